@@ -1,0 +1,39 @@
+# One static library per source folder; every .cpp in the folder belongs to it.
+set(QUAVORA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+function(quavora_warnings target)
+  target_compile_options(${target} PRIVATE ${QUAVORA_WARNINGS})
+endfunction()
+
+# quavora_library(<target> <folder> DEPS <targets...>)
+function(quavora_library target folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+  if(NOT srcs MATCHES "\\.cpp")
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/src/pch.cpp)
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  quavora_warnings(${target})
+  target_precompile_headers(${target} REUSE_FROM quavora_pch)
+endfunction()
+
+# quavora_test(<folder> DEPS <targets...>): one test binary per folder under tests/.
+function(quavora_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  string(TOLOWER ${folder} lower)
+  set(target test_${lower})
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE quavora_testsupport ${ARG_DEPS})
+  quavora_warnings(${target})
+  target_precompile_headers(${target} REUSE_FROM quavora_pch_test)
+  add_test(NAME ${folder} COMMAND ${target})
+  set_tests_properties(${folder} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUAVORA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+    TIMEOUT 600)
+endfunction()

@@ -1,0 +1,132 @@
+#include "App/AppGraph.h"
+#include "App/WidgetBridge.h"
+#include "Cache/Downloads.h"
+#include "Cache/MediaCache.h"
+#include "CarPlay/CarLibrary.h"
+#include "CarPlay/HomeReach.h"
+#include "Core/Connectivity.h"
+#include "Core/Http.h"
+#include "Core/Paths.h"
+#include "Core/Settings.h"
+#include "EQ/EqController.h"
+#include "Playback/NowPlaying.h"
+#include "Playback/PlaybackManager.h"
+#include "Playback/StemPlaylists.h"
+#include "Playback/WebRadio.h"
+#include "Plex/PlexClient.h"
+#include "Stems/StemCoverage.h"
+#include "Stems/StemServer.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
+
+namespace {
+AppGraph *g_shared = nullptr;
+
+QCoro::Task<> rerouteLater(PlexClient *plex, QString reason, int delayMs) {
+    // Each change gets its own wait; nothing is coalesced.
+    QTimer t;
+    t.setSingleShot(true);
+    t.start(delayMs);
+    co_await t;
+    co_await plex->reroute(reason);
+}
+} // namespace
+
+AppGraph &AppGraph::shared() {
+    if (!g_shared)
+        g_shared = new AppGraph; // never released: services live for the process
+    return *g_shared;
+}
+
+bool AppGraph::exists() { return g_shared != nullptr; }
+
+AppGraph::AppGraph() {
+    appSupport = Paths::appSupport();
+    caches = Paths::caches();
+    QDir().mkpath(appSupport); // a failure shows later, in the writers
+
+    settings = new Settings;
+    trace << QStringLiteral("settings");
+    net = new Connectivity;
+    trace << QStringLiteral("net");
+    const QString httpCache = QDir(caches).filePath(QStringLiteral("http"));
+    apiHttp = new Http(6, 30, httpCache, 0);
+    trace << QStringLiteral("apiHttp");
+    carHttp = new Http(6, 30, httpCache, 0);
+    trace << QStringLiteral("carHttp");
+
+    mediaSession = new QNetworkAccessManager;
+    mediaSession->setTransferTimeout(90000); // 90 s without data; the cache bounds the whole transfer
+    mediaSession->setCache(nullptr);
+    trace << QStringLiteral("mediaSession");
+
+    plex = new PlexClient(apiHttp, settings);
+    trace << QStringLiteral("plex");
+    net->onChange([p = plex] { rerouteLater(p, QStringLiteral("network changed"), rerouteDelayMs); });
+
+    reach = new HomeReach(settings, net);
+    trace << QStringLiteral("reach");
+    carHttp->forceCache = [r = reach] { return !r->last(); };
+    carPlex = new PlexClient(carHttp, settings);
+    trace << QStringLiteral("carPlex");
+
+    stems = new StemServer(apiHttp, settings, appSupport);
+    trace << QStringLiteral("stems");
+
+    const QString mediaDir = QDir(appSupport).filePath(QStringLiteral("media"));
+    QDir().mkpath(mediaDir);
+    cache = new MediaCache(mediaDir, mediaSession, [s = settings] { return qint64(s->cacheLimitGb()) << 30; });
+    trace << QStringLiteral("cache");
+
+    eq = new EqController(appSupport);
+    trace << QStringLiteral("eq");
+    stemPlaylists = new StemPlaylists(appSupport);
+    trace << QStringLiteral("stemPlaylists");
+    playback = new PlaybackManager(settings, plex, stems, cache, eq, appSupport);
+    trace << QStringLiteral("playback");
+    downloads = new Downloads(settings, plex, stems, cache, net, appSupport);
+    trace << QStringLiteral("downloads");
+    coverage = new StemCoverage(plex, stems, settings, appSupport);
+    trace << QStringLiteral("coverage");
+    radio = new WebRadio(playback);
+    trace << QStringLiteral("radio");
+    nowPlaying = new NowPlaying(playback, plex, radio, settings);
+    radio->nowPlaying = nowPlaying;
+    trace << QStringLiteral("nowPlaying");
+    car = new CarLibrary(carPlex, reach, downloads, stems, playback);
+    trace << QStringLiteral("car");
+
+    settings->onChange({QStringLiteral("acapella"), QStringLiteral("presets"), QStringLiteral("presetOrder"),
+                        QStringLiteral("hiddenPresets")},
+                       [this] {
+                           nowPlaying->publish();
+                           WidgetBridge::shared().publish(playback, settings, false);
+                       });
+    WidgetBridge::shared().start(this);
+    trace << QStringLiteral("widgets");
+}
+
+AppGraph::~AppGraph() {
+    // Only test graphs are destroyed; reverse order of construction.
+    delete car;
+    delete nowPlaying;
+    delete radio;
+    delete coverage;
+    delete downloads;
+    delete playback;
+    delete stemPlaylists;
+    delete eq;
+    delete cache;
+    delete stems;
+    delete carPlex;
+    delete reach;
+    delete plex;
+    delete mediaSession;
+    delete carHttp;
+    delete apiHttp;
+    delete net;
+    delete settings;
+}

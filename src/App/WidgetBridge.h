@@ -1,0 +1,21 @@
+#pragma once
+// Placeholder widget bridge: publishes the widget snapshot. GUI thread.
+#include <QObject>
+
+class AppGraph;
+class PlaybackManager;
+class Settings;
+
+class WidgetBridge : public QObject {
+    Q_OBJECT
+public:
+    static WidgetBridge &shared();
+    void start(AppGraph *graph) { graph_ = graph; ++starts; }
+    void publish(PlaybackManager *pm, Settings *settings, bool force) { (void)pm, (void)settings, (void)force; ++publishes; }
+    int starts = 0;
+    int publishes = 0;
+
+private:
+    WidgetBridge() = default;
+    AppGraph *graph_ = nullptr;
+};

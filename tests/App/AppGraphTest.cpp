@@ -1,0 +1,72 @@
+#include "App/AppGraph.h"
+#include "App/SceneLifecycle.h"
+#include "App/WidgetBridge.h"
+#include "Cache/Downloads.h"
+#include "Cache/MediaCache.h"
+#include "Core/AppActivity.h"
+#include "Core/Connectivity.h"
+#include "Core/Http.h"
+#include "EQ/EqController.h"
+#include "Plex/PlexClient.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+TEST(AppGraph, BuildsEveryServiceOnceInOrder) {
+    AppGraph g;
+    const QStringList expected = {"settings", "net", "apiHttp", "carHttp", "mediaSession", "plex", "reach",
+                                  "carPlex", "stems", "cache", "eq", "stemPlaylists", "playback", "downloads",
+                                  "coverage", "radio", "nowPlaying", "car", "widgets"};
+    EXPECT_EQ(g.trace, expected);
+    EXPECT_TRUE(QDir(QDir(g.appSupport).filePath("media")).exists());
+    EXPECT_EQ(g.cache->limit(), qint64(10) << 30);
+    ASSERT_TRUE(g.carHttp->forceCache);
+    EXPECT_FALSE(g.carHttp->forceCache()); // home servers count as reachable until a probe says otherwise
+    EXPECT_FALSE(g.apiHttp->forceCache);
+}
+
+TEST(AppGraph, NetworkChangeReroutesAfterDelay) {
+    AppGraph g;
+    g.net->announce();
+    testutil::spinFor(300);
+    EXPECT_EQ(g.plex->reroutes, 0);
+    EXPECT_TRUE(testutil::spinUntil([&] { return g.plex->reroutes == 1; }, 3000));
+    EXPECT_EQ(g.plex->lastReason, "network changed");
+    EXPECT_EQ(g.carPlex->reroutes, 0);
+}
+
+TEST(SceneLifecycle, PhaseChangesSetTheFlagAndRunActiveHooksOnce) {
+    AppActivity::resetForTests();
+    AppGraph g;
+    SceneLifecycle life(&g);
+
+    struct Step { ScenePhase phase; bool phone; int refreshes; };
+    const Step steps[] = {
+        {ScenePhase::Inactive, true, 0},
+        {ScenePhase::Background, false, 0},
+        {ScenePhase::Background, false, 0}, // no change, nothing runs
+        {ScenePhase::Active, true, 1},
+        {ScenePhase::Inactive, true, 1},
+        {ScenePhase::Active, true, 2},
+    };
+    for (const auto &s : steps) {
+        life.setPhase(s.phase);
+        testutil::spinFor(10);
+        EXPECT_EQ(AppActivity::phone(), s.phone);
+        EXPECT_EQ(g.eq->routeRefreshes, s.refreshes);
+        EXPECT_EQ(g.plex->reroutes, s.refreshes);
+        EXPECT_EQ(g.downloads->refreshes, s.refreshes);
+    }
+    EXPECT_EQ(g.plex->lastReason, "foreground");
+    AppActivity::resetForTests();
+}
+
+TEST(SceneLifecycle, DerivesPhaseFromTheWindow) {
+    EXPECT_EQ(SceneLifecycle::derive(true, false, true), ScenePhase::Active);
+    EXPECT_EQ(SceneLifecycle::derive(true, false, false), ScenePhase::Inactive);
+    EXPECT_EQ(SceneLifecycle::derive(true, true, true), ScenePhase::Background);
+    EXPECT_EQ(SceneLifecycle::derive(false, false, false), ScenePhase::Background);
+    EXPECT_STREQ(SceneConfiguration::forRole("car"), "CarPlay");
+    EXPECT_STREQ(SceneConfiguration::forRole("window"), "Phone");
+}

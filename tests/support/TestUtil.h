@@ -1,0 +1,70 @@
+#pragma once
+// Small helpers shared by the test binaries. Test thread.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QCoro/QCoroTask>
+#include <functional>
+
+namespace testutil {
+
+// Runs the event loop until `done` holds or `ms` pass; returns whether it held.
+inline bool spinUntil(const std::function<bool()> &done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+inline void spinFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Waits for a coroutine while running the event loop.
+template <typename T>
+T await(QCoro::Task<T> &&task) {
+    return QCoro::waitFor(std::move(task));
+}
+inline void await(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
+
+struct Fetched {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+    QByteArray header(const QByteArray &name) const {
+        for (const auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
+};
+
+// Plain blocking GET for tests of the fakes themselves.
+inline Fetched fetch(const QUrl &url, const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = 5000) {
+    QNetworkAccessManager nam;
+    QNetworkRequest req(url);
+    for (const auto &h : headers)
+        req.setRawHeader(h.first, h.second);
+    req.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = nam.get(req);
+    spinUntil([&] { return reply->isFinished(); }, timeoutMs + 1000);
+    Fetched f;
+    f.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    f.error = reply->isFinished() ? reply->error() : QNetworkReply::TimeoutError;
+    f.body = reply->readAll();
+    f.headers = reply->rawHeaderPairs();
+    reply->abort();
+    delete reply;
+    return f;
+}
+
+} // namespace testutil

@@ -1,0 +1,1 @@
+// Anchor for the test precompiled headers.
