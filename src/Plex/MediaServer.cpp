@@ -1,0 +1,126 @@
+#include "Plex/MediaServer.h"
+
+#include "Plex/RecordHash.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+QString MediaServer::label() const {
+    if (!name.isEmpty())
+        return name;
+    return kind == Kind::plex ? QStringLiteral("Plex") : QStringLiteral("Jellyfin");
+}
+
+QString MediaServer::kindText(Kind kind) {
+    return kind == Kind::plex ? QStringLiteral("plex") : QStringLiteral("jellyfin");
+}
+
+std::optional<MediaServer::Kind> MediaServer::kindFromText(const QString &text) {
+    if (text == u"plex")
+        return Kind::plex;
+    if (text == u"jellyfin")
+        return Kind::jellyfin;
+    return std::nullopt;
+}
+
+QJsonObject MediaServer::toJson() const {
+    QJsonObject o;
+    o.insert(QLatin1String("id"), id);
+    o.insert(QLatin1String("kind"), kindText(kind));
+    o.insert(QLatin1String("name"), name);
+    o.insert(QLatin1String("url"), url);
+    o.insert(QLatin1String("token"), token);
+    o.insert(QLatin1String("user"), user);
+    o.insert(QLatin1String("userId"), userId);
+    o.insert(QLatin1String("machineId"), machineId);
+    o.insert(QLatin1String("sections"), QJsonArray::fromStringList(sections));
+    o.insert(QLatin1String("sectionTitles"), sectionTitles);
+    if (connections)
+        o.insert(QLatin1String("connections"), QJsonArray::fromStringList(*connections));
+    return o;
+}
+
+namespace {
+
+bool strictText(const QJsonObject &o, QLatin1String key, QString &out) {
+    const QJsonValue v = o.value(key);
+    if (!v.isString())
+        return false;
+    out = v.toString();
+    return true;
+}
+
+std::optional<QStringList> strictTexts(const QJsonValue &v) {
+    if (!v.isArray())
+        return std::nullopt;
+    QStringList out;
+    const QJsonArray array = v.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue &e : array) {
+        if (!e.isString())
+            return std::nullopt;
+        out.push_back(e.toString());
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<MediaServer> MediaServer::fromJson(const QJsonValue &v) {
+    if (!v.isObject())
+        return std::nullopt;
+    const QJsonObject o = v.toObject();
+    MediaServer s;
+    QString kind;
+    if (!strictText(o, QLatin1String("id"), s.id) || !strictText(o, QLatin1String("kind"), kind)
+        || !strictText(o, QLatin1String("name"), s.name) || !strictText(o, QLatin1String("url"), s.url)
+        || !strictText(o, QLatin1String("token"), s.token) || !strictText(o, QLatin1String("user"), s.user)
+        || !strictText(o, QLatin1String("userId"), s.userId)
+        || !strictText(o, QLatin1String("machineId"), s.machineId)
+        || !strictText(o, QLatin1String("sectionTitles"), s.sectionTitles))
+        return std::nullopt;
+    const auto k = kindFromText(kind);
+    if (!k)
+        return std::nullopt;
+    s.kind = *k;
+    auto sections = strictTexts(o.value(QLatin1String("sections")));
+    if (!sections)
+        return std::nullopt;
+    s.sections = std::move(*sections);
+    const QJsonValue connections = o.value(QLatin1String("connections"));
+    if (!connections.isUndefined() && !connections.isNull()) {
+        s.connections = strictTexts(connections);
+        if (!s.connections)
+            return std::nullopt;
+    }
+    return s;
+}
+
+QByteArray MediaServer::encodeList(const QList<MediaServer> &servers) {
+    QJsonArray array;
+    for (const MediaServer &s : servers)
+        array.push_back(s.toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<MediaServer>> MediaServer::decodeList(const QByteArray &json) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QList<MediaServer> out;
+    const QJsonArray array = doc.array();
+    out.reserve(array.size());
+    for (const QJsonValue &e : array) {
+        auto s = fromJson(e);
+        if (!s)
+            return std::nullopt;
+        out.push_back(std::move(*s));
+    }
+    return out;
+}
+
+size_t qHash(const MediaServer &s, size_t seed) noexcept {
+    return recordhash::fields(seed, s.id, int(s.kind), s.name, s.url, s.token, s.user, s.userId, s.machineId,
+                              s.sections, s.sectionTitles, s.connections);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// What the app asks of one configured media server, whatever its kind. Any thread: implementations are
+// shared by every caller and must allow concurrent calls, keeping no per-call state outside the call.
+//
+// Keys going in and records coming out are the server's own, untagged; tagging is the facade's work.
+// Sort texts use the Plex syntax ("titleSort", "titleSort:desc", "addedAt:desc", "random").
+// Operations that may fail throw the client's errors; scrobble, timeline, artUrl, partUrl and streamUrl
+// never fail and report a failure as their empty answer.
+// Parameters are taken by value: coroutines outlive their callers' temporaries.
+#include "Plex/Album.h"
+#include "Plex/Artist.h"
+#include "Plex/MediaServer.h"
+#include "Plex/MusicSection.h"
+#include "Plex/Playlist.h"
+#include "Plex/SearchResults.h"
+#include "Plex/Track.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QUrl>
+#include <optional>
+
+// One window of the list of all songs, with the length of the whole list.
+struct TracksPage {
+    QList<Track> tracks;
+    qint64 total = 0;
+};
+
+class MediaSource {
+public:
+    virtual ~MediaSource() = default;
+
+    // The record the client was made for, as it was then.
+    virtual MediaServer server() const = 0;
+    virtual QCoro::Task<QList<Artist>> artists(QString sort) = 0;
+    virtual QCoro::Task<QList<Album>> albums(QString sort) = 0;
+    // At most `count` from each switched-on section, newest first.
+    virtual QCoro::Task<QList<Album>> recentlyAdded(int count) = 0;
+    virtual QCoro::Task<QList<Album>> recentlyPlayed(int count) = 0;
+    virtual QCoro::Task<QList<Track>> recentlyAddedTracks(int count) = 0;
+    virtual QCoro::Task<QList<Album>> randomAlbums(int count) = 0;
+    // Size 0 asks for the total only.
+    virtual QCoro::Task<TracksPage> tracksPage(qint64 start, int size, QString sort) = 0;
+    virtual QCoro::Task<QList<Track>> randomTracks(int count) = 0;
+    // Nothing when the server has no such album; a failed request throws.
+    virtual QCoro::Task<std::optional<Album>> album(QString key) = 0;
+    virtual QCoro::Task<QList<Track>> albumTracks(QString key) = 0;
+    virtual QCoro::Task<QList<Album>> artistAlbums(QString key) = 0;
+    virtual QCoro::Task<QList<Track>> artistTracks(QString key) = 0;
+    virtual QCoro::Task<QList<Track>> searchTracks(QString query) = 0;
+    // `samples` levels in time order, or nothing when the server offers none.
+    virtual QCoro::Task<std::optional<QList<float>>> loudness(QString key, int samples) = 0;
+    virtual QCoro::Task<SearchResults> search(QString query) = 0;
+    virtual QCoro::Task<QList<Playlist>> playlists(QString sort) = 0;
+    // Each entry's playlistItemId names it within the playlist.
+    virtual QCoro::Task<QList<Track>> playlistTracks(QString key) = 0;
+    virtual QCoro::Task<std::optional<Playlist>> createPlaylist(QString title, QStringList trackKeys) = 0;
+    virtual QCoro::Task<> addToPlaylist(QString key, QStringList trackKeys) = 0;
+    virtual QCoro::Task<> removeFromPlaylist(QString key, qint64 playlistItemId) = 0;
+    // To just after `afterItemId`, or to the front when it is absent.
+    virtual QCoro::Task<> movePlaylistItem(QString key, qint64 playlistItemId, std::optional<qint64> afterItemId) = 0;
+    virtual QCoro::Task<> renamePlaylist(QString key, QString title) = 0;
+    virtual QCoro::Task<> setPlaylistArt(QString key, QByteArray jpeg) = 0;
+    virtual QCoro::Task<> deletePlaylist(QString key) = 0;
+    // Never fails.
+    virtual QCoro::Task<> scrobble(QString key) = 0;
+    // `state` is "playing", "paused" or "stopped"; the track's ratingKey is the server's own. Never fails.
+    virtual QCoro::Task<> timeline(Track track, QString state, qint64 positionMs) = 0;
+    // No request is made; nothing when no address can be formed.
+    virtual std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const = 0;
+    virtual std::optional<QUrl> partUrl(QString partKey) const = 0;
+    // May ask the server to prepare the stream first; nothing when no address can be formed. Never fails.
+    virtual QCoro::Task<std::optional<QUrl>> streamUrl(QString ratingKey, QString partKey) = 0;
+    virtual QCoro::Task<QList<MusicSection>> musicSections() = 0;
+};

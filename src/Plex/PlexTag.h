@@ -1,0 +1,14 @@
+#pragma once
+// A Plex tag such as a genre (read leniently, never written). Any thread.
+#include "Plex/LenientObject.h"
+
+struct PlexTag {
+    QString tag;
+
+    static std::optional<PlexTag> fromJson(const QJsonValue &v) {
+        const auto o = LenientObject::open(v);
+        if (!o)
+            return std::nullopt;
+        return PlexTag{o->text(u"tag")};
+    }
+};
