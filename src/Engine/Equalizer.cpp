@@ -1,0 +1,56 @@
+#include "Engine/Equalizer.h"
+
+#include <cmath>
+
+namespace {
+bool sameParams(const EqParams &a, const EqParams &b) {
+    // A NaN preamp must not count as a change on every block (a rebuild allocates).
+    const bool preamp = a.preampDb == b.preampDb || (std::isnan(a.preampDb) && std::isnan(b.preampDb));
+    return preamp && a.filters == b.filters; // same shared list: pointer test only
+}
+} // namespace
+
+void Equalizer::configure(const std::optional<EqParams> &params, int sampleRate) {
+    enabled_ = params.has_value();
+    if (!params)
+        return;
+    if (params_ && sampleRate == fs_ && sameParams(*params_, *params))
+        return;
+    const bool rateChanged = sampleRate != fs_;
+    fs_ = sampleRate;
+    params_ = params;
+    const float db = std::isfinite(params->preampDb) ? params->preampDb : 0.0f;
+    preamp_ = float(std::pow(10.0f, db / 20.0f));
+
+    std::vector<Biquad::Coeffs> coeffs;
+    std::vector<Shape> shape;
+    for (const EqFilter &f : params->filters) {
+        for (const Biquad::Coeffs &c : f.sections(double(fs_))) {
+            coeffs.push_back(c);
+            shape.push_back(Shape{f.id, f.channel, f.type});
+        }
+    }
+    if (rateChanged || shape != shape_) {
+        std::vector<Stage> stages(coeffs.size());
+        for (size_t i = 0; i < stages.size(); ++i) {
+            stages[i].left = shape[i].channel != EqChannel::Right;
+            stages[i].right = shape[i].channel != EqChannel::Left;
+        }
+        stages_ = std::move(stages);
+        shape_ = std::move(shape);
+    }
+    for (size_t i = 0; i < coeffs.size(); ++i)
+        stages_[i].filter.setCoeffs(coeffs[i]);
+}
+
+void Equalizer::process(float *samples, int frames) {
+    if (!enabled_)
+        return;
+    if (preamp_ != 1.0f) {
+        const float g = preamp_;
+        for (int i = 0, n = 2 * frames; i < n; ++i)
+            samples[i] *= g;
+    }
+    for (Stage &s : stages_)
+        s.filter.process(samples, frames, s.left, s.right);
+}
