@@ -1,0 +1,38 @@
+#pragma once
+// The platform end of the output chain: pulls interleaved stereo floats from an OutputTap at the tap's
+// rate. Driven by one thread (the engine thread); the pulling runs on the backend's own thread (device,
+// null) or on the caller's (manual).
+#include <QString>
+#include <functional>
+#include <memory>
+
+class OutputTap;
+
+class AudioOutput {
+public:
+    enum class Kind { device, null, manual };
+
+    virtual ~AudioOutput() = default;
+    virtual Kind kind() const = 0;
+
+    // Stops pulling and connects `tap` (nullptr detaches). False when no stream can be made at the tap's
+    // rate; nothing is connected then.
+    virtual bool attach(std::shared_ptr<OutputTap> tap) = 0;
+    // Starts or resumes pulling the attached tap. Throws DecodeError when the platform refuses.
+    virtual void start() = 0;
+    // Stops pulling; the tap keeps what it holds.
+    virtual void pause() = 0;
+    virtual bool isRunning() const = 0;
+    // Audio buffered between the tap and the listener's ears.
+    virtual qint64 latencyNanos() const = 0;
+
+    // Called on the backend's thread after the output was rebuilt (a new default device, a lost device);
+    // the owner restarts pulling when it wants sound.
+    void setOnReset(std::function<void()> f) { onReset_ = std::move(f); }
+
+    // The sound card when the system has one; otherwise the null output, which keeps the clock running.
+    static std::unique_ptr<AudioOutput> makeDefault();
+
+protected:
+    std::function<void()> onReset_;
+};

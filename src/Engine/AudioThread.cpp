@@ -1,0 +1,51 @@
+#include "Engine/AudioThread.h"
+
+#include <pthread.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+namespace AudioThread {
+
+void flushDenormals() {
+#if defined(__x86_64__) || defined(__i386__)
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#elif defined(__aarch64__)
+    quint64 fpcr;
+    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+    asm volatile("msr fpcr, %0" ::"r"(fpcr | (quint64(1) << 24)));
+#endif
+}
+
+bool denormalsFlushed() {
+#if defined(__x86_64__) || defined(__i386__)
+    return _MM_GET_FLUSH_ZERO_MODE() == _MM_FLUSH_ZERO_ON && _MM_GET_DENORMALS_ZERO_MODE() == _MM_DENORMALS_ZERO_ON;
+#elif defined(__aarch64__)
+    quint64 fpcr;
+    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+    return fpcr & (quint64(1) << 24);
+#else
+    return false;
+#endif
+}
+
+void setName(const QString &name) {
+    QByteArray utf8 = name.toUtf8();
+    // Linux keeps 15 bytes; never cut inside a multi-byte character.
+    int n = std::min<int>(utf8.size(), 15);
+    while (n > 0 && n < utf8.size() && (quint8(utf8[n]) & 0xC0) == 0x80)
+        --n;
+    utf8.truncate(n);
+    pthread_setname_np(pthread_self(), utf8.constData());
+}
+
+QString currentName() {
+    char buf[32] = {};
+    pthread_getname_np(pthread_self(), buf, sizeof buf);
+    return QString::fromUtf8(buf);
+}
+
+} // namespace AudioThread

@@ -1,0 +1,164 @@
+#include "Engine/DeviceAudioOutput.h"
+
+#include "Core/Log.h"
+#include "Engine/AudioThread.h"
+#include "Engine/DecodeError.h"
+#include "Engine/OutputTap.h"
+#include "Engine/TapDevice.h"
+
+#include <QAudioSink>
+#include <QMediaDevices>
+#include <QThread>
+
+namespace {
+constexpr int bufferMs = 50;
+
+class OutputThread : public QThread {
+protected:
+    void run() override {
+        AudioThread::begin(QStringLiteral("audio-out"));
+        exec();
+    }
+};
+} // namespace
+
+DeviceAudioOutput::DeviceAudioOutput() {
+    thread_ = new OutputThread;
+    thread_->start(QThread::TimeCriticalPriority);
+    context_ = new QObject;
+    context_->moveToThread(thread_);
+    runOnThread([this] {
+        auto *devices = new QMediaDevices(context_);
+        QObject::connect(devices, &QMediaDevices::audioOutputsChanged, context_, [this] { defaultDeviceChanged(); });
+    });
+}
+
+DeviceAudioOutput::~DeviceAudioOutput() {
+    runOnThread([this] { teardown(); });
+    context_->deleteLater(); // deleted by the output thread as it finishes
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
+}
+
+bool DeviceAudioOutput::deviceAvailable() { return !QMediaDevices::defaultAudioOutput().isNull(); }
+
+void DeviceAudioOutput::runOnThread(const std::function<void()> &f) const {
+    if (QThread::currentThread() == thread_)
+        f();
+    else
+        QMetaObject::invokeMethod(context_, [&f] { f(); }, Qt::BlockingQueuedConnection);
+}
+
+bool DeviceAudioOutput::attach(std::shared_ptr<OutputTap> tap) {
+    bool ok = true;
+    runOnThread([&] {
+        teardown();
+        tap_ = std::move(tap);
+        if (tap_ && !build()) {
+            tap_.reset();
+            ok = false;
+        }
+    });
+    return ok;
+}
+
+bool DeviceAudioOutput::build() {
+    const int rate = tap_->rate();
+    if (rate < 1 || rate > 768000)
+        return false;
+    audioDevice_ = QMediaDevices::defaultAudioOutput();
+    if (audioDevice_.isNull())
+        return false;
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Float);
+    if (!audioDevice_.isFormatSupported(format)) {
+        format.setSampleFormat(QAudioFormat::Int16);
+        if (!audioDevice_.isFormatSupported(format))
+            return false;
+    }
+    sink_ = new QAudioSink(audioDevice_, format, context_);
+    device_ = new TapDevice(tap_, format.sampleFormat(), context_);
+    sink_->setBufferSize(qsizetype(rate) * device_->bytesPerFrame() * bufferMs / 1000);
+    latency_ = qint64(bufferMs) * 1'000'000;
+    QObject::connect(sink_, &QAudioSink::stateChanged, context_, [this](QAudio::State state) {
+        running_ = state == QAudio::ActiveState || state == QAudio::IdleState;
+        if (state == QAudio::StoppedState && sink_ && sink_->error() == QAudio::IOError) {
+            // The device went away: rebuild on whatever is the default now, once the sink's signal is done.
+            QMetaObject::invokeMethod(context_, [this] { defaultDeviceChanged(); }, Qt::QueuedConnection);
+        }
+    });
+    return true;
+}
+
+void DeviceAudioOutput::teardown() {
+    if (sink_) {
+        sink_->disconnect(context_);
+        sink_->stop();
+        delete sink_;
+        sink_ = nullptr;
+    }
+    delete device_;
+    device_ = nullptr;
+    running_ = false;
+}
+
+void DeviceAudioOutput::defaultDeviceChanged() {
+    if (!tap_)
+        return;
+    const QAudioDevice now = QMediaDevices::defaultAudioOutput();
+    if (now == audioDevice_ && sink_ && sink_->error() == QAudio::NoError)
+        return;
+    teardown();
+    if (!build()) {
+        Log::e(QStringLiteral("audio"), QStringLiteral("No output for %1 Hz on the new device").arg(tap_->rate()));
+        return;
+    }
+    Log::i(QStringLiteral("audio"), QStringLiteral("Output now on %1").arg(audioDevice_.description()));
+    if (onReset_)
+        onReset_();
+}
+
+void DeviceAudioOutput::start() {
+    QString failure;
+    runOnThread([&] {
+        if (!sink_) {
+            failure = QStringLiteral("no output is open");
+            return;
+        }
+        if (sink_->state() == QAudio::SuspendedState)
+            sink_->resume();
+        else if (sink_->state() == QAudio::StoppedState)
+            sink_->start(device_);
+        if (sink_->error() == QAudio::OpenError || sink_->error() == QAudio::FatalError) {
+            failure = audioDevice_.description();
+            return;
+        }
+        const qint64 bytes = sink_->bufferSize();
+        if (bytes > 0)
+            latency_ = bytes / device_->bytesPerFrame() * 1'000'000'000 / tap_->rate();
+        running_ = true;
+    });
+    if (!failure.isEmpty())
+        throw DecodeError(QStringLiteral("Audio output failed to start (%1)").arg(failure));
+}
+
+void DeviceAudioOutput::pause() {
+    runOnThread([&] {
+        if (sink_ && sink_->state() != QAudio::StoppedState)
+            sink_->suspend();
+        running_ = false;
+    });
+}
+
+bool DeviceAudioOutput::isRunning() const { return running_; }
+
+qint64 DeviceAudioOutput::latencyNanos() const { return latency_; }
+
+QString DeviceAudioOutput::deviceName() const {
+    QString name;
+    runOnThread([&] { name = audioDevice_.description(); });
+    return name;
+}

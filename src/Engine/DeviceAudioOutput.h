@@ -1,0 +1,49 @@
+#pragma once
+// The sound card: a QAudioSink in pull mode reading a TapDevice, on a thread of its own ("audio-out")
+// with an event loop. Control calls come from the owner's thread (the engine thread) and wait for the
+// output thread; the pull itself never waits for the owner.
+#include "Engine/AudioOutput.h"
+
+#include <QAudioDevice>
+#include <atomic>
+#include <memory>
+
+class QThread;
+class QObject;
+class QAudioSink;
+class TapDevice;
+
+class DeviceAudioOutput : public AudioOutput {
+public:
+    DeviceAudioOutput();
+    ~DeviceAudioOutput() override;
+
+    // Whether the system has an output device at all.
+    static bool deviceAvailable();
+
+    Kind kind() const override { return Kind::device; }
+    bool attach(std::shared_ptr<OutputTap> tap) override;
+    void start() override;
+    void pause() override;
+    bool isRunning() const override;
+    qint64 latencyNanos() const override;
+
+    // The device in use (null before the first attach); for the log.
+    QString deviceName() const;
+
+private:
+    // Everything below lives on the output thread.
+    void runOnThread(const std::function<void()> &f) const;
+    bool build(); // a sink for tap_ on the current default device
+    void teardown();
+    void defaultDeviceChanged();
+
+    QThread *thread_ = nullptr;
+    QObject *context_ = nullptr; // lives on the output thread; the target of queued calls
+    std::shared_ptr<OutputTap> tap_;
+    QAudioSink *sink_ = nullptr;
+    TapDevice *device_ = nullptr;
+    QAudioDevice audioDevice_;
+    std::atomic<bool> running_{false};
+    std::atomic<qint64> latency_{0};
+};

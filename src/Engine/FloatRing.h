@@ -1,0 +1,86 @@
+#pragma once
+// A bounded ring of interleaved stereo floats: one writer thread, one reader thread (any two threads).
+// The lock covers only position arithmetic and copies; the writer sleeps outside it.
+#include "Core/UnfairLock.h"
+
+#include <QtGlobal>
+#include <chrono>
+#include <semaphore>
+#include <vector>
+
+class FloatRing {
+public:
+    explicit FloatRing(qint64 capacityFrames);
+    FloatRing(const FloatRing &) = delete;
+    FloatRing &operator=(const FloatRing &) = delete;
+
+    // The longest a writer sleeps before it re-checks space and its abort test.
+    static constexpr std::chrono::milliseconds writerSlice{250};
+
+    // Copies all `count` floats, sleeping while there is no room. False when `abort` said stop first.
+    // The writer waits until a quarter of the ring is free (or the remainder fits), so it wakes in bursts.
+    template <typename Abort>
+    bool write(const float *src, qint64 count, Abort &&abort);
+    bool write(const float *src, qint64 count) {
+        return write(src, count, [] { return false; });
+    }
+
+    // Copies up to `frames` whole frames without waiting; returns the frames copied.
+    qint64 read(float *dst, qint64 frames);
+
+    // Drops everything queued and clears end of stream; wakes a sleeping writer.
+    // `clearWriterWaiting`: a seeking decoder also forgets that its writer was asleep.
+    void reset(bool clearWriterWaiting = false);
+
+    void setEndOfStream();
+    // Wakes a sleeping writer so it re-checks (release, seek).
+    void signal() { notFull_.release(); }
+
+    struct Status {
+        qint64 queuedFrames = 0;
+        bool endOfStream = false;
+    };
+    Status status() const;
+    qint64 queuedFrames() const { return status().queuedFrames; }
+    bool endOfStream() const { return status().endOfStream; }
+    qint64 capacityFrames() const { return cap_ / 2; }
+
+private:
+    std::vector<float> buf_;
+    const qint64 cap_; // in floats
+    qint64 readPos_ = 0;
+    qint64 writePos_ = 0;
+    mutable UnfairLock lock_;
+    std::counting_semaphore<> notFull_{0};
+    bool eos_ = false;
+    bool writerWaiting_ = false;
+
+    void copyIn(const float *src, qint64 n); // under lock_
+};
+
+template <typename Abort>
+bool FloatRing::write(const float *src, qint64 count, Abort &&abort) {
+    qint64 done = 0;
+    while (done < count) {
+        lock_.lock();
+        const qint64 free = cap_ - (writePos_ - readPos_);
+        const qint64 remaining = count - done;
+        if (free < std::min(cap_ / 4, remaining)) {
+            writerWaiting_ = true;
+            lock_.unlock();
+            if (abort())
+                return false;
+            (void)notFull_.try_acquire_for(writerSlice);
+            continue;
+        }
+        lock_.unlock();
+        if (abort())
+            return false;
+        lock_.lock();
+        const qint64 m = std::min(remaining, cap_ - (writePos_ - readPos_));
+        copyIn(src + done, m);
+        done += m;
+        lock_.unlock();
+    }
+    return true;
+}

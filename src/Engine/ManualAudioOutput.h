@@ -1,0 +1,40 @@
+#pragma once
+// An output for tests and benchmarks: nothing pulls until the caller asks for N frames, which it gets
+// as fast as the engine mixes them; optionally everything pulled goes to a WAV file.
+// Control from the owner's thread (the engine thread), pull() from any one thread.
+#include "Engine/SoftwareAudioOutput.h"
+
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+class WavWriter;
+
+class ManualAudioOutput : public SoftwareAudioOutput {
+public:
+    ManualAudioOutput();
+    ~ManualAudioOutput() override;
+
+    Kind kind() const override { return Kind::manual; }
+    qint64 latencyNanos() const override;
+    void setLatencyNanos(qint64 nanos);
+
+    // Renders `frames` interleaved stereo frames into `dst` (silence while stopped or detached).
+    // `nowNanos` is the time stamp handed to the tap (0: now). Returns the frames the tap supplied from
+    // its ring (the rest is silence).
+    qint64 pull(float *dst, qint64 frames, qint64 nowNanos = 0);
+    std::vector<float> pull(qint64 frames);
+
+    // Sends everything pulled from now on to a WAV file at the attached tap's rate.
+    bool startRecording(const QString &path);
+    // Finishes the file; false when anything failed or nothing was recording.
+    bool stopRecording();
+
+    std::shared_ptr<OutputTap> tap() const;
+    qint64 pulledFrames() const;
+
+private:
+    qint64 latency_ = 0;
+    qint64 pulled_ = 0;
+    std::unique_ptr<WavWriter> wav_;
+};

@@ -1,0 +1,105 @@
+#include "Engine/OutputTap.h"
+
+#include "Core/Uptime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr qint64 pieceFrames = 4096;
+
+qint64 clampToInt64(__int128 v) {
+    constexpr __int128 lo = std::numeric_limits<qint64>::min();
+    constexpr __int128 hi = std::numeric_limits<qint64>::max();
+    return qint64(std::clamp(v, lo, hi));
+}
+} // namespace
+
+OutputTap::OutputTap(int rate, qint64 frames) : ring_(frames), rate_(rate) {}
+
+qint64 OutputTap::ringFramesFor(int rate) {
+    return std::max<qint64>(4096, qint64(std::max(rate, 0)) * 600 / 1000);
+}
+
+bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos) {
+    if (!dst || frames < 1)
+        return false;
+    UnfairGuard g(lock_);
+    if (!running_) {
+        std::memset(dst, 0, size_t(frames) * 2 * sizeof(float));
+        return true;
+    }
+    lastStart_ = consumed_;
+    lastNanos_ = nowNanos > 0 ? nowNanos : uptimeNanos();
+    qint64 filled = 0;
+    while (filled < frames) {
+        const qint64 want = std::min(frames - filled, pieceFrames);
+        const qint64 got = ring_.read(dst + 2 * filled, want);
+        filled += got;
+        consumed_ += got;
+        if (got < want)
+            break;
+    }
+    if (filled < frames)
+        std::memset(dst + 2 * filled, 0, size_t(frames - filled) * 2 * sizeof(float));
+    return false;
+}
+
+qint64 OutputTap::presented(qint64 nowNanos, qint64 limit) const {
+    UnfairGuard g(lock_);
+    if (lastNanos_ == 0)
+        return 0;
+    const qint64 elapsed = running_ ? std::max<qint64>(0, nowNanos - lastNanos_) : 0;
+    // 128-bit so that a long pause times a high rate cannot overflow.
+    const __int128 product = (__int128(elapsed) - latencyNanos_) * rate_;
+    const double scaled = speedFactor_ * double(product);
+    __int128 frames = 0;
+    if (std::isfinite(scaled) && std::fabs(scaled) < 1e37)
+        frames = __int128(std::trunc(scaled)) / 1'000'000'000;
+    const __int128 heard = std::min<__int128>(consumed_, __int128(lastStart_) + frames);
+    return std::min(limit, clampToInt64(std::max<__int128>(0, heard)));
+}
+
+void OutputTap::flush() {
+    UnfairGuard g(lock_);
+    ring_.reset();
+    lastStart_ = 0;
+    lastNanos_ = 0;
+    consumed_ = 0;
+}
+
+void OutputTap::setRunning(bool on) {
+    UnfairGuard g(lock_);
+    running_ = on;
+}
+
+bool OutputTap::running() const {
+    UnfairGuard g(lock_);
+    return running_;
+}
+
+void OutputTap::setLatencyNanos(qint64 nanos) {
+    UnfairGuard g(lock_);
+    latencyNanos_ = std::max<qint64>(0, nanos);
+}
+
+qint64 OutputTap::latencyNanos() const {
+    UnfairGuard g(lock_);
+    return latencyNanos_;
+}
+
+void OutputTap::setSpeedFactor(double speed) {
+    UnfairGuard g(lock_);
+    speedFactor_ = std::isfinite(speed) && speed > 0 ? speed : 1.0;
+}
+
+double OutputTap::speedFactor() const {
+    UnfairGuard g(lock_);
+    return speedFactor_;
+}
+
+qint64 OutputTap::consumed() const {
+    UnfairGuard g(lock_);
+    return consumed_;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The common state of the outputs that pull in software (null, manual): the attached tap and whether
+// pulling is on, under one mutex that the pulling thread also holds while it renders. Any thread.
+#include "Engine/AudioOutput.h"
+
+#include <mutex>
+
+class SoftwareAudioOutput : public AudioOutput {
+public:
+    bool attach(std::shared_ptr<OutputTap> tap) override;
+    void start() override;
+    void pause() override;
+    bool isRunning() const override;
+
+protected:
+    mutable std::mutex mutex_;
+    std::shared_ptr<OutputTap> tap_;
+    bool running_ = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// The pull device a QAudioSink reads: renders an OutputTap into the sink's buffer. Never answers 0 bytes
+// (the sink would stop pulling): whatever is missing is silence. Audio output thread only (after setup).
+#include <QIODevice>
+#include <QAudioFormat>
+#include <memory>
+#include <vector>
+
+class OutputTap;
+
+class TapDevice : public QIODevice {
+    Q_OBJECT
+public:
+    // `format` must be stereo Float or Int16.
+    TapDevice(std::shared_ptr<OutputTap> tap, QAudioFormat::SampleFormat format, QObject *parent = nullptr);
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+    int bytesPerFrame() const;
+
+protected:
+    qint64 readData(char *data, qint64 maxlen) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<OutputTap> tap_;
+    QAudioFormat::SampleFormat format_;
+    std::vector<float> scratch_; // one 4096-frame piece, for conversion
+};

@@ -1,0 +1,223 @@
+#include "Engine/AudioThread.h"
+#include "Engine/DeviceAudioOutput.h"
+#include "Engine/ManualAudioOutput.h"
+#include "Engine/NullAudioOutput.h"
+#include "Engine/OutputTap.h"
+#include "Engine/TapDevice.h"
+#include "Engine/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cfloat>
+#include <thread>
+
+namespace {
+
+std::shared_ptr<OutputTap> tapWith(int rate, qint64 frames, qint64 ringFrames = 0) {
+    auto tap = std::make_shared<OutputTap>(rate, ringFrames ? ringFrames : std::max<qint64>(frames, 16));
+    std::vector<float> v(size_t(frames) * 2);
+    for (qint64 i = 0; i < frames; ++i) {
+        v[size_t(2 * i)] = float(i) / float(frames);
+        v[size_t(2 * i + 1)] = -float(i) / float(frames);
+    }
+    tap->ring().write(v.data(), qint64(v.size()));
+    return tap;
+}
+
+bool threadNamedNow(const QString &name) {
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &t : tasks) {
+        QFile f(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+        if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).trimmed() == name)
+            return true;
+    }
+    return false;
+}
+
+// Threads name themselves as they start: give them a moment.
+bool threadNamed(const QString &name) {
+    QElapsedTimer t;
+    t.start();
+    while (!threadNamedNow(name)) {
+        if (t.elapsed() > 2000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(TapDevice, AlwaysAnswersTheFullLength) {
+    struct Row {
+        const char *what;
+        bool withTap, running;
+        QAudioFormat::SampleFormat format;
+        qint64 bytes;
+    } rows[] = {
+        {"no tap", false, false, QAudioFormat::Float, 4096},
+        {"stopped tap", true, false, QAudioFormat::Float, 4096},
+        {"running, odd length", true, true, QAudioFormat::Float, 8 * 100 + 5},
+        {"running, beyond the ring", true, true, QAudioFormat::Float, 8 * 3000},
+        {"int16, beyond the ring", true, true, QAudioFormat::Int16, 4 * 3000 + 3},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        auto tap = r.withTap ? tapWith(48000, 1000) : nullptr;
+        if (tap)
+            tap->setRunning(r.running);
+        TapDevice dev(tap, r.format);
+        QByteArray buf(int(r.bytes), '\x55');
+        EXPECT_EQ(dev.read(buf.data(), r.bytes), r.bytes);
+        const int bpf = dev.bytesPerFrame();
+        const qint64 dataFrames = (tap && r.running) ? std::min<qint64>(1000, r.bytes / bpf) : 0;
+        for (qint64 i = dataFrames * bpf; i < r.bytes; ++i)
+            ASSERT_EQ(buf[int(i)], 0) << "byte " << i;
+        if (dataFrames > 1) {
+            if (r.format == QAudioFormat::Float) {
+                float right;
+                std::memcpy(&right, buf.constData() + 8 + 4, 4);
+                EXPECT_FLOAT_EQ(right, -1.0f / 1000);
+            } else {
+                qint16 left;
+                std::memcpy(&left, buf.constData() + 4 * 500, 2);
+                EXPECT_NEAR(left, 0.5 * 32767, 1);
+            }
+        }
+    }
+}
+
+TEST(ManualAudioOutput, PullsOnDemandAndRecordsAWavFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.wav"));
+    ManualAudioOutput out;
+    auto tap = tapWith(44100, 3000, 8192);
+    ASSERT_TRUE(out.attach(tap));
+    std::vector<float> buf = out.pull(100);
+    for (float v : buf)
+        ASSERT_EQ(v, 0.0f); // not started: silence, ring untouched
+    EXPECT_EQ(tap->ring().queuedFrames(), 3000);
+
+    tap->setRunning(true);
+    out.start();
+    ASSERT_TRUE(out.startRecording(path));
+    std::vector<float> a(2 * 2000);
+    EXPECT_EQ(out.pull(a.data(), 2000), 2000);
+    EXPECT_FLOAT_EQ(a[2 * 1500], 0.5f);
+    std::vector<float> b(2 * 2000);
+    EXPECT_EQ(out.pull(b.data(), 2000), 1000); // then the ring runs dry
+    EXPECT_EQ(b[2 * 1500], 0.0f);
+    ASSERT_TRUE(out.stopRecording());
+    EXPECT_EQ(out.pulledFrames(), 4100);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray wav = f.readAll();
+    ASSERT_EQ(wav.size(), 58 + 4000 * 8);
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 4), quint32(wav.size() - 8));
+    EXPECT_EQ(qFromLittleEndian<quint16>(wav.constData() + 20), 3); // IEEE float
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 24), 44100u);
+    EXPECT_EQ(wav.mid(50, 4), "data");
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 54), 32000u);
+    float s;
+    std::memcpy(&s, wav.constData() + 58 + 8 * 1500, 4);
+    EXPECT_FLOAT_EQ(s, 0.5f);
+    // ffmpeg reads it back as 4000 stereo float frames.
+    QTemporaryDir probeDir;
+    const QString raw = probeDir.filePath(QStringLiteral("raw.f32"));
+    const QString cmd = QStringLiteral("ffmpeg -v error -y -i '%1' -f f32le '%2'").arg(path, raw);
+    ASSERT_EQ(std::system(cmd.toUtf8().constData()), 0);
+    EXPECT_EQ(QFileInfo(raw).size(), 4000 * 8);
+}
+
+TEST(ManualAudioOutput, PausedOrDetachedIsSilence) {
+    ManualAudioOutput out;
+    auto tap = tapWith(48000, 500);
+    tap->setRunning(true);
+    ASSERT_TRUE(out.attach(tap));
+    out.start();
+    out.pause();
+    std::vector<float> buf(200, 1.0f);
+    EXPECT_EQ(out.pull(buf.data(), 100), 0);
+    EXPECT_EQ(buf[50], 0.0f);
+    EXPECT_TRUE(out.attach(nullptr));
+    out.start();
+    EXPECT_FALSE(out.isRunning());
+    EXPECT_FALSE(out.attach(std::make_shared<OutputTap>(0, 16)));
+}
+
+TEST(NullAudioOutput, ConsumesTheTapAtRealTime) {
+    NullAudioOutput out;
+    auto tap = tapWith(48000, 48000);
+    tap->setRunning(true);
+    ASSERT_TRUE(out.attach(tap));
+    EXPECT_TRUE(threadNamed(QStringLiteral("audio-null")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(tap->consumed(), 0) << "nothing is taken before start";
+    QElapsedTimer t;
+    t.start();
+    out.start();
+    EXPECT_TRUE(out.isRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const qint64 taken = tap->consumed();
+    const qint64 expected = t.elapsed() * 48;
+    EXPECT_GT(taken, expected - 48 * 40);
+    EXPECT_LE(taken, expected + 48 * 5);
+    out.pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const qint64 paused = tap->consumed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(tap->consumed(), paused);
+    EXPECT_GT(tap->presented(0x7fffffffffff, 1 << 30), 0);
+}
+
+TEST(DeviceAudioOutput, PlaysThroughTheSoundCardWhenThereIsOne) {
+    if (!DeviceAudioOutput::deviceAvailable())
+        GTEST_SKIP() << "no audio output device on this machine";
+    DeviceAudioOutput out;
+    auto tap = tapWith(48000, 48000);
+    tap->setRunning(true);
+    ASSERT_TRUE(out.attach(tap));
+    out.start();
+    QElapsedTimer t;
+    t.start();
+    while (tap->consumed() == 0 && t.elapsed() < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(tap->consumed(), 0);
+    EXPECT_GT(out.latencyNanos(), 0);
+    out.pause();
+    EXPECT_FALSE(out.isRunning());
+}
+
+TEST(AudioThread, BeginNamesTheThreadAndFlushesDenormals) {
+    QString name;
+    bool flushed = false;
+    float tiny = 0;
+    std::thread th([&] {
+        AudioThread::begin(QStringLiteral("stem-a-very-long-stem-name"));
+        name = AudioThread::currentName();
+        flushed = AudioThread::denormalsFlushed();
+        volatile float x = FLT_MIN;
+        tiny = x / 4.0f;
+    });
+    th.join();
+    EXPECT_EQ(name, QStringLiteral("stem-a-very-lon"));
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(tiny, 0.0f);
+}
+
+TEST(AudioThread, NamesAreCutOnACharacterBoundary) {
+    QString name;
+    std::thread th([&] {
+        AudioThread::setName(QStringLiteral("stem-ééééééééé")); // 5 + 2 x 9 bytes
+        name = AudioThread::currentName();
+    });
+    th.join();
+    EXPECT_EQ(name, QStringLiteral("stem-ééééé"));
+}

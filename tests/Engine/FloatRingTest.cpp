@@ -1,0 +1,125 @@
+#include "Engine/FloatRing.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::vector<float> frames(int from, int count) {
+    std::vector<float> v;
+    for (int i = from; i < from + count; ++i) {
+        v.push_back(float(i));
+        v.push_back(-float(i));
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(FloatRing, TenFramesThroughFourFrameRingArriveInOrderAcrossTheWrap) {
+    FloatRing ring(4);
+    ASSERT_EQ(ring.capacityFrames(), 4);
+    const auto src = frames(0, 10);
+    std::atomic<bool> wrote{false};
+    std::thread writer([&] { wrote = ring.write(src.data(), qint64(src.size())); });
+
+    std::vector<float> got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < src.size() && t.elapsed() < 5000) {
+        float buf[6] = {};
+        const qint64 n = ring.read(buf, 3);
+        got.insert(got.end(), buf, buf + 2 * n);
+        if (n == 0)
+            std::this_thread::yield();
+    }
+    writer.join();
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(got, src);
+    EXPECT_EQ(ring.queuedFrames(), 0);
+}
+
+TEST(FloatRing, AbortWhileWaitingReturnsFalseWithinASliceHavingWrittenPart) {
+    FloatRing ring(4);
+    const auto src = frames(0, 10);
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> abortMs{-1};
+    QElapsedTimer t;
+    std::thread writer([&] {
+        const bool ok = ring.write(src.data(), qint64(src.size()), [&] { return stop.load(); });
+        EXPECT_FALSE(ok);
+        abortMs = t.elapsed();
+    });
+    while (ring.queuedFrames() < 4)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    t.start();
+    stop = true; // no signal: the writer must notice on its own
+    writer.join();
+    EXPECT_LE(abortMs.load(), 250 + 50);
+    EXPECT_EQ(ring.queuedFrames(), 4);
+    float buf[8];
+    ASSERT_EQ(ring.read(buf, 4), 4);
+    EXPECT_EQ(std::vector<float>(buf, buf + 8), frames(0, 4));
+}
+
+TEST(FloatRing, ReadOnEmptyRingReturnsZeroAndLeavesDestination) {
+    FloatRing ring(16);
+    float buf[4] = {7, 7, 7, 7};
+    EXPECT_EQ(ring.read(buf, 2), 0);
+    for (float v : buf)
+        EXPECT_EQ(v, 7.0f);
+    EXPECT_EQ(ring.read(buf, 0), 0);
+}
+
+TEST(FloatRing, WriterSleepsUntilAQuarterIsFree) {
+    FloatRing ring(100);
+    const auto src = frames(0, 200);
+    std::thread writer([&] { ring.write(src.data(), qint64(src.size())); });
+    while (ring.queuedFrames() < 100)
+        std::this_thread::yield();
+    std::vector<float> sink(400);
+    ASSERT_EQ(ring.read(sink.data(), 10), 10); // 10 free frames: below a quarter, no wake-up
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(ring.queuedFrames(), 90);
+    ASSERT_EQ(ring.read(sink.data(), 20), 20); // 30 free frames: a quarter, the writer wakes at once
+    QElapsedTimer t;
+    t.start();
+    while (ring.queuedFrames() < 100 && t.elapsed() < 200)
+        std::this_thread::yield();
+    EXPECT_LT(t.elapsed(), 200);
+    EXPECT_EQ(ring.queuedFrames(), 100);
+    ring.reset(true); // lets the writer finish
+    while (ring.queuedFrames() < 70)
+        std::this_thread::yield();
+    writer.join();
+}
+
+TEST(FloatRing, ResetEmptiesAndClearsEndOfStream) {
+    FloatRing ring(8);
+    const auto src = frames(0, 5);
+    ASSERT_TRUE(ring.write(src.data(), qint64(src.size())));
+    ring.setEndOfStream();
+    auto s = ring.status();
+    EXPECT_EQ(s.queuedFrames, 5);
+    EXPECT_TRUE(s.endOfStream);
+    ring.reset();
+    s = ring.status();
+    EXPECT_EQ(s.queuedFrames, 0);
+    EXPECT_FALSE(s.endOfStream);
+    // Positions keep growing: new data after the reset reads back intact across the wrap.
+    const auto more = frames(100, 6);
+    ASSERT_TRUE(ring.write(more.data(), qint64(more.size())));
+    std::vector<float> got(12);
+    ASSERT_EQ(ring.read(got.data(), 6), 6);
+    EXPECT_EQ(got, more);
+}
+
+TEST(FloatRing, ZeroCountWriteSucceedsAtOnce) {
+    FloatRing ring(1);
+    EXPECT_TRUE(ring.write(nullptr, 0));
+    EXPECT_TRUE(ring.write(nullptr, -3));
+}

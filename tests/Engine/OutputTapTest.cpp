@@ -1,0 +1,115 @@
+#include "Engine/OutputTap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr qint64 ms = 1'000'000;
+constexpr qint64 t0 = 1'000'000'000'000; // an uptime well above 0
+
+void fill(OutputTap &tap, qint64 frames, float base = 0) {
+    std::vector<float> v(size_t(frames) * 2);
+    for (qint64 i = 0; i < frames; ++i)
+        v[size_t(2 * i)] = v[size_t(2 * i + 1)] = base + float(i);
+    ASSERT_TRUE(tap.ring().write(v.data(), qint64(v.size())));
+}
+
+} // namespace
+
+TEST(OutputTap, RingSizeForRate) {
+    EXPECT_EQ(OutputTap::ringFramesFor(48000), 28800);
+    EXPECT_EQ(OutputTap::ringFramesFor(44100), 26460);
+    EXPECT_EQ(OutputTap::ringFramesFor(0), 4096);
+    EXPECT_EQ(OutputTap::ringFramesFor(1000), 4096);
+}
+
+TEST(OutputTap, PresentedFrameClock) {
+    struct Row {
+        const char *what;
+        qint64 latency;
+        double speed;
+        bool secondRender; // a second render of 1024 frames at t0 + 30 ms
+        bool stopAfter;
+        qint64 at;         // presented() at t0 + at
+        qint64 limit;
+        qint64 expected;
+    };
+    const Row rows[] = {
+        {"10 ms after the render", 0, 1.0, false, false, 10 * ms, 1 << 30, 480},
+        {"never past what was taken", 0, 1.0, false, false, 100 * ms, 1 << 30, 1024},
+        {"never past the limit", 0, 1.0, false, false, 10 * ms, 100, 100},
+        {"latency not yet elapsed", 20 * ms, 1.0, false, false, 10 * ms, 1 << 30, 0},
+        {"latency subtracted from a later start", 20 * ms, 1.0, true, false, 35 * ms, 1 << 30, 1024 - 720},
+        {"double speed", 0, 2.0, false, false, 10 * ms, 1 << 30, 960},
+        {"half speed", 0, 0.5, false, false, 10 * ms, 1 << 30, 240},
+        {"stopped: time does not advance", 0, 1.0, true, true, 50 * ms, 1 << 30, 1024},
+        {"stopped with latency", 10 * ms, 1.0, true, true, 50 * ms, 1 << 30, 1024 - 480},
+        {"a clock far in the future cannot overflow", 0, 2.0, false, false, qint64(9e16), 1 << 30, 1024},
+        {"a latency far in the future cannot overflow", qint64(9e16), 2.0, false, false, 10 * ms, 1 << 30, 0},
+        {"before the render", 0, 1.0, false, false, -5 * ms, 1 << 30, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        OutputTap tap(48000, 8192);
+        fill(tap, 4096);
+        tap.setRunning(true);
+        tap.setLatencyNanos(r.latency);
+        tap.setSpeedFactor(r.speed);
+        std::vector<float> out(2048);
+        tap.render(out.data(), 1024, t0);
+        if (r.secondRender)
+            tap.render(out.data(), 1024, t0 + 30 * ms);
+        if (r.stopAfter)
+            tap.setRunning(false);
+        EXPECT_EQ(tap.presented(t0 + r.at, r.limit), r.expected);
+    }
+}
+
+TEST(OutputTap, PresentedIsZeroBeforeARenderAndAfterFlush) {
+    OutputTap tap(44100, 8192);
+    EXPECT_EQ(tap.presented(t0, 1 << 30), 0);
+    fill(tap, 2000);
+    tap.setRunning(true);
+    std::vector<float> out(2048);
+    tap.render(out.data(), 1024, t0);
+    EXPECT_GT(tap.presented(t0 + 10 * ms, 1 << 30), 0);
+    tap.flush();
+    EXPECT_EQ(tap.presented(t0 + 10 * ms, 1 << 30), 0);
+    EXPECT_EQ(tap.consumed(), 0);
+    EXPECT_EQ(tap.ring().queuedFrames(), 0);
+}
+
+TEST(OutputTap, StoppedRendersSilenceOfTheFullLengthAndLeavesTheRing) {
+    OutputTap tap(48000, 8192);
+    fill(tap, 100, 1);
+    std::vector<float> out(2 * 5000, 9.0f);
+    EXPECT_TRUE(tap.render(out.data(), 5000, t0));
+    for (float v : out)
+        ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(tap.ring().queuedFrames(), 100);
+    EXPECT_EQ(tap.presented(t0 + ms, 1 << 30), 0);
+}
+
+TEST(OutputTap, UnderrunIsSilenceAndDoesNotAdvanceTheClock) {
+    OutputTap tap(48000, 16384);
+    fill(tap, 5000, 1); // more than one 4096-frame piece
+    tap.setRunning(true);
+    std::vector<float> out(2 * 6000, 9.0f);
+    EXPECT_FALSE(tap.render(out.data(), 6000, t0));
+    for (qint64 i = 0; i < 5000; ++i)
+        ASSERT_EQ(out[size_t(2 * i)], float(i + 1)) << i;
+    for (qint64 i = 5000; i < 6000; ++i)
+        ASSERT_EQ(out[size_t(2 * i + 1)], 0.0f) << i;
+    EXPECT_EQ(tap.consumed(), 5000);
+    EXPECT_EQ(tap.presented(t0 + 1000 * ms, 1 << 30), 5000);
+}
+
+TEST(OutputTap, NonFiniteSpeedIsIgnored) {
+    OutputTap tap(48000, 8192);
+    tap.setSpeedFactor(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(tap.speedFactor(), 1.0);
+    tap.setSpeedFactor(1.5);
+    EXPECT_EQ(tap.speedFactor(), 1.5);
+}
