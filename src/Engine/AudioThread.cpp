@@ -9,24 +9,9 @@
 
 namespace AudioThread {
 
-void flushDenormals() {
-#if defined(__x86_64__) || defined(__i386__)
-    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-#elif defined(__aarch64__)
-    quint64 fpcr;
-    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
-    asm volatile("msr fpcr, %0" ::"r"(fpcr | (quint64(1) << 24)));
-#endif
-}
-
 bool denormalsFlushed() {
 #if defined(__x86_64__) || defined(__i386__)
     return _MM_GET_FLUSH_ZERO_MODE() == _MM_FLUSH_ZERO_ON && _MM_GET_DENORMALS_ZERO_MODE() == _MM_DENORMALS_ZERO_ON;
-#elif defined(__aarch64__)
-    quint64 fpcr;
-    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
-    return fpcr & (quint64(1) << 24);
 #else
     return false;
 #endif

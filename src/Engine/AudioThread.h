@@ -1,18 +1,17 @@
 #pragma once
-// Start-of-thread setup shared by the mixer, decoder and output threads. Call on the thread itself.
+// Start-of-thread setup of the mixer, decoder and output threads. Call on the thread itself.
+#include "Engine/MixKernels.h"
+
 #include <QString>
 
 namespace AudioThread {
 
-// Flush-to-zero and denormals-are-zero: denormal floats make filters on silence ~100x slower.
-void flushDenormals();
-
 // Names the calling thread (cut to the platform's 15 bytes on a character boundary).
 void setName(const QString &name);
 
-// Both of the above.
+// Names the thread and makes it flush denormals to zero (they make filters on silence ~100x slower).
 inline void begin(const QString &name) {
-    flushDenormals();
+    MixKernels::enableFlushToZero();
     setName(name);
 }
 
