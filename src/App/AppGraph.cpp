@@ -78,6 +78,7 @@ AppGraph::AppGraph() {
 
     const QString mediaDir = QDir(appSupport).filePath(QStringLiteral("media"));
     QDir().mkpath(mediaDir);
+    // The cache takes the media session over and runs it on its own network thread.
     cache = new MediaCache(mediaDir, mediaSession, [s = settings] { return qint64(s->cacheLimitGb()) << 30; });
     trace << QStringLiteral("cache");
 
@@ -124,7 +125,7 @@ AppGraph::~AppGraph() {
     delete carPlex;
     delete reach;
     delete plex;
-    delete mediaSession;
+    // mediaSession belonged to the cache, which deleted it on its network thread
     delete carHttp;
     delete apiHttp;
     delete net;

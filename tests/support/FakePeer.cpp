@@ -125,7 +125,7 @@ private:
                 const QByteArray range = req.header("Range");
                 qint64 from = 0, to = total - 1;
                 bool ranged = false;
-                if (range.startsWith("bytes=")) {
+                if (range.startsWith("bytes=") && !r.ignoreRange) {
                     const QList<QByteArray> parts = range.mid(6).split('-');
                     from = parts.value(0).toLongLong();
                     if (!parts.value(1).isEmpty())
@@ -141,7 +141,8 @@ private:
                     body = f.read(to - from + 1);
                     if (ranged) {
                         status = 206;
-                        headers.append(hdr("Content-Range", "bytes " + QByteArray::number(from) + "-" + QByteArray::number(to) + "/" + QByteArray::number(total)));
+                        const QByteArray of = r.hideTotal ? QByteArray("*") : QByteArray::number(total);
+                        headers.append(hdr("Content-Range", "bytes " + QByteArray::number(from) + "-" + QByteArray::number(to) + "/" + of));
                     }
                     headers.append(hdr("Accept-Ranges", "bytes"));
                 }

@@ -36,6 +36,8 @@ struct FakeResponse {
     bool blackHole = false;          // read the request, never answer
     QString file;                    // serve this file, honouring Range (206 / 416)
     qint64 throttleBytesPerSec = 0;  // 0: as fast as the socket takes it
+    bool ignoreRange = false;        // with `file`: answer 200 with the whole file whatever was asked
+    bool hideTotal = false;          // with `file`: Content-Range ends in "/*"
 
     static FakeResponse json(const QByteArray &body, int status = 200);
     static FakeResponse text(const QByteArray &body, int status = 200);

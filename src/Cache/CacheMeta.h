@@ -1,0 +1,19 @@
+#pragma once
+// The metadata file of one cached media file (".meta" beside its ".data"). Any thread.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+struct CacheMeta {
+    qint64 length = -1;   // total bytes of the remote file; -1 while unknown
+    QString bits;         // block bitmap, Base64 (see Bits)
+    bool pinned = false;  // belongs to a download: never evicted
+    qint64 access = 0;    // last save, ms since 1970 UTC
+
+    // All four keys are required; anything else reads as no metadata.
+    static std::optional<CacheMeta> decode(const QByteArray &json);
+    static std::optional<CacheMeta> read(const QString &path);
+    QByteArray encode() const;
+    // Atomic replace; false when it could not be written.
+    bool write(const QString &path) const;
+};

@@ -1,0 +1,571 @@
+#include "Cache/CachedResource.h"
+#include "Cache/CacheMeta.h"
+#include "Cache/MediaCache.h"
+#include "Cache/MediaError.h"
+#include "Cache/MediaNet.h"
+#include "Cache/MediaTransfer.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkRequest>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 B = CachedResource::blockSize;
+
+qint64 blocksFor(qint64 length) { return length <= 0 ? 0 : (length + B - 1) / B; }
+
+[[noreturn]] void raise(const char *message) { throw MediaError(QString::fromLatin1(message)); }
+
+// host[:port]/path; never the query, which may carry a token.
+QString where(const QUrl &url) {
+    QString s = url.host().isEmpty() ? QStringLiteral("?") : url.host();
+    if (url.port() != -1)
+        s += QLatin1Char(':') + QString::number(url.port());
+    return s + url.path();
+}
+
+QString transportWords(QNetworkReply::NetworkError e) {
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError: return QStringLiteral("timed out");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError: return QStringLiteral("network unavailable");
+    default: return QStringLiteral("network error %1").arg(int(e));
+    }
+}
+
+// "bytes a-b/T": first byte, last byte, total (-1 for "*"); nullopt when it does not parse.
+struct ContentRange {
+    qint64 first = -1, last = -1, total = -1;
+};
+std::optional<ContentRange> parseContentRange(const QByteArray &value) {
+    QByteArray v = value.trimmed();
+    if (!v.startsWith("bytes "))
+        return std::nullopt;
+    v = v.mid(6).trimmed();
+    const int dash = v.indexOf('-');
+    const int slash = v.lastIndexOf('/');
+    if (dash <= 0 || slash < dash)
+        return std::nullopt;
+    ContentRange r;
+    bool ok1 = false, ok2 = false;
+    r.first = v.left(dash).toLongLong(&ok1);
+    r.last = v.mid(dash + 1, slash - dash - 1).toLongLong(&ok2);
+    if (!ok1 || !ok2 || r.first < 0 || r.last < r.first)
+        return std::nullopt;
+    const QByteArray total = v.mid(slash + 1);
+    if (total != "*") {
+        bool ok = false;
+        r.total = total.toLongLong(&ok);
+        if (!ok || r.total <= r.last)
+            r.total = -1; // teaches nothing
+    }
+    return r;
+}
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+} // namespace
+
+CachedResource::CachedResource(MediaCache *cache, QString id, QString dataFile, QString metaFile, UrlProvider url)
+    : id_(std::move(id)), dataFile_(std::move(dataFile)), metaFile_(std::move(metaFile)), url_(std::move(url)),
+      cache_(cache) {}
+
+CachedResource::~CachedResource() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void CachedResource::restore(qint64 length, const Bits &bits, bool pinned) {
+    std::lock_guard g(mutex_);
+    length_ = length < 0 ? -1 : length;
+    bits_ = bits;
+    if (length_ >= 0)
+        bits_.truncate(blocksFor(length_));
+    pinned_ = pinned;
+}
+
+qint64 CachedResource::blockCountLocked() const {
+    return length_ < 0 ? std::numeric_limits<qint64>::max() : blocksFor(length_);
+}
+
+bool CachedResource::completeLocked() const { return length_ >= 0 && bits_.count() >= blocksFor(length_); }
+
+bool CachedResource::isComplete() const {
+    std::lock_guard g(mutex_);
+    return completeLocked();
+}
+
+qint64 CachedResource::knownLength() const {
+    std::lock_guard g(mutex_);
+    return length_;
+}
+
+qint64 CachedResource::readAt(qint64 offset, char *buffer, qint64 count) {
+    qint64 length;
+    {
+        std::lock_guard g(mutex_);
+        length = length_;
+    }
+    if (length < 0) {
+        awaitBlock(0);
+        std::lock_guard g(mutex_);
+        length = length_;
+    }
+    if (offset < 0 || offset >= length)
+        return -1;
+    const qint64 n = qMin(length - offset, count);
+    if (n < 1)
+        return 0;
+    const qint64 last = (offset + n - 1) / B;
+    for (qint64 b = offset / B; b <= last; ++b)
+        awaitBlock(b);
+    {
+        std::lock_guard g(mutex_);
+        lastRead_ = last;
+    }
+    const int fd = ioAcquire();
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, buffer + done, size_t(n - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ioRelease();
+            raise("read failed");
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    ioRelease();
+    return done;
+}
+
+qint64 CachedResource::totalLength() {
+    {
+        std::lock_guard g(mutex_);
+        if (length_ >= 0)
+            return length_;
+    }
+    awaitBlock(0);
+    std::lock_guard g(mutex_);
+    return length_;
+}
+
+void CachedResource::awaitBlock(qint64 b) {
+    using namespace std::chrono;
+    milliseconds waited{0};
+    std::unique_lock lk(mutex_);
+    for (;;) {
+        if (closed_)
+            raise("closed");
+        if (b >= blockCountLocked() || bits_.has(b))
+            return;
+        if (claimed_.has(b)) {
+            const auto t0 = steady_clock::now();
+            cond_.wait_for(lk, milliseconds(cache_->timing.waitSliceMs));
+            waited += duration_cast<milliseconds>(steady_clock::now() - t0);
+            if (waited.count() > cache_->timing.waitLimitMs && claimed_.has(b) && !bits_.has(b) && !closed_) {
+                if (failure_)
+                    std::rethrow_exception(failure_);
+                raise("timed out waiting for data");
+            }
+            continue;
+        }
+        const Run run = claimRunLocked(b, demandRun);
+        lk.unlock();
+        fetch(run, true);
+        lk.lock();
+    }
+}
+
+CachedResource::Run CachedResource::claimRunLocked(qint64 first, qint64 most) {
+    const qint64 count = blockCountLocked();
+    qint64 last = first;
+    while (last + 1 < count && last + 1 - first + 1 <= most && !bits_.has(last + 1) && !claimed_.has(last + 1))
+        ++last;
+    for (qint64 i = first; i <= last; ++i)
+        claimed_.set(i);
+    return {first, last};
+}
+
+void CachedResource::fetch(Run run, bool demand) {
+    std::shared_ptr<MediaTransfer> transfer;
+    std::exception_ptr error;
+    try {
+        fetchRun(run, demand, transfer);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (transfer && !transfer->finished())
+        transfer->abort();
+    {
+        std::lock_guard g(mutex_);
+        if (error)
+            failure_ = error;
+        // Our claims that were not delivered (a stored block has already lost its claim).
+        for (qint64 i = run.lo; i <= run.hi; ++i)
+            claimed_.clear(i);
+        if (transfer)
+            std::erase(transfers_, transfer);
+    }
+    cond_.notify_all();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void CachedResource::fetchRun(Run run, bool demand, std::shared_ptr<MediaTransfer> &transfer) {
+    const std::optional<QUrl> url = url_ ? url_() : std::nullopt;
+    if (!url || !url->isValid() || url->isEmpty())
+        raise("no URL");
+    qint64 length;
+    {
+        std::lock_guard g(mutex_);
+        if (closed_)
+            raise("closed");
+        length = length_;
+    }
+    const qint64 from = run.lo * B;
+    qint64 end = (run.hi + 1) * B;
+    if (length >= 0 && length < end)
+        end = length;
+
+    QNetworkRequest req(*url);
+    req.setRawHeader("Range", "bytes=" + QByteArray::number(from) + '-' + QByteArray::number(end - 1));
+    req.setRawHeader("Accept-Encoding", "identity");
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setTransferTimeout(cache_->timing.requestTimeoutMs);
+    // Six connections per host at most: playback reads must not queue behind read-ahead.
+    req.setPriority(demand ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
+
+    transfer = cache_->net_->get(req);
+    {
+        std::lock_guard g(mutex_);
+        if (closed_)
+            raise("closed");
+        transfers_.push_back(transfer); // close() aborts it
+    }
+
+    auto transportError = [&]() -> MediaError {
+        if (transfer->aborted()) {
+            std::lock_guard g(mutex_);
+            if (closed_)
+                return MediaError(QStringLiteral("closed"));
+        }
+        const QString what = transfer->timedOut() ? QStringLiteral("timed out") : transportWords(transfer->error());
+        return MediaError(what + QStringLiteral(" fetching media from ") + where(*url));
+    };
+
+    MediaTransfer::Head head;
+    if (!transfer->waitHead(&head))
+        throw transportError();
+
+    qint64 bodyStart = 0;  // file offset of the body's first byte
+    qint64 firstBlock = 0; // first block to store
+    qint64 total = -1;     // length the answer states
+    bool wholeFile = false;
+    if (head.status == 200) {
+        wholeFile = true;
+        total = head.contentLength; // a short body is then caught, not taken as the length
+    } else if (head.status == 206) {
+        const auto range = head.contentRange.isEmpty() ? std::nullopt : parseContentRange(head.contentRange);
+        if (range) {
+            if (range->first != from)
+                raise("server sent the wrong range");
+            total = range->total;
+        } else if (!head.contentRange.isEmpty() || head.contentLength != end - from) {
+            raise("server sent the wrong range"); // nothing tells which bytes these are
+        }
+        bodyStart = from;
+        firstBlock = run.lo;
+    } else {
+        throw MediaError(QStringLiteral("HTTP %1 fetching media from %2").arg(head.status).arg(where(*url)));
+    }
+
+    // A whole-file answer of unknown size: its length is the body's, known only at its end.
+    QByteArray pending;
+    if (wholeFile && total < 0) {
+        QByteArray chunk;
+        while (transfer->take(&chunk))
+            pending += chunk;
+        if (transfer->error() != QNetworkReply::NoError)
+            raise("connection ended early");
+        total = pending.size();
+    }
+    if (total >= 0)
+        learnLength(total);
+    qint64 known;
+    {
+        std::lock_guard g(mutex_);
+        known = length_;
+    }
+    if (known < 0)
+        raise("server sent no length");
+
+    const qint64 lastBlock = blocksFor(known) - 1;
+    const qint64 lastToStore = wholeFile ? lastBlock : qMin(run.hi, lastBlock);
+    qint64 pendingAt = bodyStart; // file offset of pending[pos]
+    qsizetype pos = 0;
+    for (qint64 i = firstBlock; i <= lastToStore; ++i) {
+        const qint64 blockStart = i * B;
+        const qint64 blockEnd = qMin(blockStart + B, known);
+        while (pendingAt + (pending.size() - pos) < blockEnd) {
+            QByteArray chunk;
+            if (!transfer->take(&chunk)) {
+                if (transfer->aborted() || transfer->timedOut())
+                    throw transportError();
+                raise("connection ended early"); // blocks stored before stay stored
+            }
+            if (pos > 0) {
+                pending.remove(0, pos);
+                pos = 0;
+            }
+            pending += chunk;
+        }
+        const char *data = pending.constData() + pos + (blockStart - pendingAt);
+        storeBlock(i, known, data, blockEnd - blockStart, i == lastToStore);
+        const qint64 consumed = blockEnd - pendingAt;
+        pos += consumed;
+        pendingAt = blockEnd;
+    }
+}
+
+void CachedResource::learnLength(qint64 length) {
+    {
+        std::lock_guard g(mutex_);
+        if (length == length_)
+            return;
+        if (length_ < 0) {
+            length_ = length;
+            bits_.truncate(blocksFor(length));
+            return;
+        }
+        // The server's file is not the one cached: none of the cached bytes can be trusted, and
+        // this answer was cut to the old length, so it marks nothing either.
+        length_ = length;
+        bits_ = Bits();
+    }
+    cond_.notify_all();
+    saveMeta();
+    raise("media changed on the server");
+}
+
+void CachedResource::storeBlock(qint64 i, qint64 basedOn, const char *data, qint64 size, bool lastOfFetch) {
+    bool have;
+    {
+        std::lock_guard g(mutex_);
+        if (closed_)
+            raise("closed");
+        if (length_ != basedOn)
+            raise("media changed on the server");
+        have = bits_.has(i);
+    }
+    if (!have)
+        pwriteAll(data, size, i * B);
+    bool save = false;
+    {
+        std::lock_guard g(mutex_);
+        if (closed_)
+            raise("closed");
+        if (length_ != basedOn)
+            raise("media changed on the server");
+        if (!bits_.has(i)) {
+            bits_.set(i);
+            ++unsaved_;
+        }
+        claimed_.clear(i);
+        failure_ = nullptr;
+        // Decided here, under the lock, so two storing threads never both skip or both take it.
+        if (unsaved_ >= saveEvery || (lastOfFetch && unsaved_ > 0 && completeLocked())) {
+            save = true;
+            unsaved_ = 0;
+        }
+    }
+    cond_.notify_all();
+    if (save)
+        saveMeta();
+}
+
+void CachedResource::saveMeta(bool final) {
+    std::lock_guard s(saveMutex_);
+    CacheMeta m;
+    qint64 present;
+    {
+        std::lock_guard g(mutex_);
+        if (saveDone_)
+            return;
+        if (final)
+            saveDone_ = true;
+        unsaved_ = 0;
+        m.length = length_;
+        m.bits = bits_.base64();
+        m.pinned = pinned_;
+        m.access = nowMs();
+        present = bits_.count() * B;
+    }
+    m.write(metaFile_); // a failed write leaves the bitmap in memory authoritative
+    cache_->noteSaved(id_, qMin(qMax<qint64>(m.length, 0), present), m.access, m.pinned);
+}
+
+void CachedResource::fillAll(bool followHead, const std::function<bool()> &cancelled, const Progress &progress) {
+    if (knownLength() < 0)
+        awaitBlock(0);
+    if (cancelled && cancelled())
+        return;
+    for (;;) {
+        bool wait = false;
+        Run run{0, 0};
+        qint64 f;
+        {
+            std::lock_guard g(mutex_);
+            if (closed_)
+                raise("closed");
+            const qint64 n = blockCountLocked();
+            if (bits_.count() >= n)
+                return;
+            f = bits_.nextClear(qBound<qint64>(0, followHead ? lastRead_ : 0, n - 1));
+            if (f >= n)
+                f = bits_.nextClear(0);
+            if (f >= n)
+                return;
+            if (claimed_.has(f)) {
+                qint64 g2 = f + 1;
+                while (g2 < n && (bits_.has(g2) || claimed_.has(g2)))
+                    ++g2;
+                if (g2 >= n)
+                    wait = true;
+                else
+                    f = g2;
+            }
+            if (!wait)
+                run = claimRunLocked(f, fillRun);
+        }
+        if (wait)
+            awaitBlock(f);
+        else
+            fetch(run, false);
+        if (progress) {
+            qint64 present, length;
+            {
+                std::lock_guard g(mutex_);
+                length = length_;
+                present = qMin(length, bits_.count() * B);
+            }
+            progress(present, length);
+        }
+        if (cancelled && cancelled())
+            return;
+    }
+}
+
+void CachedResource::prefetch() {
+    {
+        std::lock_guard g(mutex_);
+        if (prefetching_ || closed_)
+            return;
+        prefetching_ = true;
+    }
+    // Hand-off to a prefetch worker; the closure keeps the resource alive until the fill ends.
+    cache_->prefetchQueue_.post([self = shared_from_this()] {
+        try {
+            self->fillAll(true, [&self] {
+                std::lock_guard g(self->mutex_);
+                return self->closed_;
+            }, {});
+        } catch (const std::exception &) {
+            // read-ahead is best effort; the reader fetches what it needs itself
+        }
+        std::lock_guard g(self->mutex_);
+        self->prefetching_ = false;
+    });
+}
+
+void CachedResource::downloadAll(const Progress &progress, const std::function<bool()> &cancelled) {
+    fillAll(false, cancelled, progress);
+}
+
+void CachedResource::pin() {
+    {
+        std::lock_guard g(mutex_);
+        pinned_ = true;
+    }
+    saveMeta();
+}
+
+void CachedResource::unpinOpen() {
+    {
+        std::lock_guard g(mutex_);
+        pinned_ = false;
+    }
+    saveMeta();
+}
+
+void CachedResource::close() {
+    std::vector<std::shared_ptr<MediaTransfer>> inFlight;
+    {
+        std::lock_guard g(mutex_);
+        closed_ = true;
+        inFlight = transfers_;
+    }
+    cond_.notify_all();
+    for (const auto &t : inFlight)
+        t->abort();
+    saveMeta(true);
+    std::lock_guard g(ioMutex_);
+    ioClosed_ = true;
+    if (ioUsers_ == 0 && fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+int CachedResource::ioAcquire() {
+    std::lock_guard g(ioMutex_);
+    if (ioClosed_)
+        raise("closed");
+    if (fd_ < 0) {
+        const QByteArray path = QFile::encodeName(dataFile_);
+        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0)
+            throw MediaError(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ++ioUsers_;
+    return fd_;
+}
+
+void CachedResource::ioRelease() {
+    std::lock_guard g(ioMutex_);
+    // The descriptor is closed only when no read or write holds it, so its number is never reused
+    // under a late I/O.
+    if (--ioUsers_ == 0 && ioClosed_ && fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void CachedResource::pwriteAll(const char *data, qint64 size, qint64 offset) {
+    const int fd = ioAcquire();
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t put = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 1) {
+            ioRelease();
+            raise("write failed");
+        }
+        done += put;
+    }
+    ioRelease();
+}

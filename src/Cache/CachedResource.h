@@ -1,0 +1,105 @@
+#pragma once
+// One open remote media file: blocking random-access reads over a sparse block file, filled on demand
+// with HTTP range requests, plus read-ahead and a full fill. Made by MediaCache::acquire and closed
+// by its last MediaCache::release. Any thread except the GUI thread for the blocking calls
+// (readAt, totalLength, downloadAll); prefetch and pin from any thread.
+#include "Cache/Bits.h"
+
+#include <QString>
+#include <QUrl>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class MediaCache;
+class MediaTransfer;
+
+class CachedResource : public std::enable_shared_from_this<CachedResource> {
+public:
+    static constexpr qint64 blockSize = 65536;
+    static constexpr qint64 demandRun = 8;  // blocks an on-demand read fetches at once
+    static constexpr qint64 fillRun = 32;   // blocks a fill fetches at once
+    static constexpr int saveEvery = 32;    // stored blocks between metadata saves
+
+    using UrlProvider = std::function<std::optional<QUrl>()>;
+    using Progress = std::function<void(qint64 present, qint64 total)>;
+
+    ~CachedResource();
+    CachedResource(const CachedResource &) = delete;
+    CachedResource &operator=(const CachedResource &) = delete;
+
+    // Blocks until the bytes are on disk, copies up to `count` of them from `offset` and returns how
+    // many; -1 at or past the end. Throws MediaError.
+    qint64 readAt(qint64 offset, char *buffer, qint64 count);
+    // The total length, fetching the first blocks when it is not known yet. Throws MediaError.
+    qint64 totalLength();
+    // Starts one background fill of the missing blocks from the read head; returns at once.
+    void prefetch();
+    // Fills every missing block on the calling thread; `progress` gets (bytes present, length) after
+    // each run; returns when `cancelled` answers true. Throws the first fetch error.
+    void downloadAll(const Progress &progress, const std::function<bool()> &cancelled);
+    // Marks the file as a download's (never evicted) and saves at once.
+    void pin();
+
+    const QString &id() const { return id_; }
+    // Whether every block is on disk.
+    bool isComplete() const;
+    // Known length, -1 while unknown; never fetches.
+    qint64 knownLength() const;
+
+private:
+    friend class MediaCache;
+    struct Run {
+        qint64 lo, hi;
+    };
+
+    CachedResource(MediaCache *cache, QString id, QString dataFile, QString metaFile, UrlProvider url);
+    // Loads the saved state (MediaCache::acquire, before anyone else sees the resource).
+    void restore(qint64 length, const Bits &bits, bool pinned);
+    // Last release: wakes every waiter, stops fetches, saves, closes the file once no I/O holds it.
+    void close();
+    void unpinOpen();
+
+    qint64 blockCountLocked() const; // unbounded while the length is unknown
+    bool completeLocked() const;
+    void awaitBlock(qint64 b);
+    Run claimRunLocked(qint64 first, qint64 most);
+    void fetch(Run run, bool demand);
+    void fetchRun(Run run, bool demand, std::shared_ptr<MediaTransfer> &transfer);
+    void learnLength(qint64 length);
+    void storeBlock(qint64 i, qint64 basedOn, const char *data, qint64 size, bool lastOfFetch);
+    void saveMeta(bool final = false);
+    void fillAll(bool followHead, const std::function<bool()> &cancelled, const Progress &progress);
+    int ioAcquire();
+    void ioRelease();
+    void pwriteAll(const char *data, qint64 size, qint64 offset);
+
+    const QString id_, dataFile_, metaFile_;
+    const UrlProvider url_;
+    MediaCache *const cache_; // outlives every resource
+
+    mutable std::mutex mutex_; // "cond": guards everything below up to ioMutex_
+    std::condition_variable cond_;
+    Bits bits_;
+    Bits claimed_;
+    std::exception_ptr failure_;
+    int unsaved_ = 0;
+    bool prefetching_ = false;
+    qint64 lastRead_ = 0;
+    bool closed_ = false;
+    bool saveDone_ = false; // the closing save ran: no later save may resurrect the entry
+    qint64 length_ = -1;
+    bool pinned_ = false;
+    std::vector<std::shared_ptr<MediaTransfer>> transfers_;
+
+    std::mutex ioMutex_; // guards the descriptor and its users
+    int fd_ = -1;
+    int ioUsers_ = 0;
+    bool ioClosed_ = false;
+
+    std::mutex saveMutex_; // one save at a time, in order
+};

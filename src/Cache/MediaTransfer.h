@@ -1,0 +1,67 @@
+#pragma once
+// One streaming GET of a media range: the media network thread fills it as the answer arrives, the
+// thread that asked for it (a decoder, a fill or a download worker) blocks on it and drains it.
+// Any thread, as each method says.
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+class MediaNet;
+class QNetworkAccessManager;
+
+class MediaTransfer : public std::enable_shared_from_this<MediaTransfer> {
+public:
+    struct Head {
+        int status = 0;
+        QByteArray contentRange;   // empty when absent
+        qint64 contentLength = -1; // -1 when absent
+    };
+
+    // Asking thread: blocks until the status and headers are in (true) or the request ended without
+    // an answer (false; see error()).
+    bool waitHead(Head *head);
+    // Asking thread: blocks until more body bytes or the end arrive; false at the end.
+    bool take(QByteArray *chunk);
+    // After the end.
+    QNetworkReply::NetworkError error() const;
+    bool timedOut() const;  // no data for the request's transfer time-out
+    bool aborted() const;   // ended by abort()
+    bool finished() const;
+    // Any thread: stops the request; the asking thread then sees the end.
+    void abort();
+
+private:
+    friend class MediaNet;
+    MediaTransfer(MediaNet *net, const QNetworkRequest &request) : net_(net), request_(request) {}
+
+    // Media network thread only.
+    void start(QNetworkAccessManager *nam);
+    void onData();
+    void onFinished();
+    void captureHead(QNetworkReply *reply);
+    void endWithoutAnswer();
+
+    // Body bytes held before the network thread stops reading from the socket.
+    static constexpr qsizetype maxBuffered = 4 << 20;
+
+    MediaNet *net_;
+    QNetworkRequest request_;     // written before the hand-off, read on the network thread
+    QPointer<QNetworkReply> reply_; // network thread only
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool headSet_ = false;
+    Head head_;
+    std::deque<QByteArray> chunks_;
+    qsizetype buffered_ = 0;
+    bool paused_ = false;
+    bool finished_ = false;
+    bool abortRequested_ = false;
+    bool timedOut_ = false;
+    QNetworkReply::NetworkError error_ = QNetworkReply::NoError;
+};

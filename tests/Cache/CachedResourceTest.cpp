@@ -1,0 +1,219 @@
+#include "CacheFixture.h"
+#include "support/TestUtil.h"
+
+#include <QElapsedTimer>
+#include <thread>
+
+namespace {
+constexpr qint64 B = CachedResource::blockSize;
+
+QByteArray readBytes(CachedResource &r, qint64 offset, qint64 count) {
+    QByteArray out(count, Qt::Uninitialized);
+    const qint64 n = r.readAt(offset, out.data(), count);
+    out.truncate(qMax<qint64>(n, 0));
+    return out;
+}
+} // namespace
+
+using Resource = CacheFixture;
+
+TEST_F(Resource, FirstReadAsksFirstRunAndLearnsTheLength) {
+    const QByteArray src = serve("/a.flac", 3000000);
+    auto r = open("k", "/a.flac");
+    EXPECT_EQ(r->knownLength(), -1);
+    EXPECT_EQ(readBytes(*r, 0, 1000), src.left(1000));
+    EXPECT_EQ(ranges("/a.flac"), std::vector<QByteArray>{"bytes=0-524287"});
+    EXPECT_EQ(r->knownLength(), 3000000);
+    EXPECT_EQ(r->totalLength(), 3000000);
+    cache->release(r);
+}
+
+TEST_F(Resource, ReadsReturnTheSourceBytes) {
+    const QByteArray src = serve("/a.flac", 3000000);
+    auto r = open("k", "/a.flac");
+    QRandomGenerator gen(7);
+    for (int i = 0; i < 60; ++i) {
+        const qint64 off = gen.bounded(3000000);
+        const qint64 count = gen.bounded(1, 300000);
+        ASSERT_EQ(readBytes(*r, off, count), src.mid(off, count)) << off << " " << count;
+    }
+    struct Case {
+        qint64 offset, count, expect;
+    } cases[] = {
+        {3000000, 10, -1},           // at the end
+        {3000001, 10, -1},           // past it
+        {-5, 10, -1},                // before the start
+        {100, 0, 0},                 // nothing asked
+        {2999990, 100, 10},          // across the last, short block
+        {45 * B, B, 3000000 - 45 * B}, // the short block itself
+    };
+    for (const auto &c : cases) {
+        QByteArray buf(qMax<qint64>(c.count, 1), 0);
+        EXPECT_EQ(r->readAt(c.offset, buf.data(), c.count), c.expect) << c.offset;
+        if (c.expect > 0) {
+            EXPECT_EQ(buf.left(c.expect), src.mid(c.offset, c.expect));
+        }
+    }
+    cache->release(r);
+}
+
+TEST_F(Resource, TwoReadersOfOneMissingBlockMakeOneRequest) {
+    const QByteArray src = serve("/a.flac", 1000000);
+    serveWith("/a.flac", [](FakeResponse &r) { r.delayMs = 200; });
+    auto r = open("k", "/a.flac");
+    QByteArray got1, got2;
+    std::thread t1([&] { got1 = readBytes(*r, 10, 100); });
+    std::thread t2([&] { got2 = readBytes(*r, 20, 100); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(got1, src.mid(10, 100));
+    EXPECT_EQ(got2, src.mid(20, 100));
+    EXPECT_EQ(peer.count("/a.flac"), 1);
+    cache->release(r);
+}
+
+TEST_F(Resource, ServerIgnoringRangeStillFillsTheFile) {
+    const QByteArray src = serve("/a.flac", 1500000);
+    serveWith("/a.flac", [](FakeResponse &r) { r.ignoreRange = true; });
+    auto r = open("k", "/a.flac");
+    EXPECT_EQ(readBytes(*r, 700000, 10), src.mid(700000, 10));
+    EXPECT_TRUE(r->isComplete());
+    EXPECT_EQ(readBytes(*r, 0, 1500000), src);
+    EXPECT_EQ(peer.count("/a.flac"), 1);
+    cache->release(r);
+}
+
+TEST_F(Resource, PartialAnswerWithoutTotalRaisesAndFreesItsClaims) {
+    const QByteArray src = serve("/a.flac", 1000000);
+    serveWith("/a.flac", [](FakeResponse &r) { r.hideTotal = true; });
+    auto r = open("k", "/a.flac");
+    EXPECT_EQ(errorOf([&] { readBytes(*r, 0, 10); }), "server sent no length");
+    peer.serveFile("/a.flac", files["/a.flac"]);
+    EXPECT_EQ(readBytes(*r, 0, 10), src.left(10)); // the claim was freed: this read fetches again
+    // Once the length is known, "/*" answers are fine.
+    serveWith("/a.flac", [](FakeResponse &r) { r.hideTotal = true; });
+    EXPECT_EQ(readBytes(*r, 900000, 10), src.mid(900000, 10));
+    cache->release(r);
+}
+
+TEST_F(Resource, HttpErrorNamesHostPortAndPathButNoQuery) {
+    auto r = open("k", "/missing.flac?X-Token=secret");
+    const QString msg = errorOf([&] { readBytes(*r, 0, 10); });
+    EXPECT_EQ(msg, QStringLiteral("HTTP 404 fetching media from 127.0.0.1:%1/missing.flac").arg(peer.port()));
+    EXPECT_FALSE(msg.contains("secret"));
+    cache->release(r);
+}
+
+TEST_F(Resource, NoUrlRaises) {
+    auto r = cache->acquire("k", [] { return std::optional<QUrl>(); });
+    EXPECT_EQ(errorOf([&] { r->totalLength(); }), "no URL");
+    cache->release(r);
+}
+
+TEST_F(Resource, CloseWakesAWaitingReader) {
+    serve("/a.flac", 1000000);
+    serveWith("/a.flac", [](FakeResponse &r) { r.blackHole = true; });
+    auto r = open("k", "/a.flac");
+    QString msg;
+    QElapsedTimer t;
+    std::thread reader([&] { msg = errorOf([&] { readBytes(*r, 0, 10); }); });
+    testutil::spinUntil([&] { return peer.count("/a.flac") == 1; }, 2000);
+    t.start();
+    cache->release(r);
+    reader.join();
+    EXPECT_EQ(msg, "closed");
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(errorOf([&] { readBytes(*r, 0, 10); }), "closed");
+}
+
+TEST_F(Resource, BodyCutShortMarksOnlyWholeBlocks) {
+    const QByteArray src = serve("/a.flac", 1000000);
+    struct Case {
+        const char *name;
+        bool whole;
+    } cases[] = {{"partial answer", false}, {"whole-file answer", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cache.reset();
+        QDir(mediaDir()).removeRecursively();
+        makeCache();
+        serveWith("/a.flac", [&c](FakeResponse &r) {
+            r.cutAfter = 3 * B + 100;
+            r.ignoreRange = c.whole;
+        });
+        auto r = open("k", "/a.flac");
+        EXPECT_EQ(errorOf([&] { readBytes(*r, 0, 10); }), "connection ended early");
+        EXPECT_FALSE(r->isComplete());
+        // The three whole blocks are kept and right; nothing after them is.
+        peer.clearRequests();
+        serveWith("/a.flac", [](FakeResponse &) {});
+        EXPECT_EQ(readBytes(*r, 0, 3 * B), src.left(3 * B));
+        EXPECT_EQ(peer.count("/a.flac"), 0);
+        EXPECT_EQ(readBytes(*r, 3 * B, 1000), src.mid(3 * B, 1000));
+        EXPECT_EQ(ranges("/a.flac").front(), "bytes=196608-720895");
+        cache->release(r);
+    }
+}
+
+TEST_F(Resource, ReaderWaitingOnAStalledFetchTimesOut) {
+    const QByteArray src = serve("/a.flac", 1000000);
+    serveWith("/a.flac", [](FakeResponse &r) { r.delayMs = 700; });
+    auto r = open("k", "/a.flac");
+    QByteArray first;
+    std::thread fetcher([&] { first = readBytes(*r, 0, 10); });
+    testutil::spinUntil([&] { return peer.count("/a.flac") == 1; }, 2000);
+    EXPECT_EQ(errorOf([&] { readBytes(*r, 5, 10); }), "timed out waiting for data");
+    fetcher.join();
+    EXPECT_EQ(first, src.left(10));
+    cache->release(r);
+}
+
+TEST_F(Resource, FailedFetchLeavesTheBlockForTheNextReader) {
+    const QByteArray src = serve("/a.flac", 1000000);
+    peer.route("*", "/a.flac", [](const FakeRequest &) { return FakeResponse::code(503); });
+    auto r = open("k", "/a.flac");
+    const QString msg = errorOf([&] { readBytes(*r, 0, 10); });
+    EXPECT_TRUE(msg.startsWith("HTTP 503 fetching media from 127.0.0.1:")) << msg.toStdString();
+    peer.serveFile("/a.flac", files["/a.flac"]);
+    EXPECT_EQ(readBytes(*r, 0, 10), src.left(10));
+    cache->release(r);
+}
+
+TEST_F(Resource, WrongRangeIsNeverStored) {
+    const QByteArray src = serve("/a.flac", 1000000);
+    peer.route("*", "/a.flac", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::code(206);
+        r.body = QByteArray(1000, 'x');
+        r.header("Content-Range", "bytes 5-1004/1000000");
+        return r;
+    });
+    auto r = open("k", "/a.flac");
+    EXPECT_EQ(errorOf([&] { readBytes(*r, 0, 10); }), "server sent the wrong range");
+    peer.serveFile("/a.flac", files["/a.flac"]);
+    EXPECT_EQ(readBytes(*r, 0, 10), src.left(10));
+    cache->release(r);
+}
+
+TEST_F(Resource, ChangedLengthDropsEveryCachedBlock) {
+    serve("/a.flac", 1000000);
+    auto r = open("k", "/a.flac");
+    readBytes(*r, 0, 10);
+    const QByteArray now = serve("/a.flac", 900000, 2); // the server's file was replaced
+    EXPECT_EQ(errorOf([&] { readBytes(*r, 600000, 10); }), "media changed on the server");
+    EXPECT_EQ(r->knownLength(), 900000);
+    EXPECT_EQ(readBytes(*r, 0, 900000), now);
+    cache->release(r);
+}
+
+TEST_F(Resource, BlocksSurviveTheResource) {
+    const QByteArray src = serve("/a.flac", 1000000);
+    auto r = open("k", "/a.flac");
+    readBytes(*r, 0, 10);
+    cache->release(r);
+    peer.clearRequests();
+    auto again = open("k", "/a.flac");
+    EXPECT_EQ(again->knownLength(), 1000000);
+    EXPECT_EQ(readBytes(*again, 0, 8 * B), src.left(8 * B));
+    EXPECT_EQ(peer.count("/a.flac"), 0);
+    cache->release(again);
+}
