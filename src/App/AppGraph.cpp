@@ -48,7 +48,7 @@ AppGraph::AppGraph() {
     caches = Paths::caches();
     QDir().mkpath(appSupport); // a failure shows later, in the writers
 
-    settings = new Settings;
+    settings = new Settings(Paths::preferences());
     trace << QStringLiteral("settings");
     net = new Connectivity;
     trace << QStringLiteral("net");

@@ -1,25 +1,142 @@
 #include "Core/Log.h"
+#include "Core/AirRoute.h"
+#include "Core/AtomicFile.h"
 #include "Core/Paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QThread>
+#include <cmath>
 
 Log &Log::shared() {
-    static Log *log = new Log; // process-wide, never torn down so late writers stay safe
+    // Process-wide and never torn down, so late writers stay safe.
+    static Log *log = new Log(QDir(Paths::caches()).filePath(QStringLiteral("quavora.log")));
     return *log;
 }
 
-QString Log::path() const { return QDir(Paths::caches()).filePath(QStringLiteral("quavora.log")); }
+Log::Log(QString path) : path_(std::move(path)) {}
+
+QString Log::redact(const QString &message) {
+    // Key, then separators, then the value. Any name ending in "token" is caught ("authToken", "X-Emby-Token").
+    // A value opened by a double quote runs to the closing quote, so a password with spaces is masked whole;
+    // an authorization scheme word takes the credential after it along.
+    static const QRegularExpression secret(
+        QStringLiteral(R"((X-Plex-Token|X-Stem-Token|token|Authorization|api_key|password|pw)([=:"' ]+))"
+                       R"(((?<=")(?:[^"\\]|\\.)+|(?:(?:Basic|Bearer|Digest)\s+)?[^&\s"',}]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = message;
+    return out.replace(secret, QStringLiteral("\\1\\2<redacted>"));
+}
 
 void Log::write(Level level, const QString &tag, const QString &message) {
+    if (level == Level::debug && !verbose())
+        return;
     const char letter = level == Level::debug ? 'D' : level == Level::info ? 'I' : 'E';
-    const QString line = QStringLiteral("%1 %2 [%3] %4\n")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")))
-                             .arg(QChar::fromLatin1(letter))
-                             .arg(tag, message);
+    // Stamp and masking happen before the lock: lines from different threads may stand slightly out of order.
+    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")) +
+                             QLatin1Char(' ') + QLatin1Char(letter) + QStringLiteral(" [") + tag +
+                             QStringLiteral("] ") + redact(message) + QLatin1Char('\n'))
+                                .toUtf8();
     std::lock_guard g(lock_);
-    QFile f(path());
-    if (f.open(QIODevice::Append))
-        f.write(line.toUtf8());
+    QFile f(path_);
+    if (f.size() > maxBytes)
+        trim();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QDir().mkpath(QFileInfo(path_).absolutePath()); // Caches may have been purged
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    }
+    f.write(line);
+}
+
+void Log::trim() {
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const qint64 size = f.size();
+    if (size > keptBytes && !f.seek(size - keptBytes))
+        return;
+    QByteArray tail = f.readAll();
+    f.close();
+    const qsizetype lf = tail.indexOf('\n');
+    if (lf >= 0)
+        tail.remove(0, lf + 1); // keep whole lines only
+    AtomicFile::write(path_, tail);
+}
+
+void Log::clear() {
+    std::lock_guard g(lock_);
+    QFile::remove(path_);
+}
+
+QString Log::exportPath() const {
+    return QDir(QFileInfo(path_).absolutePath()).filePath(QStringLiteral("exports/quavora-log.txt"));
+}
+
+static QString appProperty(const char *name, const QString &fallback) {
+    const QVariant v = QCoreApplication::instance() ? QCoreApplication::instance()->property(name) : QVariant();
+    if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
+        return v.toString();
+    return fallback.isEmpty() ? QStringLiteral("?") : fallback;
+}
+
+static QString deviceModel() {
+    QFile f(QStringLiteral("/sys/class/dmi/id/product_name"));
+    if (f.open(QIODevice::ReadOnly)) {
+        const QString name = QString::fromUtf8(f.readAll()).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return QSysInfo::currentCpuArchitecture();
+}
+
+static int refreshRate() {
+    // Screens belong to the GUI thread; elsewhere the rate is not known.
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread() || !QGuiApplication::primaryScreen())
+        return 0;
+    const double hz = QGuiApplication::primaryScreen()->refreshRate();
+    return std::isfinite(hz) && hz > 0 && hz < 10000 ? int(std::lround(hz)) : 0;
+}
+
+QString Log::header(const QString &outputs) const {
+    const QString version = appProperty("QuavoraVersionLabel", QCoreApplication::applicationVersion());
+    const QString build = appProperty("QuavoraBuild", QString());
+    const QString dot = QStringLiteral(" \u00B7 ");
+    return QStringLiteral("Quavora ") + version + QStringLiteral(" (") + build + QStringLiteral(")\n") +
+           deviceModel() + dot + QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion() + dot +
+           QString::number(refreshRate()) + QStringLiteral(" Hz\n") + QStringLiteral("Verbose logging: ") +
+           (verbose() ? QStringLiteral("on") : QStringLiteral("off")) + QStringLiteral("\nOutput: ") + outputs +
+           QStringLiteral("\n\n");
+}
+
+QString Log::exportLog() {
+    const QString head = header(AirRoute::describe());
+    QByteArray body;
+    {
+        std::lock_guard g(lock_);
+        QFile f(path_);
+        if (f.open(QIODevice::ReadOnly))
+            body = f.readAll();
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(body);
+    if (utf8.hasError())
+        body.clear(); // not text: the header alone
+
+    // Exports hold the listener's library paths and server names: a private directory, not shared /tmp.
+    const QString out = exportPath();
+    const QString dir = QFileInfo(out).absolutePath();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    AtomicFile::write(out, head.toUtf8() + body, nullptr, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return out;
 }

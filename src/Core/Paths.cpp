@@ -15,6 +15,7 @@ static QString under(const QString &leaf, QStandardPaths::StandardLocation loc) 
     return QStandardPaths::writableLocation(loc);
 }
 
+QString preferences() { return under(QStringLiteral("Preferences"), QStandardPaths::AppConfigLocation); }
 QString appSupport() { return under(QStringLiteral("Application Support"), QStandardPaths::AppDataLocation); }
 QString caches() { return under(QStringLiteral("Caches"), QStandardPaths::CacheLocation); }
 
@@ -31,7 +32,7 @@ QString group() {
 }
 
 bool ensure(QString *error) {
-    for (const QString &d : {appSupport(), caches(), temp(), group()}) {
+    for (const QString &d : {preferences(), appSupport(), caches(), temp(), group()}) {
         if (!QDir().mkpath(d)) {
             if (error) *error = QStringLiteral("cannot create directory %1").arg(d);
             return false;

@@ -1,4 +1,6 @@
 // Entry of every test binary: a GUI application (offscreen) so QML, timers and sockets work.
+#include "Core/MemorySecretStore.h"
+
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,6 +12,9 @@ int main(int argc, char **argv) {
     QTemporaryDir home;
     if (qEnvironmentVariableIsEmpty("QUAVORA_HOME"))
         qputenv("QUAVORA_HOME", home.path().toUtf8());
+    // No test reaches the listener's keychain; the keychain's own test asks for it by name.
+    MemorySecretStore secrets;
+    SecretStore::setStandard(&secrets);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

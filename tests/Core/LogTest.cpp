@@ -1,0 +1,188 @@
+#include "Core/AirRoute.h"
+#include "Core/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct LogTest : ::testing::Test {
+    QTemporaryDir dir;
+    Log log{dir.filePath("Caches/quavora.log")};
+
+    QByteArray contents() const {
+        QFile f(log.path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QList<QByteArray> lines() const {
+        QList<QByteArray> out = contents().split('\n');
+        if (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        return out;
+    }
+    void fill(const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(log.path()).absolutePath());
+        QFile f(log.path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+const QRegularExpression lineForm(R"(^\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} ([DIE]) \[([^\]]*)\] (.*)$)");
+
+} // namespace
+
+TEST(LogRedaction, MasksCredentialValuesOnly) {
+    struct Case { const char *in, *out; };
+    const Case cases[] = {
+        {"GET /library/sections?X-Plex-Token=abc123&type=10",
+         "GET /library/sections?X-Plex-Token=<redacted>&type=10"},
+        {"Authorization: MediaBrowser Client=\"Quavora\", Token=\"jf-secret\"",
+         "Authorization: <redacted> Client=\"Quavora\", Token=\"<redacted>\""},
+        {"Authorization: Basic dXNlcg== sessionTOKEN=zz9 rest", "Authorization: <redacted> sessionTOKEN=<redacted> rest"},
+        {"authorization: Bearer eyJhbGc.x.y", "authorization: <redacted>"},
+        {"x-stem-token: s3cr3t", "x-stem-token: <redacted>"},
+        {"/stems/a.flac?token=t0k&q=1", "/stems/a.flac?token=<redacted>&q=1"},
+        {R"({"authToken":"abc","user":"ann"})", R"({"authToken":"<redacted>","user":"ann"})"},
+        {"/Audio/1/universal?api_key=jfkey&Container=flac", "/Audio/1/universal?api_key=<redacted>&Container=flac"},
+        {R"({"Username":"ann","Pw":"two words"})", R"({"Username":"ann","Pw":"<redacted>"})"},
+        {R"({"CurrentPw":"a\"b","NewPw":"c"})", R"({"CurrentPw":"<redacted>","NewPw":"<redacted>"})"},
+        {"password='hunter2' ok", "password='<redacted>' ok"},
+        {"stream started, 3 of 9 cached", "stream started, 3 of 9 cached"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Log::redact(c.in), QString(c.out)) << c.in;
+}
+
+TEST_F(LogTest, WritesOneLinePerCallInTheLineForm) {
+    log.write(Log::Level::info, "player", "play 42");
+    log.write(Log::Level::error, "token", "failed: X-Plex-Token=zzz");
+    const auto ls = lines();
+    ASSERT_EQ(ls.size(), 2);
+    auto m = lineForm.match(QString::fromUtf8(ls[0]));
+    ASSERT_TRUE(m.hasMatch()) << ls[0].toStdString();
+    EXPECT_EQ(m.captured(1), "I");
+    EXPECT_EQ(m.captured(2), "player");
+    EXPECT_EQ(m.captured(3), "play 42");
+    m = lineForm.match(QString::fromUtf8(ls[1]));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1), "E");
+    EXPECT_EQ(m.captured(2), "token"); // the tag is not masked
+    EXPECT_EQ(m.captured(3), "failed: X-Plex-Token=<redacted>");
+}
+
+TEST_F(LogTest, DebugLinesFollowVerboseLive) {
+    log.write(Log::Level::debug, "nav", "hidden");
+    log.setVerbose(true);
+    log.write(Log::Level::debug, "nav", "shown");
+    log.setVerbose(false);
+    log.write(Log::Level::debug, "nav", "hidden again");
+    const auto ls = lines();
+    ASSERT_EQ(ls.size(), 1);
+    EXPECT_TRUE(ls[0].endsWith(" D [nav] shown")) << ls[0].toStdString();
+}
+
+TEST_F(LogTest, CutsToTheLastQuarterMegabyteAtALineBoundary) {
+    QByteArray big;
+    for (int i = 0; big.size() <= Log::maxBytes; ++i)
+        big += "12-01 10:00:00.000 I [fill] line " + QByteArray::number(i) + " " + QByteArray(60, 'x') + "\n";
+    fill(big);
+    log.write(Log::Level::info, "after", "new line");
+    const QByteArray now = contents();
+    const QByteArray last = lines().last();
+    EXPECT_LE(now.size() - last.size() - 1, Log::keptBytes);
+    EXPECT_TRUE(big.contains(QByteArray(QByteArray("\n") + now.left(now.indexOf('\n') + 1)))) << "kept text starts after a line feed";
+    EXPECT_TRUE(now.left(now.indexOf('\n')).startsWith("12-01 10:00:00.000 I [fill] line "));
+    EXPECT_TRUE(last.endsWith("I [after] new line"));
+    EXPECT_TRUE(big.endsWith(now.left(now.size() - last.size() - 1)));
+
+    // Exactly at the limit nothing is cut.
+    QByteArray edge(Log::maxBytes - 1, 'a');
+    edge += '\n';
+    fill(edge);
+    log.write(Log::Level::info, "t", "m");
+    EXPECT_GT(contents().size(), Log::maxBytes);
+
+    // Without any line feed the last 256 KiB stay whole.
+    fill(QByteArray(Log::maxBytes + 10, 'b'));
+    log.write(Log::Level::info, "t", "m");
+    EXPECT_EQ(contents().count('b'), Log::keptBytes);
+    EXPECT_TRUE(contents().startsWith('b'));
+}
+
+TEST_F(LogTest, ConcurrentWritersNeverInterleave) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 1000; ++i)
+                log.write(Log::Level::info, QStringLiteral("t%1").arg(t), QStringLiteral("line %1 of thread %2").arg(i).arg(t));
+        });
+    for (auto &th : threads)
+        th.join();
+    const auto ls = lines();
+    ASSERT_EQ(ls.size(), 8000);
+    std::vector<int> next(8, 0);
+    for (const QByteArray &l : ls) {
+        const auto m = lineForm.match(QString::fromUtf8(l));
+        ASSERT_TRUE(m.hasMatch()) << l.toStdString();
+        const int t = m.captured(2).mid(1).toInt();
+        ASSERT_EQ(m.captured(3), QStringLiteral("line %1 of thread %2").arg(next[t]).arg(t));
+        ++next[t]; // each thread's lines in its own order
+    }
+}
+
+TEST_F(LogTest, ClearDeletesTheFile) {
+    log.write(Log::Level::info, "a", "b");
+    ASSERT_TRUE(QFile::exists(log.path()));
+    log.clear();
+    EXPECT_FALSE(QFile::exists(log.path()));
+    log.clear(); // no file: nothing happens
+    log.write(Log::Level::info, "a", "again");
+    EXPECT_EQ(lines().size(), 1);
+}
+
+TEST_F(LogTest, ExportWritesHeaderAndLogPrivately) {
+    const QString path = log.exportLog(); // no log file yet
+    EXPECT_EQ(QFileInfo(path).fileName(), "quavora-log.txt");
+    EXPECT_FALSE(path.startsWith(QDir::tempPath() + "/quavora-log"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    const QStringList hl = text.split('\n');
+    ASSERT_GE(hl.size(), 5);
+    EXPECT_TRUE(hl[0].startsWith("Quavora ")) << hl[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(^Quavora .+ \(.+\)$)").match(hl[0]).hasMatch()) << hl[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^.+ \u00B7 .+ \u00B7 \\d+ Hz$")).match(hl[1]).hasMatch())
+        << hl[1].toStdString();
+    EXPECT_EQ(hl[2], "Verbose logging: off");
+    EXPECT_TRUE(hl[3].startsWith("Output: "));
+    EXPECT_TRUE(text.endsWith("\n\n")); // header, empty line, then an empty log
+    const auto perms = QFileInfo(path).permissions();
+    EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(perms & 0x00FF, 0) << "no access for group and others";
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & 0x0077, 0);
+
+    log.setVerbose(true);
+    log.write(Log::Level::info, "app", "hello ünïcode");
+    ASSERT_EQ(log.exportLog(), path); // replaces the earlier export
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString again = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(again.contains("\nVerbose logging: on\n"));
+    EXPECT_TRUE(again.endsWith("I [app] hello ünïcode\n"));
+}
+
+TEST(AirRoute, DescribesOutputsOrNone) {
+    EXPECT_EQ(AirRoute::describe({}), "none");
+    EXPECT_EQ(AirRoute::describe({{"Speakers", "analog"}, {"TV", "hdmi"}}), "Speakers (analog), TV (hdmi)");
+    Log log("/nonexistent/x.log");
+    EXPECT_TRUE(log.header(AirRoute::describe({})).endsWith("\nOutput: none\n\n"));
+    EXPECT_FALSE(AirRoute::describe().isEmpty());
+}
