@@ -6,7 +6,9 @@
 #include "Core/AppActivity.h"
 #include "Core/Connectivity.h"
 #include "Core/Http.h"
+#include "Core/Settings.h"
 #include "EQ/EqController.h"
+#include "Playback/NowPlaying.h"
 #include "Plex/PlexClient.h"
 #include "support/TestUtil.h"
 
@@ -24,6 +26,22 @@ TEST(AppGraph, BuildsEveryServiceOnceInOrder) {
     ASSERT_TRUE(g.carHttp->forceCache);
     EXPECT_FALSE(g.carHttp->forceCache()); // home servers count as reachable until a probe says otherwise
     EXPECT_FALSE(g.apiHttp->forceCache);
+}
+
+TEST(AppGraph, SettingsReachTheServicesThatFollowThem) {
+    AppGraph g;
+    const int lockScreen = g.nowPlaying->publishes;
+    const int widgets = WidgetBridge::shared().publishes;
+    g.settings->setAcapella(!g.settings->acapella());
+    g.settings->setPresetOrder(g.settings->presetOrder() + "\nb:Drums");
+    g.settings->setStemUrl(g.settings->stemUrl() + "/x"); // not a preset key
+    EXPECT_EQ(g.nowPlaying->publishes, lockScreen + 2);
+    EXPECT_EQ(WidgetBridge::shared().publishes, widgets + 2);
+
+    const int before = g.settings->cacheLimitGb();
+    g.settings->setCacheLimitGb(3);
+    EXPECT_EQ(g.cache->limit(), qint64(3) << 30); // asked anew at every trim
+    g.settings->setCacheLimitGb(before);
 }
 
 TEST(AppGraph, NetworkChangeReroutesAfterDelay) {
