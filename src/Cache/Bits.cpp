@@ -6,7 +6,7 @@
 Bits Bits::fromBase64(const QString &text) {
     Bits out;
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || text.contains(QLatin1Char('\n')))
+    if (!decoded || text.size() % 4 != 0) // standard Base64 is padded
         return out;
     const QByteArray &bytes = *decoded;
     out.words_.assign((bytes.size() + 7) / 8, 0);
