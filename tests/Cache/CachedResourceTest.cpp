@@ -217,3 +217,55 @@ TEST_F(Resource, BlocksSurviveTheResource) {
     EXPECT_EQ(peer.count("/a.flac"), 0);
     cache->release(again);
 }
+
+TEST_F(Resource, PrefetchFillsFromTheReadHead) {
+    const qint64 size = 100 * B + 123;
+    const QByteArray src = serve("/a.flac", size);
+    auto r = open("k", "/a.flac");
+    EXPECT_EQ(readBytes(*r, 50 * B, 10), src.mid(50 * B, 10));
+    r->prefetch();
+    r->prefetch(); // one fill at a time
+    ASSERT_TRUE(testutil::spinUntil([&] { return r->isComplete(); }));
+    const auto asked = ranges("/a.flac");
+    ASSERT_GE(asked.size(), 4u);
+    EXPECT_EQ(asked[0], "bytes=0-524287");
+    EXPECT_EQ(asked[1], "bytes=3276800-3801087"); // blocks 50-57, the read
+    EXPECT_EQ(asked[2], "bytes=3801088-5898239"); // the fill starts after the head: 58-89
+    EXPECT_EQ(asked[3], "bytes=5898240-6553722"); // 90 to the end (the short block 100)
+    EXPECT_EQ(asked[4], "bytes=524288-2621439");  // then wraps round to block 8
+    EXPECT_EQ(readBytes(*r, 0, size), src);
+    cache->release(r);
+}
+
+TEST_F(Resource, DownloadAllReportsProgressAndStops) {
+    const qint64 size = 200 * B;
+    const QByteArray src = serve("/a.flac", size);
+    serveWith("/a.flac", [](FakeResponse &r) { r.throttleBytesPerSec = 200 << 20; });
+    auto r = open("k", "/a.flac");
+    std::vector<std::pair<qint64, qint64>> seen;
+    r->downloadAll([&](qint64 present, qint64 total) { seen.emplace_back(present, total); },
+                   [&] { return seen.size() == 2; });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(qint64(40 * B), size)); // 8 blocks for the length, then 32
+    EXPECT_EQ(seen[1], std::make_pair(qint64(72 * B), size));
+    EXPECT_FALSE(r->isComplete());
+    seen.clear();
+    r->pin();
+    r->downloadAll([&](qint64 present, qint64 total) { seen.emplace_back(present, total); }, [] { return false; });
+    EXPECT_EQ(seen.back(), std::make_pair(size, size));
+    EXPECT_TRUE(r->isComplete());
+    EXPECT_EQ(readBytes(*r, 0, size), src);
+    cache->release(r);
+    EXPECT_TRUE(cache->isComplete("k"));
+    EXPECT_TRUE(testutil::spinUntil([&] { return cache->usage() == MediaCache::Usage{size, size}; }));
+}
+
+TEST_F(Resource, StalledFillTimesOutWithATransportError) {
+    serve("/a.flac", 100000);
+    cache->timing.requestTimeoutMs = 300;
+    serveWith("/a.flac", [](FakeResponse &r) { r.blackHole = true; });
+    auto r = open("k", "/a.flac");
+    EXPECT_EQ(errorOf([&] { r->totalLength(); }),
+              QStringLiteral("timed out fetching media from 127.0.0.1:%1/a.flac").arg(peer.port()));
+    cache->release(r);
+}
