@@ -139,7 +139,8 @@ bool Settings::isCredential(const QString &key) { return credentialKeys().contai
 Settings::Settings(const QString &dir, SecretStore *secrets, QObject *parent)
     : QObject(parent), path_(QDir(dir).filePath(QStringLiteral("settings.json"))),
       secrets_(secrets ? secrets : SecretStore::standard()) {
-    std::lock_guard w(writeLock_); // no other thread knows this object yet; held for the helpers' sake
+    // No other thread knows this object yet: the loaders run without the write lock, so setters may be
+    // called from here on (they take it).
     loadFile();
     loadCredentials();
     loadClientId();
@@ -189,8 +190,9 @@ void Settings::loadCredentials() {
             }
             break;
         case SecretStore::Status::failed:
+            if (reachable)
+                reportKeychainProblem(QStringLiteral("keychain unreachable at start"), r.error);
             reachable = false;
-            reportKeychainProblem(QStringLiteral("cannot read \"%1\" from the keychain").arg(key), r.error);
             value = asText(plain); // the untouched plain copy still serves this run
             break;
         case SecretStore::Status::missing:
@@ -206,7 +208,7 @@ void Settings::loadCredentials() {
                 file_.remove(key);
                 fileChanged = true;
             } else {
-                reportKeychainProblem(QStringLiteral("cannot move \"%1\" into the keychain").arg(key), error);
+                reportKeychainProblem(QStringLiteral("keychain refused %1, the plain copy stays").arg(key), error);
             }
             break;
         }
@@ -316,11 +318,11 @@ void Settings::setValue(const QString &key, const QJsonValue &value) {
     write(key, value, [&](const QJsonValue &v) { return v == value; });
 }
 
-void Settings::persist(const QString &key, const QJsonValue &value) {
+void Settings::persist(const QString &key, const QJsonValue &value) { // write lock held
     if (isCredential(key)) {
         // Never into the plain file: when the keychain refuses, the value lives in memory for this run.
         if (QString error; !secrets_->write(key, value.toString(), &error))
-            reportKeychainProblem(QStringLiteral("the keychain did not keep \"%1\"").arg(key), error);
+            reportKeychainProblem(QStringLiteral("keychain refused %1, kept in memory only").arg(key), error);
         return;
     }
     file_.insert(key, value);
@@ -332,6 +334,7 @@ void Settings::saveFile() {
         Log::e(tag, QStringLiteral("cannot write %1: %2").arg(path_, error));
 }
 
+// Texts name a key followed by "," so the log's masking (which eats the word after "...Token ") leaves them readable.
 void Settings::reportKeychainProblem(const QString &what, const QString &error) {
     Log::e(tag, QStringLiteral("%1: %2").arg(what, error));
     if (problemRaised_.exchange(true))

@@ -249,8 +249,8 @@ private:
     void loadFile();
     void loadCredentials();
     void loadClientId();
-    void persist(const QString &key, const QJsonValue &value); // write lock held
-    void saveFile();                                            // write lock held
+    void persist(const QString &key, const QJsonValue &value); // write lock held (or constructing)
+    void saveFile();                                            // write lock held (or constructing)
     void reportKeychainProblem(const QString &what, const QString &error);
     void notify(const QString &key);
     void deliver(const QString &key);

@@ -285,7 +285,12 @@ TEST_F(SettingsTest, EveryKeyReadsBackAfterRelaunch) {
         for (const auto &c : changed) {
             const int i = s->metaObject()->indexOfProperty(c.property);
             ASSERT_GE(i, 0) << c.property;
-            ASSERT_TRUE(s->metaObject()->property(i).write(s.get(), c.value)) << c.property;
+            const QMetaProperty p = s->metaObject()->property(i);
+            ASSERT_TRUE(p.hasNotifySignal()) << c.property;
+            QSignalSpy notified(s.get(), QByteArray("2" + p.notifySignal().methodSignature()).constData());
+            ASSERT_TRUE(p.write(s.get(), c.value)) << c.property;
+            EXPECT_EQ(notified.count(), QByteArray(c.property) == "noStems" ? 0 : 1) << c.property; // noStems was false
+
         }
         s->setValue("sort.albums", "titleSort:desc");
         s->setVerboseLogging(false); // the process-wide log stays quiet for other tests
@@ -366,7 +371,8 @@ TEST_F(SettingsTest, UnreachableKeychainNeverLosesOrExposesCredentials) {
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray lines = f.readAll();
-    EXPECT_TRUE(lines.contains("E [settings] the keychain did not keep \"plexAccountToken\""));
+    EXPECT_TRUE(lines.contains("E [settings] keychain refused plexAccountToken, kept in memory only: "));
+    EXPECT_TRUE(lines.contains("E [settings] keychain unreachable at start: "));
     for (const char *secret : {"legacy-stem-secret", "new-acct-secret", "new-srv-secret"})
         EXPECT_FALSE(lines.contains(secret)) << secret;
 
