@@ -1,9 +1,9 @@
 #include "Cache/CacheMeta.h"
+#include "Core/AtomicFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <limits>
 
 namespace {
@@ -54,10 +54,4 @@ QByteArray CacheMeta::encode() const {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-bool CacheMeta::write(const QString &path) const {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(encode());
-    return f.commit();
-}
+bool CacheMeta::write(const QString &path) const { return AtomicFile::write(path, encode()); }

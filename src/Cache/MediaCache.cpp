@@ -1,11 +1,11 @@
 #include "Cache/MediaCache.h"
 #include "Cache/CacheMeta.h"
 #include "Cache/MediaNet.h"
+#include "Core/AtomicFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -14,12 +14,8 @@ void markCacheDir(const QString &dir) {
     const QString path = QDir(dir).filePath(QStringLiteral("CACHEDIR.TAG"));
     if (QFile::exists(path))
         return;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write("Signature: 8a477f597d28d172789f06886806bc55\n"
-            "# This file marks the media cache of Quavora; backups need not keep this directory.\n");
-    f.commit();
+    AtomicFile::write(path, "Signature: 8a477f597d28d172789f06886806bc55\n"
+                            "# This file marks the media cache of Quavora; backups need not keep this directory.\n");
 }
 } // namespace
 
