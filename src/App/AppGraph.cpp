@@ -14,6 +14,7 @@
 #include "Playback/StemPlaylists.h"
 #include "Playback/WebRadio.h"
 #include "Plex/PlexClient.h"
+#include "Plex/ServerList.h"
 #include "Stems/StemCoverage.h"
 #include "Stems/StemServer.h"
 
@@ -49,6 +50,7 @@ AppGraph::AppGraph() {
     QDir().mkpath(appSupport); // a failure shows later, in the writers
 
     settings = new Settings(Paths::preferences());
+    ServerList::migrateLegacy(*settings); // the store's last construction step; it lives above core
     trace << QStringLiteral("settings");
     net = new Connectivity;
     trace << QStringLiteral("net");

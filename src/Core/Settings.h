@@ -79,6 +79,8 @@ public:
     static constexpr int maxCrossfadeSec = 12;
 
     QString path() const { return path_; }
+    // Where the credential keys live; other credentials kept beside them go there too.
+    SecretStore *secrets() const { return secrets_; }
     QString clientId() const { return clientId_; }
     QString keychainProblem() const;
 

@@ -1,5 +1,17 @@
 #pragma once
 // One JSON object read forgivingly, key by key (exact, case-sensitive keys). Any thread.
+//
+// A record reads itself like this; only the opening can fail, every field takes its default:
+//     static std::optional<Entry> fromJson(const QJsonValue &v) {
+//         const auto o = LenientObject::open(v);
+//         if (!o)
+//             return std::nullopt;
+//         Entry e;
+//         e.name = o->text(u"name");                    // empty when absent
+//         e.size = o->int64(u"size").value_or(0);
+//         e.files = o->list<EntryFile>(u"files");       // unreadable elements dropped
+//         return e;
+//     }
 #include "Plex/Lenient.h"
 
 #include <QJsonObject>

@@ -1,9 +1,7 @@
 #include "Plex/MediaServer.h"
 
 #include "Plex/RecordHash.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "Plex/StrictJson.h"
 
 QString MediaServer::label() const {
     if (!name.isEmpty())
@@ -40,56 +38,30 @@ QJsonObject MediaServer::toJson() const {
     return o;
 }
 
-namespace {
-
-bool strictText(const QJsonObject &o, QLatin1String key, QString &out) {
-    const QJsonValue v = o.value(key);
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
-
-std::optional<QStringList> strictTexts(const QJsonValue &v) {
-    if (!v.isArray())
-        return std::nullopt;
-    QStringList out;
-    const QJsonArray array = v.toArray();
-    out.reserve(array.size());
-    for (const QJsonValue &e : array) {
-        if (!e.isString())
-            return std::nullopt;
-        out.push_back(e.toString());
-    }
-    return out;
-}
-
-} // namespace
-
 std::optional<MediaServer> MediaServer::fromJson(const QJsonValue &v) {
     if (!v.isObject())
         return std::nullopt;
     const QJsonObject o = v.toObject();
     MediaServer s;
     QString kind;
-    if (!strictText(o, QLatin1String("id"), s.id) || !strictText(o, QLatin1String("kind"), kind)
-        || !strictText(o, QLatin1String("name"), s.name) || !strictText(o, QLatin1String("url"), s.url)
-        || !strictText(o, QLatin1String("token"), s.token) || !strictText(o, QLatin1String("user"), s.user)
-        || !strictText(o, QLatin1String("userId"), s.userId)
-        || !strictText(o, QLatin1String("machineId"), s.machineId)
-        || !strictText(o, QLatin1String("sectionTitles"), s.sectionTitles))
+    if (!strictjson::text(o, QLatin1String("id"), s.id) || !strictjson::text(o, QLatin1String("kind"), kind)
+        || !strictjson::text(o, QLatin1String("name"), s.name) || !strictjson::text(o, QLatin1String("url"), s.url)
+        || !strictjson::text(o, QLatin1String("token"), s.token) || !strictjson::text(o, QLatin1String("user"), s.user)
+        || !strictjson::text(o, QLatin1String("userId"), s.userId)
+        || !strictjson::text(o, QLatin1String("machineId"), s.machineId)
+        || !strictjson::text(o, QLatin1String("sectionTitles"), s.sectionTitles))
         return std::nullopt;
     const auto k = kindFromText(kind);
     if (!k)
         return std::nullopt;
     s.kind = *k;
-    auto sections = strictTexts(o.value(QLatin1String("sections")));
+    auto sections = strictjson::texts(o.value(QLatin1String("sections")));
     if (!sections)
         return std::nullopt;
     s.sections = std::move(*sections);
     const QJsonValue connections = o.value(QLatin1String("connections"));
     if (!connections.isUndefined() && !connections.isNull()) {
-        s.connections = strictTexts(connections);
+        s.connections = strictjson::texts(connections);
         if (!s.connections)
             return std::nullopt;
     }
@@ -97,27 +69,11 @@ std::optional<MediaServer> MediaServer::fromJson(const QJsonValue &v) {
 }
 
 QByteArray MediaServer::encodeList(const QList<MediaServer> &servers) {
-    QJsonArray array;
-    for (const MediaServer &s : servers)
-        array.push_back(s.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return strictjson::encodeList(servers);
 }
 
 std::optional<QList<MediaServer>> MediaServer::decodeList(const QByteArray &json) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QList<MediaServer> out;
-    const QJsonArray array = doc.array();
-    out.reserve(array.size());
-    for (const QJsonValue &e : array) {
-        auto s = fromJson(e);
-        if (!s)
-            return std::nullopt;
-        out.push_back(std::move(*s));
-    }
-    return out;
+    return strictjson::decodeList<MediaServer>(json);
 }
 
 size_t qHash(const MediaServer &s, size_t seed) noexcept {
