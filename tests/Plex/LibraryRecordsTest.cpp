@@ -54,7 +54,8 @@ TEST(LibraryRecords, TrackWithoutOptionalsWritesExactlyTheRequiredKeys) {
 }
 
 TEST(LibraryRecords, FullTrackRoundTripsThroughText) {
-    const Track t = fullTrack();
+    Track t = fullTrack();
+    t.partSize = 9007199254740993; // beyond a double's exact integers
     const QByteArray text = QJsonDocument(t.toJson()).toJson(QJsonDocument::Compact);
     EXPECT_EQ(QJsonDocument::fromJson(text).object().size(), 18);
     EXPECT_EQ(Track::fromJson(QJsonDocument::fromJson(text).object()), t);
