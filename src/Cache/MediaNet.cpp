@@ -31,6 +31,8 @@ MediaNet::~MediaNet() {
     QMetaObject::invokeMethod(worker_, "shutdown", Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
+    // Pairs with the last unlock of shutdown(): all the network thread did happens before this.
+    { std::lock_guard g(mutex_); }
     delete worker_;
 }
 
@@ -79,6 +81,7 @@ void MediaNet::shutdown() {
     for (QNetworkReply *r : nam_->findChildren<QNetworkReply *>())
         r->abort();
     delete nam_;
+    std::lock_guard g(mutex_);
     nam_ = nullptr;
 }
 
