@@ -38,7 +38,7 @@ public:
     Connectivity *net = nullptr;
     Http *apiHttp = nullptr;
     Http *carHttp = nullptr;
-    QNetworkAccessManager *mediaSession = nullptr;
+    QNetworkAccessManager *mediaSession = nullptr; // owned by `cache`, runs on the media network thread
     PlexClient *plex = nullptr;
     HomeReach *reach = nullptr;
     PlexClient *carPlex = nullptr;

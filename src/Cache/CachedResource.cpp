@@ -472,8 +472,8 @@ void CachedResource::fillAll(bool followHead, const std::function<bool()> &cance
 void CachedResource::prefetch() {
     {
         std::lock_guard g(mutex_);
-        if (prefetching_ || closed_)
-            return;
+        if (prefetching_ || closed_ || completeLocked())
+            return; // decoders call this after every read: nothing to start once all is here
         prefetching_ = true;
     }
     // Hand-off to a prefetch worker; the closure keeps the resource alive until the fill ends.

@@ -73,14 +73,18 @@ TEST_F(Resource, TwoReadersOfOneMissingBlockMakeOneRequest) {
 }
 
 TEST_F(Resource, ServerIgnoringRangeStillFillsTheFile) {
-    const QByteArray src = serve("/a.flac", 1500000);
-    serveWith("/a.flac", [](FakeResponse &r) { r.ignoreRange = true; });
-    auto r = open("k", "/a.flac");
-    EXPECT_EQ(readBytes(*r, 700000, 10), src.mid(700000, 10));
-    EXPECT_TRUE(r->isComplete());
-    EXPECT_EQ(readBytes(*r, 0, 1500000), src);
-    EXPECT_EQ(peer.count("/a.flac"), 1);
-    cache->release(r);
+    // The larger file outruns the writer, so the network thread must pause and resume the body.
+    for (qint64 size : {qint64(1500000), qint64(24) << 20}) {
+        const QByteArray src = serve("/a.flac", size);
+        serveWith("/a.flac", [](FakeResponse &r) { r.ignoreRange = true; });
+        peer.clearRequests();
+        auto r = open(QString::number(size), "/a.flac");
+        EXPECT_EQ(readBytes(*r, 700000, 10), src.mid(700000, 10));
+        EXPECT_TRUE(r->isComplete());
+        EXPECT_TRUE(readBytes(*r, 0, size) == src);
+        EXPECT_EQ(peer.count("/a.flac"), 1);
+        cache->release(r);
+    }
 }
 
 TEST_F(Resource, PartialAnswerWithoutTotalRaisesAndFreesItsClaims) {
