@@ -131,6 +131,8 @@ qint64 CachedResource::readAt(qint64 offset, char *buffer, qint64 count) {
         awaitBlock(b);
     {
         std::lock_guard g(mutex_);
+        if (length_ != length)
+            raise("media changed on the server"); // the blocks waited for belong to another file
         lastRead_ = last;
     }
     const int fd = ioAcquire();
