@@ -22,14 +22,6 @@ qint64 blocksFor(qint64 length) { return length <= 0 ? 0 : (length + B - 1) / B;
 
 [[noreturn]] void raise(const char *message) { throw MediaError(QString::fromLatin1(message)); }
 
-// host[:port]/path; never the query, which may carry a token.
-QString where(const QUrl &url) {
-    QString s = url.host().isEmpty() ? QStringLiteral("?") : url.host();
-    if (url.port() != -1)
-        s += QLatin1Char(':') + QString::number(url.port());
-    return s + url.path();
-}
-
 QString transportWords(QNetworkReply::NetworkError e) {
     switch (e) {
     case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
@@ -266,7 +258,7 @@ void CachedResource::fetchRun(Run run, bool demand, std::shared_ptr<MediaTransfe
                 return MediaError(QStringLiteral("closed"));
         }
         const QString what = transfer->timedOut() ? QStringLiteral("timed out") : transportWords(transfer->error());
-        return MediaError(what + QStringLiteral(" fetching media from ") + where(*url));
+        return MediaError::transport(what, *url);
     };
 
     MediaTransfer::Head head;
@@ -292,7 +284,7 @@ void CachedResource::fetchRun(Run run, bool demand, std::shared_ptr<MediaTransfe
         bodyStart = from;
         firstBlock = run.lo;
     } else {
-        throw MediaError(QStringLiteral("HTTP %1 fetching media from %2").arg(head.status).arg(where(*url)));
+        throw MediaError::httpStatus(head.status, *url);
     }
 
     // A whole-file answer of unknown size: its length is the body's, known only at its end.

@@ -1,5 +1,6 @@
 #include "Cache/Bits.h"
 #include "Cache/CacheMeta.h"
+#include "Cache/MediaError.h"
 
 #include <gtest/gtest.h>
 
@@ -79,4 +80,18 @@ TEST(CacheMeta, RequiresAllFourKeys) {
                             R"({"length":"1","bits":"","pinned":false,"access":1})", R"({"length":1.5,"bits":"","pinned":false,"access":1})",
                             "[]", "not json"})
         EXPECT_FALSE(CacheMeta::decode(bad)) << bad;
+}
+
+TEST(MediaErrorText, NamesHostPortAndPathOnly) {
+    struct Case {
+        const char *url, *text;
+    } cases[] = {
+        {"http://plex.local:32400/library/parts/1/file.flac?X-Plex-Token=abc", "HTTP 404 fetching media from plex.local:32400/library/parts/1/file.flac"},
+        {"https://media.example/a%20b.flac?api_key=k", "HTTP 404 fetching media from media.example/a b.flac"},
+        {"file.flac", "HTTP 404 fetching media from ?file.flac"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MediaError::httpStatus(404, QUrl(QString::fromLatin1(c.url))).message(), QString::fromLatin1(c.text));
+    EXPECT_EQ(MediaError::transport("timed out", QUrl("http://10.0.0.2:8765/s/v.opus?token=t")).message(),
+              "timed out fetching media from 10.0.0.2:8765/s/v.opus");
 }
