@@ -6,7 +6,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QCoro/QCoroTask>
+#include <exception>
 #include <functional>
+#include <optional>
 
 namespace testutil {
 
@@ -28,12 +30,42 @@ inline void spinFor(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Waits for a coroutine while running the event loop.
+namespace detail {
+// QCoro 0.8's waitFor never returns when the task throws: catch inside, rethrow outside.
+template <typename T>
+QCoro::Task<std::optional<T>> caught(QCoro::Task<T> task, std::exception_ptr *error) {
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+inline QCoro::Task<bool> caught(QCoro::Task<> task, std::exception_ptr *error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return true;
+}
+} // namespace detail
+
+// Waits for a coroutine while running the event loop; its error is rethrown here.
 template <typename T>
 T await(QCoro::Task<T> &&task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    auto result = QCoro::waitFor(detail::caught(std::move(task), &error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void await(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<> &&task) {
+    std::exception_ptr error;
+    QCoro::waitFor(detail::caught(std::move(task), &error));
+    if (error)
+        std::rethrow_exception(error);
+}
 
 struct Fetched {
     int status = 0;

@@ -1,0 +1,97 @@
+#include "Stems/StemIndex.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+StemEntry entry(const QString &key, const QString &source, std::optional<double> duration = std::nullopt) {
+    StemEntry e;
+    e.key = key;
+    e.source = source;
+    e.duration = duration;
+    return e;
+}
+QString keyOf(const StemEntry *e) { return e ? e->key : QStringLiteral("-"); }
+} // namespace
+
+TEST(StemIndex, NormalForm) {
+    const struct { const char *in; const char *out; } cases[] = {
+        {"/Volumes/Music/Artist/Album/01 Song.FLAC", "/volumes/music/artist/album/01 song"},
+        {"Artist\\Album\\01 Song.flac", "artist/album/01 song"},
+        {"x/song.live.flac", "x/song.live"},
+        {"dir/.hidden", "dir/.hidden"},
+        {".flac", ".flac"},
+        {"a.b/c", "a.b/c"},
+        {"a/b.", "a/b"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StemIndex::normalForm(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    // Decomposed e + combining acute composes to the same text as the precomposed letter.
+    EXPECT_EQ(StemIndex::normalForm(QString::fromUtf8("Caf\x65\xCC\x81.mp3")), QString::fromUtf8("caf\xC3\xA9"));
+}
+
+TEST(StemIndex, MatchingTable) {
+    const QString nfc = QString::fromUtf8("Beyonc\xC3\xA9/D\xC3\xA9j\xC3\xA0 Vu/01 Song.flac");
+    const QString nfd = QString::fromUtf8("/srv/BEYONCE\xCC\x81/DE\xCC\x81JA\xCC\x80 VU/01 Song.m4a");
+    const struct {
+        const char *name;
+        QString source;
+        std::optional<double> duration;
+        QString path;
+        qint64 ms;
+        bool found;
+        QString learned;
+    } cases[] = {
+        {"worked example", "Artist/Album/01 Song.flac", 164.2, "/Volumes/Music/Artist/Album/01 Song.flac", 164000, true, "/volumes/music/"},
+        {"windows root", "Artist/Album/01 Song.flac", 164.2, "C:\\Music\\Artist\\Album\\01 Song.flac", 164000, true, "c:/music/"},
+        {"windows source", "D:\\Stems\\Artist\\Album\\01 Song.wav", std::nullopt, "/Volumes/Music/Stems/Artist/Album/01 Song.flac", 0, false, ""},
+        {"nfc vs nfd and case", nfc, 200.0, nfd, 200000, true, "/srv/"},
+        {"2999 ms off accepted", "A/B/s.flac", 100.0, "/m/A/B/s.flac", 102999, true, "/m/"},
+        {"3000 ms off rejected", "A/B/s.flac", 100.0, "/m/A/B/s.flac", 103000, false, ""},
+        {"3000 ms short rejected", "A/B/s.flac", 100.0, "/m/A/B/s.flac", 97000, false, ""},
+        {"no track length", "A/B/s.flac", 100.0, "/m/A/B/s.flac", 0, true, "/m/"},
+        {"no entry duration", "A/B/s.flac", std::nullopt, "/m/A/B/s.flac", 5000, true, "/m/"},
+        {"nan duration", "A/B/s.flac", std::numeric_limits<double>::quiet_NaN(), "/m/A/B/s.flac", 5000, false, ""},
+        {"bare file name never", "s.flac", std::nullopt, "/m/A/s.flac", 0, false, ""},
+        {"single piece", "A/s.flac", std::nullopt, "s.flac", 0, false, ""},
+        {"whole path never", "m/A/s.flac", std::nullopt, "m/A/s.flac", 0, false, ""},
+        {"relative library path", "A/s.flac", std::nullopt, "m/A/s.flac", 0, true, "m/"},
+        {"empty path", "A/s.flac", std::nullopt, "", 0, false, ""},
+    };
+    for (const auto &c : cases) {
+        StemIndex idx({entry("k", c.source, c.duration)});
+        const StemEntry *e = idx.find(c.path, c.ms);
+        EXPECT_EQ(e != nullptr, c.found) << c.name;
+        EXPECT_EQ(idx.learned(), c.learned.isEmpty() ? QStringList() : QStringList{c.learned}) << c.name;
+    }
+}
+
+TEST(StemIndex, LongestTailWinsAndShorterTailsAreTriedAfterALengthMiss) {
+    StemIndex idx({entry("long", "Music/A/B/s.flac", 10.0), entry("short", "A/B/s.flac", 50.0)});
+    EXPECT_EQ(keyOf(idx.find("/x/Music/A/B/s.flac", 10000)), "long");
+    StemIndex idx2({entry("long", "Music/A/B/s.flac", 10.0), entry("short", "A/B/s.flac", 50.0)});
+    EXPECT_EQ(keyOf(idx2.find("/x/Music/A/B/s.flac", 50000)), "short"); // the longer tail fails its length test
+    EXPECT_EQ(idx2.learned(), QStringList{"/x/music/"});
+}
+
+TEST(StemIndex, LearnedPrefixSkipsTheLengthTestAndIsKeptOnce) {
+    StemIndex idx({entry("k", "Artist/Album/01 Song.flac", 164.2), entry("k2", "Artist/Album/02 Other.flac", 10.0)});
+    ASSERT_EQ(keyOf(idx.find("/Volumes/Music/Artist/Album/01 Song.flac", 164000)), "k");
+    EXPECT_EQ(keyOf(idx.find("/Volumes/Music/Artist/Album/02 Other.flac", 999000)), "k2"); // length ignored
+    EXPECT_EQ(keyOf(idx.find("/Volumes/Music/Artist/Album/01 Song.mp3", 1)), "k");
+    EXPECT_EQ(idx.learned(), QStringList{"/volumes/music/"});
+}
+
+TEST(StemIndex, RootsAreGivenBackWithoutDuplicates) {
+    StemIndex idx({entry("k", "A/s.flac", 1.0)}, {"/lib/", "/other/", "/lib/"});
+    EXPECT_EQ(idx.learned(), (QStringList{"/lib/", "/other/"}));
+    EXPECT_EQ(keyOf(idx.find("/lib/A/s.ogg", 999999)), "k");
+    EXPECT_EQ(keyOf(StemIndex({}, {"/lib/"}).find("/lib/A/s.ogg", 0)), "-"); // empty index answers nothing
+}
+
+TEST(StemIndex, SharedNormalFormKeepsTheFirstEntry) {
+    StemIndex idx({entry("first", "A/B/Song.flac"), entry("second", "a\\b\\SONG.mp3")});
+    EXPECT_EQ(keyOf(idx.find("/m/A/B/Song.flac", 0)), "first");
+    EXPECT_EQ(idx.entries().size(), 2);
+}
