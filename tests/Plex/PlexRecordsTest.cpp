@@ -3,23 +3,16 @@
 #include "Plex/PlexResponse.h"
 #include "Plex/PlexUser.h"
 
+#include "support/JsonText.h"
+
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
 namespace {
 
-QJsonValue json(const char *text) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
-}
+using testutil::json;
 
-PlexItem item(const char *text) {
-    const auto i = PlexItem::fromJson(json(text));
-    EXPECT_TRUE(i) << text;
-    return i.value_or(PlexItem());
-}
+PlexItem item(const char *text) { return testutil::record<PlexItem>(text); }
 
 bool isEmpty(const MediaContainer &c) {
     return c.size == 0 && !c.totalSize && !c.machineIdentifier && c.metadata.isEmpty() && c.directories.isEmpty()
