@@ -1,13 +1,13 @@
 #pragma once
 // The error raised by the decoders and the engine; its message is what the listener sees. Any thread.
-#include <QString>
-#include <stdexcept>
+#include "Core/AppError.h"
 
-class DecodeError : public std::runtime_error {
+class DecodeError : public AppError {
 public:
-    explicit DecodeError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString &message() const { return message_; }
+    using AppError::AppError;
 
-private:
-    QString message_;
+    // The listener-facing text of any error, with the query of every URL in it removed (tokens live
+    // there). An empty text for a null pointer.
+    static QString textOf(const std::exception_ptr &error);
+    static QString withoutQuery(const QString &text);
 };

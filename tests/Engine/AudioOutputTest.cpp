@@ -5,6 +5,7 @@
 #include "Engine/OutputTap.h"
 #include "Engine/TapDevice.h"
 #include "Engine/WavWriter.h"
+#include "ThreadNames.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +28,6 @@ std::shared_ptr<OutputTap> tapWith(int rate, qint64 frames, qint64 ringFrames = 
     }
     tap->ring().write(v.data(), qint64(v.size()));
     return tap;
-}
-
-bool threadNamedNow(const QString &name) {
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &t : tasks) {
-        QFile f(QStringLiteral("/proc/self/task/%1/comm").arg(t));
-        if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).trimmed() == name)
-            return true;
-    }
-    return false;
-}
-
-// Threads name themselves as they start: give them a moment.
-bool threadNamed(const QString &name) {
-    QElapsedTimer t;
-    t.start();
-    while (!threadNamedNow(name)) {
-        if (t.elapsed() > 2000)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 } // namespace
@@ -157,7 +136,7 @@ TEST(NullAudioOutput, ConsumesTheTapAtRealTime) {
     auto tap = tapWith(48000, 48000);
     tap->setRunning(true);
     ASSERT_TRUE(out.attach(tap));
-    EXPECT_TRUE(threadNamed(QStringLiteral("audio-null")));
+    EXPECT_TRUE(threadnames::exists(QStringLiteral("audio-null")));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(tap->consumed(), 0) << "nothing is taken before start";
     QElapsedTimer t;
