@@ -1,7 +1,11 @@
 #include "Engine/EqFilter.h"
+#include "Plex/LenientObject.h"
+
+#include <QUuid>
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -95,4 +99,32 @@ QJsonObject EqFilter::toJson() const {
 
 size_t qHash(const EqFilter &f, size_t seed) noexcept {
     return qHashMulti(seed, f.id, int(f.type), f.freq, f.gain, f.q, f.slope, int(f.channel), f.on);
+}
+
+float EqFilter::toFloat(double d) {
+    constexpr double big = std::numeric_limits<float>::max();
+    if (d > big)
+        return std::numeric_limits<float>::infinity();
+    if (d < -big)
+        return -std::numeric_limits<float>::infinity();
+    return float(d); // NaN stays NaN
+}
+
+std::optional<EqFilter> EqFilter::fromJson(const QJsonValue &v) {
+    const std::optional<LenientObject> o = LenientObject::open(v);
+    if (!o)
+        return std::nullopt;
+    EqFilter f;
+    f.id = o->str(u"id").value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (const std::optional<QString> t = o->str(u"type"))
+        f.type = filterType::fromName(*t).value_or(FilterType::Peak);
+    f.freq = toFloat(o->real(u"freq").value_or(1000));
+    f.gain = toFloat(o->real(u"gain").value_or(0));
+    f.q = toFloat(o->real(u"q").value_or(0.707));
+    const qint64 slope = o->int64(u"slope").value_or(12);
+    f.slope = int(std::clamp<qint64>(slope, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    if (const std::optional<QString> c = o->str(u"channel"))
+        f.channel = eqChannel::fromName(*c);
+    f.on = o->boolean(u"on").value_or(true);
+    return f;
 }

@@ -35,6 +35,11 @@ struct EqFilter {
     static QList<EqFilter> graphic(const QList<float> &gains);
 
     QJsonObject toJson() const;
+    // Lenient: a missing or unreadable key takes its default (a new upper-case UUID for the id); only a
+    // value that is not an object fails.
+    static std::optional<EqFilter> fromJson(const QJsonValue &v);
+    // A double read from outside as a float; out-of-range values become infinities rather than undefined.
+    static float toFloat(double d);
     // A float as the JSON number of its shortest decimal text (0.707f is written 0.707, not 0.7070000171...).
     static double jsonFloat(float v);
 

@@ -148,3 +148,50 @@ TEST(EqFilter, JsonFormAndIdentity) {
     EXPECT_EQ(eqChannel::fromName("Left"), EqChannel::Left);
     EXPECT_EQ(eqChannel::fromName("left"), EqChannel::Both);
 }
+
+TEST(EqFilter, ReadsLenientlyWithDefaults) {
+    const auto read = [](const char *json) {
+        return EqFilter::fromJson(QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0));
+    };
+    const std::optional<EqFilter> onlyFreq = read(R"({"freq": 250})");
+    ASSERT_TRUE(onlyFreq.has_value());
+    EXPECT_EQ(onlyFreq->type, FilterType::Peak);
+    EXPECT_EQ(onlyFreq->freq, 250.0f);
+    EXPECT_EQ(onlyFreq->gain, 0.0f);
+    EXPECT_EQ(onlyFreq->q, 0.707f);
+    EXPECT_EQ(onlyFreq->slope, 12);
+    EXPECT_EQ(onlyFreq->channel, EqChannel::Both);
+    EXPECT_TRUE(onlyFreq->on);
+    EXPECT_EQ(onlyFreq->id.size(), 36);
+    EXPECT_EQ(onlyFreq->id, onlyFreq->id.toUpper());
+    EXPECT_NE(read("{}")->id, read("{}")->id); // fresh per read
+
+    struct Row { const char *json; EqFilter expected; };
+    const Row rows[] = {
+        {R"({"id":"a","type":"LowPass","freq":"80","gain":3,"q":"1.5","slope":"24","channel":"Right","on":0})",
+         [] { EqFilter f = filter(FilterType::LowPass, 80, 3, 1.5f, 24, EqChannel::Right, "a"); f.on = false; return f; }()},
+        {R"({"id":7,"type":"peak","freq":null,"gain":"x","q":[],"slope":1e20,"channel":"left","on":"true"})",
+         filter(FilterType::Peak, 1000, 0, 0.707f, 12, EqChannel::Both, "7")},
+        {R"({"id":"b","type":"Notch","slope":30.9,"channel":"Left","on":"yes"})",
+         [] { EqFilter f = filter(FilterType::Notch, 1000, 0, 0.707f, 30, EqChannel::Left, "b"); f.on = false; return f; }()},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.json);
+        const std::optional<EqFilter> f = read(r.json);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(*f, r.expected);
+    }
+
+    EXPECT_FALSE(read("3").has_value());
+    EXPECT_FALSE(read(R"("Peak")").has_value());
+
+    // Out-of-float-range numbers become infinities, and such a filter does nothing.
+    const std::optional<EqFilter> huge = read(R"({"freq": 1e300, "gain": 6})");
+    ASSERT_TRUE(huge.has_value());
+    EXPECT_TRUE(std::isinf(huge->freq));
+    EXPECT_TRUE(huge->sections(48000).empty());
+
+    // Round trip.
+    EqFilter f = filter(FilterType::HighShelf, 8123.5f, -2.25f, 0.707f, 12, EqChannel::Left, "rt");
+    EXPECT_EQ(EqFilter::fromJson(f.toJson()), f);
+}
