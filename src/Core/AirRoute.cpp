@@ -1,7 +1,7 @@
 #include "Core/AirRoute.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include "Core/AudioSession.h"
+
 #include <QStringList>
 
 namespace AirRoute {
@@ -16,11 +16,10 @@ QString describe(const QList<QPair<QString, QString>> &outputs) {
 }
 
 QString describe() {
-    // The route plays through the default output; its device id stands for the port type.
-    const QAudioDevice out = QMediaDevices::defaultAudioOutput();
-    if (out.isNull())
-        return describe(QList<QPair<QString, QString>>{});
-    return describe({{out.description(), QString::fromUtf8(out.id())}});
+    QList<QPair<QString, QString>> outputs;
+    for (const AudioPort &p : AudioSession::shared().currentRoute())
+        outputs.append({p.portName, p.portType});
+    return describe(outputs);
 }
 
 } // namespace AirRoute

@@ -1,8 +1,68 @@
 #include "Core/AudioSession.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+namespace {
+AudioPort portOf(const QAudioDevice &d) {
+    return AudioPort{AudioPort::typeForDeviceId(d.id()), d.description(), d.id()};
+}
+} // namespace
+
+AudioSession::AudioSession() = default;
+
 AudioSession &AudioSession::shared() {
-    static AudioSession *s = new AudioSession; // lives for the process, like the system session
+    static AudioSession *s = [] {
+        auto *session = new AudioSession; // lives for the process, like the system session
+        session->watchSystem();
+        return session;
+    }();
     return *s;
 }
 
 void AudioSession::configureForPlayback() { configured_ = true; }
+
+void AudioSession::watchSystem() {
+    devices_ = new QMediaDevices(this);
+    connect(devices_, &QMediaDevices::audioOutputsChanged, this, [this] { recheck(); });
+    const QList<AudioPort> route = currentRoute();
+    lastDefault_ = route.isEmpty() ? QByteArray() : route.first().id;
+    lastDefaultName_ = route.isEmpty() ? QString() : route.first().portName;
+}
+
+QList<AudioPort> AudioSession::systemOutputs() const {
+    QList<AudioPort> out;
+    if (!devices_)
+        return out;
+    const QAudioDevice def = QMediaDevices::defaultAudioOutput();
+    if (!def.isNull())
+        out << portOf(def);
+    for (const QAudioDevice &d : QMediaDevices::audioOutputs())
+        if (d.id() != def.id())
+            out << portOf(d);
+    return out;
+}
+
+QList<AudioPort> AudioSession::outputs() const { return injected_ ? *injected_ : systemOutputs(); }
+
+QList<AudioPort> AudioSession::currentRoute() const {
+    const QList<AudioPort> all = outputs();
+    return all.isEmpty() ? all : all.mid(0, 1);
+}
+
+void AudioSession::injectOutputs(std::optional<QList<AudioPort>> outputs, bool announce) {
+    injected_ = std::move(outputs);
+    recheck(announce);
+}
+
+void AudioSession::recheck(bool announce) {
+    const QList<AudioPort> route = currentRoute();
+    const QByteArray id = route.isEmpty() ? QByteArray() : route.first().id;
+    const QString name = route.isEmpty() ? QString() : route.first().portName;
+    if (id == lastDefault_ && name == lastDefaultName_)
+        return;
+    lastDefault_ = id;
+    lastDefaultName_ = name;
+    if (announce)
+        emit routeChanged();
+}

@@ -1,18 +1,49 @@
 #pragma once
-// The audio session: what the player and the equaliser ask of the system's audio. GUI thread.
+// The audio session: the category the player asks for, the outputs of the current route and route
+// changes (a change of the default output). GUI thread.
 // On Linux the sound server needs no category, so configuring only records the wish.
+#include "Core/AudioPort.h"
+
+#include <QList>
 #include <QObject>
+#include <optional>
+
+class QMediaDevices;
 
 class AudioSession : public QObject {
     Q_OBJECT
 public:
+    // The process's session, following the sound server.
     static AudioSession &shared();
+    // A session that follows nothing until outputs are injected (tests).
+    AudioSession();
 
     // Playback category, long-form route sharing. Never fails on this platform.
     void configureForPlayback();
     bool configured() const { return configured_; }
 
+    // Every output the sound server offers, the default one first.
+    QList<AudioPort> outputs() const;
+    // The outputs of the current route: the default output, or none.
+    QList<AudioPort> currentRoute() const;
+
+    // Replaces what the sound server says (tests): the first output is the default; nullopt follows the
+    // sound server again. Announces a route change when the default output changes, unless `announce` is
+    // false (a change the system did not report, picked up only by the next explicit read).
+    void injectOutputs(std::optional<QList<AudioPort>> outputs, bool announce = true);
+
+signals:
+    // The default output changed (a device plugged in or out, or chosen in the sound settings).
+    void routeChanged();
+
 private:
-    AudioSession() = default;
+    void watchSystem();
+    void recheck(bool announce = true);
+    QList<AudioPort> systemOutputs() const;
+
     bool configured_ = false;
+    QMediaDevices *devices_ = nullptr;
+    std::optional<QList<AudioPort>> injected_;
+    QByteArray lastDefault_;
+    QString lastDefaultName_;
 };

@@ -32,16 +32,19 @@ std::vector<double> response(const QList<EqFilter> &filters, const std::vector<d
     for (size_t i = 0; i < freqs.size(); ++i) {
         const double w = 2.0 * std::numbers::pi * freqs[i] / fs;
         const double c1 = std::cos(w), s1 = std::sin(w);
-        const double c2 = std::cos(2 * w), s2 = std::sin(2 * w);
-        double db = 0;
+        const double c2 = 2 * c1 * c1 - 1, s2 = 2 * s1 * c1;
+        // Sum of logs as one log of a product, folded before it can overflow: one log10 per frequency.
+        double db = 0, product = 1;
         for (const Biquad::Coeffs &c : secs) {
             const double nr = c[0] + c[1] * c1 + c[2] * c2, ni = c[1] * s1 + c[2] * s2;
             const double dr = 1 + c[3] * c1 + c[4] * c2, di = c[3] * s1 + c[4] * s2;
-            const double n2 = std::max(nr * nr + ni * ni, 1e-30);
-            const double d2 = std::max(dr * dr + di * di, 1e-30);
-            db += 10.0 * std::log10(n2 / d2);
+            product *= std::max(nr * nr + ni * ni, 1e-30) / std::max(dr * dr + di * di, 1e-30);
+            if (product > 1e200 || product < 1e-200) {
+                db += 10.0 * std::log10(product);
+                product = 1;
+            }
         }
-        out[i] = db;
+        out[i] = db + 10.0 * std::log10(product);
     }
     return out;
 }

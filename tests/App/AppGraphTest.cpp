@@ -4,6 +4,7 @@
 #include "Cache/Downloads.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"
+#include "Core/AudioSession.h"
 #include "Core/Connectivity.h"
 #include "Core/Http.h"
 #include "Core/Settings.h"
@@ -58,6 +59,7 @@ TEST(SceneLifecycle, PhaseChangesSetTheFlagAndRunActiveHooksOnce) {
     AppActivity::resetForTests();
     AppGraph g;
     SceneLifecycle life(&g);
+    const qsizetype seenAtStart = g.eq->state().seenDevices.size();
 
     struct Step { ScenePhase phase; bool phone; int refreshes; };
     const Step steps[] = {
@@ -68,15 +70,23 @@ TEST(SceneLifecycle, PhaseChangesSetTheFlagAndRunActiveHooksOnce) {
         {ScenePhase::Inactive, true, 1},
         {ScenePhase::Active, true, 2},
     };
+    int n = 0;
     for (const auto &s : steps) {
+        // A new output the system did not announce: only a route refresh makes the equaliser see it.
+        const QString name = QStringLiteral("Headset %1").arg(++n);
+        AudioSession::shared().injectOutputs(QList<AudioPort>{{AudioPort::bluetoothA2DP, name, name.toUtf8()}}, false);
         life.setPhase(s.phase);
         testutil::spinFor(10);
         EXPECT_EQ(AppActivity::phone(), s.phone);
-        EXPECT_EQ(g.eq->routeRefreshes, s.refreshes);
+        EXPECT_EQ(g.eq->state().seenDevices.size(), seenAtStart + s.refreshes);
+        if (s.phase == ScenePhase::Active) {
+            EXPECT_EQ(g.eq->device().name, name);
+        }
         EXPECT_EQ(g.plex->reroutes, s.refreshes);
         EXPECT_EQ(g.downloads->refreshes, s.refreshes);
     }
     EXPECT_EQ(g.plex->lastReason, "foreground");
+    AudioSession::shared().injectOutputs(std::nullopt, false);
     AppActivity::resetForTests();
 }
 

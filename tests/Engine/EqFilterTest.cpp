@@ -1,5 +1,5 @@
 #include "Engine/EqFilter.h"
-#include "FilterFixtures.h"
+#include "support/EqFixtures.h"
 
 #include <QJsonDocument>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "Engine/EqMath.h"
-#include "FilterFixtures.h"
+#include "support/EqFixtures.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Engine/EqMath.h"
 #include "Engine/Equalizer.h"
-#include "FilterFixtures.h"
+#include "support/EqFixtures.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #pragma once
-// Filter records for the filter-maths tests. Test thread.
+// Filter records for the equaliser tests. Test thread.
 #include "Engine/EqFilter.h"
 
 namespace fixtures {
 
 inline EqFilter filter(FilterType type, float freq, float gain = 0, float q = 0.707f, int slope = 12,
-                       EqChannel channel = EqChannel::Both, const QString &id = QStringLiteral("f")) {
+                       EqChannel channel = EqChannel::Both, const QString &id = QStringLiteral("f"), bool on = true) {
     EqFilter f;
     f.id = id;
     f.type = type;
@@ -14,6 +14,7 @@ inline EqFilter filter(FilterType type, float freq, float gain = 0, float q = 0.
     f.q = q;
     f.slope = slope;
     f.channel = channel;
+    f.on = on;
     return f;
 }
 
