@@ -1,0 +1,225 @@
+// The stem engine's cost. Offline: six generated FLAC stems (3 min, 44.1 kHz) decoded, mixed, through a
+// 10-band EQ plus 4 parametric filters and the limiter into the manual output as fast as possible, against
+// the ffmpeg CLI doing the same work in the same run (amix with weights, equalizer x 14, alimiter, to a
+// null output); both CPU times and their ratio. Real time: the mixer thread's CPU per second of audio with
+// six stems playing into the null output (decoding excluded). And the mixing kernel alone.
+#include "Cache/MediaCache.h"
+#include "Engine/EqFilter.h"
+#include "Engine/ManualAudioOutput.h"
+#include "Engine/MixKernels.h"
+#include "Engine/NullAudioOutput.h"
+#include "Engine/ResourceDataSource.h"
+#include "Engine/StemDecoder.h"
+#include "Engine/StemEngine.h"
+#include "Engine/TrackSession.h"
+#include "support/FakePeer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <thread>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kStems = 6;
+constexpr int kSeconds = 180;
+const float kWeights[kStems] = {1.2f, 0.8f, 1.0f, 0.6f, 1.5f, 0.9f};
+const float kBands[10] = {3, 2, 1, 0.5f, -1, -2, 1.5f, 2.5f, -3, 1};
+struct Param {
+    float freq, gain, q;
+} const kParams[4] = {{80, -4, 0.9f}, {450, 2.5f, 2.0f}, {3200, -3, 4.0f}, {11000, 3.5f, 0.7f}};
+
+double processCpuSeconds(int who = RUSAGE_SELF) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Fixture {
+    QTemporaryDir tmp;
+    FakePeer peer;
+    std::unique_ptr<MediaCache> cache;
+    QStringList files;
+    std::vector<std::shared_ptr<CachedResource>> held;
+
+    Fixture() {
+        cache = std::make_unique<MediaCache>(tmp.filePath("media"), nullptr, [] { return qint64(1) << 40; });
+        for (int i = 0; i < kStems; ++i) {
+            const QString f = tmp.filePath(QStringLiteral("stem%1.flac").arg(i));
+            QProcess p;
+            p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                               QStringLiteral("anoisesrc=color=pink:amplitude=0.08:seed=%1:sample_rate=%2:duration=%3")
+                                   .arg(i + 1).arg(kRate).arg(kSeconds),
+                               "-ac", "2", f});
+            p.waitForFinished(-1);
+            files << f;
+            peer.serveFile(QStringLiteral("/stem%1").arg(i), f);
+            // Fully cached up front: the comparison is about decoding and mixing, not the network.
+            auto r = resource(i);
+            r->downloadAll({}, [] { return false; });
+            held.push_back(r);
+        }
+    }
+    std::shared_ptr<CachedResource> resource(int i) {
+        const QUrl url = peer.url(QStringLiteral("/stem%1").arg(i));
+        return cache->acquire(QStringLiteral("bench|%1").arg(i), [url]() -> std::optional<QUrl> { return url; });
+    }
+    std::shared_ptr<TrackSession> session(qint64 token) {
+        std::vector<std::shared_ptr<StemDecoder>> ds;
+        QStringList names;
+        for (int i = 0; i < kStems; ++i) {
+            auto r = resource(i);
+            MediaCache *c = cache.get();
+            auto src = std::make_shared<ResourceDataSource>(r, [c, r] { c->release(r); });
+            ds.push_back(std::make_shared<StemDecoder>(QStringLiteral("s%1").arg(i), src, 144000, "flac"));
+            ds.back()->start(0, 0);
+            names << QStringLiteral("s%1").arg(i);
+        }
+        for (auto &d : ds)
+            d->waitPrepared(std::chrono::seconds(30));
+        return std::make_shared<TrackSession>(token, names, std::move(ds));
+    }
+    static EqParams eq() {
+        EqParams p;
+        p.filters = EqFilter::graphic(QList<float>(std::begin(kBands), std::end(kBands)));
+        for (int i = 0; i < 4; ++i) {
+            EqFilter f;
+            f.id = QStringLiteral("p%1").arg(i);
+            f.freq = kParams[i].freq;
+            f.gain = kParams[i].gain;
+            f.q = kParams[i].q;
+            p.filters << f;
+        }
+        p.preampDb = -3;
+        return p;
+    }
+    static QHash<QString, float> mix() {
+        QHash<QString, float> m;
+        for (int i = 0; i < kStems; ++i)
+            m.insert(QStringLiteral("s%1").arg(i), kWeights[i]);
+        return m;
+    }
+};
+
+Fixture &fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
+    Fixture &fx = fixture();
+    const qint64 total = qint64(kRate) * kSeconds;
+    double ours = 0, theirs = 0, oursWall = 0;
+    for (auto _ : state) {
+        auto *out = new ManualAudioOutput;
+        auto engine = std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::unique_ptr<AudioOutput>(out));
+        engine->setEqParams(Fixture::eq());
+        engine->setMix(Fixture::mix());
+        const double cpu0 = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        engine->load(fx.session(1), true);
+        std::vector<float> buf(2 * 4096);
+        qint64 got = 0;
+        while (got < total) {
+            const qint64 n = out->pull(buf.data(), std::min<qint64>(4096, total - got));
+            got += n;
+            engine->wake();
+            if (n == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        engine.reset();
+        ours += processCpuSeconds() - cpu0;
+        oursWall += wall.nsecsElapsed() / 1e9;
+
+        // ffmpeg: the same stems, weights, filters and limiter.
+        QStringList args = {"-v", "error"};
+        for (const auto &f : fx.files)
+            args << "-i" << f;
+        QString graph;
+        for (int i = 0; i < kStems; ++i)
+            graph += QStringLiteral("[%1:a]").arg(i);
+        QStringList weights;
+        for (float w : kWeights)
+            weights << QString::number(w);
+        graph += QStringLiteral("amix=inputs=%1:weights=%2:normalize=0,volume=-3dB").arg(kStems).arg(weights.join(' '));
+        for (int i = 0; i < 10; ++i)
+            graph += QStringLiteral(",equalizer=f=%1:t=q:w=1.41:g=%2").arg(EQ_BANDS[size_t(i)]).arg(kBands[i]);
+        for (const auto &p : kParams)
+            graph += QStringLiteral(",equalizer=f=%1:t=q:w=%2:g=%3").arg(p.freq).arg(p.q).arg(p.gain);
+        graph += QStringLiteral(",alimiter=level=0:limit=0.985");
+        args << "-filter_complex" << graph << "-f" << "null" << "-";
+        const double child0 = processCpuSeconds(RUSAGE_CHILDREN);
+        QProcess ff;
+        ff.start("ffmpeg", args);
+        ff.waitForFinished(-1);
+        if (ff.exitCode() != 0)
+            state.SkipWithError(ff.readAllStandardError().constData());
+        theirs += processCpuSeconds(RUSAGE_CHILDREN) - child0;
+    }
+    const double it = double(state.iterations());
+    state.counters["quavora_cpu_s"] = ours / it;
+    state.counters["quavora_wall_s"] = oursWall / it;
+    state.counters["ffmpeg_cpu_s"] = theirs / it;
+    state.counters["ffmpeg_over_quavora"] = theirs / ours;
+}
+BENCHMARK(BM_OfflineRenderVsFfmpeg)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_MixerThreadRealTime(benchmark::State &state) {
+    Fixture &fx = fixture();
+    const int seconds = 5;
+    double share = 0;
+    for (auto _ : state) {
+        auto engine = std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(),
+                                                   std::make_unique<NullAudioOutput>());
+        engine->setEqParams(Fixture::eq());
+        engine->setMix(Fixture::mix());
+        engine->load(fx.session(1), true);
+        // Measure once output runs, so start-up buffering is not counted.
+        while (!engine->playing())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const qint64 cpu0 = engine->mixerCpuNanos();
+        const auto pos0 = engine->positionMs();
+        QElapsedTimer wall;
+        wall.start();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double audio = double(engine->positionMs() - pos0) / 1000.0;
+        share = double(engine->mixerCpuNanos() - cpu0) / 1e9 / std::max(audio, 1e-3);
+        state.SetIterationTime(wall.nsecsElapsed() / 1e9);
+    }
+    state.counters["mixer_cpu_pct_of_core"] = 100.0 * share;
+}
+BENCHMARK(BM_MixerThreadRealTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The mixing kernel alone: six stems into one 1024-frame chunk with levels.
+void BM_MixKernelSixStems(benchmark::State &state) {
+    std::vector<float> src(2 * 1024), out(2 * 1024), levels(32);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = float((i * 7919) % 2001) / 1000.f - 1.f;
+    const bool ramp = state.range(0) != 0;
+    for (auto _ : state) {
+        std::fill(out.begin(), out.end(), 0.f);
+        for (int s = 0; s < kStems; ++s)
+            MixKernels::addRamped(out.data(), src.data(), 1024, 0.8f, ramp ? 0.4f : 0.8f, nullptr,
+                                  levels.data() + s);
+        benchmark::DoNotOptimize(out.data());
+    }
+    // Chunks per second of audio: 44100 / 1024.
+    state.counters["cpu_s_per_audio_s"] = benchmark::Counter(double(kRate) / 1024.0 * state.iterations(),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixKernelSixStems)->Arg(0)->Arg(1);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

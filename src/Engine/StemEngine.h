@@ -1,0 +1,199 @@
+#pragma once
+// The real-time stem mixer and player. Commands, shared values, the snapshot and the meters: any thread.
+// Everything private below "engine thread" belongs to the mixer thread "stem-engine".
+#include "Core/UnfairLock.h"
+#include "Engine/AudioOutput.h"
+#include "Engine/EqParams.h"
+#include "Engine/Equalizer.h"
+#include "Engine/Limiter.h"
+#include "Engine/MeterHistory.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class OutputTap;
+class StemEngineListener;
+class TrackSession;
+
+class StemEngine : public QObject {
+    Q_OBJECT
+public:
+    // The published play position.
+    struct Snapshot {
+        qint64 token = -1;
+        qint64 frame = 0;   // track frame presented at `nanos`
+        int rate = 44100;
+        qint64 nanos = 0;   // monotonic uptime
+        bool running = false;
+        double speed = 1.0;
+        // Milliseconds into the track at uptime `nowNanos`.
+        qint64 positionMs(qint64 nowNanos) const;
+    };
+    // What the output presents from `writtenStart` (frames written since the last output reset) on.
+    struct Segment {
+        qint64 writtenStart = 0;
+        qint64 token = -1;
+        qint64 frameStart = 0;
+    };
+
+    // Thresholds of the mixing loop, in frames and milliseconds.
+    static constexpr qint64 kStartFrames = 8192;
+    static constexpr qint64 kResumeFrames = 1024;
+    static constexpr int kChunkFrames = 1024;
+    static constexpr int kRingTargetActiveMs = 120;
+    static constexpr int kRingTargetIdleMs = 600;
+    static constexpr qint64 kStallNanos = 60'000'000;
+    static constexpr float kCeiling = 0.985f;
+
+    // The decisions of one step, as pure functions.
+    // Frames every stem must hold before output (re)starts.
+    static qint64 startThreshold(qint64 written, bool buffering);
+    // Whether waiting for audio since `waitingSince` turns into buffering at `now`.
+    static bool stallBuffers(bool buffering, qint64 written, qint64 waitingSince, qint64 now);
+    // Frames the output ring is kept filled to.
+    static qint64 ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive);
+    // How long to sleep until the ring has drained to half its target, at least 5 ms.
+    static int drainSleepMs(qint64 queued, qint64 target, int rate, double speed);
+    // The frame a seek to `ms` lands on: clamped to the track, 0 for negative times.
+    static qint64 seekFrame(qint64 ms, int rate, qint64 durationFrames);
+    // Speed as the engine keeps it: 0.5 ... 2.0.
+    static double clampSpeed(double speed);
+
+    // Lives on the creating (GUI) thread: listener calls are queued to it. `output` defaults to the
+    // system's output. The mixer thread starts at once.
+    explicit StemEngine(std::weak_ptr<StemEngineListener> listener, std::unique_ptr<AudioOutput> output = {},
+                        QObject *parent = nullptr);
+    // Shuts down and waits for the mixer thread.
+    ~StemEngine() override;
+
+    // Commands: queued to the mixer thread, run in order between steps.
+    void load(std::shared_ptr<TrackSession> session, bool play);
+    void queueNext(std::shared_ptr<TrackSession> session, int fadeMs);
+    void setNextFade(int ms);
+    void setPlaying(bool on);
+    void setSpeed(double speed);
+    void seekTo(qint64 ms);
+    void stop();
+
+    // Ends the mixer thread after it has run the commands still queued and released every session.
+    // Later commands are dropped (their sessions released). Returns at once; the destructor waits.
+    void shutdown();
+    // Waits for the mixer thread to end after shutdown(); true when it has.
+    bool waitForShutdown(int ms);
+
+    // Values the mixer copies once per chunk.
+    std::optional<EqParams> eqParams() const;
+    void setEqParams(std::optional<EqParams> params);
+    float masterGain() const;
+    void setMasterGain(float gain);
+    QHash<QString, float> mix() const;
+    int mixVersion() const;
+    // Replaces the whole map and bumps the version in one step.
+    void setMix(QHash<QString, float> gains);
+
+    Snapshot snapshot() const;
+    bool playing() const;
+    bool buffering() const;
+    qint64 positionMs() const;
+    // Per-stem levels of the frame being heard (up to 8); false when nothing is heard.
+    bool levelsNow(std::vector<float> &out) const;
+
+    // The output the engine drives (tests drive a manual one).
+    AudioOutput &output() { return *output_; }
+    // Ends the mixer's current sleep early: an offline renderer pulls faster than real time.
+    void wake();
+    // CPU time the mixer thread has used, in nanoseconds (benchmarks).
+    qint64 mixerCpuNanos() const;
+
+private:
+    using Command = std::function<void()>;
+    void post(Command c);
+
+    // Engine thread.
+    void loop();
+    void step();
+    void idle(int ms);
+    void setFlags(bool playing, bool buffering);
+    void publish();
+    std::pair<qint64, qint64> presented() const;
+    void resetOutput(TrackSession &s);
+    void dropAll();
+    void stopTap();
+    void ensureOutput(int rate);
+    void startOutput();
+    void restartOutput();
+    void doSeek(qint64 ms);
+    void reportFailure(TrackSession &s);
+
+    int available(TrackSession &s);
+    int mixChunk(TrackSession &s);
+    void mix(TrackSession &s, int n, const float *env);
+    void processChain(int n, int rate);
+
+    // Hand-over between tracks.
+    void startFade(TrackSession &s);
+    int mixFade(TrackSession &s);
+    void endOfTrack(TrackSession &s);
+    void drain(TrackSession &s);
+
+    void postState();
+    void postTransition(qint64 token);
+    void postEnded(qint64 token);
+    void postError(qint64 token, const QString &message);
+
+    std::weak_ptr<StemEngineListener> listener_;
+
+    // Command queue and shutdown: guarded by cmdLock_.
+    std::mutex cmdLock_;
+    std::condition_variable cmdCond_;
+    std::deque<Command> commands_;
+    bool released_ = false;
+    bool closed_ = false; // the thread has run its last command
+    bool woken_ = false;
+
+    // Engine thread.
+    std::shared_ptr<TrackSession> session_, next_, xf_;
+    int nextFadeMs_ = 0;
+    qint64 xfLen_ = 0, xfDone_ = 0;
+    std::vector<float> env_;
+    bool wantPlay_ = false;
+    std::unique_ptr<AudioOutput> output_;
+    std::shared_ptr<OutputTap> tap_;
+    double speed_ = 1.0;
+    int trackRate_ = 0;
+    qint64 written_ = 0;
+    std::vector<Segment> segments_;
+    qint64 drainUntil_ = -1, drainDeadline_ = 0, drainToken_ = -1;
+    qint64 waitingSince_ = 0;
+    qint64 errorReported_ = -1;
+    Equalizer eq_;
+    Limiter limiter_{kCeiling};
+    float masterCur_ = 1.f;
+    std::vector<float> out_, tmp_;
+    MeterHistory meters_;
+    std::vector<float> meterSums_;
+    std::optional<EqParams> eqCopy_; // the mixer's copy of the parameters, refreshed on a new version
+    int eqSeen_ = -1;
+
+    // Shared state: guarded by shared_, held only for copies.
+    mutable UnfairLock shared_;
+    std::optional<EqParams> eqParams_;
+    int eqVersion_ = 0;
+    float masterGain_ = 1.f;
+    QHash<QString, float> mix_;
+    int mixVersion_ = 0;
+    Snapshot snapshot_;
+    bool playing_ = false;
+    bool buffering_ = false;
+
+    std::thread thread_;
+};

@@ -1,0 +1,353 @@
+#include "EngineFixture.h"
+
+#include "Core/AppActivity.h"
+#include "Core/Uptime.h"
+
+using namespace std::chrono_literals;
+using testutil::spinUntil;
+
+// ---- The decisions of one step
+
+TEST(StemEngineRules, StartThresholdAndStall) {
+    EXPECT_EQ(StemEngine::startThreshold(0, false), 8192);
+    EXPECT_EQ(StemEngine::startThreshold(0, true), 8192);
+    EXPECT_EQ(StemEngine::startThreshold(5000, true), 8192);
+    EXPECT_EQ(StemEngine::startThreshold(5000, false), 1024);
+
+    struct Case {
+        bool buffering;
+        qint64 written, waited;
+        bool buffers;
+    } cases[] = {
+        {false, 0, 0, true},               // nothing written yet: buffering at once
+        {false, 4096, 0, false},           // a stall during play keeps playing ...
+        {false, 4096, 59'999'999, false},
+        {false, 4096, 60'000'000, false},  // ... for 60 ms
+        {false, 4096, 60'000'001, true},
+        {true, 0, 0, false},               // already buffering: nothing new to say
+        {true, 4096, 900'000'000, false},
+    };
+    const qint64 since = 1'000'000'000;
+    for (const auto &c : cases)
+        EXPECT_EQ(StemEngine::stallBuffers(c.buffering, c.written, since, since + c.waited), c.buffers)
+            << c.buffering << " " << c.written << " " << c.waited;
+}
+
+TEST(StemEngineRules, RingTargetAndSleep) {
+    EXPECT_EQ(StemEngine::ringTargetFrames(26460, 44100, true), 5292);   // 120 ms
+    EXPECT_EQ(StemEngine::ringTargetFrames(26460, 44100, false), 26460); // 600 ms
+    EXPECT_EQ(StemEngine::ringTargetFrames(4096, 8000, false), 4096);   // never beyond the ring
+    // Sleep until half the target is left: (queued - target/2) / rate.
+    EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 44100, 1.0), 60);
+    EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 44100, 2.0), 30);
+    EXPECT_EQ(StemEngine::drainSleepMs(2700, 5292, 44100, 1.0), 5); // at least 5 ms
+    EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 0, 1.0), 60000); // bounded
+}
+
+TEST(StemEngineRules, SeekFrameClampsToTheTrack) {
+    struct Case {
+        qint64 ms;
+        int rate;
+        qint64 dur, frame;
+    } cases[] = {
+        {1000, 44100, 441000, 44100}, {-500, 44100, 441000, 0},       {0, 44100, 441000, 0},
+        {20000, 44100, 441000, 440999}, {500, 44100, 1, 0},           {500, 0, 441000, 0},
+        {std::numeric_limits<qint64>::max(), 48000, 96000, 95999},    {1, 999, 100, 0}, // 999 < 1000
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StemEngine::seekFrame(c.ms, c.rate, c.dur), c.frame) << c.ms << " " << c.rate << " " << c.dur;
+}
+
+TEST(StemEngineRules, SpeedClamps) {
+    EXPECT_EQ(StemEngine::clampSpeed(3.0), 2.0);
+    EXPECT_EQ(StemEngine::clampSpeed(0.1), 0.5);
+    EXPECT_EQ(StemEngine::clampSpeed(1.25), 1.25);
+    EXPECT_EQ(StemEngine::clampSpeed(std::nan("")), 1.0);
+}
+
+TEST(StemEngineRules, SnapshotPosition) {
+    StemEngine::Snapshot s;
+    s.frame = 44100;
+    s.rate = 44100;
+    s.nanos = 1'000'000'000;
+    EXPECT_EQ(s.positionMs(5'000'000'000), 1000); // not running: frozen
+    s.running = true;
+    EXPECT_EQ(s.positionMs(1'500'000'000), 1500);
+    s.speed = 2.0;
+    EXPECT_EQ(s.positionMs(1'500'000'000), 2000);
+    s.rate = 0;
+    EXPECT_EQ(s.positionMs(1'500'000'000), 0);
+}
+
+// ---- The engine over real decoders
+
+TEST_F(EngineFixture, StartsIdleAndKeepsSpeedInRange) {
+    makeEngine();
+    const auto snap = engine->snapshot();
+    EXPECT_EQ(snap.token, -1);
+    EXPECT_EQ(snap.rate, 44100);
+    EXPECT_FALSE(snap.running);
+    engine->setSpeed(3.0);
+    ASSERT_TRUE(spinUntil([&] { return engine->snapshot().speed == 2.0; }));
+    engine->setSpeed(0.1);
+    ASSERT_TRUE(spinUntil([&] { return engine->snapshot().speed == 0.5; }));
+}
+
+TEST_F(EngineFixture, SessionWithoutDecodersReportsRateZero) {
+    makeEngine();
+    engine->load(std::make_shared<TrackSession>(7, QStringList{}, std::vector<std::shared_ptr<StemDecoder>>{}), true);
+    ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::error) == 1; }));
+    EXPECT_EQ(listener->of(EngineEvent::error)[0].token, 7);
+    EXPECT_EQ(listener->of(EngineEvent::error)[0].message, "Unsupported sample rate 0");
+    EXPECT_EQ(engine->snapshot().token, -1); // every session dropped
+}
+
+TEST_F(EngineFixture, OutputIsTheSumOfGainTimesStem) {
+    const QStringList files = {makeStem("a", 440, 1.0), makeStem("b", 660, 1.0), makeStem("c", 1250, 1.0)};
+    std::vector<std::vector<float>> ref;
+    for (const auto &f : files)
+        ref.push_back(reference(f));
+    makeEngine();
+    const float gains[] = {1.5625f, 0.f, 0.5f};
+    engine->setMix({{"a", gains[0]}, {"b", gains[1]}, {"c", gains[2]}});
+    engine->load(session(1, {"a", "b", "c"}, files), true);
+    const qint64 frames = 30000;
+    const auto out = render(frames);
+    ASSERT_EQ(qint64(out.size()), 2 * frames);
+
+    // The first chunk (1024 frames: every stem held 8192 before output began) ramps each stem from 1.0.
+    std::vector<float> want(size_t(2 * frames));
+    for (qint64 k = 0; k < frames; ++k)
+        for (int ch = 0; ch < 2; ++ch) {
+            double v = 0;
+            for (int i = 0; i < 3; ++i) {
+                const double g = k < 1024 ? 1.0 + double(k) * (gains[i] - 1.0) / 1024 : gains[i];
+                v += g * ref[size_t(i)][size_t(2 * k + ch)];
+            }
+            want[size_t(2 * k + ch)] = float(v);
+        }
+    EXPECT_TRUE(matches(out, want, 2e-5, "sum-of-stems"));
+    EXPECT_TRUE(engine->playing());
+    EXPECT_FALSE(engine->buffering());
+}
+
+TEST_F(EngineFixture, MixChangeRampsOverOneChunkThenSkipsTheStem) {
+    const QStringList files = {makeStem("a", 440, 2.0), makeStem("b", 660, 2.0)};
+    const auto a = reference(files[0]), b = reference(files[1]);
+    makeEngine();
+    engine->load(session(1, {"a", "b"}, files), true);
+    auto out = render(10000);
+    engine->setMix({{"b", 0.f}});
+    const auto more = render(30000);
+    out.insert(out.end(), more.begin(), more.end());
+    ASSERT_EQ(out.size(), 2u * 40000);
+
+    // The gain of b per frame, where b is loud enough to measure it.
+    auto measurable = [&](size_t k) { return std::fabs(b[2 * k]) > 0.05f; };
+    auto gainOfB = [&](size_t k) { return (double(out[2 * k]) - a[2 * k]) / b[2 * k]; };
+    size_t k1 = 0;
+    for (size_t k = 10000; k < 40000 && !k1; ++k)
+        if (measurable(k) && gainOfB(k) < 0.999)
+            k1 = k;
+    ASSERT_GT(k1, 0u) << "the mute never arrived";
+    size_t k2 = k1;
+    for (size_t k = k1 + 1; k < k1 + 1024 && k < 40000; ++k)
+        if (measurable(k) && gainOfB(k) > 0.05)
+            k2 = k;
+    ASSERT_GT(k2, k1 + 10);
+    // Frame k of an n-frame chunk starting at c plays at 1 - (k - c) / n.
+    const double n = double(k2 - k1) / (gainOfB(k1) - gainOfB(k2));
+    ASSERT_GE(n, 10.0);
+    ASSERT_LE(n, 1024.5);
+    const size_t len = size_t(std::lround(n));
+    const size_t c = size_t(std::lround(double(k1) - (1.0 - gainOfB(k1)) * n));
+    for (size_t k = c; k < c + len; ++k) {
+        if (measurable(k)) {
+            ASSERT_NEAR(gainOfB(k), 1.0 - double(k - c) / double(len), 2e-3) << "frame " << k;
+        }
+    }
+    // From the next chunk on, the stem is gone entirely: output equals a.
+    for (size_t k = c + len; k < 40000; ++k)
+        ASSERT_EQ(out[2 * k], a[2 * k]) << "frame " << k;
+}
+
+TEST_F(EngineFixture, SeekGoesToTheFrameAndClamps) {
+    const QStringList files = {makeStem("a", 440, 1.0), makeStem("b", 660, 1.0)};
+    const auto a = reference(files[0]), b = reference(files[1]);
+    makeEngine();
+    engine->load(session(1, {"a", "b"}, files), true);
+    render(5000);
+
+    engine->seekTo(500);
+    ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 22050 && engine->buffering(); }));
+    const auto out = render(4000);
+    ASSERT_EQ(out.size(), 2u * 4000);
+    std::vector<float> want(out.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        want[i] = a[2 * 22050 + i] + b[2 * 22050 + i];
+    EXPECT_TRUE(matches(out, want, 2e-5, "after-seek"));
+
+    engine->seekTo(-100);
+    ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 0; }));
+    engine->seekTo(60'000);
+    ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 44099; }));
+    // One frame is left: the track plays out and ends.
+    render(1, 3000);
+    ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }));
+    EXPECT_EQ(listener->of(EngineEvent::ended)[0].token, 1);
+    EXPECT_FALSE(engine->playing());
+}
+
+TEST_F(EngineFixture, WaitsForEveryStemBeforeStarting) {
+    const QStringList files = {makeStem("a", 440, 1.0), makeStem("b", 660, 1.0)};
+    makeEngine();
+    const qint64 t0 = uptimeNanos();
+    std::vector<std::shared_ptr<StemDecoder>> ds = {
+        decoder("a", files[0]), decoder("b", files[1], [](const FakeRequest &, FakeResponse &r) { r.delayMs = 400; })};
+    auto s = std::make_shared<TrackSession>(1, QStringList{"a", "b"}, ds);
+    engine->load(s, true);
+    ASSERT_TRUE(spinUntil([&] { return engine->buffering(); }));
+    // While b has nothing, nothing at all is mixed.
+    std::vector<float> buf(2 * 512);
+    while (uptimeNanos() - t0 < 250'000'000) {
+        ASSERT_EQ(output->pull(buf.data(), 512), 0);
+        engine->wake();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(engine->playing());
+    EXPECT_EQ(output->tap() ? output->tap()->consumed() : 0, 0);
+    // Once b arrives, output starts with every stem holding its start threshold.
+    ASSERT_EQ(render(2048).size(), 2u * 2048);
+    EXPECT_TRUE(engine->playing());
+    EXPECT_GE(uptimeNanos() - t0, 380'000'000);
+}
+
+TEST_F(EngineFixture, StallBeyond60msTurnsIntoBuffering) {
+    // b's server answers its first request only: the decoder then waits on the network.
+    const QString fa = makeStem("a", 440, 20.0, 44100, "wav"), fb = makeStem("b", 660, 20.0, 44100, "wav");
+    makeEngine();
+    std::vector<std::shared_ptr<StemDecoder>> ds = {
+        decoder("a", fa), decoder("b", fb, [](const FakeRequest &q, FakeResponse &r) {
+            r.blackHole = !q.header("Range").startsWith("bytes=0-");
+        })};
+    for (auto &d : ds)
+        ASSERT_TRUE(d->waitPrepared(10s));
+    engine->load(std::make_shared<TrackSession>(1, QStringList{"a", "b"}, ds), true);
+    render(20000);
+    ASSERT_TRUE(engine->playing());
+    // Pull until b runs dry; the engine keeps playing what it holds, then reports buffering.
+    std::vector<float> buf(2 * 1024);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            output->pull(buf.data(), 1024);
+            engine->wake();
+            return engine->buffering();
+        },
+        10000));
+    EXPECT_FALSE(engine->playing());
+}
+
+TEST_F(EngineFixture, OneErrorPerFailingToken) {
+    const QString bad = tmp.filePath("bad.flac");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(50000, 'x'));
+    }
+    const QString good = makeStem("a", 440, 1.0);
+    makeEngine();
+    engine->load(session(5, {"a", "bad"}, {good, bad}), true);
+    ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::error) == 1; }));
+    const auto e = listener->of(EngineEvent::error)[0];
+    EXPECT_EQ(e.token, 5);
+    EXPECT_FALSE(e.message.isEmpty());
+    // Asking again without a new load finds the same failure and stays quiet.
+    engine->setPlaying(true);
+    testutil::spinFor(200);
+    EXPECT_EQ(listener->count(EngineEvent::error), 1);
+    EXPECT_FALSE(engine->playing());
+    // A new token fails again, and is reported again.
+    engine->load(session(6, {"bad"}, {bad}), true);
+    ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::error) == 2; }));
+    EXPECT_EQ(listener->of(EngineEvent::error)[1].token, 6);
+}
+
+TEST_F(EngineFixture, GaplessHandOverAndEnd) {
+    const QString f1 = makeStem("one", 440, 0.5), f2 = makeStem("two", 660, 0.5);
+    const auto r1 = reference(f1), r2 = reference(f2);
+    makeEngine();
+    engine->load(session(1, {"mix"}, {f1}), true);
+    engine->queueNext(session(2, {"mix"}, {f2}), 0);
+    const auto out = render(44100);
+    ASSERT_EQ(out.size(), 2u * 44100);
+    std::vector<float> want(r1);
+    want.insert(want.end(), r2.begin(), r2.end());
+    EXPECT_TRUE(matches(out, want, 2e-5, "gapless"));
+    ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::transition) >= 1; }));
+    EXPECT_EQ(listener->of(EngineEvent::transition)[0].token, 2);
+    ASSERT_TRUE(spinUntil([&] {
+        render(256, 20);
+        return listener->count(EngineEvent::ended) == 1;
+    }));
+    EXPECT_EQ(listener->of(EngineEvent::ended)[0].token, 2);
+}
+
+TEST_F(EngineFixture, NewRateRebuildsTheOutput) {
+    const QString f1 = makeStem("one", 440, 0.3, 44100), f2 = makeStem("two", 660, 0.3, 48000);
+    makeEngine();
+    engine->load(session(1, {"mix"}, {f1}), true);
+    engine->queueNext(session(2, {"mix"}, {f2}), 0);
+    render(13230);
+    ASSERT_TRUE(spinUntil([&] {
+        render(256, 20);
+        return listener->count(EngineEvent::transition) == 1;
+    }));
+    EXPECT_EQ(listener->of(EngineEvent::transition)[0].token, 2);
+    ASSERT_TRUE(spinUntil([&] {
+        render(256, 20);
+        const auto tap = output->tap();
+        return tap && tap->rate() == 48000 && engine->snapshot().token == 2;
+    }));
+}
+
+TEST_F(EngineFixture, LevelsFollowTheHeardFrame) {
+    // Ten whole periods per 256-frame block, so every block's RMS is that of the sine.
+    const QStringList files = {makeStem("a", 44100.0 * 10 / 256, 2.0), makeStem("b", 660, 2.0)};
+    makeEngine();
+    engine->setMix({{"b", 0.f}});
+    engine->load(session(1, {"a", "b"}, files), true);
+    render(8192);
+    std::vector<float> levels(2, -1.f);
+    ASSERT_TRUE(spinUntil([&] {
+        output->pull(2);
+        return engine->levelsNow(levels);
+    }));
+    const auto ref = reference(files[0]);
+    const float peak = std::fabs(*std::max_element(ref.begin(), ref.end(), [](float x, float y) {
+        return std::fabs(x) < std::fabs(y);
+    }));
+    EXPECT_NEAR(levels[0], peak / std::sqrt(2.0), 0.002); // the RMS of a sine
+    EXPECT_NEAR(levels[1], 0.0, 1e-6);                    // muted after its first chunk
+}
+
+TEST_F(EngineFixture, ShutdownRunsQueuedCommandsAndReleasesEverything) {
+    const QStringList files = {makeStem("a", 440, 1.0), makeStem("b", 660, 1.0)};
+    makeEngine();
+    engine->load(session(1, {"a", "b"}, files), true);
+    render(2048);
+    // Queued right before shutdown: run, then dropped with everything else.
+    engine->queueNext(session(2, {"a", "b"}, files), 0);
+    engine->load(session(3, {"a", "b"}, files), false);
+    engine.reset();
+    EXPECT_EQ(closed->load(), opened);
+    EXPECT_EQ(opened, 6);
+}
+
+TEST_F(EngineFixture, ListenerGoneDropsEvents) {
+    makeEngine();
+    engine->load(std::make_shared<TrackSession>(9, QStringList{}, std::vector<std::shared_ptr<StemDecoder>>{}), true);
+    std::weak_ptr<RecordingListener> weak = listener;
+    listener.reset();
+    testutil::spinFor(100);
+    EXPECT_TRUE(weak.expired());
+}
