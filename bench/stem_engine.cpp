@@ -146,7 +146,7 @@ void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
         QStringList weights;
         for (float w : kWeights)
             weights << QString::number(w);
-        graph += QStringLiteral("amix=inputs=%1:weights=%2:normalize=0,volume=-3dB").arg(kStems).arg(weights.join(' '));
+        graph += QStringLiteral("amix=inputs=%1:weights='%2':normalize=0,volume=-3dB").arg(kStems).arg(weights.join(' '));
         for (int i = 0; i < 10; ++i)
             graph += QStringLiteral(",equalizer=f=%1:t=q:w=1.41:g=%2").arg(EQ_BANDS[size_t(i)]).arg(kBands[i]);
         for (const auto &p : kParams)

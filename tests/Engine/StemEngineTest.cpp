@@ -2,6 +2,7 @@
 
 #include "Core/AppActivity.h"
 #include "Core/Uptime.h"
+#include "Engine/EqFilter.h"
 
 using namespace std::chrono_literals;
 using testutil::spinUntil;
@@ -350,4 +351,45 @@ TEST_F(EngineFixture, ListenerGoneDropsEvents) {
     listener.reset();
     testutil::spinFor(100);
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(EngineFixture, SixStemsPlayingSeekingAndReloading) {
+    // Run under the sanitizers too: every thread of the engine busy at once.
+    QStringList names, files;
+    for (int i = 0; i < 6; ++i) {
+        names << QStringLiteral("s%1").arg(i);
+        files << makeStem(names.back(), 300 + 110 * i, 3.0);
+    }
+    makeEngine();
+    EqParams eq;
+    eq.filters = EqFilter::graphic({3, 0, -2, 0, 4, 0, 0, 2, 0, -1});
+    engine->setEqParams(eq);
+    engine->load(session(1, names, files), true);
+    std::vector<float> levels(6);
+    qint64 token = 1;
+    for (int round = 0; round < 12; ++round) {
+        const auto out = render(3000, 3000);
+        for (float v : out)
+            ASSERT_TRUE(std::fabs(v) <= StemEngine::kCeiling) << v;
+        engine->levelsNow(levels);
+        (void)engine->positionMs();
+        QHash<QString, float> mix;
+        for (int i = 0; i < 6; ++i)
+            mix.insert(names[i], float((round + i) % 3) * 0.6f);
+        engine->setMix(mix);
+        engine->setMasterGain(round % 2 ? 0.5f : 1.f);
+        if (round % 4 == 1)
+            engine->setEqParams(std::nullopt);
+        if (round % 4 == 3)
+            engine->setEqParams(eq);
+        if (round % 3 == 0)
+            engine->seekTo(200 * round);
+        if (round % 5 == 4) {
+            engine->load(session(++token, names, files), true);
+            engine->queueNext(session(++token, names, files), 0);
+        }
+    }
+    ASSERT_GE(engine->snapshot().token, 1);
+    engine.reset();
+    EXPECT_EQ(closed->load(), opened);
 }
