@@ -3,6 +3,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -53,7 +54,10 @@ std::vector<Biquad::Coeffs> EqFilter::sections(double fs) const {
         }
         return out;
     }
-    out.push_back(Biquad::design(type, fs, f, gain, clampQ(q)));
+    // A gain far beyond any use (a hand-edited file) can overflow the design; such a section is dropped.
+    const Biquad::Coeffs c = Biquad::design(type, fs, f, gain, clampQ(q));
+    if (std::all_of(c.begin(), c.end(), [](double x) { return std::isfinite(x); }))
+        out.push_back(c);
     return out;
 }
 

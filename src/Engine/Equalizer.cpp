@@ -19,8 +19,9 @@ void Equalizer::configure(const std::optional<EqParams> &params, int sampleRate)
     const bool rateChanged = sampleRate != fs_;
     fs_ = sampleRate;
     params_ = params;
-    const float db = std::isfinite(params->preampDb) ? params->preampDb : 0.0f;
-    preamp_ = float(std::pow(10.0f, db / 20.0f));
+    // A preamp that is not a finite gain would silence the output (or fill it with NaN): 0 dB instead.
+    const float linear = std::pow(10.0f, params->preampDb / 20.0f);
+    preamp_ = std::isfinite(linear) ? linear : 1.0f;
 
     std::vector<Biquad::Coeffs> coeffs;
     std::vector<Shape> shape;

@@ -102,6 +102,9 @@ TEST(EqFilter, FiltersThatDoNothingHaveNoSections) {
         {"nan q on a cascade", filter(FilterType::LowPass, 1000, 0, nan, 24), 48000, 0},
         {"no sample rate", filter(FilterType::Peak, 1000, 3), 0, 0},
         {"nan sample rate", filter(FilterType::Peak, 1000, 3), std::nan(""), 0},
+        {"gain beyond any use", filter(FilterType::Peak, 1000, 1e6f), 48000, 0},
+        {"cut beyond any use", filter(FilterType::Peak, 1000, -1e6f), 48000, 0},
+        {"huge but finite gain still designs", filter(FilterType::HighShelf, 1000, 300), 48000, 1},
     };
     for (const Row &r : rows)
         EXPECT_EQ(r.f.sections(r.fs).size(), r.count) << r.why;

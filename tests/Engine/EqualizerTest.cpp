@@ -177,4 +177,6 @@ TEST(Equalizer, PreampAndChannelFlags) {
     Equalizer nanPre;
     nanPre.configure(EqParams{{peak("a", 1000, 3)}, std::nanf("")}, 48000);
     EXPECT_EQ(nanPre.preamp(), 1.0f);
+    nanPre.configure(EqParams{{peak("a", 1000, 3)}, 1e6f}, 48000);
+    EXPECT_EQ(nanPre.preamp(), 1.0f);
 }
