@@ -1,17 +1,51 @@
 #pragma once
-// Placeholder request layer: the real one has the offline response cache. GUI thread.
+// The request layer of the server clients, with the offline response cache. GUI thread (its network
+// manager lives there); forceCache may be read from the request's thread.
+#include "Core/HttpRequest.h"
+#include "Core/HttpResponse.h"
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class OfflineCache;
 
 class Http : public QObject {
     Q_OBJECT
 public:
-    Http(double connectTimeout, double readTimeout, const QString &offlineCache, int memoryMb)
-        : connectTimeout_(connectTimeout), readTimeout_(readTimeout), cacheDir_(offlineCache) { (void)memoryMb; }
+    // Times in seconds. The request time-out (longest wait without progress) is the larger of the two;
+    // every transfer also ends after an hour. `offlineCache` empty: no offline cache. `memoryMb` is
+    // accepted for the callers' sake only: every request ignores locally cached data, so an in-memory
+    // URL cache could never answer and none is kept.
+    Http(double connectTimeout, double readTimeout, const QString &offlineCache, int memoryMb,
+         QObject *parent = nullptr);
+    ~Http() override;
+
+    // The body of a 2xx answer. GET requests may be answered by the offline cache: at once while
+    // forceCache() says so, or when the network fails. Throws HttpError (other statuses; 504
+    // "Offline, and not cached"), TransportError or CancelledError.
+    QCoro::Task<QByteArray> data(HttpRequest request);
+    // True for a 2xx answer; never throws; the offline cache takes no part.
+    QCoro::Task<bool> ok(HttpRequest request);
+    // The whole answer, whatever its status, straight from the network (no offline cache, no status
+    // mapping). Throws TransportError or CancelledError.
+    QCoro::Task<HttpResponse> session(HttpRequest request);
+
+    // Set by the owner: while it returns true, cacheable requests are answered from the cache only.
     std::function<bool()> forceCache;
 
+    // The offline cache file of `request`, or empty when it has none.
+    QString cacheFile(const HttpRequest &request) const;
+    int requestTimeoutMs() const { return requestTimeoutMs_; }
+    static constexpr int resourceTimeoutMs = 3600 * 1000;
+
+    // "HTTP <status> from <host>" ("server" when the address has no host).
+    static QString statusMessage(int status, const QUrl &url);
+
 private:
-    double connectTimeout_, readTimeout_;
-    QString cacheDir_;
+    QNetworkAccessManager *nam_;
+    std::shared_ptr<OfflineCache> cache_;
+    int requestTimeoutMs_;
 };

@@ -1,0 +1,205 @@
+#include "Core/Http.h"
+#include "Core/CancelledError.h"
+#include "Core/HttpError.h"
+#include "Core/TransportError.h"
+#include "Core/Log.h"
+#include "Core/OfflineCache.h"
+#include "Core/Url.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+#include <cmath>
+
+namespace {
+const QString kTag = QStringLiteral("http");
+
+// Qt reports an HTTP status it dislikes as an error of these kinds; the reply is still an answer.
+bool isStatusError(QNetworkReply::NetworkError e) {
+    const int c = int(e);
+    return (c >= 201 && c <= 299) || (c >= 401 && c <= 499) || e == QNetworkReply::ProtocolInvalidOperationError ||
+           e == QNetworkReply::ProxyAuthenticationRequiredError || e == QNetworkReply::InsecureRedirectError;
+}
+
+QString transportText(QNetworkReply::NetworkError e, bool timedOut) {
+    if (timedOut || e == QNetworkReply::TimeoutError)
+        return QStringLiteral("The request timed out.");
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Could not connect to the server.");
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return QStringLiteral("The network connection was lost.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("A server with the specified hostname could not be found.");
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("The Internet connection appears to be offline.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("A TLS error occurred and a secure connection to the server cannot be made.");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("Too many HTTP redirects.");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("Unsupported URL.");
+    default:
+        return QStringLiteral("A network error occurred.");
+    }
+}
+
+// Cache files are read on the pool: one can be large.
+QFuture<std::optional<QByteArray>> readLater(const std::shared_ptr<OfflineCache> &cache, const QString &file) {
+    return QtConcurrent::run([cache, file] { return cache->read(file); });
+}
+
+int toMs(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return 0;
+    return seconds >= 86400 ? 86400 * 1000 : int(std::lround(seconds * 1000));
+}
+} // namespace
+
+Http::Http(double connectTimeout, double readTimeout, const QString &offlineCache, int memoryMb, QObject *parent)
+    : QObject(parent), nam_(new QNetworkAccessManager(this)),
+      requestTimeoutMs_(std::max(toMs(connectTimeout), toMs(readTimeout))) {
+    (void)memoryMb;
+    nam_->setCache(nullptr);
+    // Requests carry tokens in headers and queries: a redirect may not take them to another origin.
+    nam_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    if (!offlineCache.isEmpty())
+        cache_ = std::make_shared<OfflineCache>(offlineCache);
+}
+
+Http::~Http() = default;
+
+QString Http::cacheFile(const HttpRequest &request) const { return cache_ ? cache_->fileFor(request) : QString(); }
+
+QString Http::statusMessage(int status, const QUrl &url) {
+    const QString host = url.host().isEmpty() ? QStringLiteral("server") : url.host();
+    return QStringLiteral("HTTP ") + QString::number(status) + QStringLiteral(" from ") + host;
+}
+
+QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
+    request.cancel.check();
+    const QString where = Url::describe(request.url);
+    const QString scheme = request.url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        // Only web addresses: a server-given "file:" or "data:" address must not read local data.
+        throw TransportError(QNetworkReply::ProtocolUnknownError, false,
+                             transportText(QNetworkReply::ProtocolUnknownError, false));
+
+    QNetworkRequest nr(request.url);
+    for (const auto &[name, value] : request.headers)
+        nr.setRawHeader(name, value);
+    nr.setPriority(request.priority);
+    nr.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    nr.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    const QByteArray verb = request.verb();
+    QNetworkReply *reply = verb == "GET" && request.body.isEmpty() ? nam_->get(nr)
+                                                                   : nam_->sendCustomRequest(nr, verb, request.body);
+
+    // Qt reports its own transfer time-out as a cancel, so time-outs are ours: the idle timer restarts
+    // on every sign of progress, the resource timer bounds the whole transfer. Both die with the reply.
+    struct Flags {
+        bool timedOut = false;
+        bool cancelled = false;
+    };
+    auto flags = std::make_shared<Flags>();
+    const int idleMs = request.timeoutMs > 0 ? request.timeoutMs : requestTimeoutMs_;
+    auto *idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    auto *whole = new QTimer(reply);
+    whole->setSingleShot(true);
+    auto expire = [reply, flags] {
+        if (reply->isFinished())
+            return;
+        flags->timedOut = true;
+        reply->abort();
+    };
+    connect(idle, &QTimer::timeout, reply, expire);
+    connect(whole, &QTimer::timeout, reply, expire);
+    auto progress = [idle, idleMs] { idle->start(idleMs); };
+    connect(reply, &QNetworkReply::downloadProgress, idle, progress);
+    connect(reply, &QNetworkReply::uploadProgress, idle, progress);
+    connect(reply, &QNetworkReply::metaDataChanged, idle, progress);
+    if (idleMs > 0)
+        idle->start(idleMs);
+    whole->start(resourceTimeoutMs);
+    request.cancel.onCancel(reply, [reply, flags] {
+        if (reply->isFinished())
+            return;
+        flags->cancelled = true;
+        reply->abort();
+    });
+
+    co_await reply;
+    idle->stop();
+    whole->stop();
+    reply->deleteLater(); // never deleted inside the coroutine that awaited it
+
+    const QNetworkReply::NetworkError err = reply->error();
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (err != QNetworkReply::NoError && !(isStatusError(err) && statusAttr.isValid())) {
+        if (flags->cancelled || (err == QNetworkReply::OperationCanceledError && !flags->timedOut))
+            throw CancelledError();
+        const QString text = transportText(err, flags->timedOut);
+        Log::d(kTag, QString::fromLatin1(verb) + u' ' + where + QStringLiteral(" failed: ") + text);
+        throw TransportError(flags->timedOut ? QNetworkReply::TimeoutError : err, flags->timedOut,
+                             text + QStringLiteral(" (") + Url::describe(request.url.adjusted(QUrl::RemovePath)) +
+                                 u')');
+    }
+    HttpResponse out;
+    out.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    out.headers = reply->rawHeaderPairs();
+    out.body = reply->readAll();
+    out.url = reply->url();
+    co_return out;
+}
+
+QCoro::Task<bool> Http::ok(HttpRequest request) {
+    try {
+        const HttpResponse r = co_await session(std::move(request));
+        co_return r.ok();
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<QByteArray> Http::data(HttpRequest request) {
+    const QString file = cacheFile(request);
+    std::shared_ptr<OfflineCache> cache = cache_;
+    if (!file.isEmpty() && forceCache && forceCache()) {
+        auto reading = readLater(cache, file);
+        const std::optional<QByteArray> stored = co_await reading;
+        if (stored)
+            co_return *stored;
+        throw HttpError(504, QStringLiteral("Offline, and not cached"));
+    }
+
+    HttpResponse answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await session(request);
+    } catch (const TransportError &) {
+        if (file.isEmpty())
+            throw;
+        failure = std::current_exception(); // the cache is read below: no co_await inside a handler
+    }
+    if (failure) {
+        auto reading = readLater(cache, file);
+        const std::optional<QByteArray> stored = co_await reading;
+        if (!stored)
+            std::rethrow_exception(failure);
+        Log::d(kTag, QStringLiteral("GET ") + Url::describe(request.url) + QStringLiteral(" answered offline"));
+        co_return *stored;
+    }
+    if (!answer.ok())
+        throw HttpError(answer.status, statusMessage(answer.status, request.url));
+    if (!file.isEmpty()) {
+        auto writing = QtConcurrent::run([cache, file, body = answer.body] { cache->write(file, body); });
+        co_await writing;
+    }
+    co_return answer.body;
+}

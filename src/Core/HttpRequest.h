@@ -1,0 +1,52 @@
+#pragma once
+// One request for Http: address, method, headers in order, body and per-request options. Any thread.
+#include "Core/CancelToken.h"
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QUrl>
+
+struct HttpRequest {
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    HttpRequest() = default;
+    explicit HttpRequest(QUrl url, QByteArray method = QByteArrayLiteral("GET"))
+        : url(std::move(url)), method(std::move(method)) {}
+
+    QUrl url;
+    QByteArray method = QByteArrayLiteral("GET"); // empty counts as "GET"
+    Headers headers;                               // sent in this order
+    QByteArray body;
+    // Longest wait without any progress, in ms; 0: the instance's request time-out.
+    int timeoutMs = 0;
+    // Never read from or written to the offline cache: set on every answer that may carry a secret
+    // (account service, sign-in, play reports, probes).
+    bool neverCache = false;
+    QNetworkRequest::Priority priority = QNetworkRequest::NormalPriority;
+    CancelToken cancel;
+
+    // Replaces a header of that name (any case) or appends it.
+    HttpRequest &setHeader(const QByteArray &name, const QByteArray &value) {
+        for (auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+                h.second = value;
+                return *this;
+            }
+        headers.append({name, value});
+        return *this;
+    }
+    bool hasHeader(const QByteArray &name) const {
+        for (const auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+    QByteArray header(const QByteArray &name) const {
+        for (const auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
+    QByteArray verb() const { return method.isEmpty() ? QByteArrayLiteral("GET") : method; }
+};

@@ -1,0 +1,385 @@
+#include "Core/CancelledError.h"
+#include "Core/HttpError.h"
+#include "Core/TransportError.h"
+#include "Core/Http.h"
+#include "Core/OfflineCache.h"
+#include "Core/Url.h"
+#include "support/FakePeer.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testutil::await;
+
+namespace {
+struct HttpTest : ::testing::Test {
+    QTemporaryDir tmp;
+    FakePeer peer;
+    Http http{1, 2, tmp.filePath("http"), 0};
+
+    HttpRequest get(const QString &path) { return HttpRequest(peer.url(path)); }
+    QByteArray fetchData(HttpRequest r) { return await(http.data(std::move(r))); }
+    QByteArray stored(const HttpRequest &r) {
+        QFile f(http.cacheFile(r));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    int entries() { return int(QDir(tmp.filePath("http")).entryList(QDir::Files).size()); }
+    void serve(const QString &path, const QByteArray &body, int status = 200) {
+        peer.route("*", path, [body, status](const FakeRequest &) { return FakeResponse::text(body, status); });
+    }
+};
+
+// Reads the request and never answers.
+FakeResponse silence() {
+    FakeResponse r;
+    r.blackHole = true;
+    return r;
+}
+
+template <typename E, typename F>
+std::optional<E> thrown(F &&f) {
+    try {
+        f();
+    } catch (const E &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+TEST_F(HttpTest, StoresA2xxGetAndAnswersFromItWhileForcedOffline) {
+    serve("/a", "alpha");
+    EXPECT_EQ(fetchData(get("/a")), "alpha");
+    EXPECT_EQ(stored(get("/a")), "alpha");
+    const QString name = QFileInfo(http.cacheFile(get("/a"))).fileName();
+    EXPECT_EQ(name.size(), 64);
+    EXPECT_EQ(name, name.toLower());
+
+    http.forceCache = [] { return true; };
+    EXPECT_EQ(fetchData(get("/a")), "alpha");
+    EXPECT_EQ(peer.count("/a"), 1); // the peer saw only the first request
+
+    serve("/b", "beta");
+    const auto e = thrown<HttpError>([&] { fetchData(get("/b")); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), 504);
+    EXPECT_EQ(e->message(), "Offline, and not cached");
+    EXPECT_EQ(peer.count("/b"), 0);
+}
+
+TEST_F(HttpTest, PostAndPutNeverComeFromTheCache) {
+    serve("/w", "fresh");
+    EXPECT_EQ(fetchData(get("/w")), "fresh");
+    http.forceCache = [] { return true; };
+    for (const QByteArray &method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("DELETE")}) {
+        SCOPED_TRACE(method.constData());
+        peer.clearRequests();
+        HttpRequest r(peer.url("/w"), method);
+        r.body = "payload";
+        EXPECT_TRUE(http.cacheFile(r).isEmpty());
+        EXPECT_EQ(fetchData(r), "fresh");
+        ASSERT_EQ(peer.requests().size(), 1u);
+        EXPECT_EQ(peer.requests()[0].method, method);
+        EXPECT_EQ(peer.requests()[0].body, "payload");
+    }
+    EXPECT_EQ(entries(), 1); // only the GET
+}
+
+TEST_F(HttpTest, AStatusErrorFailsEvenWithACachedCopyAndA200OverwritesIt) {
+    serve("/x", "old");
+    EXPECT_EQ(fetchData(get("/x")), "old");
+    serve("/x", "gone", 404);
+    const auto e = thrown<HttpError>([&] { fetchData(get("/x")); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), 404);
+    EXPECT_EQ(e->message(), "HTTP 404 from 127.0.0.1");
+    EXPECT_EQ(stored(get("/x")), "old");
+    serve("/x", "new");
+    EXPECT_EQ(fetchData(get("/x")), "new");
+    EXPECT_EQ(stored(get("/x")), "new");
+}
+
+TEST_F(HttpTest, StatusMessages) {
+    EXPECT_EQ(Http::statusMessage(500, QUrl("http:///library")), "HTTP 500 from server");
+    EXPECT_EQ(Http::statusMessage(500, QUrl()), "HTTP 500 from server");
+    EXPECT_EQ(Http::statusMessage(401, QUrl("https://media.example:32400/x?X-Plex-Token=s")),
+              "HTTP 401 from media.example");
+}
+
+TEST_F(HttpTest, WithThePeerGoneAGetThatSucceededBeforeAnswersItsOldBody) {
+    serve("/lib", "library");
+    EXPECT_EQ(fetchData(get("/lib")), "library");
+    HttpRequest never = get("/never?X-Plex-Token=secret-token");
+    peer.stop();
+    EXPECT_EQ(fetchData(get("/lib")), "library");
+    const auto e = thrown<TransportError>([&] { fetchData(never); });
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->timedOut());
+    EXPECT_FALSE(e->message().contains("secret")) << e->message().toStdString();
+    EXPECT_TRUE(e->message().contains("127.0.0.1")) << e->message().toStdString();
+}
+
+TEST_F(HttpTest, AStalledPeerTimesOutAndFallsBackToTheCache) {
+    serve("/slow", "cached");
+    EXPECT_EQ(fetchData(get("/slow")), "cached");
+    peer.route("GET", "/slow", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::text("late");
+        r.delayMs = 3000;
+        return r;
+    });
+    HttpRequest r = get("/slow");
+    r.timeoutMs = 150;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(fetchData(r), "cached");
+    EXPECT_LT(t.elapsed(), 2000);
+
+    peer.route("GET", "/hole", [](const FakeRequest &) { return silence(); });
+    HttpRequest hole = get("/hole");
+    hole.timeoutMs = 150;
+    const auto e = thrown<TransportError>([&] { fetchData(hole); });
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->timedOut());
+    EXPECT_EQ(e->kind(), QNetworkReply::TimeoutError);
+    EXPECT_EQ(e->message(), "The request timed out. (127.0.0.1:" + QString::number(peer.port()) + ")");
+}
+
+TEST_F(HttpTest, TheInstanceTimeOutAppliesWithoutAPerRequestOne) {
+    Http quick(0.1, 0.2, tmp.filePath("quick"), 0);
+    EXPECT_EQ(quick.requestTimeoutMs(), 200);
+    peer.route("GET", "/hole", [](const FakeRequest &) { return silence(); });
+    const auto e = thrown<TransportError>([&] { await(quick.data(get("/hole"))); });
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->timedOut());
+}
+
+TEST_F(HttpTest, AResponseCutShortIsAFailureNotAShortBody) {
+    serve("/cut", "whole body");
+    EXPECT_EQ(fetchData(get("/cut")), "whole body");
+    peer.route("GET", "/cut", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::text(QByteArray(1000, 'x'));
+        r.cutAfter = 10;
+        return r;
+    });
+    EXPECT_EQ(fetchData(get("/cut")), "whole body");
+    EXPECT_EQ(stored(get("/cut")), "whole body");
+}
+
+TEST_F(HttpTest, ACancelledRequestIsRethrownWithoutReadingTheCache) {
+    serve("/c", "cached");
+    EXPECT_EQ(fetchData(get("/c")), "cached");
+    peer.route("GET", "/c", [](const FakeRequest &) { return silence(); });
+    HttpRequest r = get("/c");
+    r.timeoutMs = 5000;
+    QTimer::singleShot(100, [token = r.cancel] { token.cancel(); });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(thrown<CancelledError>([&] { fetchData(r); }));
+    EXPECT_LT(t.elapsed(), 3000);
+
+    // Cancelled before it starts: nothing goes out.
+    peer.clearRequests();
+    HttpRequest early = get("/c");
+    early.cancel.cancel();
+    EXPECT_TRUE(thrown<CancelledError>([&] { fetchData(early); }));
+    EXPECT_EQ(peer.requests().size(), 0u);
+}
+
+TEST_F(HttpTest, CacheEntriesFollowTheKey) {
+    auto page = [&](const QString &path, const QByteArray &start) {
+        HttpRequest r = get(path);
+        if (!start.isNull())
+            r.setHeader("X-Plex-Container-Start", start).setHeader("X-Plex-Container-Size", "200");
+        return http.cacheFile(r);
+    };
+    EXPECT_NE(page("/l", "0"), page("/l", "200"));
+    EXPECT_NE(page("/l", "0"), page("/l", QByteArray()));
+    EXPECT_EQ(page("/l", "0"), page("/l", "0"));
+    EXPECT_NE(page("/l?a=1&b=2", QByteArray()), page("/l?b=2&a=1", QByteArray()));
+    HttpRequest lower = get("/l");
+    lower.setHeader("x-plex-container-start", "0").setHeader("X-Plex-Container-Size", "200");
+    EXPECT_EQ(http.cacheFile(lower), page("/l", "0")); // header names match in any case
+
+    HttpRequest r = get("/l");
+    r.setHeader("X-Plex-Container-Start", "0");
+    EXPECT_EQ(OfflineCache::key(r), "GET " + peer.url("/l").toEncoded() + "|X-Plex-Container-Start=0");
+    EXPECT_EQ(QFileInfo(http.cacheFile(r)).fileName().toLatin1(),
+              QCryptographicHash::hash(OfflineCache::key(r), QCryptographicHash::Sha256).toHex());
+
+    Http none(1, 1, QString(), 0);
+    EXPECT_TRUE(none.cacheFile(get("/l")).isEmpty());
+}
+
+TEST_F(HttpTest, ANeverCacheRequestLeavesNoFile) {
+    serve("/account", "{\"authToken\":\"secret\"}");
+    HttpRequest r = get("/account");
+    r.neverCache = true;
+    EXPECT_TRUE(http.cacheFile(r).isEmpty());
+    EXPECT_EQ(fetchData(r), "{\"authToken\":\"secret\"}");
+    EXPECT_EQ(entries(), 0);
+    http.forceCache = [] { return true; };
+    EXPECT_EQ(fetchData(r), "{\"authToken\":\"secret\"}"); // not cacheable, so it still goes out
+    EXPECT_EQ(peer.count("/account"), 2);
+}
+
+TEST_F(HttpTest, OkAnswersTrueOnlyFor2xxAndNeverTouchesTheCache) {
+    const struct {
+        int status;
+        bool ok;
+    } rows[] = {{200, true}, {204, true}, {299, true}, {301, false}, {401, false}, {404, false}, {500, false}, {503, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.status);
+        peer.route("GET", "/ok", [s = row.status](const FakeRequest &) { return FakeResponse::code(s); });
+        EXPECT_EQ(await(http.ok(get("/ok"))), row.ok);
+    }
+    http.forceCache = [] { return true; };
+    serve("/ok", "body");
+    EXPECT_TRUE(await(http.ok(get("/ok"))));
+    EXPECT_EQ(entries(), 0);
+    peer.stop();
+    EXPECT_FALSE(await(http.ok(get("/ok"))));
+}
+
+TEST_F(HttpTest, SessionGivesTheWholeAnswerAndBypassesTheCache) {
+    peer.route("GET", "/etag", [](const FakeRequest &r) {
+        if (r.header("If-None-Match") == "\"v1\"")
+            return FakeResponse::code(304);
+        return FakeResponse::json("{}").header("ETag", "\"v1\"");
+    });
+    const HttpResponse first = await(http.session(get("/etag")));
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.header("etag"), "\"v1\"");
+    EXPECT_EQ(first.body, "{}");
+    HttpRequest again = get("/etag");
+    again.setHeader("If-None-Match", "\"v1\"");
+    EXPECT_EQ(await(http.session(again)).status, 304);
+    peer.route("GET", "/missing", [](const FakeRequest &) { return FakeResponse::text("nope", 404); });
+    const HttpResponse missing = await(http.session(get("/missing")));
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "nope");
+    EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(HttpTest, OnlyWebAddressesAreFetched) {
+    QFile local(tmp.filePath("local.txt"));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("private");
+    local.close();
+    const auto e = thrown<TransportError>([&] { fetchData(HttpRequest(QUrl::fromLocalFile(local.fileName()))); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind(), QNetworkReply::ProtocolUnknownError);
+}
+
+TEST(HttpRedirect, TokenBearingRequestsNeverFollowARedirectToAnotherOrigin) {
+    QTemporaryDir tmp;
+    FakePeer peer({QHostAddress("127.0.0.1"), QHostAddress("127.0.0.2")});
+    Http http(1, 2, tmp.filePath("http"), 0);
+    const QString other = peer.url("/target", 1).toString();
+    peer.route("GET", "/away", [other](const FakeRequest &) {
+        return FakeResponse::code(302).header("Location", other.toUtf8());
+    });
+    peer.route("GET", "/near", [](const FakeRequest &) {
+        return FakeResponse::code(302).header("Location", "/target");
+    });
+    peer.route("GET", "/target", [](const FakeRequest &r) { return FakeResponse::text("token " + r.header("X-Plex-Token")); });
+
+    HttpRequest away(peer.url("/away"));
+    away.setHeader("X-Plex-Token", "secret");
+    const auto e = thrown<HttpError>([&] { await(http.data(away)); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), 302);
+    for (const auto &r : peer.requests())
+        EXPECT_NE(r.path, "/target") << "the other origin was asked";
+
+    HttpRequest near(peer.url("/near"));
+    near.setHeader("X-Plex-Token", "secret");
+    EXPECT_EQ(await(http.data(near)), "token secret"); // the same origin is followed
+}
+
+TEST(UrlWith, AddsQueryItems) {
+    const struct {
+        const char *url;
+        std::vector<QueryItem> items;
+        const char *expected;
+    } rows[] = {
+        {"http://h/p?a=1", {{"b", 2}, {"c", std::nullopt}, {"d", "x+y"}}, "http://h/p?a=1&b=2&d=x%2By"},
+        {"http://h/p", {}, "http://h/p"},
+        {"http://h/p?", {}, "http://h/p"},
+        {"http://h/p", {{"t", true}, {"f", false}, {"n", qint64(-5)}}, "http://h/p?t=true&f=false&n=-5"},
+        {"http://h/p", {{"q", "a b&c=d#e"}}, "http://h/p?q=a%20b%26c%3Dd%23e"},
+        {"http://h/p", {{"q", QString::fromUtf8("é")}}, "http://h/p?q=%C3%A9"},
+        {"http://h/p?x=1+2", {{"y", 3}}, "http://h/p?x=1%2B2&y=3"},
+        {"http://h/p", {{"a", std::optional<int>(7)}, {"b", std::optional<int>()}}, "http://h/p?a=7"},
+        {"http://h/p", {{"r", 1.5}, {"w", 2.0}}, "http://h/p?r=1.5&w=2.0"},
+        {"http://h/p#frag", {{"a", 1}}, "http://h/p?a=1#frag"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(Url::with(QUrl(row.url), row.items).toString(QUrl::FullyEncoded), row.expected);
+    }
+    // What the server reads back.
+    const QUrl u = Url::with(QUrl("http://h/p"), {{"d", "x+y"}, {"e", "a&b"}});
+    const QUrlQuery q(u);
+    EXPECT_EQ(q.queryItemValue("d", QUrl::FullyDecoded), "x+y");
+    EXPECT_EQ(q.queryItemValue("e", QUrl::FullyDecoded), "a&b");
+}
+
+TEST(UrlDescribe, NeverShowsTheQuery) {
+    EXPECT_EQ(Url::describe(QUrl("https://h.example:32400/library/sections?X-Plex-Token=s")),
+              "h.example:32400/library/sections");
+    EXPECT_EQ(Url::describe(QUrl("http://[::1]:80/a")), "[::1]:80/a");
+    EXPECT_EQ(Url::describe(QUrl("http://h/")), "h/");
+}
+
+TEST(OfflineCacheTrim, RemovesOldestEntriesAboveTheBudget) {
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath("http");
+    OfflineCache a(dir, 1000);
+    OfflineCache b(dir, 1000); // a second layer over the same directory shares the total
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        HttpRequest r(QUrl("http://h/" + QString::number(i)));
+        files << a.fileFor(r);
+        (i % 2 ? b : a).write(files.last(), QByteArray(300, char('a' + i)));
+        QFile f(files.last());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-100 + i), QFileDevice::FileModificationTime);
+    }
+    EXPECT_EQ(a.size(), 900);
+    EXPECT_EQ(b.size(), 900);
+    // Overwriting an entry counts its new size only.
+    b.write(files[2], QByteArray(350, 'z'));
+    EXPECT_EQ(a.size(), 950);
+    // Passing the budget removes the oldest until 3/4 of it is left.
+    const QString fourth = a.fileFor(HttpRequest(QUrl("http://h/3")));
+    b.write(fourth, QByteArray(300, 'd'));
+    EXPECT_FALSE(QFile::exists(files[0]));
+    EXPECT_FALSE(QFile::exists(files[1]));
+    EXPECT_TRUE(QFile::exists(files[2]));
+    EXPECT_TRUE(QFile::exists(fourth));
+    EXPECT_EQ(a.size(), 650);
+    EXPECT_EQ(*a.read(fourth), QByteArray(300, 'd'));
+    EXPECT_FALSE(a.read(files[0]));
+}
+
+TEST(OfflineCacheTrim, CountsEntriesAlreadyOnDisk) {
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath("http");
+    {
+        OfflineCache first(dir, 1000);
+        first.write(first.fileFor(HttpRequest(QUrl("http://h/0"))), QByteArray(400, 'a'));
+    }
+    QFile stray(QDir(dir).filePath("notes.txt")); // not an entry: never counted or removed
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write(QByteArray(5000, 'n'));
+    stray.close();
+    OfflineCache later(dir, 1000);
+    EXPECT_EQ(later.size(), 400);
+    later.write(later.fileFor(HttpRequest(QUrl("http://h/1"))), QByteArray(700, 'b'));
+    EXPECT_LE(later.size(), 750);
+    EXPECT_TRUE(QFile::exists(stray.fileName()));
+}
