@@ -44,6 +44,7 @@ private:
     void onData();
     void onFinished();
     void captureHead(QNetworkReply *reply);
+    // Any thread: ends a transfer that never reached the network.
     void endWithoutAnswer();
 
     // Body bytes held before the network thread stops reading from the socket.

@@ -273,3 +273,30 @@ TEST_F(Resource, StalledFillTimesOutWithATransportError) {
               QStringLiteral("timed out fetching media from 127.0.0.1:%1/a.flac").arg(peer.port()));
     cache->release(r);
 }
+
+TEST_F(Resource, NoWriteAfterCloseReachesAnotherFile) {
+    // A fill still streaming when the last holder lets go must stop at "closed", and its descriptor
+    // number, reused by files opened right after, must never be written through.
+    serve("/a.flac", 64 * B);
+    serveWith("/a.flac", [](FakeResponse &r) { r.throttleBytesPerSec = 4 << 20; });
+    auto r = open("k", "/a.flac");
+    r->totalLength();
+    QString msg;
+    std::thread filler([&] { msg = errorOf([&] { r->downloadAll({}, [] { return false; }); }); });
+    testutil::spinUntil([&] { return peer.count("/a.flac") >= 2; }, 3000);
+    cache->release(r);
+    std::vector<std::unique_ptr<QFile>> others;
+    for (int i = 0; i < 16; ++i) {
+        auto f = std::make_unique<QFile>(tmp.filePath(QStringLiteral("other%1").arg(i)));
+        ASSERT_TRUE(f->open(QIODevice::ReadWrite));
+        f->write("untouched");
+        f->flush();
+        others.push_back(std::move(f));
+    }
+    filler.join();
+    EXPECT_EQ(msg, "closed");
+    for (auto &f : others) {
+        f->seek(0);
+        EXPECT_EQ(f->readAll(), "untouched");
+    }
+}
