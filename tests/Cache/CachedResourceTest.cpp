@@ -132,6 +132,7 @@ TEST_F(Resource, CloseWakesAWaitingReader) {
 
 TEST_F(Resource, BodyCutShortMarksOnlyWholeBlocks) {
     const QByteArray src = serve("/a.flac", 1000000);
+    const QString file = files["/a.flac"];
     struct Case {
         const char *name;
         bool whole;
@@ -141,20 +142,29 @@ TEST_F(Resource, BodyCutShortMarksOnlyWholeBlocks) {
         cache.reset();
         QDir(mediaDir()).removeRecursively();
         makeCache();
-        serveWith("/a.flac", [&c](FakeResponse &r) {
-            r.cutAfter = 3 * B + 100;
-            r.ignoreRange = c.whole;
+        // The first answer is cut; later asks for the start fail, so a read of the start can only
+        // succeed from disk (Qt may also resend the cut request on its own: it gets the 503 too).
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        peer.route("*", "/a.flac", [file, first, whole = c.whole](const FakeRequest &req) {
+            FakeResponse r;
+            r.file = file;
+            if (first->exchange(false)) {
+                r.cutAfter = 3 * B + 100;
+                r.ignoreRange = whole;
+            } else if (req.header("Range").startsWith("bytes=0-")) {
+                r = FakeResponse::code(503);
+            }
+            return r;
         });
         auto r = open("k", "/a.flac");
         EXPECT_EQ(errorOf([&] { readBytes(*r, 0, 10); }), "connection ended early");
         EXPECT_FALSE(r->isComplete());
         // The three whole blocks are kept and right; nothing after them is.
         peer.clearRequests();
-        serveWith("/a.flac", [](FakeResponse &) {});
         EXPECT_EQ(readBytes(*r, 0, 3 * B), src.left(3 * B));
-        EXPECT_EQ(peer.count("/a.flac"), 0);
         EXPECT_EQ(readBytes(*r, 3 * B, 1000), src.mid(3 * B, 1000));
-        EXPECT_EQ(ranges("/a.flac").front(), "bytes=196608-720895");
+        const auto asked = ranges("/a.flac");
+        EXPECT_NE(std::find(asked.begin(), asked.end(), "bytes=196608-720895"), asked.end());
         cache->release(r);
     }
 }

@@ -202,8 +202,9 @@ private:
             return;
         if (cut_) {
             written_ = true;
-            sock_->flush();
-            sock_->abort();
+            // A clean close after the promised bytes: a reset could make the client drop bytes
+            // it had not read yet, so what arrives before the cut would be left to chance.
+            sock_->disconnectFromHost();
             return;
         }
         busy_ = false;
