@@ -11,7 +11,7 @@
 #include <QThread>
 
 namespace {
-constexpr int bufferMs = 50;
+constexpr int bufferMs = 100; // the sound server refills in 20 ms periods: keep several in hand
 
 class OutputThread : public QThread {
 protected:

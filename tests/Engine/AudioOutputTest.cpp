@@ -156,21 +156,89 @@ TEST(NullAudioOutput, ConsumesTheTapAtRealTime) {
     EXPECT_GT(tap->presented(0x7fffffffffff, 1 << 30), 0);
 }
 
-TEST(DeviceAudioOutput, PlaysThroughTheSoundCardWhenThereIsOne) {
-    if (!DeviceAudioOutput::deviceAvailable())
+// Runs against a real sound server (tests/support/with-pulse gives it a null sink); skips without one
+// unless QUAVORA_AUDIO_DEVICE=required.
+TEST(DeviceAudioOutput, PullsTheTapThroughTheSoundServerAndNeverStops) {
+    if (!DeviceAudioOutput::deviceAvailable()) {
+        if (qgetenv("QUAVORA_AUDIO_DEVICE") == "required")
+            FAIL() << "no audio output device";
         GTEST_SKIP() << "no audio output device on this machine";
+    }
+    const auto waitFor = [](const std::function<bool()> &done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            if (done())
+                return true;
+            if (t.elapsed() >= ms)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    // Flowing: the sound server takes frames at about real time for 300 ms in a row. A new stream's
+    // first requests may come seconds late (a null sink starts at a long latency and then adapts).
+    const auto flowing = [&](const std::shared_ptr<OutputTap> &tap) {
+        int windows = 0;
+        return waitFor([&] {
+            const qint64 before = tap->consumed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            windows = tap->consumed() - before >= tap->rate() / 20 ? windows + 1 : 0;
+            return windows >= 3;
+        }, 8000);
+    };
     DeviceAudioOutput out;
-    auto tap = tapWith(48000, 48000);
+    EXPECT_FALSE(out.attach(std::make_shared<OutputTap>(0, 4096))) << "no stream at rate 0";
+    auto tap = tapWith(48000, 48000 * 10, 48000 * 10);
     tap->setRunning(true);
     ASSERT_TRUE(out.attach(tap));
     out.start();
-    QElapsedTimer t;
-    t.start();
-    while (tap->consumed() == 0 && t.elapsed() < 2000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GT(tap->consumed(), 0);
-    EXPECT_GT(out.latencyNanos(), 0);
+    EXPECT_TRUE(out.isRunning());
+    EXPECT_TRUE(threadnames::exists(QStringLiteral("audio-out")));
+    EXPECT_GE(out.latencyNanos(), 20'000'000);
+    ASSERT_TRUE(flowing(tap));
+
+    // About real time: 500 ms take about 24,000 frames.
+    qint64 before = tap->consumed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const qint64 taken = tap->consumed() - before;
+    EXPECT_GT(taken, 48 * 300);
+    EXPECT_LT(taken, 48 * 900);
+
+    // Silence while the tap is stopped must not make the sink give up pulling.
+    tap->setRunning(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    before = tap->consumed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tap->consumed(), before);
+    EXPECT_TRUE(out.isRunning());
+    tap->setRunning(true);
+    EXPECT_TRUE(waitFor([&] { return tap->consumed() > before + 4800; }, 1000)) << "the sink stopped pulling";
+
+    // The same for an empty ring (an underrun).
+    tap->flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<float> more(2 * 9600, 0.25f);
+    tap->ring().write(more.data(), qint64(more.size()));
+    EXPECT_TRUE(waitFor([&] { return tap->ring().queuedFrames() == 0; }, 1000)) << "the sink stopped pulling";
+
     out.pause();
+    EXPECT_FALSE(out.isRunning());
+    tap->ring().write(more.data(), qint64(more.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    before = tap->consumed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tap->consumed(), before);
+    out.start();
+    EXPECT_TRUE(out.isRunning());
+    EXPECT_TRUE(waitFor([&] { return tap->ring().queuedFrames() == 0; }, 5000));
+
+    // A new tap at another rate gets a new stream.
+    auto tap44 = tapWith(44100, 44100 * 10, 44100 * 10);
+    tap44->setRunning(true);
+    ASSERT_TRUE(out.attach(tap44));
+    out.start();
+    EXPECT_TRUE(flowing(tap44));
+    EXPECT_TRUE(out.attach(nullptr));
     EXPECT_FALSE(out.isRunning());
 }
 
