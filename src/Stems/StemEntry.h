@@ -3,6 +3,7 @@
 // Any thread (a plain value).
 #include "Stems/StemFile.h"
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -15,6 +16,9 @@ struct StemEntry {
     std::optional<QString> model;
     std::optional<double> finished;
     QList<StemFile> stems;
+
+    // Lenient: absent only when the value is not a JSON object; stem files that do not read are skipped.
+    static std::optional<StemEntry> fromJson(const QJsonValue &v);
 
     bool operator==(const StemEntry &) const = default;
 };

@@ -1,4 +1,5 @@
 #include "Stems/StemIndex.h"
+#include "Stems/StemIndexFile.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -94,4 +95,28 @@ TEST(StemIndex, SharedNormalFormKeepsTheFirstEntry) {
     StemIndex idx({entry("first", "A/B/Song.flac"), entry("second", "a\\b\\SONG.mp3")});
     EXPECT_EQ(keyOf(idx.find("/m/A/B/Song.flac", 0)), "first");
     EXPECT_EQ(idx.entries().size(), 2);
+}
+
+TEST(StemIndexFile, DecodesLeniently) {
+    const auto f = StemIndexFile::decode(R"({"tracks":[{"key":"k","source":"s","duration":"180.5","samplerate":"48000",
+        "model":7,"finished":1.5e9,"stems":[{"name":"vocals","file":"v.flac","size":12.9,"mtime":"-3"},"bad",{}]},
+        [],{"key":null,"stems":{}}]})");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->version, 1);
+    ASSERT_EQ(f->tracks.size(), 2);
+    const StemEntry &e = f->tracks[0];
+    EXPECT_EQ(e.duration, 180.5);
+    EXPECT_EQ(e.samplerate, 48000);
+    EXPECT_EQ(e.model, "7");
+    EXPECT_EQ(e.finished, 1.5e9);
+    ASSERT_EQ(e.stems.size(), 2);
+    EXPECT_EQ(e.stems[0], (StemFile{"vocals", "v.flac", 12, -3}));
+    EXPECT_EQ(e.stems[1], StemFile{});
+    EXPECT_EQ(f->tracks[1].key, "");
+    EXPECT_TRUE(f->tracks[1].stems.isEmpty());
+    EXPECT_FALSE(f->tracks[1].duration);
+
+    for (const char *bad : {"", "[]", "{", "\"text\"", "null"})
+        EXPECT_FALSE(StemIndexFile::decode(bad)) << bad;
+    EXPECT_EQ(StemIndexFile::decode("{}")->tracks.size(), 0);
 }

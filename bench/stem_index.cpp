@@ -1,0 +1,80 @@
+// The stem index at library scale: building a 50 000-entry index (decode of the server's body and the
+// lookup table), and 100 000 lookups of library paths against it: under a learned root, and of paths
+// the index does not hold (the longest walk).
+#include "Stems/StemIndex.h"
+#include "Stems/StemIndexFile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr int entryCount = 50000;
+constexpr int lookups = 100000;
+
+QString source(int i) {
+    return QStringLiteral("Artist %1/Album %2/%3 Song \u00E9 %4.flac").arg(i / 120).arg(i / 12).arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i);
+}
+
+QByteArray indexBody() {
+    QJsonArray tracks;
+    for (int i = 0; i < entryCount; ++i) {
+        QJsonArray stems;
+        for (const char *name : {"vocals", "drums", "bass", "other"})
+            stems.append(QJsonObject{{"name", QString::fromLatin1(name)}, {"file", QString(QString::fromLatin1(name) + ".flac")}, {"size", 4000000 + i}, {"mtime", 1700000000}});
+        tracks.append(QJsonObject{{"key", QString(source(i).chopped(5))}, {"source", source(i)}, {"duration", 180.0 + i % 60},
+                                  {"samplerate", 44100}, {"model", "htdemucs"}, {"stems", stems}});
+    }
+    return QJsonDocument(QJsonObject{{"version", 1}, {"tracks", tracks}}).toJson(QJsonDocument::Compact);
+}
+
+QStringList libraryPaths(bool known) {
+    QStringList out;
+    out.reserve(lookups);
+    for (int i = 0; i < lookups; ++i) {
+        const int n = (i * 7919) % entryCount;
+        out << (known ? QStringLiteral("/Volumes/Music/") + source(n).toUpper() : QStringLiteral("/Volumes/Music/Nobody/Nothing/%1.flac").arg(i));
+    }
+    return out;
+}
+
+void BM_BuildIndex(benchmark::State &state) {
+    const QByteArray body = indexBody();
+    for (auto _ : state) {
+        std::optional<StemIndexFile> file = StemIndexFile::decode(body);
+        StemIndex index(std::move(file->tracks));
+        benchmark::DoNotOptimize(index.entries().size());
+    }
+    state.counters["entries"] = entryCount;
+    state.counters["body_MB"] = double(body.size()) / 1e6;
+}
+
+// Lookups of `lookups` paths. Known paths under a learned root: one prefix test and one table lookup
+// (the usual case after the first match). Unknown paths: every lookup walks all of its tails.
+void lookupRun(benchmark::State &state, bool known, bool learned) {
+    std::optional<StemIndexFile> file = StemIndexFile::decode(indexBody());
+    const QStringList paths = libraryPaths(known);
+    const QStringList roots = learned ? QStringList{QStringLiteral("/volumes/music/")} : QStringList{};
+    qint64 found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StemIndex index(file->tracks, roots);
+        state.ResumeTiming();
+        for (const QString &p : paths)
+            found += index.find(p, 0) != nullptr;
+    }
+    state.counters["lookups/s"] = benchmark::Counter(double(lookups) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["found"] = double(found) / double(state.iterations());
+}
+
+void BM_FindUnderLearnedRoot(benchmark::State &state) { lookupRun(state, true, true); }
+void BM_FindMiss(benchmark::State &state) { lookupRun(state, false, false); }
+
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindUnderLearnedRoot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindMiss)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+#include "Plex/LenientObject.h"
+#include "Stems/StemEntry.h"
+#include "Stems/StemFile.h"
+#include "Stems/StemIndexFile.h"
+
+#include <QJsonDocument>
+
+std::optional<StemFile> StemFile::fromJson(const QJsonValue &v) {
+    const auto o = LenientObject::open(v);
+    if (!o)
+        return std::nullopt;
+    StemFile f;
+    f.name = o->text(u"name");
+    f.file = o->text(u"file");
+    f.size = o->int64(u"size").value_or(0);
+    f.mtime = o->int64(u"mtime").value_or(0);
+    return f;
+}
+
+std::optional<StemEntry> StemEntry::fromJson(const QJsonValue &v) {
+    const auto o = LenientObject::open(v);
+    if (!o)
+        return std::nullopt;
+    StemEntry e;
+    e.key = o->text(u"key");
+    e.source = o->text(u"source");
+    e.duration = o->real(u"duration");
+    e.samplerate = o->int64(u"samplerate");
+    e.model = o->str(u"model");
+    e.finished = o->real(u"finished");
+    e.stems = o->list<StemFile>(u"stems");
+    return e;
+}
+
+std::optional<StemIndexFile> StemIndexFile::decode(const QByteArray &body) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const auto o = LenientObject::open(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue());
+    if (error.error != QJsonParseError::NoError || !o)
+        return std::nullopt;
+    StemIndexFile f;
+    f.version = o->int64(u"version").value_or(1);
+    f.tracks = o->list<StemEntry>(u"tracks");
+    return f;
+}
