@@ -4,6 +4,7 @@
 #include "Cache/MediaError.h"
 #include "Cache/MediaNet.h"
 #include "Cache/MediaTransfer.h"
+#include "Core/TransportError.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -21,19 +22,6 @@ constexpr qint64 B = CachedResource::blockSize;
 qint64 blocksFor(qint64 length) { return length <= 0 ? 0 : (length + B - 1) / B; }
 
 [[noreturn]] void raise(const char *message) { throw MediaError(QString::fromLatin1(message)); }
-
-QString transportWords(QNetworkReply::NetworkError e) {
-    switch (e) {
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-    case QNetworkReply::TimeoutError: return QStringLiteral("timed out");
-    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError: return QStringLiteral("network unavailable");
-    default: return QStringLiteral("network error %1").arg(int(e));
-    }
-}
 
 // "bytes a-b/T": first byte, last byte, total (-1 for "*"); nullopt when it does not parse.
 struct ContentRange {
@@ -251,19 +239,23 @@ void CachedResource::fetchRun(Run run, bool demand, std::shared_ptr<MediaTransfe
         transfers_.push_back(transfer); // close() aborts it
     }
 
-    auto transportError = [&]() -> MediaError {
+    // A request that ended without (all of) its answer: "closed" when close() ended it, else the
+    // transport error as the request layer words it.
+    auto transportError = [&]() -> std::exception_ptr {
         if (transfer->aborted()) {
             std::lock_guard g(mutex_);
             if (closed_)
-                return MediaError(QStringLiteral("closed"));
+                return std::make_exception_ptr(MediaError(QStringLiteral("closed")));
         }
-        const QString what = transfer->timedOut() ? QStringLiteral("timed out") : transportWords(transfer->error());
-        return MediaError::transport(what, *url);
+        return std::make_exception_ptr(TransportError::of(transfer->error(), transfer->timedOut(), *url));
     };
 
     MediaTransfer::Head head;
-    if (!transfer->waitHead(&head))
-        throw transportError();
+    if (!transfer->waitHead(&head)) {
+        if (transfer->error() == QNetworkReply::NoError)
+            raise("no response");
+        std::rethrow_exception(transportError());
+    }
 
     qint64 bodyStart = 0;  // file offset of the body's first byte
     qint64 firstBlock = 0; // first block to store
@@ -318,7 +310,7 @@ void CachedResource::fetchRun(Run run, bool demand, std::shared_ptr<MediaTransfe
             QByteArray chunk;
             if (!transfer->take(&chunk)) {
                 if (transfer->aborted() || transfer->timedOut())
-                    throw transportError();
+                    std::rethrow_exception(transportError());
                 raise("connection ended early"); // blocks stored before stay stored
             }
             if (pos > 0) {

@@ -10,8 +10,6 @@ public:
 
     // "HTTP <status> fetching media from <host>[:<port>]<path>"
     static MediaError httpStatus(int status, const QUrl &url);
-    // "<what> fetching media from <host>[:<port>]<path>"
-    static MediaError transport(const QString &what, const QUrl &url);
     // Host ("?" when none), ":" and the port when the URL names one, and the path; never the query,
     // which may carry a token.
     static QString where(const QUrl &url);

@@ -24,30 +24,6 @@ bool isStatusError(QNetworkReply::NetworkError e) {
            e == QNetworkReply::ProxyAuthenticationRequiredError || e == QNetworkReply::InsecureRedirectError;
 }
 
-QString transportText(QNetworkReply::NetworkError e, bool timedOut) {
-    if (timedOut || e == QNetworkReply::TimeoutError)
-        return QStringLiteral("The request timed out.");
-    switch (e) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("Could not connect to the server.");
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-        return QStringLiteral("The network connection was lost.");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("A server with the specified hostname could not be found.");
-    case QNetworkReply::NetworkSessionFailedError:
-        return QStringLiteral("The Internet connection appears to be offline.");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("A TLS error occurred and a secure connection to the server cannot be made.");
-    case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("Too many HTTP redirects.");
-    case QNetworkReply::ProtocolUnknownError:
-        return QStringLiteral("Unsupported URL.");
-    default:
-        return QStringLiteral("A network error occurred.");
-    }
-}
-
 // Cache files are read on the pool: one can be large.
 QFuture<std::optional<QByteArray>> readLater(const std::shared_ptr<OfflineCache> &cache, const QString &file) {
     return QtConcurrent::run([cache, file] { return cache->read(file); });
@@ -87,7 +63,7 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     if (scheme != u"http" && scheme != u"https")
         // Only web addresses: a server-given "file:" or "data:" address must not read local data.
         throw TransportError(QNetworkReply::ProtocolUnknownError, false,
-                             transportText(QNetworkReply::ProtocolUnknownError, false));
+                             TransportError::text(QNetworkReply::ProtocolUnknownError, false));
 
     QNetworkRequest nr(request.url);
     for (const auto &[name, value] : request.headers)
@@ -144,11 +120,9 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     if (err != QNetworkReply::NoError && !(isStatusError(err) && statusAttr.isValid())) {
         if (flags->cancelled || (err == QNetworkReply::OperationCanceledError && !flags->timedOut))
             throw CancelledError();
-        const QString text = transportText(err, flags->timedOut);
+        const QString text = TransportError::text(err, flags->timedOut);
         Log::d(kTag, QString::fromLatin1(verb) + u' ' + where + QStringLiteral(" failed: ") + text);
-        throw TransportError(flags->timedOut ? QNetworkReply::TimeoutError : err, flags->timedOut,
-                             text + QStringLiteral(" (") + Url::describe(request.url.adjusted(QUrl::RemovePath)) +
-                                 u')');
+        throw TransportError::of(err, flags->timedOut, request.url);
     }
     HttpResponse out;
     out.status = statusAttr.isValid() ? statusAttr.toInt() : 0;

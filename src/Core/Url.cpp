@@ -31,12 +31,12 @@ QUrl Url::with(const QUrl &url, const std::vector<QueryItem> &items) {
     return out;
 }
 
-QString Url::describe(const QUrl &url) {
+QString Url::describe(const QUrl &url, const QString &noHost) {
     QString host = url.host(QUrl::FullyEncoded);
     if (host.contains(u':'))
         host = u'[' + host + u']';
     if (host.isEmpty())
-        host = QStringLiteral("server");
+        host = noHost;
     QString out = host;
     if (url.port() != -1)
         out += u':' + QString::number(url.port());

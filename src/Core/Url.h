@@ -15,5 +15,6 @@ inline QUrl with(const QUrl &url, std::initializer_list<QueryItem> items) {
 }
 
 // "host:port/path" of an address, for messages and the log: never the query, which may carry tokens.
-QString describe(const QUrl &url);
+// `noHost` stands in for a missing host.
+QString describe(const QUrl &url, const QString &noHost = QStringLiteral("server"));
 }

@@ -1,4 +1,5 @@
 #include "CacheFixture.h"
+#include "Core/TransportError.h"
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
@@ -279,8 +280,13 @@ TEST_F(Resource, StalledFillTimesOutWithATransportError) {
     cache->timing.requestTimeoutMs = 300;
     serveWith("/a.flac", [](FakeResponse &r) { r.blackHole = true; });
     auto r = open("k", "/a.flac");
-    EXPECT_EQ(errorOf([&] { r->totalLength(); }),
-              QStringLiteral("timed out fetching media from 127.0.0.1:%1/a.flac").arg(peer.port()));
+    try {
+        r->totalLength();
+        ADD_FAILURE() << "no error";
+    } catch (const TransportError &e) {
+        EXPECT_TRUE(e.timedOut());
+        EXPECT_EQ(e.message(), QStringLiteral("The request timed out. (127.0.0.1:%1)").arg(peer.port()));
+    }
     cache->release(r);
 }
 
