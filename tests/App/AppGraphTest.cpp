@@ -47,7 +47,7 @@ TEST(AppGraph, SettingsReachTheServicesThatFollowThem) {
 
 TEST(AppGraph, NetworkChangeReroutesAfterDelay) {
     AppGraph g;
-    g.net->announce();
+    g.net->apply({.satisfied = false});
     testutil::spinFor(300);
     EXPECT_EQ(g.plex->reroutes, 0);
     EXPECT_TRUE(testutil::spinUntil([&] { return g.plex->reroutes == 1; }, 3000));

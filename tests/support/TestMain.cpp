@@ -1,4 +1,5 @@
 // Entry of every test binary: a GUI application (offscreen) so QML, timers and sockets work.
+#include "Core/Connectivity.h"
 #include "Core/MemorySecretStore.h"
 
 #include <QGuiApplication>
@@ -15,6 +16,8 @@ int main(int argc, char **argv) {
     // No test reaches the listener's keychain; the keychain's own test asks for it by name.
     MemorySecretStore secrets;
     SecretStore::setStandard(&secrets);
+    // Reachability changes only when a test applies one, whatever the machine's network does.
+    Connectivity::setFollowSystem(false);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
