@@ -6,6 +6,7 @@
 #include "Core/AppActivity.h"
 #include "Core/AudioSession.h"
 #include "Core/Connectivity.h"
+#include "Core/Paths.h"
 #include "Core/Http.h"
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
@@ -15,6 +16,15 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+
+namespace {
+// The graphs built here start the stem server's loops: point them at a closed loopback port so no
+// test reaches the default address on the local network.
+struct LoopbackStemServer : ::testing::Environment {
+    void SetUp() override { Settings(Paths::preferences()).setStemUrl(QStringLiteral("http://127.0.0.1:9")); }
+};
+const auto *loopbackStems = ::testing::AddGlobalTestEnvironment(new LoopbackStemServer);
+} // namespace
 
 TEST(AppGraph, BuildsEveryServiceOnceInOrder) {
     AppGraph g;
