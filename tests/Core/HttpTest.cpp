@@ -8,6 +8,9 @@
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -382,4 +385,49 @@ TEST(OfflineCacheTrim, CountsEntriesAlreadyOnDisk) {
     later.write(later.fileFor(HttpRequest(QUrl("http://h/1"))), QByteArray(700, 'b'));
     EXPECT_LE(later.size(), 750);
     EXPECT_TRUE(QFile::exists(stray.fileName()));
+}
+
+TEST(HttpTls, AnUntrustedCertificateIsNeverAccepted) {
+    QTemporaryDir tmp;
+    const QString key = tmp.filePath("key.pem"), cert = tmp.filePath("cert.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                              "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+
+    QFile certFile(cert), keyFile(key);
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certFile, QSsl::Pem);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection())
+            QObject::connect(s, &QIODevice::readyRead, s, [s] {
+                s->readAll();
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            });
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QUrl url("https://127.0.0.1:" + QString::number(server.serverPort()) + "/x");
+
+    Http http(2, 2, tmp.filePath("http"), 0);
+    const auto e = thrown<TransportError>([&] { await(http.data(HttpRequest(url))); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind(), QNetworkReply::SslHandshakeFailedError);
+
+    // The same server answers a client that trusts its certificate: the refusal above is the trust check.
+    QNetworkAccessManager trusting;
+    QNetworkRequest req(url);
+    QSslConfiguration client = QSslConfiguration::defaultConfiguration();
+    client.setCaCertificates({certificate});
+    req.setSslConfiguration(client);
+    QNetworkReply *reply = trusting.get(req);
+    ASSERT_TRUE(testutil::spinUntil([&] { return reply->isFinished(); }, 10000));
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+    EXPECT_EQ(reply->readAll(), "ok");
+    reply->deleteLater();
 }
