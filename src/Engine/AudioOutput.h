@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class OutputTap;
 
@@ -27,12 +28,24 @@ public:
     virtual qint64 latencyNanos() const = 0;
 
     // Called on the backend's thread after the output was rebuilt (a new default device, a lost device);
-    // the owner restarts pulling when it wants sound.
-    void setOnReset(std::function<void()> f) { onReset_ = std::move(f); }
+    // the owner restarts pulling when it wants sound. Replacing it waits for a running call to end, so
+    // an owner that clears it before it goes away is never called afterwards. Any thread.
+    void setOnReset(std::function<void()> f) {
+        std::lock_guard g(resetLock_);
+        onReset_ = std::move(f);
+    }
 
     // The sound card when the system has one; otherwise the null output, which keeps the clock running.
     static std::unique_ptr<AudioOutput> makeDefault();
 
 protected:
+    void notifyReset() {
+        std::lock_guard g(resetLock_);
+        if (onReset_)
+            onReset_();
+    }
+
+private:
+    std::mutex resetLock_;
     std::function<void()> onReset_;
 };

@@ -1,6 +1,11 @@
 #include "Engine/AudioThread.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <pmmintrin.h>
@@ -15,6 +20,15 @@ bool denormalsFlushed() {
 #else
     return false;
 #endif
+}
+
+void lowerPriority() {
+    // On Linux the nice value is per thread when addressed by thread id.
+    const auto tid = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, tid, std::min(now + 5, 19));
 }
 
 void setName(const QString &name) {

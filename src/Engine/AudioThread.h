@@ -15,6 +15,10 @@ inline void begin(const QString &name) {
     setName(name);
 }
 
+// Lowers the calling thread's priority a few steps: decoders fill deep rings and must yield to the mixer
+// and the output when the machine is busy.
+void lowerPriority();
+
 // Whether the calling thread flushes denormals (for tests).
 bool denormalsFlushed();
 

@@ -117,8 +117,7 @@ void DeviceAudioOutput::defaultDeviceChanged() {
         return;
     }
     Log::i(QStringLiteral("audio"), QStringLiteral("Output now on %1").arg(audioDevice_.description()));
-    if (onReset_)
-        onReset_();
+    notifyReset();
 }
 
 void DeviceAudioOutput::start() {

@@ -638,6 +638,7 @@ void StemDecoder::start(int gen, qint64 frame) {
     // The thread keeps the shared state alive; nobody ever waits for it to end (release ends it soon).
     std::thread([s = s_] {
         AudioThread::begin(QStringLiteral("stem-") + s->name);
+        AudioThread::lowerPriority(); // below the mixer thread
         Decoding decoding(*s);
         try {
             decoding.run();

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cfloat>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -257,6 +260,20 @@ TEST(AudioThread, BeginNamesTheThreadAndFlushesDenormals) {
     EXPECT_EQ(name, QStringLiteral("stem-a-very-lon"));
     EXPECT_TRUE(flushed);
     EXPECT_EQ(tiny, 0.0f);
+}
+
+TEST(AudioThread, LowerPriorityNicesOnlyTheCallingThread) {
+    const int mine = getpriority(PRIO_PROCESS, 0);
+    int before = 0, after = 0;
+    std::thread th([&] {
+        const auto tid = id_t(syscall(SYS_gettid));
+        before = getpriority(PRIO_PROCESS, tid);
+        AudioThread::lowerPriority();
+        after = getpriority(PRIO_PROCESS, tid);
+    });
+    th.join();
+    EXPECT_EQ(after, std::min(before + 5, 19));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), mine);
 }
 
 TEST(AudioThread, NamesAreCutOnACharacterBoundary) {
