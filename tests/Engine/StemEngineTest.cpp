@@ -3,6 +3,9 @@
 #include "Core/AppActivity.h"
 #include "Core/Uptime.h"
 #include "Engine/EqFilter.h"
+#include "Engine/Equalizer.h"
+#include "Engine/Limiter.h"
+#include "Engine/MixKernels.h"
 
 using namespace std::chrono_literals;
 using testutil::spinUntil;
@@ -392,4 +395,42 @@ TEST_F(EngineFixture, SixStemsPlayingSeekingAndReloading) {
     ASSERT_GE(engine->snapshot().token, 1);
     engine.reset();
     EXPECT_EQ(closed->load(), opened);
+}
+
+TEST_F(EngineFixture, ChainRunsEqThenMasterRampThenLimiter) {
+    const QStringList files = {makeStem("a", 500, 1.0), makeStem("b", 1000, 1.0), makeStem("c", 2000, 1.0)};
+    std::vector<std::vector<float>> ref;
+    for (const auto &f : files)
+        ref.push_back(reference(f));
+    EqParams eq;
+    eq.filters = EqFilter::graphic({0, 0, 0, 0, 15, 15, 15, 0, 0, 0}); // loud enough for the limiter
+    eq.preampDb = 1;
+    makeEngine();
+    engine->setEqParams(eq);
+    engine->setMasterGain(0.8f);
+    engine->load(session(1, {"a", "b", "c"}, files), true);
+    const qint64 frames = 20000;
+    const auto out = render(frames);
+    ASSERT_EQ(qint64(out.size()), 2 * frames);
+
+    // The same chain offline: the sum of the stems, the equaliser, the master ramp over the first chunk
+    // (from 1.0), then the limiter.
+    std::vector<float> want(size_t(2 * frames), 0.f);
+    for (const auto &r : ref)
+        for (size_t i = 0; i < want.size(); ++i)
+            want[i] += r[i];
+    Equalizer chain;
+    chain.configure(eq, 44100);
+    chain.process(want.data(), int(frames));
+    MixKernels::rampGain(want.data(), 1024, 1.f, 0.8f);
+    MixKernels::rampGain(want.data() + 2048, int(frames - 1024), 0.8f, 0.8f);
+    Limiter limiter(StemEngine::kCeiling);
+    limiter.release = Limiter::releaseFor(44100);
+    limiter.process(want.data(), int(frames));
+    EXPECT_TRUE(matches(out, want, 1e-4, "chain"));
+    float peak = 0;
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, StemEngine::kCeiling + 1e-6f); // float rounding of gain x peak
+    EXPECT_GT(peak, 0.98f);                       // the limiter was working
 }
