@@ -9,9 +9,11 @@
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 const QByteArray oneSong = R"({"version":2,"tracks":[{"key":"Artist/Album/01 Song","source":"Artist/Album/01 Song.flac",
@@ -213,7 +215,8 @@ TEST_F(StemServerTest, TokenTravelsInTheHeaderOnlyWhenSet) {
     testutil::await(s->refresh());
     EXPECT_TRUE(fake.requests("/api/info").back().header("X-Stem-Token").isEmpty());
     bool any = false;
-    for (const auto &[name, value] : fake.requests("/api/info").back().headers)
+    const FakeRequest info = fake.requests("/api/info").back();
+    for (const auto &[name, value] : info.headers)
         any |= name.compare("X-Stem-Token", Qt::CaseInsensitive) == 0;
     EXPECT_FALSE(any);
 
@@ -514,4 +517,61 @@ TEST_F(StemServerTest, LoopsWaitForActivityAndFollowTheQueuesPace) {
     s.reset();
     AppActivity::setCar(true); // waiting loops of a destroyed client end quietly
     testutil::spinFor(30);
+}
+
+TEST_F(StemServerTest, ConcurrentReadersWhileTheIndexAndQueueChange) {
+    fake.setIndex(oneSong);
+    auto s = make();
+    std::atomic<bool> stop{false};
+    std::atomic<int> found{0}, rounds{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&, i] {
+            const Track t = track(QStringLiteral("/lib%1/Artist/Album/01 Song.flac").arg(i), 164000);
+            const Track other = track("/m/X/a.flac");
+            while (!stop.load()) {
+                if (auto e = s->find(t)) {
+                    found.fetch_add(1);
+                    (void)s->fileUrl(*e, e->stems.value(0), s->effectiveQuality(StemQuality::High));
+                }
+                (void)s->state(other);
+                (void)s->liveLine();
+                (void)s->status();
+                rounds.fetch_add(1);
+            }
+        });
+    }
+    for (int i = 0; i < 6; ++i) {
+        fake.setIndex(i % 2 ? twoSongs : oneSong);
+        fake.setQueue({"/m/X/a.flac", QString::number(i)}, i % 2 ? "" : "/m/X/b.flac", i);
+        testutil::await(s->refresh(true));
+        testutil::await(s->pollQueue());
+    }
+    EXPECT_TRUE(testutil::spinUntil([&] { return rounds.load() > 100; }));
+    stop = true;
+    for (auto &t : readers)
+        t.join();
+    EXPECT_GT(found.load(), 0);
+    EXPECT_EQ(s->state(track("/m/X/a.flac")), StemState::queued);
+}
+
+TEST_F(StemServerTest, QueuePollsNeverOverlap) {
+    fake.setQueue({}, "", 1);
+    auto s = make();
+    // Each poll answers slowly; three asked for at once arrive at the server one after another.
+    fake.peer().route("GET", "/api/queue", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::json(R"({"pending":[],"done":1,"failed":[]})");
+        r.delayMs = 40;
+        return r;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    auto a = s->pollQueue();
+    auto b = s->pollQueue();
+    auto c = s->pollQueue();
+    testutil::await(std::move(c));
+    EXPECT_EQ(fake.count("/api/queue"), 3);
+    EXPECT_GE(clock.elapsed(), 110); // three delays in a row, not side by side
+    testutil::await(std::move(a));
+    testutil::await(std::move(b));
 }
