@@ -9,6 +9,7 @@
 #include "Core/Paths.h"
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
+#include "Engine/StemDecoder.h"
 #include "Playback/NowPlaying.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"
@@ -122,6 +123,8 @@ AppGraph::~AppGraph() {
     delete playback;
     delete stemPlaylists;
     delete eq;
+    // Released stem decoders may still be leaving their reads in the cache.
+    StemDecoder::waitForAllThreads(std::chrono::seconds(2));
     delete cache;
     delete stems;
     delete carPlex;

@@ -70,6 +70,11 @@ struct StemDecoder::State {
 
 namespace {
 
+// Decoding threads still running, for waitForAllThreads.
+std::mutex liveMutex;
+std::condition_variable liveCv;
+int liveThreads = 0;
+
 struct Released {}; // unwinds the decoding thread to its release exit
 
 constexpr int chunkFrames = 4096;
@@ -600,6 +605,11 @@ qint64 StemDecoder::durationUsFor(qint64 frames, int rate) {
     return us > std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max() : qint64(us);
 }
 
+bool StemDecoder::waitForAllThreads(std::chrono::milliseconds timeout) {
+    std::unique_lock g(liveMutex);
+    return liveCv.wait_for(g, timeout, [] { return liveThreads == 0; });
+}
+
 quint32 StemDecoder::fileType(const QString &hint) {
     const QString h = hint.toLower();
     if (h == QLatin1String("flac"))
@@ -636,6 +646,10 @@ void StemDecoder::start(int gen, qint64 frame) {
     static std::once_flag logHook;
     std::call_once(logHook, [] { av_log_set_callback(logFromFfmpeg); });
     // The thread keeps the shared state alive; nobody ever waits for it to end (release ends it soon).
+    {
+        std::lock_guard g(liveMutex);
+        ++liveThreads;
+    }
     std::thread([s = s_] {
         AudioThread::begin(QStringLiteral("stem-") + s->name);
         AudioThread::lowerPriority(); // below the mixer thread
@@ -661,6 +675,11 @@ void StemDecoder::start(int gen, qint64 frame) {
             s->setReadyGen(failedGen);
         }
         s->markPrepared(true);
+        {
+            std::lock_guard g(liveMutex);
+            --liveThreads;
+        }
+        liveCv.notify_all();
     }).detach();
 }
 

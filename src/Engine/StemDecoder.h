@@ -29,6 +29,10 @@ public:
     // The audio file type of a file-name extension or format hint (lower-cased); 0 for none.
     static quint32 fileType(const QString &hint);
 
+    // Decoding threads outlive their handles until their release is noticed. Whoever tears down what
+    // they read from (the media cache) waits here first; true when none is left. Any thread.
+    static bool waitForAllThreads(std::chrono::milliseconds timeout);
+
     // length x 1,000,000 / rate; 0 without a length, saturated where a header claims too much.
     static qint64 durationUsFor(qint64 frames, int rate);
 

@@ -373,6 +373,16 @@ TEST_F(DecoderTest, ReleaseEndsAWaitAtOnceAndReleasesTheCacheEntry) {
         d.release(); // twice is harmless
         EXPECT_EQ(released, before + 1);
     }
+    // Decoders that are released but still referenced: their threads end all the same.
+    StemDecoder &a = open(QStringLiteral("a"), file, QStringLiteral("flac"), 8192);
+    StemDecoder &b = open(QStringLiteral("b"), file, QStringLiteral("flac"), 400000);
+    a.start(0, 0);
+    b.start(0, 0);
+    ASSERT_TRUE(a.waitPrepared(5s) && b.waitPrepared(5s));
+    EXPECT_FALSE(StemDecoder::waitForAllThreads(20ms));
+    a.release();
+    b.release();
+    EXPECT_TRUE(StemDecoder::waitForAllThreads(1s));
 }
 
 TEST_F(DecoderTest, RetriedReadsRecoverAndCloseEndsTheRetries) {
