@@ -650,31 +650,37 @@ void StemDecoder::start(int gen, qint64 frame) {
         std::lock_guard g(liveMutex);
         ++liveThreads;
     }
-    std::thread([s = s_] {
+    std::thread([captured = s_]() mutable {
+        std::shared_ptr<State> s = std::move(captured);
         AudioThread::begin(QStringLiteral("stem-") + s->name);
         AudioThread::lowerPriority(); // below the mixer thread
-        Decoding decoding(*s);
-        try {
-            decoding.run();
-        } catch (const Released &) {
-        } catch (...) {
-            const auto error = std::current_exception();
-            bool released;
-            {
-                std::lock_guard g(s->seekMutex);
-                released = s->releasedFlag;
+        {
+            Decoding decoding(*s);
+            try {
+                decoding.run();
+            } catch (const Released &) {
+            } catch (...) {
+                const auto error = std::current_exception();
+                bool released;
+                {
+                    std::lock_guard g(s->seekMutex);
+                    released = s->releasedFlag;
+                }
+                if (!released) {
+                    QString text = DecodeError::textOf(error);
+                    Log::e(QStringLiteral("decoder"), s->name + QStringLiteral(" failed: ") + text);
+                    UnfairGuard g(s->stateLock);
+                    s->error = error;
+                    s->errorText = text;
+                }
+                s->ring.setEndOfStream();
+                s->setReadyGen(failedGen);
             }
-            if (!released) {
-                QString text = DecodeError::textOf(error);
-                Log::e(QStringLiteral("decoder"), s->name + QStringLiteral(" failed: ") + text);
-                UnfairGuard g(s->stateLock);
-                s->error = error;
-                s->errorText = text;
-            }
-            s->ring.setEndOfStream();
-            s->setReadyGen(failedGen);
-        }
+        } // FFmpeg's contexts are gone here
         s->markPrepared(true);
+        // Drop this thread's hold before counting it out: once the count is 0 no thread can be the
+        // last holder of a cache resource.
+        s.reset();
         {
             std::lock_guard g(liveMutex);
             --liveThreads;
