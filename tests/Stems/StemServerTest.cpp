@@ -575,3 +575,25 @@ TEST_F(StemServerTest, QueuePollsNeverOverlap) {
     testutil::await(std::move(a));
     testutil::await(std::move(b));
 }
+
+TEST_F(StemServerTest, RefreshesRunOneAtATimeInOrder) {
+    auto s = make();
+    QStringList order;
+    s->addIndexListener([&] { order << QString::number(s->index()->entries().size()); });
+    // Each refresh sees the index the fake holds when its own index request arrives.
+    std::atomic<int> served{0};
+    fake.peer().route("GET", "/api/index", [&](const FakeRequest &) {
+        FakeResponse r = FakeResponse::json(served.fetch_add(1) == 0 ? oneSong : twoSongs);
+        r.delayMs = 40;
+        return r;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    auto first = s->refresh(true);
+    auto second = s->refresh(true);
+    testutil::await(std::move(second));
+    EXPECT_GE(clock.elapsed(), 75); // two slow index answers in a row
+    EXPECT_EQ(order, (QStringList{"1", "2"}));
+    EXPECT_EQ(s->index()->entries().size(), 2);
+    testutil::await(std::move(first));
+}
