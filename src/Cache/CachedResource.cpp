@@ -182,34 +182,39 @@ CachedResource::Run CachedResource::claimRunLocked(qint64 first, qint64 most) {
 }
 
 void CachedResource::fetch(Run run, bool demand) {
-    std::shared_ptr<MediaTransfer> transfer;
-    std::exception_ptr error;
+    Fetching f{run, demand};
     try {
-        fetchRun(run, demand, transfer);
+        beginFetch(f);
+        receiveFetch(f);
     } catch (...) {
-        error = std::current_exception();
+        endFetch(f, std::current_exception());
+        throw;
     }
-    if (transfer && !transfer->finished())
-        transfer->abort();
+    endFetch(f, nullptr);
+}
+
+void CachedResource::endFetch(Fetching &f, std::exception_ptr error) {
+    if (f.transfer && !f.transfer->finished())
+        f.transfer->abort();
     {
         std::lock_guard g(mutex_);
         if (error)
             failure_ = error;
         // Our claims that were not delivered (a stored block has already lost its claim).
-        for (qint64 i = run.lo; i <= run.hi; ++i)
+        for (qint64 i = f.run.lo; i <= f.run.hi; ++i)
             claimed_.clear(i);
-        if (transfer)
-            std::erase(transfers_, transfer);
+        if (f.transfer)
+            std::erase(transfers_, f.transfer);
     }
     cond_.notify_all();
-    if (error)
-        std::rethrow_exception(error);
 }
 
-void CachedResource::fetchRun(Run run, bool demand, std::shared_ptr<MediaTransfer> &transfer) {
+void CachedResource::beginFetch(Fetching &f) {
+    const Run run = f.run;
     const std::optional<QUrl> url = url_ ? url_() : std::nullopt;
     if (!url || !url->isValid() || url->isEmpty())
         raise("no URL");
+    f.url = *url;
     qint64 length;
     {
         std::lock_guard g(mutex_);
@@ -229,15 +234,24 @@ void CachedResource::fetchRun(Run run, bool demand, std::shared_ptr<MediaTransfe
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     req.setTransferTimeout(cache_->timing.requestTimeoutMs);
     // Six connections per host at most: playback reads must not queue behind read-ahead.
-    req.setPriority(demand ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
+    req.setPriority(f.demand ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
+    f.from = from;
+    f.end = end;
 
-    transfer = cache_->net_->get(req);
+    f.transfer = cache_->net_->get(req);
     {
         std::lock_guard g(mutex_);
         if (closed_)
             raise("closed");
-        transfers_.push_back(transfer); // close() aborts it
+        transfers_.push_back(f.transfer); // close() aborts it
     }
+}
+
+void CachedResource::receiveFetch(Fetching &f) {
+    const Run run = f.run;
+    const std::optional<QUrl> url = f.url;
+    const std::shared_ptr<MediaTransfer> transfer = f.transfer;
+    const qint64 from = f.from, end = f.end;
 
     // A request that ended without (all of) its answer: "closed" when close() ended it, else the
     // transport error as the request layer words it.
@@ -380,28 +394,75 @@ void CachedResource::storeBlock(qint64 i, qint64 basedOn, const char *data, qint
     }
     cond_.notify_all();
     if (save)
-        saveMeta();
+        saveMetaLater();
 }
 
-void CachedResource::saveMeta(bool final) {
-    std::lock_guard s(saveMutex_);
+void CachedResource::saveMetaLater() {
+    {
+        std::lock_guard g(mutex_);
+        if (savePending_ || saveDone_)
+            return;
+        savePending_ = true;
+    }
+    // Hand-off to the metadata writer; the closure keeps the resource alive until it has saved.
+    cache_->metaQueue_.post([self = shared_from_this()] { self->saveMeta(false, true); });
+}
+
+void CachedResource::saveMeta(bool final, bool syncData) {
     CacheMeta m;
     qint64 present;
+    quint64 seq;
     {
         std::lock_guard g(mutex_);
         if (saveDone_)
             return;
         if (final)
             saveDone_ = true;
+        savePending_ = false;
         unsaved_ = 0;
         m.length = length_;
         m.bits = bits_.base64();
         m.pinned = pinned_;
         m.access = nowMs();
         present = bits_.count() * B;
+        seq = ++saveSeq_;
     }
+    if (syncData) {
+        // The metadata must never vouch for blocks still only in memory: flush the ones it names.
+        try {
+            const int fd = ioAcquire();
+            ::fdatasync(fd);
+            ioRelease();
+        } catch (const MediaError &) {
+            return; // closed: the closing save has the last word
+        }
+    }
+    std::lock_guard s(saveMutex_);
+    if (seq < writtenSeq_)
+        return; // a newer state is already written
+    writtenSeq_ = seq;
     m.write(metaFile_); // a failed write leaves the bitmap in memory authoritative
     cache_->noteSaved(id_, qMin(qMax<qint64>(m.length, 0), present), m.access, m.pinned);
+}
+
+CachedResource::Pick CachedResource::pickLocked(bool followHead) {
+    const qint64 n = blockCountLocked();
+    if (closed_ || bits_.count() >= n)
+        return {Pick::done, 0, {}};
+    qint64 f = bits_.nextClear(qBound<qint64>(0, followHead ? lastRead_ : 0, n - 1));
+    if (f >= n)
+        f = bits_.nextClear(0);
+    if (f >= n)
+        return {Pick::done, 0, {}};
+    if (claimed_.has(f)) {
+        qint64 free = f + 1;
+        while (free < n && (bits_.has(free) || claimed_.has(free)))
+            ++free;
+        if (free >= n)
+            return {Pick::wait, f, {}}; // only blocks another fetch is bringing are missing
+        f = free;
+    }
+    return {Pick::fetch, f, claimRunLocked(f, fillRun)};
 }
 
 void CachedResource::fillAll(bool followHead, const std::function<bool()> &cancelled, const Progress &progress) {
@@ -409,47 +470,80 @@ void CachedResource::fillAll(bool followHead, const std::function<bool()> &cance
         awaitBlock(0);
     if (cancelled && cancelled())
         return;
-    for (;;) {
-        bool wait = false;
-        Run run{0, 0};
-        qint64 f;
+    // The next run's request goes out while the current one streams in, so a fill never idles for
+    // a round trip between runs. Whatever way the fill ends, that request is withdrawn.
+    std::optional<Fetching> ahead;
+    struct Withdraw {
+        CachedResource *self;
+        std::optional<Fetching> &ahead;
+        ~Withdraw() {
+            if (ahead)
+                self->endFetch(*ahead, nullptr);
+        }
+    } withdraw{this, ahead};
+    auto report = [&] {
+        if (!progress)
+            return;
+        qint64 present, length;
         {
             std::lock_guard g(mutex_);
-            if (closed_)
-                raise("closed");
-            const qint64 n = blockCountLocked();
-            if (bits_.count() >= n)
-                return;
-            f = bits_.nextClear(qBound<qint64>(0, followHead ? lastRead_ : 0, n - 1));
-            if (f >= n)
-                f = bits_.nextClear(0);
-            if (f >= n)
-                return;
-            if (claimed_.has(f)) {
-                qint64 g2 = f + 1;
-                while (g2 < n && (bits_.has(g2) || claimed_.has(g2)))
-                    ++g2;
-                if (g2 >= n)
-                    wait = true;
-                else
-                    f = g2;
-            }
-            if (!wait)
-                run = claimRunLocked(f, fillRun);
+            length = length_;
+            present = qMin(length, bits_.count() * B);
         }
-        if (wait)
-            awaitBlock(f);
-        else
-            fetch(run, false);
-        if (progress) {
-            qint64 present, length;
+        progress(present, length);
+    };
+    for (;;) {
+        Fetching current;
+        if (ahead) {
+            current = std::move(*ahead);
+            ahead.reset();
+        } else {
+            Pick pick;
             {
                 std::lock_guard g(mutex_);
-                length = length_;
-                present = qMin(length, bits_.count() * B);
+                if (closed_)
+                    raise("closed");
+                pick = pickLocked(followHead);
             }
-            progress(present, length);
+            if (pick.kind == Pick::done)
+                return;
+            if (pick.kind == Pick::wait) {
+                awaitBlock(pick.block);
+                report();
+                if (cancelled && cancelled())
+                    return;
+                continue;
+            }
+            current = Fetching{pick.run, false};
+            try {
+                beginFetch(current);
+            } catch (...) {
+                endFetch(current, std::current_exception());
+                throw;
+            }
         }
+        Pick next;
+        {
+            std::lock_guard g(mutex_);
+            next = pickLocked(followHead);
+        }
+        if (next.kind == Pick::fetch) {
+            ahead = Fetching{next.run, false};
+            try {
+                beginFetch(*ahead);
+            } catch (...) {
+                endFetch(*ahead, std::current_exception()); // the next round meets it again
+                ahead.reset();
+            }
+        }
+        try {
+            receiveFetch(current);
+        } catch (...) {
+            endFetch(current, std::current_exception());
+            throw;
+        }
+        endFetch(current, nullptr);
+        report();
         if (cancelled && cancelled())
             return;
     }

@@ -54,7 +54,7 @@ public:
 private:
     friend class MediaCache;
     struct Run {
-        qint64 lo, hi;
+        qint64 lo = 0, hi = -1;
     };
 
     CachedResource(MediaCache *cache, QString id, QString dataFile, QString metaFile, UrlProvider url);
@@ -68,11 +68,31 @@ private:
     bool completeLocked() const;
     void awaitBlock(qint64 b);
     Run claimRunLocked(qint64 first, qint64 most);
+    // One range request: begun (asked), received (stored), ended (claims released, failure kept).
+    struct Fetching {
+        Run run;
+        bool demand = false;
+        std::shared_ptr<MediaTransfer> transfer;
+        QUrl url;
+        qint64 from = 0, end = 0; // the bytes asked for
+    };
+    // What a fill does next: nothing left, wait for a block another fetch brings, or fetch a run.
+    struct Pick {
+        enum Kind { done, wait, fetch } kind = done;
+        qint64 block = 0;
+        Run run{0, 0};
+    };
+    Pick pickLocked(bool followHead); // claims the run it answers
     void fetch(Run run, bool demand);
-    void fetchRun(Run run, bool demand, std::shared_ptr<MediaTransfer> &transfer);
+    void beginFetch(Fetching &f);
+    void receiveFetch(Fetching &f);
+    void endFetch(Fetching &f, std::exception_ptr error);
     void learnLength(qint64 length);
     void storeBlock(qint64 i, qint64 basedOn, const char *data, qint64 size, bool lastOfFetch);
-    void saveMeta(bool final = false);
+    // Writes the metadata now (pin, unpin, close, a changed file).
+    void saveMeta(bool final = false, bool syncData = false);
+    // Queues a save on the cache's metadata writer: a fill never waits for the disk to settle.
+    void saveMetaLater();
     void fillAll(bool followHead, const std::function<bool()> &cancelled, const Progress &progress);
     int ioAcquire();
     void ioRelease();
@@ -92,6 +112,7 @@ private:
     qint64 lastRead_ = 0;
     bool closed_ = false;
     bool saveDone_ = false; // the closing save ran: no later save may resurrect the entry
+    bool savePending_ = false; // a queued save will take the latest state
     qint64 length_ = -1;
     bool pinned_ = false;
     std::vector<std::shared_ptr<MediaTransfer>> transfers_;
@@ -101,5 +122,8 @@ private:
     int ioUsers_ = 0;
     bool ioClosed_ = false;
 
-    std::mutex saveMutex_; // one save at a time, in order
+    quint64 saveSeq_ = 0; // guarded by mutex_: numbers the saved states
+
+    std::mutex saveMutex_; // one write at a time; an older state never replaces a newer one
+    quint64 writtenSeq_ = 0;
 };

@@ -38,6 +38,7 @@ MediaCache::~MediaCache() {
     for (const auto &r : open)
         r->close();
     prefetchQueue_.waitIdle();
+    metaQueue_.waitIdle();
     trimQueue_.waitIdle();
 }
 

@@ -104,4 +104,5 @@ private:
     std::unique_ptr<MediaNet> net_;
     TaskQueue trimQueue_{QStringLiteral("media-trim"), 1};
     TaskQueue prefetchQueue_{QStringLiteral("media-prefetch"), 6};
+    TaskQueue metaQueue_{QStringLiteral("media-meta"), 1}; // the fills' periodic metadata saves
 };

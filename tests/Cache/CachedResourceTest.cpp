@@ -241,13 +241,18 @@ TEST_F(Resource, PrefetchFillsFromTheReadHead) {
     r->prefetch();
     r->prefetch(); // one fill at a time
     ASSERT_TRUE(testutil::spinUntil([&] { return r->isComplete(); }));
-    const auto asked = ranges("/a.flac");
-    ASSERT_GE(asked.size(), 4u);
+    auto asked = ranges("/a.flac");
+    ASSERT_EQ(asked.size(), 6u);
     EXPECT_EQ(asked[0], "bytes=0-524287");
     EXPECT_EQ(asked[1], "bytes=3276800-3801087"); // blocks 50-57, the read
-    EXPECT_EQ(asked[2], "bytes=3801088-5898239"); // the fill starts after the head: 58-89
-    EXPECT_EQ(asked[3], "bytes=5898240-6553722"); // 90 to the end (the short block 100)
-    EXPECT_EQ(asked[4], "bytes=524288-2621439");  // then wraps round to block 8
+    // The fill asks two runs at a time (their order on the wire is free): first after the head,
+    // 58-89 and 90 to the end (the short block 100), then round from block 8: 8-39 and 40-49.
+    std::sort(asked.begin() + 2, asked.begin() + 4);
+    std::sort(asked.begin() + 4, asked.end());
+    EXPECT_EQ(asked[2], "bytes=3801088-5898239");
+    EXPECT_EQ(asked[3], "bytes=5898240-6553722");
+    EXPECT_EQ(asked[4], "bytes=2621440-3276799");
+    EXPECT_EQ(asked[5], "bytes=524288-2621439");
     EXPECT_EQ(readBytes(*r, 0, size), src);
     cache->release(r);
 }
