@@ -82,7 +82,8 @@ private:
             FakeRequest req;
             const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
             req.method = first.value(0);
-            const QUrl target = QUrl::fromEncoded(first.value(1));
+            req.target = first.value(1);
+            const QUrl target = QUrl::fromEncoded(req.target);
             req.path = target.path();
             req.query = QUrlQuery(target);
             qint64 length = 0;

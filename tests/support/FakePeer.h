@@ -20,6 +20,7 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 struct FakeRequest {
     QByteArray method;
     QString path;          // decoded path without the query
+    QByteArray target;     // the request target as sent: path and query, still encoded
     QUrlQuery query;
     HeaderList headers;    // in the order the client sent them
     QByteArray body;
