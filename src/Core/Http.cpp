@@ -73,7 +73,9 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     nr.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
     const QByteArray verb = request.verb();
+    // A null body sends none at all (no Content-Length); an empty one sends "Content-Length: 0".
     QNetworkReply *reply = verb == "GET" && request.body.isEmpty() ? nam_->get(nr)
+                           : request.body.isNull()                 ? nam_->sendCustomRequest(nr, verb)
                                                                    : nam_->sendCustomRequest(nr, verb, request.body);
 
     // Qt reports its own transfer time-out as a cancel, so time-outs are ours: the idle timer restarts

@@ -101,3 +101,12 @@ Album PlexItem::toAlbum() const {
         a.released = originallyAvailableAt;
     return a;
 }
+
+Artist PlexItem::toArtist() const {
+    return Artist{ratingKey, title, titleSort.value_or(title), thumb};
+}
+
+Playlist PlexItem::toPlaylist() const {
+    return Playlist{ratingKey, title, firstOf(thumb, composite), leafCount.value_or(0), duration.value_or(0),
+                    smart.value_or(false)};
+}

@@ -1,8 +1,10 @@
 #pragma once
 // One Plex metadata item (artist, album, track or playlist) and its builders. Any thread.
 #include "Plex/Album.h"
+#include "Plex/Artist.h"
 #include "Plex/PlexMedia.h"
 #include "Plex/PlexTag.h"
+#include "Plex/Playlist.h"
 #include "Plex/Track.h"
 
 struct PlexItem {
@@ -38,4 +40,8 @@ struct PlexItem {
 
     Track toTrack() const;
     Album toAlbum() const;
+    // The sort name falls back to the title.
+    Artist toArtist() const;
+    // Artwork: "thumb", else "composite"; counts and length 0 and smart false when absent.
+    Playlist toPlaylist() const;
 };

@@ -458,6 +458,8 @@ FakeResponse FakePlex::handle(const FakeRequest &req) {
             return metadata(s, req);
         if (s.size() == 4 && s[1] == u"streams" && s[3] == u"levels" && req.method == "GET")
             return levels(s[2], req);
+        if (s.size() >= 3 && s[1] == u"parts" && req.method == "GET")
+            return FakeResponse::text("part " + s[2].toUtf8());
         return FakeResponse::code(404);
     }
     if (s == QStringList{"hubs", "search"} && req.method == "GET")

@@ -1,0 +1,179 @@
+#include "Plex/PlexServer.h"
+#include "Core/HttpError.h"
+#include "Core/NotSignedIn.h"
+#include "Core/PlainError.h"
+#include "Core/Http.h"
+#include "Core/Settings.h"
+#include "Core/Url.h"
+#include "Plex/PlexClientInfo.h"
+#include "Plex/PlexResponse.h"
+
+namespace {
+
+QString trimmedSlashes(const QString &text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == u'/')
+        ++from;
+    while (to > from && text[to - 1] == u'/')
+        --to;
+    return text.mid(from, to - from);
+}
+
+bool blank(const QByteArray &body) {
+    for (const char c : body)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    return true;
+}
+
+PlainError badAddress() { return PlainError(QStringLiteral("Bad Plex address")); }
+
+} // namespace
+
+PlexServer::PlexServer(Http *http, Settings *settings, MediaServer server)
+    : PlexServer(http, settings, std::move(server), PlexClientInfo::deviceModel(), PlexClientInfo::osVersion()) {}
+
+PlexServer::PlexServer(Http *http, Settings *settings, MediaServer server, QString model, QString osVersion)
+    : http_(http), settings_(settings), server_(std::move(server)),
+      model_(model.isEmpty() ? PlexClientInfo::fallbackModel : std::move(model)), osVersion_(std::move(osVersion)),
+      machine_(server_.machineId) {}
+
+void PlexServer::setTimeouts(int requestMs, int decisionMs) {
+    requestTimeoutMs_ = requestMs;
+    decisionTimeoutMs_ = decisionMs;
+}
+
+std::shared_ptr<PlexServer> PlexServer::keep() { return weak_from_this().lock(); }
+
+QString PlexServer::segment(const QString &key) { return QString::fromLatin1(QUrl::toPercentEncoding(key)); }
+
+QString PlexServer::baseText() const { return trimmedSlashes(server_.url); }
+
+std::optional<QUrl> PlexServer::base() const {
+    const QUrl b(baseText(), QUrl::TolerantMode);
+    const QString scheme = b.scheme().toLower();
+    if (!b.isValid() || b.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
+    return b;
+}
+
+// Keys from answers and stored records end up in these paths: whatever they hold, the address that
+// carries the token must stay on the server's own origin.
+std::optional<QUrl> PlexServer::joined(const QString &path) const {
+    const std::optional<QUrl> b = base();
+    if (!b || !path.startsWith(u'/'))
+        return std::nullopt;
+    const QUrl u(baseText() + path, QUrl::TolerantMode);
+    if (!u.isValid() || u.scheme().compare(b->scheme(), Qt::CaseInsensitive) != 0 || u.host() != b->host() ||
+        u.port() != b->port() || u.userInfo() != b->userInfo())
+        return std::nullopt;
+    return u;
+}
+
+QUrl PlexServer::url(const QString &path, const Query &query) const {
+    const std::optional<QUrl> u = joined(path);
+    if (!u)
+        throw badAddress();
+    return Url::with(*u, query);
+}
+
+HttpRequest PlexServer::request(const QUrl &url, bool withToken, const QByteArray &method) const {
+    HttpRequest r(url, method);
+    r.timeoutMs = requestTimeoutMs_;
+    r.headers = {
+        {"Accept", "application/json"},
+        {"X-Plex-Product", PlexClientInfo::product.toUtf8()},
+        {"X-Plex-Version", PlexClientInfo::version.toUtf8()},
+        {"X-Plex-Client-Identifier", settings_->clientId().toUtf8()},
+        {"X-Plex-Platform", PlexClientInfo::platform.toUtf8()},
+        {"X-Plex-Platform-Version", osVersion_.toUtf8()},
+        {"X-Plex-Device", model_.toUtf8()},
+        {"X-Plex-Device-Name", PlexClientInfo::deviceName(model_).toUtf8()},
+    };
+    if (withToken && !server_.token.isEmpty())
+        r.headers.append({"X-Plex-Token", server_.token.toUtf8()});
+    return r;
+}
+
+MediaContainer PlexServer::decode(const QByteArray &body) const {
+    std::optional<PlexResponse> response = PlexResponse::decode(body);
+    if (!response)
+        throw PlainError(QStringLiteral("The server's answer could not be read."));
+    return std::move(response->container);
+}
+
+QCoro::Task<MediaContainer> PlexServer::get(QString path, Query query, std::optional<qint64> start,
+                                            std::optional<qint64> size) {
+    const auto alive = keep();
+    if (server_.token.isEmpty())
+        throw NotSignedIn();
+    HttpRequest r = request(url(path, query), true, "GET");
+    if (start)
+        r.headers.append({"X-Plex-Container-Start", QByteArray::number(*start)});
+    if (size)
+        r.headers.append({"X-Plex-Container-Size", QByteArray::number(*size)});
+    const QByteArray body = co_await http_->data(std::move(r));
+    if (blank(body))
+        co_return MediaContainer();
+    co_return decode(body);
+}
+
+QCoro::Task<MediaContainer> PlexServer::send(QByteArray method, QString path, Query query) {
+    const auto alive = keep();
+    if (server_.token.isEmpty())
+        throw NotSignedIn();
+    HttpRequest r = request(url(path, query), true, method);
+    // An empty body, not a missing one: some servers refuse a PUT or POST without a length.
+    if (method != "DELETE")
+        r.body = QByteArray("");
+    const QByteArray body = co_await http_->data(std::move(r));
+    if (!QString::fromUtf8(body).trimmed().startsWith(u'{'))
+        co_return MediaContainer();
+    std::optional<PlexResponse> response = PlexResponse::decode(body);
+    co_return response ? std::move(response->container) : MediaContainer();
+}
+
+QCoro::Task<QString> PlexServer::machineId() {
+    const auto alive = keep();
+    const QByteArray body = co_await http_->data(request(url(QStringLiteral("/identity")), false, "GET"));
+    const MediaContainer c = decode(body);
+    if (!c.machineIdentifier)
+        throw PlainError(QStringLiteral("Not a Plex server"));
+    co_return *c.machineIdentifier;
+}
+
+QString PlexServer::machine() const {
+    std::lock_guard g(machineLock_);
+    return machine_;
+}
+
+QCoro::Task<QString> PlexServer::fetchMachine() {
+    const QString id = co_await machineId();
+    {
+        std::lock_guard g(machineLock_);
+        machine_ = id;
+    }
+    co_return id;
+}
+
+// Concurrent first uses share one identity request.
+QCoro::Task<QString> PlexServer::knownMachine() {
+    if (QString known = machine(); !known.isEmpty())
+        co_return known;
+    co_return co_await machineFetch_.run([this] { return fetchMachine(); });
+}
+
+QCoro::Task<QList<MusicSection>> PlexServer::musicSections() {
+    const auto alive = keep();
+    const MediaContainer c = co_await get(QStringLiteral("/library/sections"), {});
+    QList<MusicSection> out;
+    for (const PlexDirectory &d : c.directories) {
+        if (d.type != u"artist")
+            continue;
+        MusicSection s{d.key, d.title, {}};
+        for (const PlexLocation &l : d.locations)
+            s.locations << l.path;
+        out << s;
+    }
+    co_return out;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The client of one Plex Media Server: request layer, library queries, playlists, play reports and
+// media addresses. The asynchronous calls run on the GUI thread (they go through Http, whose network
+// manager lives there); server(), url(), artUrl() and partUrl() may be called from any thread.
+// Owners keep it in a std::shared_ptr: every call in flight then holds on to the object until it ends.
+#include "Core/HttpRequest.h"
+#include "Core/QueryItem.h"
+#include "Core/SingleFlight.h"
+#include "Plex/MediaContainer.h"
+#include "Plex/MediaSource.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class Http;
+class Settings;
+
+class PlexServer final : public MediaSource, public std::enable_shared_from_this<PlexServer> {
+public:
+    using Query = std::vector<QueryItem>;
+
+    // The device model and OS version come from this machine.
+    PlexServer(Http *http, Settings *settings, MediaServer server);
+    PlexServer(Http *http, Settings *settings, MediaServer server, QString model, QString osVersion);
+
+    // Every request waits this long without progress; the stream decision is bounded as a whole.
+    static constexpr int requestTimeoutMs = 60000;
+    static constexpr int decisionTimeoutMs = 8000;
+    // Tests shorten both.
+    void setTimeouts(int requestMs, int decisionMs);
+
+    MediaServer server() const override { return server_; }
+    QCoro::Task<QList<Artist>> artists(QString sort) override;
+    QCoro::Task<QList<Album>> albums(QString sort) override;
+    QCoro::Task<QList<Album>> recentlyAdded(int count) override;
+    QCoro::Task<QList<Album>> recentlyPlayed(int count) override;
+    QCoro::Task<QList<Track>> recentlyAddedTracks(int count) override;
+    QCoro::Task<QList<Album>> randomAlbums(int count) override;
+    QCoro::Task<TracksPage> tracksPage(qint64 start, int size, QString sort) override;
+    QCoro::Task<QList<Track>> randomTracks(int count) override;
+    QCoro::Task<std::optional<Album>> album(QString key) override;
+    QCoro::Task<QList<Track>> albumTracks(QString key) override;
+    QCoro::Task<QList<Album>> artistAlbums(QString key) override;
+    QCoro::Task<QList<Track>> artistTracks(QString key) override;
+    QCoro::Task<QList<Track>> searchTracks(QString query) override;
+    QCoro::Task<std::optional<QList<float>>> loudness(QString key, int samples) override;
+    QCoro::Task<SearchResults> search(QString query) override;
+    QCoro::Task<QList<Playlist>> playlists(QString sort) override;
+    QCoro::Task<QList<Track>> playlistTracks(QString key) override;
+    QCoro::Task<std::optional<Playlist>> createPlaylist(QString title, QStringList trackKeys) override;
+    QCoro::Task<> addToPlaylist(QString key, QStringList trackKeys) override;
+    QCoro::Task<> removeFromPlaylist(QString key, qint64 playlistItemId) override;
+    QCoro::Task<> movePlaylistItem(QString key, qint64 playlistItemId, std::optional<qint64> afterItemId) override;
+    QCoro::Task<> renamePlaylist(QString key, QString title) override;
+    QCoro::Task<> setPlaylistArt(QString key, QByteArray jpeg) override;
+    QCoro::Task<> deletePlaylist(QString key) override;
+    QCoro::Task<> scrobble(QString key) override;
+    QCoro::Task<> timeline(Track track, QString state, qint64 positionMs) override;
+    std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override;
+    std::optional<QUrl> partUrl(QString partKey) const override;
+    QCoro::Task<std::optional<QUrl>> streamUrl(QString ratingKey, QString partKey) override;
+    QCoro::Task<QList<MusicSection>> musicSections() override;
+
+    // The request layer.
+    // A request with the client headers in their fixed order; the token only when asked for and known.
+    HttpRequest request(const QUrl &url, bool withToken, const QByteArray &method) const;
+    // The server's address followed by `path` (which starts with "/"), with the query items added.
+    // Throws PlainError "Bad Plex address" when that does not form an address on the server's own
+    // scheme, host and port.
+    QUrl url(const QString &path, const Query &query = {}) const;
+    // Paging headers only when given. A blank body is an empty container; anything else must decode.
+    QCoro::Task<MediaContainer> get(QString path, Query query, std::optional<qint64> start = std::nullopt,
+                                    std::optional<qint64> size = std::nullopt);
+    // Every 2xx is a success; an answer that is not a JSON object reads as an empty container.
+    QCoro::Task<MediaContainer> send(QByteArray method, QString path, Query query);
+    // The server's identifier as it reports it; needs no token and sends none.
+    QCoro::Task<QString> machineId();
+    // The identifier kept for playlist URIs: the record's, or the one fetched once.
+    QString machine() const;
+
+    // A key as one path segment: every byte but letters, digits and "-._~" percent-encoded.
+    static QString segment(const QString &key);
+
+    const QString &model() const { return model_; }
+    const QString &osVersion() const { return osVersion_; }
+
+private:
+    QCoro::Task<QList<PlexItem>> all(QString path, Query query);
+    QCoro::Task<QList<PlexItem>> pooled(Query query);
+    QCoro::Task<std::pair<QList<PlexItem>, qint64>> pooledPage(Query query, qint64 start, qint64 size);
+    // `size` items from the start of each section's listing, sections concatenated.
+    QCoro::Task<QList<PlexItem>> perSection(Query query, qint64 size);
+    QCoro::Task<std::optional<PlexItem>> track(QString key);
+    QCoro::Task<QString> knownMachine();
+    QCoro::Task<QString> fetchMachine();
+    QCoro::Task<QString> libraryUri(QStringList keys);
+    // A play report: never cached, never failing.
+    QCoro::Task<> report(QString path, Query query);
+
+    // The server's address without leading and trailing "/", and the address it parses to (absent
+    // when it is not an http(s) address with a host).
+    QString baseText() const;
+    std::optional<QUrl> base() const;
+    // `path` after the base address, or absent when the result leaves the server's origin.
+    std::optional<QUrl> joined(const QString &path) const;
+    MediaContainer decode(const QByteArray &body) const;
+    std::shared_ptr<PlexServer> keep();
+
+    Http *const http_;
+    Settings *const settings_;
+    const MediaServer server_;
+    const QString model_;
+    const QString osVersion_;
+    int requestTimeoutMs_ = requestTimeoutMs;
+    int decisionTimeoutMs_ = decisionTimeoutMs;
+    mutable std::mutex machineLock_; // guards machine_ only
+    QString machine_;
+    SingleFlight<QString> machineFetch_;
+};

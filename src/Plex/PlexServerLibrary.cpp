@@ -1,0 +1,251 @@
+// PlexServer: library queries (listings in pages, windows over the sections, selections, search, levels).
+#include "Core/HttpError.h"
+#include "Core/NotSignedIn.h"
+#include "Core/PlainError.h"
+#include "Plex/PlexServer.h"
+
+#include <QRandomGenerator>
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kPage = 1000;
+constexpr int kSearchLimit = 12;
+const QString kType = QStringLiteral("type");
+const QString kSort = QStringLiteral("sort");
+
+QString sectionAll(const QString &section) {
+    return QStringLiteral("/library/sections/") + PlexServer::segment(section) + QStringLiteral("/all");
+}
+
+QString metadataPath(const QString &key) { return QStringLiteral("/library/metadata/") + PlexServer::segment(key); }
+
+qint64 totalOf(const MediaContainer &c) { return c.totalSize.value_or(c.size); }
+
+template <typename T, typename F>
+QList<T> convert(const QList<PlexItem> &items, F f) {
+    QList<T> out;
+    out.reserve(items.size());
+    for (const PlexItem &i : items)
+        out.push_back((i.*f)());
+    return out;
+}
+
+QList<Track> tracksOf(const QList<PlexItem> &items) { return convert<Track>(items, &PlexItem::toTrack); }
+QList<Album> albumsOf(const QList<PlexItem> &items) { return convert<Album>(items, &PlexItem::toAlbum); }
+
+template <typename T>
+QList<T> shuffledFirst(QList<T> list, int count) {
+    std::shuffle(list.begin(), list.end(), *QRandomGenerator::global());
+    if (list.size() > count)
+        list.resize(std::max(0, count));
+    return list;
+}
+
+const PlexHub *hubOf(const MediaContainer &c, QStringView type) {
+    for (const PlexHub &h : c.hubs)
+        if (h.type == type)
+            return &h;
+    return nullptr;
+}
+
+} // namespace
+
+QCoro::Task<QList<PlexItem>> PlexServer::all(QString path, Query query) {
+    QList<PlexItem> out;
+    qint64 start = 0;
+    for (;;) {
+        MediaContainer c = co_await get(path, query, start, kPage);
+        const qint64 received = c.metadata.size();
+        out.append(std::move(c.metadata));
+        // A server that ignores paging, or a page short of the total, ends the read.
+        if (received == 0 || start + received >= totalOf(c))
+            break;
+        start += received;
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<PlexItem>> PlexServer::pooled(Query query) {
+    QList<PlexItem> out;
+    for (const QString &section : server_.sections)
+        out.append(co_await all(sectionAll(section), query));
+    co_return out;
+}
+
+QCoro::Task<std::pair<QList<PlexItem>, qint64>> PlexServer::pooledPage(Query query, qint64 start, qint64 size) {
+    const QStringList sections = server_.sections;
+    if (sections.isEmpty())
+        co_return std::pair<QList<PlexItem>, qint64>{};
+    if (sections.size() == 1) {
+        MediaContainer c = co_await get(sectionAll(sections.front()), query, start, size);
+        const qint64 total = totalOf(c);
+        co_return std::pair{std::move(c.metadata), total};
+    }
+    QList<PlexItem> items;
+    qint64 offset = 0;
+    for (const QString &section : sections) {
+        // Every section is counted, also after the window is full, so the total is the whole pool's.
+        const qint64 total = totalOf(co_await get(sectionAll(section), query, 0, 0));
+        const qint64 local = std::max<qint64>(0, start + items.size() - offset);
+        if (items.size() < size && local < total) {
+            MediaContainer c = co_await get(sectionAll(section), query, local, size - items.size());
+            items.append(std::move(c.metadata));
+        }
+        offset += total;
+    }
+    co_return std::pair{std::move(items), offset};
+}
+
+QCoro::Task<QList<PlexItem>> PlexServer::perSection(Query query, qint64 size) {
+    QList<PlexItem> out;
+    for (const QString &section : server_.sections) {
+        MediaContainer c = co_await get(sectionAll(section), query, 0, size);
+        out.append(std::move(c.metadata));
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<Artist>> PlexServer::artists(QString sort) {
+    const auto alive = keep();
+    const Query q{{kType, 8}, {kSort, sort}};
+    co_return convert<Artist>(co_await pooled(q), &PlexItem::toArtist);
+}
+
+QCoro::Task<QList<Album>> PlexServer::albums(QString sort) {
+    const auto alive = keep();
+    const Query q{{kType, 9}, {kSort, sort}};
+    co_return albumsOf(co_await pooled(q));
+}
+
+QCoro::Task<QList<Album>> PlexServer::recentlyAdded(int count) {
+    const auto alive = keep();
+    const Query q{{kType, 9}, {kSort, "addedAt:desc"}};
+    co_return albumsOf(co_await perSection(q, count));
+}
+
+QCoro::Task<QList<Album>> PlexServer::recentlyPlayed(int count) {
+    const auto alive = keep();
+    const Query q{{kType, 9}, {kSort, "lastViewedAt:desc"}, {"viewCount>>", 0}};
+    co_return albumsOf(co_await perSection(q, count));
+}
+
+QCoro::Task<QList<Track>> PlexServer::recentlyAddedTracks(int count) {
+    const auto alive = keep();
+    const Query q{{kType, 10}, {kSort, "addedAt:desc"}};
+    co_return tracksOf(co_await perSection(q, count));
+}
+
+QCoro::Task<QList<Album>> PlexServer::randomAlbums(int count) {
+    const auto alive = keep();
+    const Query q{{kType, 9}, {kSort, "random"}};
+    co_return shuffledFirst(albumsOf(co_await perSection(q, count)), count);
+}
+
+QCoro::Task<TracksPage> PlexServer::tracksPage(qint64 start, int size, QString sort) {
+    const auto alive = keep();
+    const Query q{{kType, 10}, {kSort, sort}};
+    auto [items, total] = co_await pooledPage(q, start, size);
+    co_return TracksPage{tracksOf(items), total};
+}
+
+QCoro::Task<QList<Track>> PlexServer::randomTracks(int count) {
+    const auto alive = keep();
+    if (server_.sections.isEmpty())
+        co_return QList<Track>();
+    const qint64 share = count / server_.sections.size() + 1;
+    const Query q{{kType, 10}, {kSort, "random"}};
+    co_return shuffledFirst(tracksOf(co_await perSection(q, share)), count);
+}
+
+QCoro::Task<std::optional<Album>> PlexServer::album(QString key) {
+    const auto alive = keep();
+    const MediaContainer c = co_await get(metadataPath(key), {});
+    if (c.metadata.isEmpty())
+        co_return std::nullopt;
+    co_return c.metadata.front().toAlbum();
+}
+
+QCoro::Task<QList<Track>> PlexServer::albumTracks(QString key) {
+    const auto alive = keep();
+    co_return tracksOf((co_await get(metadataPath(key) + QStringLiteral("/children"), {})).metadata);
+}
+
+QCoro::Task<QList<Album>> PlexServer::artistAlbums(QString key) {
+    const auto alive = keep();
+    const Query q{{kType, 9}, {"artist.id", key}};
+    co_return albumsOf(co_await pooled(q));
+}
+
+QCoro::Task<QList<Track>> PlexServer::artistTracks(QString key) {
+    const auto alive = keep();
+    co_return tracksOf((co_await get(metadataPath(key) + QStringLiteral("/allLeaves"), {})).metadata);
+}
+
+QCoro::Task<std::optional<PlexItem>> PlexServer::track(QString key) {
+    MediaContainer c = co_await get(metadataPath(key), {});
+    if (c.metadata.isEmpty())
+        co_return std::nullopt;
+    co_return std::move(c.metadata.front());
+}
+
+QCoro::Task<QList<Track>> PlexServer::searchTracks(QString query) {
+    const auto alive = keep();
+    QList<Track> out;
+    for (const QString &section : server_.sections) {
+        const Query q{{kType, 10}, {"query", query}};
+        const MediaContainer c = co_await get(QStringLiteral("/library/sections/") + segment(section) +
+                                                  QStringLiteral("/search"),
+                                              q);
+        out.append(tracksOf(c.metadata));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<QList<float>>> PlexServer::loudness(QString key, int samples) {
+    const auto alive = keep();
+    const std::optional<PlexItem> item = co_await track(key);
+    if (!item || item->media.isEmpty() || item->media.front().parts.isEmpty())
+        co_return std::nullopt;
+    const QList<PlexStream> &streams = item->media.front().parts.front().streams;
+    const auto audio = std::find_if(streams.begin(), streams.end(), [](const PlexStream &s) { return s.streamType == 2; });
+    if (audio == streams.end())
+        co_return std::nullopt;
+
+    MediaContainer c;
+    bool refused = false;
+    try {
+        const Query q{{"subsample", samples}};
+        c = co_await get(QStringLiteral("/library/streams/") + QString::number(audio->id) + QStringLiteral("/levels"),
+                         q);
+    } catch (const HttpError &) {
+        refused = true; // the server offers no levels for this song
+    }
+    if (refused || c.levels.isEmpty())
+        co_return std::nullopt;
+    QList<float> levels;
+    levels.reserve(c.levels.size());
+    for (const PlexLevel &l : c.levels)
+        levels.push_back(l.v);
+    co_return levels;
+}
+
+QCoro::Task<SearchResults> PlexServer::search(QString query) {
+    const auto alive = keep();
+    Query items{{"query", query}, {"limit", kSearchLimit}};
+    if (server_.sections.size() == 1)
+        items.emplace_back(QStringLiteral("sectionId"), server_.sections.front());
+    const MediaContainer c = co_await get(QStringLiteral("/hubs/search"), items);
+    SearchResults r;
+    if (const PlexHub *h = hubOf(c, u"artist"))
+        r.artists = convert<Artist>(h->metadata, &PlexItem::toArtist);
+    if (const PlexHub *h = hubOf(c, u"album"))
+        r.albums = albumsOf(h->metadata);
+    if (const PlexHub *h = hubOf(c, u"track"))
+        r.tracks = tracksOf(h->metadata);
+    if (const PlexHub *h = hubOf(c, u"playlist"))
+        for (const PlexItem &i : h->metadata)
+            if (i.playlistType == u"audio")
+                r.playlists << i.toPlaylist();
+    co_return r;
+}

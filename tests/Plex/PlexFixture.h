@@ -1,0 +1,64 @@
+#pragma once
+// A Plex client over a fake Plex server on loopback, with real settings and a real Http. Test thread.
+#include "Core/Http.h"
+#include "Core/MemorySecretStore.h"
+#include "Core/Settings.h"
+#include "Plex/PlexServer.h"
+#include "support/FakePlex.h"
+#include "support/TestUtil.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+struct PlexFixture : ::testing::Test {
+    QTemporaryDir tmp;
+    MemorySecretStore secrets;
+    Settings settings{tmp.filePath("settings"), &secrets};
+    Http http{6, 30, tmp.filePath("http"), 0};
+    FakePeer peer;
+    std::unique_ptr<FakePlex> plex;
+
+    FakePlex &serve(QList<FakePlex::Section> sections, quint32 seed = 11) {
+        FakePlex::Options o;
+        o.seed = seed;
+        o.sections = std::move(sections);
+        plex = std::make_unique<FakePlex>(peer, std::move(o));
+        return *plex;
+    }
+
+    // The stored record of the fake server: switched-on sections, its token, no machine identifier.
+    MediaServer record(const QStringList &sections) const {
+        MediaServer s;
+        s.id = QStringLiteral("s1");
+        s.kind = MediaServer::Kind::plex;
+        s.url = peer.base().toString() + u'/';
+        s.token = plex ? plex->options().token : QStringLiteral("fake-token");
+        s.sections = sections;
+        return s;
+    }
+
+    std::shared_ptr<PlexServer> client(const MediaServer &s) {
+        return std::make_shared<PlexServer>(&http, &settings, s, QStringLiteral("TestModel"), QStringLiteral("12"));
+    }
+    std::shared_ptr<PlexServer> over(const QStringList &sections) { return client(record(sections)); }
+
+    // Requests whose path starts with `prefix`, in order.
+    std::vector<FakeRequest> sent(const QString &prefix = QStringLiteral("/")) const {
+        std::vector<FakeRequest> out;
+        for (auto &r : peer.requests())
+            if (r.path.startsWith(prefix))
+                out.push_back(r);
+        return out;
+    }
+
+    // The text of what `fn` threw, or "<nothing>".
+    template <typename F>
+    static QString failure(F &&fn) {
+        try {
+            fn();
+        } catch (const AppError &e) {
+            return e.message();
+        }
+        return QStringLiteral("<nothing>");
+    }
+};
