@@ -50,7 +50,11 @@ QCoro::Task<QString> PlexServer::libraryUri(QStringList keys) {
 
 QCoro::Task<std::optional<Playlist>> PlexServer::createPlaylist(QString title, QStringList trackKeys) {
     const auto alive = keep();
-    const QString uri = trackKeys.isEmpty() ? emptyPlaylistUri(co_await knownMachine()) : co_await libraryUri(trackKeys);
+    QString uri;
+    if (trackKeys.isEmpty())
+        uri = emptyPlaylistUri(co_await knownMachine());
+    else
+        uri = co_await libraryUri(trackKeys);
     const Query q{{"type", "audio"}, {"title", title}, {"smart", 0}, {"uri", uri}};
     const MediaContainer c = co_await send("POST", QStringLiteral("/playlists"),
                                            q);

@@ -1,5 +1,6 @@
 #pragma once
 // A Plex client over a fake Plex server on loopback, with real settings and a real Http. Test thread.
+#include "Core/AppError.h"
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
@@ -9,6 +10,9 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+// Texts compared as std::string, so failures print them readably.
+inline std::string str(const QString &text) { return text.toStdString(); }
 
 struct PlexFixture : ::testing::Test {
     QTemporaryDir tmp;
