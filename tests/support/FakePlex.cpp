@@ -300,32 +300,18 @@ void FakePlex::generate() {
     }
 }
 
-QStringList FakePlex::artistKeys(const QString &section) const {
+QStringList FakePlex::keysOf(const QString &section, QStringView type) const {
     std::lock_guard g(mutex_);
     QStringList out;
     for (const auto &n : nodes_)
-        if (n->section == section && n->type == u"artist")
+        if (n->section == section && n->type == type)
             out << n->key;
     return out;
 }
 
-QStringList FakePlex::albumKeys(const QString &section) const {
-    std::lock_guard g(mutex_);
-    QStringList out;
-    for (const auto &n : nodes_)
-        if (n->section == section && n->type == u"album")
-            out << n->key;
-    return out;
-}
-
-QStringList FakePlex::trackKeys(const QString &section) const {
-    std::lock_guard g(mutex_);
-    QStringList out;
-    for (const auto &n : nodes_)
-        if (n->section == section && n->type == u"track")
-            out << n->key;
-    return out;
-}
+QStringList FakePlex::artistKeys(const QString &section) const { return keysOf(section, u"artist"); }
+QStringList FakePlex::albumKeys(const QString &section) const { return keysOf(section, u"album"); }
+QStringList FakePlex::trackKeys(const QString &section) const { return keysOf(section, u"track"); }
 
 QStringList FakePlex::albumTrackKeys(const QString &album) const {
     std::lock_guard g(mutex_);

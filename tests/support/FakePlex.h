@@ -74,6 +74,7 @@ private:
     struct List;
 
     void generate();
+    QStringList keysOf(const QString &section, QStringView type) const;
     FakeResponse handle(const FakeRequest &req);
     FakeResponse sectionAll(const QString &section, const FakeRequest &req);
     FakeResponse sectionSearch(const QString &section, const FakeRequest &req);
