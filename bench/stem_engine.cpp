@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -37,6 +38,12 @@ double processCpuSeconds(int who = RUSAGE_SELF) {
     rusage u{};
     getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 struct Fixture {
@@ -113,13 +120,14 @@ Fixture &fixture() {
 void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
     Fixture &fx = fixture();
     const qint64 total = qint64(kRate) * kSeconds;
-    double ours = 0, theirs = 0, oursWall = 0;
+    double ours = 0, theirs = 0, oursWall = 0, mixer = 0, puller = 0;
     for (auto _ : state) {
         auto *out = new ManualAudioOutput;
         auto engine = std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::unique_ptr<AudioOutput>(out));
         engine->setEqParams(Fixture::eq());
         engine->setMix(Fixture::mix());
         const double cpu0 = processCpuSeconds();
+        const double pull0 = threadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         engine->load(fx.session(1), true);
@@ -132,8 +140,10 @@ void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
             if (n == 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        mixer += double(engine->mixerCpuNanos()) / 1e9;
         engine.reset();
         ours += processCpuSeconds() - cpu0;
+        puller += threadCpuSeconds() - pull0;
         oursWall += wall.nsecsElapsed() / 1e9;
 
         // ffmpeg: the same stems, weights, filters and limiter.
@@ -163,6 +173,9 @@ void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
     }
     const double it = double(state.iterations());
     state.counters["quavora_cpu_s"] = ours / it;
+    state.counters["of_which_mixer_s"] = mixer / it;   // mixing, EQ, limiter
+    state.counters["of_which_puller_s"] = puller / it; // this benchmark's pulling thread
+    state.counters["of_which_decoders_s"] = (ours - mixer - puller) / it;
     state.counters["quavora_wall_s"] = oursWall / it;
     state.counters["ffmpeg_cpu_s"] = theirs / it;
     state.counters["ffmpeg_over_quavora"] = theirs / ours;
@@ -208,9 +221,9 @@ void BM_MixKernelSixStems(benchmark::State &state) {
                                   levels.data() + s);
         benchmark::DoNotOptimize(out.data());
     }
-    // Chunks per second of audio: 44100 / 1024.
-    state.counters["cpu_s_per_audio_s"] = benchmark::Counter(double(kRate) / 1024.0 * state.iterations(),
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds of six-stem audio mixed per second of CPU.
+    state.counters["x_realtime"] = benchmark::Counter(1024.0 / kRate * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixKernelSixStems)->Arg(0)->Arg(1);
 

@@ -140,3 +140,40 @@ void Biquad::process(float *samples, int frames, bool left, bool right) {
     flush(zr1);
     flush(zr2);
 }
+
+void Biquad::processPair(Biquad &first, Biquad &second, float *samples, int frames) {
+    // Left and right travel together as the two lanes of one vector: the same IEEE operations in the
+    // same order as the scalar code, so the result is identical, at half the instructions.
+    using v2d = double __attribute__((vector_size(16)));
+    using v2f = float __attribute__((vector_size(8)));
+    const v2d p0 = {first.b0, first.b0}, p1 = {first.b1, first.b1}, p2 = {first.b2, first.b2};
+    const v2d q1 = {first.a1, first.a1}, q2 = {first.a2, first.a2};
+    const v2d s0 = {second.b0, second.b0}, s1 = {second.b1, second.b1}, s2 = {second.b2, second.b2};
+    const v2d t1 = {second.a1, second.a1}, t2 = {second.a2, second.a2};
+    v2d f1 = {first.zl1, first.zr1}, f2 = {first.zl2, first.zr2};
+    v2d g1 = {second.zl1, second.zr1}, g2 = {second.zl2, second.zr2};
+    for (int i = 0; i < frames; ++i) {
+        const v2d x = {samples[2 * i], samples[2 * i + 1]};
+        const v2d y = p0 * x + f1;
+        f1 = f2 + p1 * x - q1 * y;
+        f2 = p2 * x - q2 * y;
+        // Between sections the signal is a float, as it is between two process() calls.
+        const v2d m = __builtin_convertvector(__builtin_convertvector(y, v2f), v2d);
+        const v2d z = s0 * m + g1;
+        g1 = g2 + s1 * m - t1 * z;
+        g2 = s2 * m - t2 * z;
+        samples[2 * i] = float(z[0]);
+        samples[2 * i + 1] = float(z[1]);
+    }
+    first.zl1 = f1[0];
+    first.zr1 = f1[1];
+    first.zl2 = f2[0];
+    first.zr2 = f2[1];
+    second.zl1 = g1[0];
+    second.zr1 = g1[1];
+    second.zl2 = g2[0];
+    second.zr2 = g2[1];
+    for (double *z : {&first.zl1, &first.zl2, &first.zr1, &first.zr2, &second.zl1, &second.zl2, &second.zr1,
+                      &second.zr2})
+        flush(*z);
+}

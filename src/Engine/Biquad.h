@@ -24,6 +24,9 @@ public:
 
     // Filters `frames` interleaved stereo frames in place; each channel only when asked. Allocation-free.
     void process(float *samples, int frames, bool left, bool right);
+    // `first` then `second` on both channels, in one pass: the same result as two process() calls, sample
+    // for sample, with four independent recurrences in flight instead of two.
+    static void processPair(Biquad &first, Biquad &second, float *samples, int frames);
 
     // A new section passes audio unchanged until coefficients are copied in.
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;

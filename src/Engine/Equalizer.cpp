@@ -52,6 +52,17 @@ void Equalizer::process(float *samples, int frames) {
         for (int i = 0, n = 2 * frames; i < n; ++i)
             samples[i] *= g;
     }
-    for (Stage &s : stages_)
-        s.filter.process(samples, frames, s.left, s.right);
+    // Two stereo stages at a time where possible: the recurrences are latency-bound, so pairing them
+    // nearly halves the cost of a long chain.
+    const size_t n = stages_.size();
+    for (size_t i = 0; i < n;) {
+        Stage &a = stages_[i];
+        if (i + 1 < n && a.left && a.right && stages_[i + 1].left && stages_[i + 1].right) {
+            Biquad::processPair(a.filter, stages_[i + 1].filter, samples, frames);
+            i += 2;
+        } else {
+            a.filter.process(samples, frames, a.left, a.right);
+            i += 1;
+        }
+    }
 }

@@ -12,15 +12,29 @@ namespace MixKernels {
 
 namespace {
 
-// One block with a constant gain: the common case once a ramp has settled.
+// One block with a constant gain: the common case once a ramp has settled. Four partial sums keep the
+// level's reduction from serialising the loop.
 inline float addConst(float *out, const float *src, int frames, float g) {
-    float sum = 0.f;
-    for (int i = 0; i < 2 * frames; ++i) {
+    float s0 = 0.f, s1 = 0.f, s2 = 0.f, s3 = 0.f;
+    const int n = 2 * frames;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const float v0 = g * src[i], v1 = g * src[i + 1], v2 = g * src[i + 2], v3 = g * src[i + 3];
+        out[i] += v0;
+        out[i + 1] += v1;
+        out[i + 2] += v2;
+        out[i + 3] += v3;
+        s0 += v0 * v0;
+        s1 += v1 * v1;
+        s2 += v2 * v2;
+        s3 += v3 * v3;
+    }
+    for (; i < n; ++i) {
         const float v = g * src[i];
         out[i] += v;
-        sum += v * v;
+        s0 += v * v;
     }
-    return sum;
+    return (s0 + s1) + (s2 + s3);
 }
 
 inline float addRamp(float *out, const float *src, int k0, int frames, float from, float step, const float *env) {

@@ -133,3 +133,34 @@ TEST(Biquad, NewSectionPassesAudioAndTinyStateIsFlushed) {
     EXPECT_EQ(r.zl1, 0.0);
     EXPECT_EQ(r.zl2, 0.0);
 }
+
+TEST(Biquad, PairedSectionsMatchTwoPassesExactly) {
+    struct Pair {
+        FilterType a, b;
+        double fa, fb, ga, gb, qa, qb;
+    } pairs[] = {{FilterType::Peak, FilterType::Peak, 125, 4000, 6, -4, 1.41, 0.7},
+                 {FilterType::LowShelf, FilterType::HighPass, 80, 30, 3, 0, 0.707, 2.5},
+                 {FilterType::Notch, FilterType::AllPass, 1000, 9000, 0, 0, 5, 0.3}};
+    for (const auto &p : pairs) {
+        Biquad a1, b1, a2, b2;
+        a1.setCoeffs(Biquad::design(p.a, 44100, p.fa, p.ga, p.qa));
+        b1.setCoeffs(Biquad::design(p.b, 44100, p.fb, p.gb, p.qb));
+        a2 = a1;
+        b2 = b1;
+        std::vector<float> x(2 * 1000);
+        unsigned seed = 11;
+        for (auto &v : x) {
+            seed = seed * 1103515245u + 12345u;
+            v = float(int(seed >> 9) % 2000 - 1000) / 1000.f;
+        }
+        std::vector<float> y = x;
+        for (int block = 0; block < 3; ++block) { // state carries across blocks alike
+            a1.process(x.data(), 1000, true, true);
+            b1.process(x.data(), 1000, true, true);
+            Biquad::processPair(a2, b2, y.data(), 1000);
+            ASSERT_EQ(0, memcmp(x.data(), y.data(), x.size() * sizeof(float))) << "block " << block;
+        }
+        EXPECT_EQ(a1.zl1, a2.zl1);
+        EXPECT_EQ(b1.zr2, b2.zr2);
+    }
+}
