@@ -1,0 +1,60 @@
+// The mixing path allocates nothing once playing: every C++ allocation in this binary is counted while
+// armed, for the thread named "stem-engine".
+#include "EngineFixture.h"
+
+#include "Engine/EqFilter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/prctl.h>
+
+namespace {
+std::atomic<bool> armed{false};
+std::atomic<long> mixerAllocations{0};
+
+void *counted(std::size_t n) {
+    if (armed.load(std::memory_order_relaxed)) {
+        char name[16] = {};
+        prctl(PR_GET_NAME, name, 0, 0, 0);
+        if (std::strcmp(name, "stem-engine") == 0)
+            mixerAllocations.fetch_add(1);
+    }
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+}
+
+void *operator new(std::size_t n) { return counted(n); }
+void *operator new[](std::size_t n) { return counted(n); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+
+TEST_F(EngineFixture, MixingAllocatesNothingOncePlaying) {
+    QStringList names, files;
+    for (int i = 0; i < 6; ++i) {
+        names << QStringLiteral("s%1").arg(i);
+        files << makeStem(names.back(), 200 + 150 * i, 3.0);
+    }
+    makeEngine();
+    EqParams eq;
+    eq.filters = EqFilter::graphic({2, 0, -3, 0, 1, 0, 4, 0, 0, -2});
+    engine->setEqParams(eq);
+    engine->setMasterGain(0.7f);
+    engine->load(session(1, names, files), true);
+    ASSERT_EQ(render(8192).size(), 2u * 8192); // started, filters built, first ramps done
+
+    armed = true;
+    ASSERT_EQ(render(44100).size(), 2u * 44100);
+    // A mix change is a copy under the lock, not an allocation.
+    QHash<QString, float> mix;
+    mix.insert("s2", 0.f);
+    mix.insert("s4", 1.5f);
+    engine->setMix(mix);
+    ASSERT_EQ(render(22050).size(), 2u * 22050);
+    armed = false;
+    EXPECT_EQ(mixerAllocations.load(), 0);
+}
