@@ -1,0 +1,176 @@
+// Listing a 50 000-song library from the fake Plex server on loopback, in 50 pages of 1000, through the
+// Plex client (request, JSON decode, records), against the same 50 pages fetched raw by curl over one
+// connection. Prints both wall times, the client's memory growth while listing, and the ratio.
+#include "Core/Http.h"
+#include "Core/MemorySecretStore.h"
+#include "Core/Settings.h"
+#include "Plex/PlexServer.h"
+#include "support/FakePlex.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QCoro/QCoroTask>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPages = 50;
+constexpr int kPageSize = 1000;
+
+struct World {
+    QTemporaryDir tmp;
+    MemorySecretStore secrets;
+    Settings settings{tmp.filePath("settings"), &secrets};
+    Http http{6, 30, QString(), 0}; // no offline cache: the listing alone is measured
+    FakePeer peer;
+    FakePlex plex{peer, [] {
+                      FakePlex::Options o;
+                      o.sections = {FakePlex::music("1", 50, 20, 50)}; // 50 000 songs
+                      return o;
+                  }()};
+    std::shared_ptr<PlexServer> client;
+
+    World() {
+        MediaServer s;
+        s.url = peer.base().toString();
+        s.token = plex.options().token;
+        s.sections = {"1"};
+        client = std::make_shared<PlexServer>(&http, &settings, s);
+    }
+};
+
+World *world = nullptr;
+std::vector<double> clientMs, curlMs, growthMb;
+
+double residentMb() {
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return double(fields.value(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+QCoro::Task<qint64> listAll(std::shared_ptr<PlexServer> client, QList<Track> *out) {
+    qint64 total = 0;
+    for (int page = 0; page < kPages; ++page) {
+        TracksPage p = co_await client->tracksPage(qint64(page) * kPageSize, kPageSize, QString());
+        total = p.total;
+        out->append(std::move(p.tracks));
+    }
+    co_return total;
+}
+
+void BM_ClientListing(benchmark::State &state) {
+    for (auto _ : state) {
+        const double before = residentMb();
+        std::atomic<bool> stop{false};
+        std::atomic<double> peak{before};
+        std::thread sampler([&] {
+            while (!stop.load()) {
+                const double now = residentMb();
+                if (now > peak.load())
+                    peak.store(now);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QList<Track> tracks;
+        const qint64 total = QCoro::waitFor(listAll(world->client, &tracks));
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        stop = true;
+        sampler.join();
+        if (tracks.size() != 50000 || total != 50000)
+            state.SkipWithError("the listing is incomplete");
+        clientMs.push_back(ms);
+        growthMb.push_back(peak.load() - before);
+        state.SetIterationTime(ms / 1000.0);
+        benchmark::DoNotOptimize(tracks);
+    }
+    state.counters["tracks"] = 50000;
+    state.counters["peak_growth_MB"] = *std::max_element(growthMb.begin(), growthMb.end());
+}
+
+// The same pages through the client's request layer, bodies not decoded: what transport alone costs.
+QCoro::Task<qint64> fetchAll(std::shared_ptr<PlexServer> client, Http *http) {
+    qint64 bytes = 0;
+    for (int page = 0; page < kPages; ++page) {
+        HttpRequest r = client->request(client->url("/library/sections/1/all", {{"type", 10}, {"sort", ""}}), true, "GET");
+        r.setHeader("X-Plex-Container-Start", QByteArray::number(page * kPageSize));
+        r.setHeader("X-Plex-Container-Size", QByteArray::number(kPageSize));
+        bytes += (co_await http->data(std::move(r))).size();
+    }
+    co_return bytes;
+}
+
+void BM_RequestsOnly(benchmark::State &state) {
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        bytes = QCoro::waitFor(fetchAll(world->client, &world->http));
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+
+void BM_CurlListing(benchmark::State &state) {
+    QStringList args{"-s", "--fail", "-w", "%{size_download}\n",
+                     "-H", "Accept: application/json", "-H", "X-Plex-Token: " + world->plex.options().token};
+    for (int page = 0; page < kPages; ++page)
+        args << "-o" << "/dev/null" << world->peer.url("/library/sections/1/all?type=10&sort=&X-Plex-Container-Start=" +
+                                QString::number(page * kPageSize) + "&X-Plex-Container-Size=" + QString::number(kPageSize))
+                    .toString();
+    for (auto _ : state) {
+        QProcess curl;
+        QElapsedTimer clock;
+        clock.start();
+        curl.start("curl", args);
+        curl.waitForFinished(120000);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        qint64 bytes = 0;
+        for (const QByteArray &line : curl.readAllStandardOutput().split('\n'))
+            bytes += line.toLongLong();
+        if (curl.exitCode() != 0)
+            state.SkipWithError("curl failed");
+        curlMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["MB"] = double(bytes) / 1e6;
+    }
+}
+
+BENCHMARK(BM_ClientListing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RequestsOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CurlListing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    World w;
+    world = &w;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double client = median(clientMs), raw = median(curlMs);
+    if (client > 0 && raw > 0)
+        std::printf("50 000 songs in %d pages: client %.1f ms, curl %.1f ms, ratio %.2f; client memory growth %.1f MB\n",
+                    kPages, client, raw, client / raw, median(growthMb));
+    world = nullptr;
+    return 0;
+}
