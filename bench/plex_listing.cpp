@@ -103,7 +103,8 @@ void BM_ClientListing(benchmark::State &state) {
 QCoro::Task<qint64> fetchAll(std::shared_ptr<PlexServer> client, Http *http) {
     qint64 bytes = 0;
     for (int page = 0; page < kPages; ++page) {
-        HttpRequest r = client->request(client->url("/library/sections/1/all", {{"type", 10}, {"sort", ""}}), true, "GET");
+        HttpRequest r =
+            client->request(client->url("/library/sections/1/all", {{"type", 10}, {"sort", ""}}), true, "GET");
         r.setHeader("X-Plex-Container-Start", QByteArray::number(page * kPageSize));
         r.setHeader("X-Plex-Container-Size", QByteArray::number(kPageSize));
         bytes += (co_await http->data(std::move(r))).size();
@@ -123,11 +124,16 @@ void BM_RequestsOnly(benchmark::State &state) {
 }
 
 void BM_CurlListing(benchmark::State &state) {
-    QStringList args{"-s", "--fail", "-w", "%{size_download}\n",
-                     "-H", "Accept: application/json", "-H", "X-Plex-Token: " + world->plex.options().token};
+    QStringList args{"-s", "--fail",
+                     "-w", "%{size_download}\n",
+                     "-H", "Accept: application/json",
+                     "-H", "X-Plex-Token: " + world->plex.options().token};
     for (int page = 0; page < kPages; ++page)
-        args << "-o" << "/dev/null" << world->peer.url("/library/sections/1/all?type=10&sort=&X-Plex-Container-Start=" +
-                                QString::number(page * kPageSize) + "&X-Plex-Container-Size=" + QString::number(kPageSize))
+        args << "-o"
+             << "/dev/null"
+             << world->peer
+                    .url("/library/sections/1/all?type=10&sort=&X-Plex-Container-Start=" +
+                         QString::number(page * kPageSize) + "&X-Plex-Container-Size=" + QString::number(kPageSize))
                     .toString();
     for (auto _ : state) {
         QProcess curl;
@@ -169,8 +175,9 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
     const double client = median(clientMs), raw = median(curlMs);
     if (client > 0 && raw > 0)
-        std::printf("50 000 songs in %d pages: client %.1f ms, curl %.1f ms, ratio %.2f; client memory growth %.1f MB\n",
-                    kPages, client, raw, client / raw, median(growthMb));
+        std::printf(
+            "50 000 songs in %d pages: client %.1f ms, curl %.1f ms, ratio %.2f; client memory growth %.1f MB\n",
+            kPages, client, raw, client / raw, median(growthMb));
     world = nullptr;
     return 0;
 }

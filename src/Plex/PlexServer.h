@@ -18,6 +18,8 @@ class Settings;
 
 class PlexServer final : public MediaSource, public std::enable_shared_from_this<PlexServer> {
 public:
+    // Built in a statement of its own inside coroutines: g++ 12 cannot keep a braced list alive
+    // across a co_await in the same expression.
     using Query = std::vector<QueryItem>;
 
     // The device model and OS version come from this machine.

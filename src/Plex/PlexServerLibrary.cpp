@@ -194,9 +194,8 @@ QCoro::Task<QList<Track>> PlexServer::searchTracks(QString query) {
     QList<Track> out;
     for (const QString &section : server_.sections) {
         const Query q{{kType, 10}, {"query", query}};
-        const MediaContainer c = co_await get(QStringLiteral("/library/sections/") + segment(section) +
-                                                  QStringLiteral("/search"),
-                                              q);
+        const QString path = QStringLiteral("/library/sections/") + segment(section) + QStringLiteral("/search");
+        const MediaContainer c = co_await get(path, q);
         out.append(tracksOf(c.metadata));
     }
     co_return out;
@@ -208,7 +207,8 @@ QCoro::Task<std::optional<QList<float>>> PlexServer::loudness(QString key, int s
     if (!item || item->media.isEmpty() || item->media.front().parts.isEmpty())
         co_return std::nullopt;
     const QList<PlexStream> &streams = item->media.front().parts.front().streams;
-    const auto audio = std::find_if(streams.begin(), streams.end(), [](const PlexStream &s) { return s.streamType == 2; });
+    const auto audio =
+        std::find_if(streams.begin(), streams.end(), [](const PlexStream &s) { return s.streamType == 2; });
     if (audio == streams.end())
         co_return std::nullopt;
 

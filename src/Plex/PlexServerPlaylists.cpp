@@ -56,8 +56,7 @@ QCoro::Task<std::optional<Playlist>> PlexServer::createPlaylist(QString title, Q
     else
         uri = co_await libraryUri(trackKeys);
     const Query q{{"type", "audio"}, {"title", title}, {"smart", 0}, {"uri", uri}};
-    const MediaContainer c = co_await send("POST", QStringLiteral("/playlists"),
-                                           q);
+    const MediaContainer c = co_await send("POST", QStringLiteral("/playlists"), q);
     if (c.metadata.isEmpty())
         co_return std::nullopt;
     co_return c.metadata.front().toPlaylist();
@@ -78,9 +77,9 @@ QCoro::Task<> PlexServer::removeFromPlaylist(QString key, qint64 playlistItemId)
 QCoro::Task<> PlexServer::movePlaylistItem(QString key, qint64 playlistItemId, std::optional<qint64> afterItemId) {
     const auto alive = keep();
     const Query q{{"after", afterItemId}};
-    co_await send("PUT",
-                  playlistPath(key) + QStringLiteral("/items/") + QString::number(playlistItemId) + QStringLiteral("/move"),
-                  q);
+    const QString path =
+        playlistPath(key) + QStringLiteral("/items/") + QString::number(playlistItemId) + QStringLiteral("/move");
+    co_await send("PUT", path, q);
 }
 
 QCoro::Task<> PlexServer::renamePlaylist(QString key, QString title) {
@@ -93,8 +92,8 @@ QCoro::Task<> PlexServer::setPlaylistArt(QString key, QByteArray jpeg) {
     const auto alive = keep();
     if (server_.token.isEmpty())
         throw NotSignedIn();
-    HttpRequest r = request(url(QStringLiteral("/library/metadata/") + segment(key) + QStringLiteral("/posters")), true,
-                            "POST");
+    HttpRequest r =
+        request(url(QStringLiteral("/library/metadata/") + segment(key) + QStringLiteral("/posters")), true, "POST");
     r.setHeader("Content-Type", "image/jpeg");
     r.body = std::move(jpeg);
     co_await http_->data(std::move(r));
@@ -126,11 +125,11 @@ QCoro::Task<> PlexServer::scrobble(QString key) {
 QCoro::Task<> PlexServer::timeline(Track track, QString state, qint64 positionMs) {
     const auto alive = keep();
     const Query q{{"ratingKey", track.ratingKey},
-                                                     {"key", QStringLiteral("/library/metadata/") + track.ratingKey},
-                                                     {"state", state},
-                                                     {"time", positionMs},
-                                                     {"duration", track.durationMs},
-                                                     {"hasMDE", 1}};
+                  {"key", QStringLiteral("/library/metadata/") + track.ratingKey},
+                  {"state", state},
+                  {"time", positionMs},
+                  {"duration", track.durationMs},
+                  {"hasMDE", 1}};
     co_await report(QStringLiteral("/:/timeline"), q);
 }
 
@@ -140,7 +139,11 @@ std::optional<QUrl> PlexServer::artUrl(std::optional<QString> thumb, int px) con
     const std::optional<QUrl> u = joined(QStringLiteral("/photo/:/transcode"));
     if (!u)
         return std::nullopt;
-    return Url::with(*u, {{"width", px}, {"height", px}, {"minSize", 1}, {"upscale", 1}, {"url", *thumb},
+    return Url::with(*u, {{"width", px},
+                          {"height", px},
+                          {"minSize", 1},
+                          {"upscale", 1},
+                          {"url", *thumb},
                           {"X-Plex-Token", server_.token}});
 }
 
@@ -194,8 +197,8 @@ QCoro::Task<std::optional<QUrl>> PlexServer::streamUrl(QString ratingKey, QStrin
                 // Time-outs and network failures are dropped without a line.
             }
             if (status > 299)
-                Log::e(QStringLiteral("plex"),
-                       QStringLiteral("stream decision for ") + ratingKey + QStringLiteral(": HTTP ") + QString::number(status));
+                Log::e(QStringLiteral("plex"), QStringLiteral("stream decision for ") + ratingKey +
+                                                   QStringLiteral(": HTTP ") + QString::number(status));
         }
     }
     const std::optional<QUrl> u = joined(partKey);

@@ -52,7 +52,8 @@ TEST_F(PlexLibrary, ReadsAWholeListingInPagesOfAThousand) {
 
     // An answer without totalSize ends the read after its page.
     peer.route("GET", "/library/sections/2/all", [](const FakeRequest &) {
-        return FakeResponse::json(R"({"MediaContainer":{"size":2,"Metadata":[{"ratingKey":"1","type":"artist","title":"A"},
+        return FakeResponse::json(
+            R"({"MediaContainer":{"size":2,"Metadata":[{"ratingKey":"1","type":"artist","title":"A"},
             {"ratingKey":"2","type":"artist","title":"B","titleSort":"Bee"}]}})");
     });
     peer.clearRequests();
@@ -84,7 +85,12 @@ TEST_F(PlexLibrary, AWindowOverSectionsCountsEachAndReadsOnlyWhatFits) {
     EXPECT_EQ(log[0].path, "/library/sections/A/all");
     EXPECT_EQ(log[3].path, "/library/sections/B/all");
 
-    struct Case { qint64 start; int size; int items; size_t requests; };
+    struct Case {
+        qint64 start;
+        int size;
+        int items;
+        size_t requests;
+    };
     for (const Case c : {Case{100, 20, 0, 2}, Case{70, 20, 10, 3}, Case{0, 0, 0, 2}, Case{25, 10, 10, 4}}) {
         peer.clearRequests();
         const TracksPage p = await(over({"A", "B"})->tracksPage(c.start, c.size, ""));
@@ -230,7 +236,8 @@ TEST_F(PlexLibrary, LoudnessFromTheSongsAudioStream) {
     const QByteArray noAudio = R"({"MediaContainer":{"Metadata":[{"ratingKey":"77","Media":[{"Part":[{"id":1,
         "Stream":[{"id":5,"streamType":1},{"id":6,"streamType":3}]}]}]}]}})";
     peer.route("GET", "/library/metadata/77", [noAudio](const FakeRequest &) { return FakeResponse::json(noAudio); });
-    peer.route("GET", "/library/metadata/78", [](const FakeRequest &) { return FakeResponse::json(R"({"MediaContainer":{}})"); });
+    peer.route("GET", "/library/metadata/78",
+               [](const FakeRequest &) { return FakeResponse::json(R"({"MediaContainer":{}})"); });
     peer.clearRequests();
     EXPECT_FALSE(await(c->loudness("77", 10)));
     EXPECT_FALSE(await(c->loudness("78", 10)));
@@ -239,9 +246,8 @@ TEST_F(PlexLibrary, LoudnessFromTheSongsAudioStream) {
     // Refused or empty levels: nothing. A failed song lookup fails.
     peer.route("GET", "/library/streams/*", [](const FakeRequest &) { return FakeResponse::code(500); });
     EXPECT_FALSE(await(c->loudness(key, 10)));
-    peer.route("GET", "/library/streams/*", [](const FakeRequest &) {
-        return FakeResponse::json(R"({"MediaContainer":{"size":0,"Level":[]}})");
-    });
+    peer.route("GET", "/library/streams/*",
+               [](const FakeRequest &) { return FakeResponse::json(R"({"MediaContainer":{"size":0,"Level":[]}})"); });
     EXPECT_FALSE(await(c->loudness(key, 10)));
     EXPECT_THROW(await(c->loudness("999999", 10)), HttpError);
 }

@@ -39,7 +39,7 @@ TEST_F(PlexMediaUrls, ArtworkAddress) {
     ASSERT_TRUE(art);
     EXPECT_EQ(str(art->toString(QUrl::FullyEncoded)),
               str(host + "/photo/:/transcode?width=300&height=300&minSize=1&upscale=1"
-                     "&url=/library/metadata/7/thumb/1600000000&X-Plex-Token=a%2Bb/c%3D"));
+                         "&url=/library/metadata/7/thumb/1600000000&X-Plex-Token=a%2Bb/c%3D"));
     EXPECT_FALSE(c->artUrl(std::nullopt, 300));
     EXPECT_FALSE(c->artUrl(QString(), 300));
     EXPECT_FALSE(withToken("")->artUrl(QString("/t"), 300));
@@ -54,11 +54,14 @@ TEST_F(PlexMediaUrls, ArtworkAddress) {
 }
 
 TEST_F(PlexMediaUrls, PartAddress) {
-    struct Case { QString base, token, key, expected; };
+    struct Case {
+        QString base, token, key, expected;
+    };
     const Case cases[] = {
         {"http://10.0.0.2:32400/", "a+b/c=", "/library/parts/5/1600000000/file.flac",
          "http://10.0.0.2:32400/library/parts/5/1600000000/file.flac?X-Plex-Token=a%2Bb%2Fc%3D"},
-        {"http://10.0.0.2:32400", "", "/library/parts/5/1/file.flac", "http://10.0.0.2:32400/library/parts/5/1/file.flac?X-Plex-Token="},
+        {"http://10.0.0.2:32400", "", "/library/parts/5/1/file.flac",
+         "http://10.0.0.2:32400/library/parts/5/1/file.flac?X-Plex-Token="},
         {"http://10.0.0.2:32400", "t", "@evil.example/x", ""},
         {"http://10.0.0.2:32400", "t", "library/parts/5", ""},
         {"http://[::1", "t", "/library/parts/5", ""},
@@ -84,7 +87,8 @@ TEST_F(PlexMediaUrls, StreamAddressAfterTheDecision) {
     const QString session = items.queryItemValue("session");
     EXPECT_TRUE(kSession.match(session).hasMatch()) << session.toStdString();
     EXPECT_EQ(str(u->toString(QUrl::FullyEncoded)),
-              str(host + partKey + "?X-Plex-Token=" + plex->options().token + "&X-Plex-Client-Identifier=" + settings.clientId() +
+              str(host + partKey + "?X-Plex-Token=" + plex->options().token +
+                  "&X-Plex-Client-Identifier=" + settings.clientId() +
                   "&X-Plex-Product=Quavora&X-Plex-Platform=iOS&X-Plex-Device=TestModel&X-Plex-Session-Identifier=" +
                   session + "&session=" + session));
 
@@ -92,7 +96,8 @@ TEST_F(PlexMediaUrls, StreamAddressAfterTheDecision) {
     ASSERT_EQ(decisions.size(), 1u);
     EXPECT_EQ(str(decisions[0].query.query(QUrl::FullyDecoded)),
               str("path=/library/metadata/5120&mediaIndex=0&partIndex=0&protocol=http&directPlay=1&directStream=1"
-              "&directStreamAudio=1&hasMDE=1&session=" + session + "&X-Plex-Session-Identifier=" + session));
+                  "&directStreamAudio=1&hasMDE=1&session=" +
+                  session + "&X-Plex-Session-Identifier=" + session));
     EXPECT_EQ(decisions[0].header("X-Plex-Session-Identifier"), session.toUtf8());
     EXPECT_EQ(decisions[0].header("X-Plex-Token"), plex->options().token.toUtf8());
 
@@ -110,7 +115,8 @@ TEST_F(PlexMediaUrls, StreamAddressWithoutATokenMakesNoDecision) {
     auto c = withToken("");
     const std::optional<QUrl> u = await(c->streamUrl("5120", "/library/parts/5/1/file.flac"));
     ASSERT_TRUE(u);
-    EXPECT_TRUE(u->toString(QUrl::FullyEncoded).startsWith(host + "/library/parts/5/1/file.flac?X-Plex-Token=&X-Plex-Client-Identifier="));
+    EXPECT_TRUE(u->toString(QUrl::FullyEncoded)
+                    .startsWith(host + "/library/parts/5/1/file.flac?X-Plex-Token=&X-Plex-Client-Identifier="));
     EXPECT_TRUE(sent("/music/").empty());
 }
 
@@ -135,7 +141,10 @@ TEST_F(PlexMediaUrls, ARefusedDecisionIsLoggedAndStillPlays) {
 TEST_F(PlexMediaUrls, AStalledDecisionStillYieldsTheAddress) {
     auto c = withToken(plex->options().token);
     c->setTimeouts(60000, 300);
-    struct Case { const char *name; FakeResponse decision; };
+    struct Case {
+        const char *name;
+        FakeResponse decision;
+    };
     FakeResponse hole;
     hole.blackHole = true;
     FakeResponse late = FakeResponse::json("{}");

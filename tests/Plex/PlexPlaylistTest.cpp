@@ -17,7 +17,8 @@ struct PlexPlaylists : PlexFixture {
         songs = plex->trackKeys("1");
     }
     QString uriOf(const QStringList &keys) const {
-        return "server://" + plex->options().machineId + "/com.plexapp.plugins.library/library/metadata/" + keys.join(',');
+        return "server://" + plex->options().machineId + "/com.plexapp.plugins.library/library/metadata/" +
+               keys.join(',');
     }
     // Method and decoded query of each request to `prefix`.
     QStringList calls(const QString &prefix) const {
@@ -193,10 +194,11 @@ TEST_F(PlexPlaylists, PlayReportsAreSentAndNeverCached) {
     await(c->timeline(t, "paused", 61000));
     EXPECT_EQ(plex->scrobbles(), QStringList{songs[2]});
     ASSERT_EQ(plex->timelines().size(), 1);
-    EXPECT_EQ(plex->timelines()[0].query(QUrl::FullyDecoded),
-              "ratingKey=" + songs[2] + "&key=/library/metadata/" + songs[2] +
-                  "&state=paused&time=61000&duration=215000&hasMDE=1");
-    EXPECT_EQ(calls("/:/scrobble"), QStringList{"GET /:/scrobble?key=" + songs[2] + "&identifier=com.plexapp.plugins.library"});
+    EXPECT_EQ(plex->timelines()[0].query(QUrl::FullyDecoded), "ratingKey=" + songs[2] + "&key=/library/metadata/" +
+                                                                  songs[2] +
+                                                                  "&state=paused&time=61000&duration=215000&hasMDE=1");
+    EXPECT_EQ(calls("/:/scrobble"),
+              QStringList{"GET /:/scrobble?key=" + songs[2] + "&identifier=com.plexapp.plugins.library"});
     EXPECT_TRUE(sent("/:/")[0].header("X-Plex-Container-Start").isEmpty());
 
     // Nothing of them lands in the offline cache, and offline they still go to the network.

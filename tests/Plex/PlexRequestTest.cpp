@@ -18,8 +18,10 @@ QList<QPair<QByteArray, QByteArray>> plexHeaders(const FakeRequest &r) {
 }
 
 struct PlexRequest : PlexFixture {
-    void SetUp() override { serve({FakePlex::music("1", 2, 2, 3), FakePlex::other("2", "photo", "Photos"),
-                                   FakePlex::music("7", 1, 1, 2), FakePlex::other("3", "movie", "Films")}); }
+    void SetUp() override {
+        serve({FakePlex::music("1", 2, 2, 3), FakePlex::other("2", "photo", "Photos"), FakePlex::music("7", 1, 1, 2),
+               FakePlex::other("3", "movie", "Films")});
+    }
 };
 
 } // namespace
@@ -35,7 +37,9 @@ TEST(PlexClientInfo, ModelAndVersionFromTheSystemTexts) {
     EXPECT_EQ(PlexClientInfo::modelFrom(full, 3), "arm");
     EXPECT_FALSE(PlexClientInfo::deviceModel().isEmpty());
 
-    struct Case { QString text, version; };
+    struct Case {
+        QString text, version;
+    };
     for (const Case &c : {Case{"Version 17.2 (Build 21C62)", "17.2"}, Case{"12", "12"}, Case{"", ""},
                           Case{"Version ", ""}, Case{"  6.1.0-13-amd64 #1 SMP", "6.1.0-13-amd64"}})
         EXPECT_EQ(PlexClientInfo::osVersionFrom(c.text), c.version) << c.text.toStdString();
@@ -46,14 +50,10 @@ TEST_F(PlexRequest, SendsTheClientHeadersInOrder) {
     const auto log = sent("/library/sections");
     ASSERT_EQ(log.size(), 1u);
     const QList<QPair<QByteArray, QByteArray>> expected{
-        {"Accept", "application/json"},
-        {"X-Plex-Product", "Quavora"},
-        {"X-Plex-Version", "1.0"},
-        {"X-Plex-Client-Identifier", settings.clientId().toUtf8()},
-        {"X-Plex-Platform", "iOS"},
-        {"X-Plex-Platform-Version", "12"},
-        {"X-Plex-Device", "TestModel"},
-        {"X-Plex-Device-Name", "Quavora (TestModel)"},
+        {"Accept", "application/json"}, {"X-Plex-Product", "Quavora"},
+        {"X-Plex-Version", "1.0"},      {"X-Plex-Client-Identifier", settings.clientId().toUtf8()},
+        {"X-Plex-Platform", "iOS"},     {"X-Plex-Platform-Version", "12"},
+        {"X-Plex-Device", "TestModel"}, {"X-Plex-Device-Name", "Quavora (TestModel)"},
         {"X-Plex-Token", "fake-token"}};
     EXPECT_EQ(plexHeaders(log[0]), expected);
     EXPECT_FALSE(settings.clientId().isEmpty());
@@ -68,13 +68,16 @@ TEST_F(PlexRequest, SendsTheClientHeadersInOrder) {
 }
 
 TEST_F(PlexRequest, JoinsTheAddressWithOneSlashAndKeepsItsOrigin) {
-    struct Case { QString base, path, expected; };
+    struct Case {
+        QString base, path, expected;
+    };
     const Case cases[] = {
         {"http://10.0.0.2:32400///", "/library/sections", "http://10.0.0.2:32400/library/sections"},
         {"/http://10.0.0.2:32400", "/library/sections", "http://10.0.0.2:32400/library/sections"},
         {"https://plex.example.net:443/base/", "/identity", "https://plex.example.net:443/base/identity"},
         // A key is one segment: "/", "?", "#" and ".." cannot move the request elsewhere.
-        {"http://h:1", "/library/metadata/" + PlexServer::segment("a/b?c#d"), "http://h:1/library/metadata/a%2Fb%3Fc%23d"},
+        {"http://h:1", "/library/metadata/" + PlexServer::segment("a/b?c#d"),
+         "http://h:1/library/metadata/a%2Fb%3Fc%23d"},
         {"http://h:1", "/library/metadata/" + PlexServer::segment("@evil.example/x"),
          "http://h:1/library/metadata/%40evil.example%2Fx"},
         {"http://h:1", "//evil.example/x", "http://h:1//evil.example/x"},
@@ -84,13 +87,14 @@ TEST_F(PlexRequest, JoinsTheAddressWithOneSlashAndKeepsItsOrigin) {
         s.url = c.base;
         EXPECT_EQ(client(s)->url(c.path).toString(QUrl::FullyEncoded), c.expected) << c.base.toStdString();
     }
-    const QString bad[][2] = {{"http://[::1", "/identity"},  {"", "/identity"},
-                              {"ftp://h:1", "/identity"},    {"h:1", "/identity"},
+    const QString bad[][2] = {{"http://[::1", "/identity"},      {"", "/identity"},
+                              {"ftp://h:1", "/identity"},        {"h:1", "/identity"},
                               {"http://h:1", "@evil.example/x"}, {"http://h:1", "library/sections"}};
     for (const auto &b : bad) {
         MediaServer s = record({"1"});
         s.url = b[0];
-        EXPECT_EQ(failure([&] { client(s)->url(b[1]); }), "Bad Plex address") << b[0].toStdString() << b[1].toStdString();
+        EXPECT_EQ(failure([&] { client(s)->url(b[1]); }), "Bad Plex address")
+            << b[0].toStdString() << b[1].toStdString();
     }
 }
 
@@ -137,7 +141,10 @@ TEST_F(PlexRequest, PagingHeadersOnlyWhenGiven) {
 }
 
 TEST_F(PlexRequest, GetReadsBlankAsEmptyAndRefusesWhatIsNotAnObject) {
-    struct Case { QByteArray body; QString outcome; };
+    struct Case {
+        QByteArray body;
+        QString outcome;
+    };
     const Case cases[] = {
         {"", "empty"},
         {" \r\n\t", "empty"},
@@ -153,8 +160,9 @@ TEST_F(PlexRequest, GetReadsBlankAsEmptyAndRefusesWhatIsNotAnObject) {
         QString outcome;
         try {
             const MediaContainer mc = await(c->get("/odd", {}));
-            outcome = mc.metadata.isEmpty() && mc.size == 0 && !mc.totalSize ? QString("empty")
-                      : QString::number(mc.metadata.size()) + " of " + QString::number(mc.totalSize.value_or(-1));
+            outcome = mc.metadata.isEmpty() && mc.size == 0 && !mc.totalSize
+                          ? QString("empty")
+                          : QString::number(mc.metadata.size()) + " of " + QString::number(mc.totalSize.value_or(-1));
         } catch (const PlainError &e) {
             outcome = e.message();
         }
@@ -173,7 +181,7 @@ TEST_F(PlexRequest, GetReadsBlankAsEmptyAndRefusesWhatIsNotAnObject) {
 TEST_F(PlexRequest, SendToleratesAnyAnswerButAFailedStatus) {
     auto c = over({"1"});
     for (const QByteArray &body : {QByteArray(""), QByteArray("OK"), QByteArray("[1,2]"), QByteArray("{broken"),
-                                  QByteArray(R"({"other":true})")}) {
+                                   QByteArray(R"({"other":true})")}) {
         peer.route("*", "/odd", [body](const FakeRequest &) { return FakeResponse::text(body); });
         const MediaContainer mc = await(c->send("PUT", "/odd", {}));
         EXPECT_TRUE(mc.metadata.isEmpty() && mc.size == 0) << body.constData();
@@ -211,7 +219,10 @@ TEST_F(PlexRequest, MachineIdNeedsNoToken) {
     EXPECT_TRUE(log[0].header("X-Plex-Token").isEmpty());
     EXPECT_EQ(log[0].header("X-Plex-Client-Identifier"), settings.clientId().toUtf8());
 
-    struct Case { QByteArray body; QString outcome; };
+    struct Case {
+        QByteArray body;
+        QString outcome;
+    };
     const Case cases[] = {
         {R"({"MediaContainer":{"size":0}})", "Not a Plex server"},
         {R"({"nothing":1})", "Not a Plex server"},

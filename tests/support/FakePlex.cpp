@@ -11,11 +11,11 @@ namespace {
 
 const QString kLibrary = QStringLiteral("com.plexapp.plugins.library");
 
-const char *const kWords[] = {
-    "amber", "harbor", "velvet", "signal", "winter", "orchard", "static", "paper", "lantern", "river",
-    "copper", "hollow", "echo", "meadow", "neon", "cinder", "tidal", "marble", "glass", "north",
-    "satellite", "ember", "quiet", "golden", "electric", "saffron", "midnight", "desert", "cobalt", "fable",
-    "Café", "Åsa", "naïve", "& co", "rain", "bloom", "atlas", "drift", "ivory", "pulse"};
+const char *const kWords[] = {"amber",    "harbor",  "velvet",   "signal", "winter",    "orchard", "static", "paper",
+                              "lantern",  "river",   "copper",   "hollow", "echo",      "meadow",  "neon",   "cinder",
+                              "tidal",    "marble",  "glass",    "north",  "satellite", "ember",   "quiet",  "golden",
+                              "electric", "saffron", "midnight", "desert", "cobalt",    "fable",   "Café",   "Åsa",
+                              "naïve",    "& co",    "rain",     "bloom",  "atlas",     "drift",   "ivory",  "pulse"};
 const char *const kGenres[] = {"Rock", "Jazz", "Electronic", "Folk", "Soul", "Classical", "Hip-Hop", "Pop"};
 
 QString capitalised(QString s) {
@@ -150,7 +150,8 @@ FakePlex::Section FakePlex::other(const QString &key, const QString &type, const
 }
 
 FakePlex::FakePlex(FakePeer &peer, Options options) : peer_(peer), options_(std::move(options)) {
-    decision_ = FakeResponse::json(R"({"MediaContainer":{"size":1,"generalDecisionCode":1000,"generalDecisionText":"Direct play OK."}})");
+    decision_ = FakeResponse::json(
+        R"({"MediaContainer":{"size":1,"generalDecisionCode":1000,"generalDecisionText":"Direct play OK."}})");
     generate();
     alive_ = std::make_shared<Alive>();
     alive_->self = this;
@@ -228,20 +229,24 @@ void FakePlex::generate() {
                     album->children << track->key;
                     album->duration += track->duration;
                     const qint64 pid = partId++;
-                    const QString file = section.locations.value(0) + u'/' + artist->title + u'/' + album->title + u'/' +
-                                         QString::number(t + 1).rightJustified(2, u'0') + u' ' + track->title + ".flac";
-                    const QJsonObject part{{"id", pid},
-                                           {"key", QString("/library/parts/" + QString::number(pid) + u'/' +
-                                                       QString::number(track->addedAt) + "/file.flac")},
-                                           {"duration", track->duration},
-                                           {"file", file},
-                                           {"size", qint64(track->duration) * 120 + pick(5000)},
-                                           {"container", "flac"},
-                                           {"Stream", QJsonArray{QJsonObject{{"id", track->streamId}, {"streamType", 2},
-                                                                             {"codec", "flac"}, {"selected", true}}}}};
-                    const QJsonObject media{{"id", mediaId++}, {"duration", track->duration}, {"bitrate", 900 + pick(200)},
-                                            {"audioChannels", 2}, {"audioCodec", "flac"}, {"container", "flac"},
-                                            {"Part", QJsonArray{part}}};
+                    const QString file = section.locations.value(0) + u'/' + artist->title + u'/' + album->title +
+                                         u'/' + QString::number(t + 1).rightJustified(2, u'0') + u' ' + track->title +
+                                         ".flac";
+                    const QJsonObject part{
+                        {"id", pid},
+                        {"key", QString("/library/parts/" + QString::number(pid) + u'/' +
+                                        QString::number(track->addedAt) + "/file.flac")},
+                        {"duration", track->duration},
+                        {"file", file},
+                        {"size", qint64(track->duration) * 120 + pick(5000)},
+                        {"container", "flac"},
+                        {"Stream",
+                         QJsonArray{QJsonObject{
+                             {"id", track->streamId}, {"streamType", 2}, {"codec", "flac"}, {"selected", true}}}}};
+                    const QJsonObject media{
+                        {"id", mediaId++},         {"duration", track->duration}, {"bitrate", 900 + pick(200)},
+                        {"audioChannels", 2},      {"audioCodec", "flac"},        {"container", "flac"},
+                        {"Part", QJsonArray{part}}};
                     QJsonObject j{{"ratingKey", track->key},
                                   {"key", QString("/library/metadata/" + track->key)},
                                   {"parentRatingKey", album->key},
@@ -254,8 +259,10 @@ void FakePlex::generate() {
                                   {"parentIndex", 1},
                                   {"parentYear", album->year},
                                   {"duration", track->duration},
-                                  {"parentThumb", QString("/library/metadata/" + album->key + "/thumb/" + QString::number(album->addedAt))},
-                                  {"grandparentThumb", QString("/library/metadata/" + artist->key + "/thumb/" + QString::number(artist->addedAt))},
+                                  {"parentThumb", QString("/library/metadata/" + album->key + "/thumb/" +
+                                                          QString::number(album->addedAt))},
+                                  {"grandparentThumb", QString("/library/metadata/" + artist->key + "/thumb/" +
+                                                               QString::number(artist->addedAt))},
                                   {"addedAt", track->addedAt},
                                   {"librarySectionID", section.key},
                                   {"Media", QJsonArray{media}}};
@@ -264,33 +271,35 @@ void FakePlex::generate() {
                     track->json = j;
                     add(track);
                 }
-                album->json = QJsonObject{{"ratingKey", album->key},
-                                          {"key", QString("/library/metadata/" + album->key + "/children")},
-                                          {"parentRatingKey", artist->key},
-                                          {"type", "album"},
-                                          {"title", album->title},
-                                          {"parentTitle", artist->title},
-                                          {"year", album->year},
-                                          {"originallyAvailableAt", QString(QString::number(album->year) + "-0" +
-                                                                        QString::number(1 + pick(9)) + "-1" + QString::number(pick(10)))},
-                                          {"thumb", QString("/library/metadata/" + album->key + "/thumb/" + QString::number(album->addedAt))},
-                                          {"leafCount", section.tracksPerAlbum},
-                                          {"addedAt", album->addedAt},
-                                          {"librarySectionID", section.key},
-                                          {"Genre", QJsonArray{QJsonObject{{"tag", genre}}}}};
+                album->json = QJsonObject{
+                    {"ratingKey", album->key},
+                    {"key", QString("/library/metadata/" + album->key + "/children")},
+                    {"parentRatingKey", artist->key},
+                    {"type", "album"},
+                    {"title", album->title},
+                    {"parentTitle", artist->title},
+                    {"year", album->year},
+                    {"originallyAvailableAt", QString(QString::number(album->year) + "-0" +
+                                                      QString::number(1 + pick(9)) + "-1" + QString::number(pick(10)))},
+                    {"thumb", QString("/library/metadata/" + album->key + "/thumb/" + QString::number(album->addedAt))},
+                    {"leafCount", section.tracksPerAlbum},
+                    {"addedAt", album->addedAt},
+                    {"librarySectionID", section.key},
+                    {"Genre", QJsonArray{QJsonObject{{"tag", genre}}}}};
                 if (album->viewCount) {
                     album->json.insert("viewCount", album->viewCount);
                     album->json.insert("lastViewedAt", album->lastViewedAt);
                 }
             }
-            artist->json = QJsonObject{{"ratingKey", artist->key},
-                                       {"key", QString("/library/metadata/" + artist->key + "/children")},
-                                       {"type", "artist"},
-                                       {"title", artist->title},
-                                       {"titleSort", artist->titleSort},
-                                       {"thumb", QString("/library/metadata/" + artist->key + "/thumb/" + QString::number(artist->addedAt))},
-                                       {"addedAt", artist->addedAt},
-                                       {"librarySectionID", section.key}};
+            artist->json = QJsonObject{
+                {"ratingKey", artist->key},
+                {"key", QString("/library/metadata/" + artist->key + "/children")},
+                {"type", "artist"},
+                {"title", artist->title},
+                {"titleSort", artist->titleSort},
+                {"thumb", QString("/library/metadata/" + artist->key + "/thumb/" + QString::number(artist->addedAt))},
+                {"addedAt", artist->addedAt},
+                {"librarySectionID", section.key}};
         }
     }
     for (auto &n : nodes_) {
@@ -420,7 +429,8 @@ FakeResponse FakePlex::handle(const FakeRequest &req) {
     if (token.isEmpty())
         token = param(req, QStringLiteral("X-Plex-Token"));
     if (token != options_.token)
-        return FakeResponse::text("<html><head><title>Unauthorized</title></head><body><h1>401 Unauthorized</h1></body></html>", 401);
+        return FakeResponse::text(
+            "<html><head><title>Unauthorized</title></head><body><h1>401 Unauthorized</h1></body></html>", 401);
 
     const QString first = s.value(0);
     if (first == u"library") {
@@ -431,8 +441,11 @@ FakeResponse FakePlex::handle(const FakeRequest &req) {
                 int id = 1;
                 for (const QString &p : sec.locations)
                     locations.append(QJsonObject{{"id", id++}, {"path", p}});
-                dirs << compact(QJsonObject{{"key", sec.key}, {"type", sec.type}, {"title", sec.title},
-                                            {"agent", "tv.plex.agents.music"}, {"Location", locations}});
+                dirs << compact(QJsonObject{{"key", sec.key},
+                                            {"type", sec.type},
+                                            {"title", sec.title},
+                                            {"agent", "tv.plex.agents.music"},
+                                            {"Location", locations}});
             }
             return jsonBody(container(dirs, std::nullopt, 0, "Directory"));
         }
@@ -513,8 +526,9 @@ void FakePlex::sortNodes(QList<const Node *> &nodes, const QString &sort, quint3
 
 FakeResponse FakePlex::sectionAll(const QString &section, const FakeRequest &req) {
     const QString typeNo = param(req, QStringLiteral("type"));
-    const QString type = typeNo == u"10" ? QStringLiteral("track") : typeNo == u"9" ? QStringLiteral("album")
-                                                                                    : QStringLiteral("artist");
+    const QString type = typeNo == u"10"  ? QStringLiteral("track")
+                         : typeNo == u"9" ? QStringLiteral("album")
+                                          : QStringLiteral("artist");
     const QString artistId = param(req, QStringLiteral("artist.id"));
     const bool played = hasParam(req, QStringLiteral("viewCount>>"));
     const qint64 playedOver = param(req, QStringLiteral("viewCount>>")).toLongLong();
@@ -547,7 +561,8 @@ FakeResponse FakePlex::sectionSearch(const QString &section, const FakeRequest &
     const QString type = param(req, QStringLiteral("type")) == u"9" ? QStringLiteral("album") : QStringLiteral("track");
     QList<QByteArray> items;
     for (const auto &n : nodes_)
-        if (n->section == section && n->type == type && !query.isEmpty() && n->title.contains(query, Qt::CaseInsensitive))
+        if (n->section == section && n->type == type && !query.isEmpty() &&
+            n->title.contains(query, Qt::CaseInsensitive))
             items << n->bytes;
     return jsonBody(container(items, std::nullopt, 0));
 }

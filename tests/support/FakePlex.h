@@ -53,7 +53,7 @@ public:
                         const QString &type = QStringLiteral("audio"));
     bool hasPlaylist(const QString &key) const;
     QString playlistTitle(const QString &key) const;
-    QStringList playlistSongs(const QString &key) const;   // song keys, entry order
+    QStringList playlistSongs(const QString &key) const; // song keys, entry order
     QList<qint64> playlistEntryIds(const QString &key) const;
     QByteArray playlistPoster(const QString &key) const;
     QStringList playlistKeys() const;
