@@ -254,3 +254,18 @@ TEST_F(PlexRequest, MusicSectionsKeepsOnlyMusicInTheServersOrder) {
     });
     EXPECT_TRUE(await(over({})->musicSections()).isEmpty());
 }
+
+TEST_F(PlexRequest, ACallOutlivesItsOwnersReference) {
+    peer.route("GET", "/library/sections", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::json(R"({"MediaContainer":{"Directory":[{"key":"1","type":"artist","title":"M"}]}})");
+        r.delayMs = 100;
+        return r;
+    });
+    auto c = over({"1"});
+    std::weak_ptr<PlexServer> watch = c;
+    auto pending = c->musicSections();
+    c.reset(); // the facade replaced its clients while the call was out
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(await(std::move(pending)).size(), 1);
+    EXPECT_TRUE(watch.expired());
+}
