@@ -28,6 +28,16 @@ void *counted(std::size_t n) {
 
 void *operator new(std::size_t n) { return counted(n); }
 void *operator new[](std::size_t n) { return counted(n); }
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
+    try {
+        return counted(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete[](void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
