@@ -4,6 +4,7 @@
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
 #include "Plex/LocalArt.h"
+#include "Plex/PlexServer.h"
 #include "Plex/TaggedKey.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,12 @@ PlexClient::~PlexClient() { release(); }
 PlexClient::Source PlexClient::make(const MediaServer &server) const {
     if (maker_)
         return maker_(server);
+    switch (server.kind) {
+    case MediaServer::Kind::plex:
+        return std::make_shared<PlexServer>(http_, settings_, server);
+    case MediaServer::Kind::jellyfin:
+        break;
+    }
     return nullptr;
 }
 

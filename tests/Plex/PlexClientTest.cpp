@@ -8,6 +8,7 @@
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "support/TestUtil.h"
+#include "PlexFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -177,14 +178,6 @@ struct FacadeTest : ::testing::Test {
     QString idOf(const PlexClient::Source &s) const { return s ? s->server().id : QStringLiteral("<none>"); }
 };
 
-template <typename T>
-QStringList keysOf(const QList<T> &list) {
-    QStringList out;
-    for (const T &x : list)
-        out << x.ratingKey;
-    return out;
-}
-
 } // namespace
 
 TEST_F(FacadeTest, ServerSetIsBuiltOnlyWhenTheStoredTextChanges) {
@@ -251,11 +244,11 @@ TEST_F(FacadeTest, PoolJoinsInSourceOrderAndDropsFailures) {
     script("")->delayMs = 40;
     script("s1")->delayMs = 70;
     script("s2")->delayMs = 10;
-    EXPECT_EQ(keysOf(await(plex.recentlyAdded(12))), (QStringList{"a", "s1~b", "s2~c"}));
+    EXPECT_EQ(ratingKeys(await(plex.recentlyAdded(12))), (QStringList{"a", "s1~b", "s2~c"}));
     EXPECT_EQ(script("s1")->calls, (QStringList{"recentlyAdded(12)"}));
 
     script("s1")->failWith = "s1 down";
-    EXPECT_EQ(keysOf(await(plex.recentlyAdded(12))), (QStringList{"a", "s2~c"}));
+    EXPECT_EQ(ratingKeys(await(plex.recentlyAdded(12))), (QStringList{"a", "s2~c"}));
 
     script("")->failWith = "home down";
     script("s2")->albums.clear();
@@ -301,16 +294,16 @@ TEST_F(FacadeTest, ByNameSortsAcrossServersOnly) {
         {"addedAt:desc", {"1", "2", "s1~3"}},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(keysOf(await(plex.artists(r.sort))), r.keys) << r.sort.toStdString();
+        EXPECT_EQ(ratingKeys(await(plex.artists(r.sort))), r.keys) << r.sort.toStdString();
 
     // Digits by value; equal names keep the joined order, reversed for descending.
     script("")->albums = {{"x", "Track 10"}, {"y", "same"}};
     script("s1")->albums = {{"z", "Track 2"}, {"w", "Same"}};
-    EXPECT_EQ(keysOf(await(plex.albums("titleSort"))), (QStringList{"y", "s1~w", "s1~z", "x"}));
-    EXPECT_EQ(keysOf(await(plex.albums("titleSort:desc"))), (QStringList{"x", "s1~z", "s1~w", "y"}));
+    EXPECT_EQ(ratingKeys(await(plex.albums("titleSort"))), (QStringList{"y", "s1~w", "s1~z", "x"}));
+    EXPECT_EQ(ratingKeys(await(plex.albums("titleSort:desc"))), (QStringList{"x", "s1~z", "s1~w", "y"}));
 
     configure({server(""), server("s1", "t", {})}); // one usable server keeps its own order
-    EXPECT_EQ(keysOf(await(plex.albums("titleSort"))), (QStringList{"x", "y"}));
+    EXPECT_EQ(ratingKeys(await(plex.albums("titleSort"))), (QStringList{"x", "y"}));
 }
 
 TEST_F(FacadeTest, RandomListsSplitOrShareTheCount) {
@@ -368,7 +361,7 @@ TEST_F(FacadeTest, TracksPageRunsAcrossServersInTurn) {
     script("s1")->calls.clear();
     const TracksPage one = await(plex.tracksPage(5, 3, "titleSort"));
     EXPECT_EQ(one.total, 50);
-    EXPECT_EQ(keysOf(one.tracks), (QStringList{"s1~b5", "s1~b6", "s1~b7"}));
+    EXPECT_EQ(ratingKeys(one.tracks), (QStringList{"s1~b5", "s1~b6", "s1~b7"}));
     EXPECT_EQ(script("s1")->calls, (QStringList{"tracksPage(5,3)"}));
 
     script("s1")->failWith = "gone";
@@ -428,15 +421,15 @@ TEST_F(FacadeTest, RoutedListsAndSearchAreTagged) {
     script("")->artists = {{"a1"}};
     script("s1")->artists = {{"a2"}};
     script("s1")->albums = {{"al", "Album"}};
-    EXPECT_EQ(keysOf(await(plex.albumTracks("s1~al"))), (QStringList{"s1~2"}));
+    EXPECT_EQ(ratingKeys(await(plex.albumTracks("s1~al"))), (QStringList{"s1~2"}));
     EXPECT_EQ(script("s1")->calls.back(), "albumTracks al");
     EXPECT_EQ(await(plex.album("s1~al"))->ratingKey, "s1~al");
     EXPECT_FALSE(await(plex.album("s1~none")));
 
     const SearchResults found = await(plex.search("x"));
-    EXPECT_EQ(keysOf(found.artists), (QStringList{"a1", "s1~a2"}));
-    EXPECT_EQ(keysOf(found.tracks), (QStringList{"1", "s1~2"}));
-    EXPECT_EQ(keysOf(found.albums), (QStringList{"s1~al"}));
+    EXPECT_EQ(ratingKeys(found.artists), (QStringList{"a1", "s1~a2"}));
+    EXPECT_EQ(ratingKeys(found.tracks), (QStringList{"1", "s1~2"}));
+    EXPECT_EQ(ratingKeys(found.albums), (QStringList{"s1~al"}));
 }
 
 TEST_F(FacadeTest, ArtworkComesFromTheThumbsServerOrTheLocalCovers) {

@@ -14,6 +14,15 @@
 // Texts compared as std::string, so failures print them readably.
 inline std::string str(const QString &text) { return text.toStdString(); }
 
+// The rating keys of a list of records, in order.
+template <typename R>
+QStringList ratingKeys(const QList<R> &records) {
+    QStringList out;
+    for (const R &r : records)
+        out << r.ratingKey;
+    return out;
+}
+
 struct PlexFixture : ::testing::Test {
     QTemporaryDir tmp;
     MemorySecretStore secrets;

@@ -17,14 +17,6 @@ QStringList keysOf(const QList<Track> &tracks) {
     return out;
 }
 
-template <typename R>
-QStringList ratingKeys(const QList<R> &records) {
-    QStringList out;
-    for (const R &r : records)
-        out << r.ratingKey;
-    return out;
-}
-
 QList<QPair<QByteArray, QByteArray>> paging(const std::vector<FakeRequest> &log) {
     QList<QPair<QByteArray, QByteArray>> out;
     for (const auto &r : log)
