@@ -270,17 +270,32 @@ QString Settings::keychainProblem() const {
 // ---- writing
 
 bool Settings::write(const QString &key, const QJsonValue &value, const Same &same) {
+    return update(key, [&](const QJsonValue &stored) -> std::optional<QJsonValue> {
+        if (same(stored))
+            return std::nullopt;
+        return value;
+    });
+}
+
+bool Settings::update(const QString &key,
+                      const std::function<std::optional<QJsonValue>(const QJsonValue &)> &change) {
+    if (key == QLatin1String("clientId") || key.isEmpty())
+        return false;
     {
         std::lock_guard w(writeLock_);
-        if (same(lookup(key)))
+        const QJsonValue stored = lookup(key);
+        const std::optional<QJsonValue> value = change(stored);
+        if (!value || (*value == stored && !stored.isUndefined()))
             return false;
-        persist(key, value);
+        if (isCredential(key) && !value->isString())
+            return false; // the keychain keeps text only
+        persist(key, *value);
         {
             std::unique_lock s(storeLock_);
-            store_.insert(key, value);
+            store_.insert(key, *value);
         }
         if (key == QLatin1String("verboseLogging"))
-            Log::shared().setVerbose(asBool(value).value_or(false));
+            Log::shared().setVerbose(asBool(*value).value_or(false));
     }
     notify(key);
     return true;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -93,6 +94,11 @@ public:
     // text only; "clientId" is not writable.
     QJsonValue value(const QString &key) const;
     void setValue(const QString &key, const QJsonValue &value);
+    // Reads and replaces one value in one step: no other writer runs in between, so a change made from
+    // what was read is never lost to, nor undoes, a concurrent write. `change` gets the stored value
+    // (undefined when absent) and gives the new one, or nothing to leave it; it runs under the writers'
+    // lock and must not touch this store. True when the value changed (then it is announced).
+    bool update(const QString &key, const std::function<std::optional<QJsonValue>(const QJsonValue &)> &change);
 
     QString serversJson() const;
     QString plexUrl() const;

@@ -48,6 +48,33 @@ void ServerList::save(Settings &settings, const MediaServer &server) {
     setServers(settings, list);
 }
 
+bool ServerList::update(Settings &settings, const QString &id, const std::function<bool(MediaServer &)> &change) {
+    return settings.update(QStringLiteral("servers"), [&](const QJsonValue &stored) -> std::optional<QJsonValue> {
+        std::optional<QList<MediaServer>> list = MediaServer::decodeList(stored.toString().toUtf8());
+        if (!list)
+            return std::nullopt;
+        auto it = std::find_if(list->begin(), list->end(), [&](const MediaServer &s) { return s.id == id; });
+        if (it == list->end() || !change(*it))
+            return std::nullopt;
+        return QString::fromUtf8(MediaServer::encodeList(*list));
+    });
+}
+
+bool ServerList::modify(Settings &settings, const std::function<bool(QList<MediaServer> &)> &change) {
+    return settings.update(QStringLiteral("servers"), [&](const QJsonValue &stored) -> std::optional<QJsonValue> {
+        const QString current = stored.toString();
+        std::optional<QList<MediaServer>> list = MediaServer::decodeList(current.toUtf8());
+        const bool unreadable = !list && !current.isEmpty();
+        if (!list)
+            list.emplace();
+        if (!change(*list))
+            return std::nullopt;
+        if (unreadable)
+            keepAside(settings, current);
+        return QString::fromUtf8(MediaServer::encodeList(*list));
+    });
+}
+
 void ServerList::removeServer(Settings &settings, const QString &id) {
     QList<MediaServer> list = servers(settings);
     list.removeIf([&](const MediaServer &s) { return s.id == id; });

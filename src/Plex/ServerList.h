@@ -24,6 +24,14 @@ public:
 
     // Replaces the first stored server with the same id in its place, or appends.
     static void save(Settings &settings, const MediaServer &server);
+    // Changes the first stored server with this id in one step of the store, so that no other writer's
+    // change made meanwhile is lost or undone. `change` edits the record as stored now and returns false
+    // to leave it. Nothing is written when no such server is stored (it was removed) or the list does
+    // not decode. True when the stored record changed.
+    static bool update(Settings &settings, const QString &id, const std::function<bool(MediaServer &)> &change);
+    // The whole list in one step of the store; `change` returns false to leave it. Unreadable stored
+    // text counts as an empty list and is kept aside before it is replaced. True when the list changed.
+    static bool modify(Settings &settings, const std::function<bool(QList<MediaServer> &)> &change);
     // Removes every stored server with this id (and writes the list back even when none was there).
     static void removeServer(Settings &settings, const QString &id);
     // The empty id while no stored server has it, else "s" and six lower-case hex digits not yet in use.
