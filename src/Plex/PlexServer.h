@@ -8,6 +8,9 @@
 #include "Core/SingleFlight.h"
 #include "Plex/MediaContainer.h"
 #include "Plex/MediaSource.h"
+#include "Plex/PlexPin.h"
+#include "Plex/PlexResource.h"
+#include "Plex/PlexUser.h"
 
 #include <memory>
 #include <mutex>
@@ -81,6 +84,28 @@ public:
     // The identifier kept for playlist URIs: the record's, or the one fetched once.
     QString machine() const;
 
+    // Plex account sign-in, at the account service (the record is not used). No answer enters the
+    // offline cache: they carry tokens.
+    QCoro::Task<PlexPin> createPin();
+    QCoro::Task<PlexPin> createStrongPin();
+    QCoro::Task<PlexPin> checkPin(qint64 id);
+    // The sign-in page at which the listener approves a strong PIN's code; nothing when it cannot be formed.
+    std::optional<QUrl> authUrl(const QString &code) const;
+    // The token header is sent as given, even when empty.
+    QCoro::Task<PlexUser> user(QString token);
+    // The account's resources that provide "server", in the service's order.
+    QCoro::Task<QList<PlexResource>> resources(QString token);
+
+    // Connection choice.
+    // The connections' addresses, local direct first, then remote direct, then relayed; trimmed of "/".
+    static QStringList ranked(const PlexResource &resource);
+    // The earliest of `urls` (trimmed of "/") whose "/identity" answers 200 with `machineId`, once every
+    // probe has ended; each is bounded by `timeout` seconds. Probes carry no token, and an empty
+    // `machineId` matches nothing. Never throws.
+    QCoro::Task<std::optional<QString>> firstAlive(QStringList urls, QString machineId, double timeout);
+    // Whether `url` answers its library list for `token` with a 2xx status. Never throws.
+    QCoro::Task<bool> probe(QString url, QString token);
+
     // A key as one path segment: every byte but letters, digits and "-._~" percent-encoded.
     static QString segment(const QString &key);
 
@@ -97,6 +122,9 @@ private:
     QCoro::Task<QString> knownMachine();
     QCoro::Task<QString> fetchMachine();
     QCoro::Task<QString> libraryUri(QStringList keys);
+    HttpRequest accountRequest(const QString &pathAndQuery, const QByteArray &method) const;
+    QCoro::Task<PlexPin> newPin(bool strong);
+    QCoro::Task<bool> identifies(QString url, QString machineId, int timeoutMs);
     // A play report: never cached, never failing.
     QCoro::Task<> report(QString path, Query query);
 

@@ -86,8 +86,12 @@ QString ServerList::drawServerId() {
 }
 
 QString ServerList::nextServerId(const Settings &settings, const std::function<QString()> &draw) {
+    return nextServerId(servers(settings), draw);
+}
+
+QString ServerList::nextServerId(const QList<MediaServer> &servers, const std::function<QString()> &draw) {
     QSet<QString> used;
-    for (const MediaServer &s : servers(settings))
+    for (const MediaServer &s : servers)
         used.insert(s.id);
     if (!used.contains(QString()))
         return QString();

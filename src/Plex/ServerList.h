@@ -37,6 +37,7 @@ public:
     // The empty id while no stored server has it, else "s" and six lower-case hex digits not yet in use.
     // `draw` makes one candidate (tests pass their own).
     static QString nextServerId(const Settings &settings, const std::function<QString()> &draw = drawServerId);
+    static QString nextServerId(const QList<MediaServer> &servers, const std::function<QString()> &draw = drawServerId);
     // "s" and the first six characters of a new random UUID, lower case.
     static QString drawServerId();
 

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -247,4 +249,53 @@ TEST_F(ServerListTest, Stations) {
     settings->setStationsJson(R"([{"id":"a","name":"A","url":"u","extra":1}])");
     EXPECT_EQ(StationList::stations(*settings), (QList<WebStation>{{"a", "A", "u"}}));
     EXPECT_EQ((WebStation{"a", "A", "u"}.toJson().keys()), QStringList({"id", "name", "url"}));
+}
+
+TEST_F(ServerListTest, UpdateByIdChangesOnlyWhatIsStoredNow) {
+    ServerList::setServers(*settings, {server("", "http://a", "t", {"1"}), server("s1", "http://b", "u", {"2"})});
+    const int before = announced;
+    // Another writer renamed s1 after this change read it: the rename survives.
+    ServerList::save(*settings, [] { auto s = server("s1", "http://b", "u", {"2"}); s.name = "Den"; return s; }());
+    EXPECT_TRUE(ServerList::update(*settings, "s1", [](MediaServer &s) {
+        s.url = "http://c";
+        return true;
+    }));
+    EXPECT_EQ(stored()[1].name, "Den");
+    EXPECT_EQ(stored()[1].url, "http://c");
+    EXPECT_EQ(announced, before + 2);
+
+    // A change that declines, one that changes nothing, and a server that is gone write nothing.
+    EXPECT_FALSE(ServerList::update(*settings, "s1", [](MediaServer &s) { s.url = "x"; return false; }));
+    EXPECT_FALSE(ServerList::update(*settings, "s1", [](MediaServer &) { return true; }));
+    ServerList::removeServer(*settings, "s1");
+    const int afterRemove = announced;
+    bool called = false;
+    EXPECT_FALSE(ServerList::update(*settings, "s1", [&](MediaServer &) { return called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(storedIds(), QStringList({""}));
+    EXPECT_EQ(announced, afterRemove);
+
+    // Whole-list changes see the list as stored and may append.
+    EXPECT_TRUE(ServerList::modify(*settings, [](QList<MediaServer> &list) {
+        list.append(server(ServerList::nextServerId(list, [] { return QStringLiteral("s9"); }), "http://d", "v", {}));
+        return true;
+    }));
+    EXPECT_EQ(storedIds(), QStringList({"", "s9"}));
+}
+
+TEST_F(ServerListTest, UpdatesFromManyThreadsAreNeverLost) {
+    ServerList::setServers(*settings, {server("", "http://a", "t", {})});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 25; ++i)
+                ServerList::update(*settings, "", [&](MediaServer &s) {
+                    s.sections << QStringLiteral("%1.%2").arg(t).arg(i);
+                    return true;
+                });
+        });
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(stored()[0].sections.size(), 100);
+    QCoreApplication::processEvents();
 }
