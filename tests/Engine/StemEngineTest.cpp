@@ -89,8 +89,8 @@ TEST_F(EngineFixture, StartsIdleAndKeepsSpeedInRange) {
     makeEngine();
     const auto snap = engine->snapshot();
     EXPECT_EQ(snap.token, -1);
-    EXPECT_EQ(snap.rate, 44100);
     EXPECT_FALSE(snap.running);
+    EXPECT_EQ(snap.positionMs(uptimeNanos()), 0);
     engine->setSpeed(3.0);
     ASSERT_TRUE(spinUntil([&] { return engine->snapshot().speed == 2.0; }));
     engine->setSpeed(0.1);
