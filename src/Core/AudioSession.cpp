@@ -1,4 +1,5 @@
 #include "Core/AudioSession.h"
+#include "Core/SoundServer.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -11,9 +12,19 @@ AudioPort portOf(const QAudioDevice &d) {
 
 AudioSession::AudioSession() = default;
 
+AudioSession::AudioSession(std::unique_ptr<SoundServer> server) : server_(std::move(server)) {
+    if (server_) {
+        connect(server_.get(), &SoundServer::changed, this, [this] { recheck(); });
+        recheck(false);
+    }
+}
+
+AudioSession::~AudioSession() = default;
+
 AudioSession &AudioSession::shared() {
     static AudioSession *s = [] {
-        auto *session = new AudioSession; // lives for the process, like the system session
+        // Lives for the process, like the system session.
+        auto *session = new AudioSession(std::make_unique<SoundServer>());
         session->watchSystem();
         return session;
     }();
@@ -25,13 +36,22 @@ void AudioSession::configureForPlayback() { configured_ = true; }
 void AudioSession::watchSystem() {
     devices_ = new QMediaDevices(this);
     connect(devices_, &QMediaDevices::audioOutputsChanged, this, [this] { recheck(); });
-    const QList<AudioPort> route = currentRoute();
-    lastDefault_ = route.isEmpty() ? QByteArray() : route.first().id;
-    lastDefaultName_ = route.isEmpty() ? QString() : route.first().portName;
+    recheck(false);
 }
 
 QList<AudioPort> AudioSession::systemOutputs() const {
     QList<AudioPort> out;
+    if (server_ && server_->connected()) {
+        const QByteArray def = server_->defaultSink();
+        for (const SoundServer::Sink &s : server_->sinks()) {
+            const AudioPort port{AudioPort::typeForDeviceId(s.name), s.description, s.name};
+            if (s.name == def)
+                out.prepend(port);
+            else
+                out << port;
+        }
+        return out;
+    }
     if (!devices_)
         return out;
     const QAudioDevice def = QMediaDevices::defaultAudioOutput();

@@ -1,14 +1,16 @@
 #pragma once
 // The audio session: the category the player asks for, the outputs of the current route and route
-// changes (a change of the default output). GUI thread.
+// changes (a change of the default output), from the sound server when one answers, else from Qt. GUI thread.
 // On Linux the sound server needs no category, so configuring only records the wish.
 #include "Core/AudioPort.h"
 
 #include <QList>
 #include <QObject>
+#include <memory>
 #include <optional>
 
 class QMediaDevices;
+class SoundServer;
 
 class AudioSession : public QObject {
     Q_OBJECT
@@ -17,6 +19,9 @@ public:
     static AudioSession &shared();
     // A session that follows nothing until outputs are injected (tests).
     AudioSession();
+    // A session that follows the given sound server only (tests with a private server).
+    explicit AudioSession(std::unique_ptr<SoundServer> server);
+    ~AudioSession() override;
 
     // Playback category, long-form route sharing. Never fails on this platform.
     void configureForPlayback();
@@ -42,7 +47,8 @@ private:
     QList<AudioPort> systemOutputs() const;
 
     bool configured_ = false;
-    QMediaDevices *devices_ = nullptr;
+    std::unique_ptr<SoundServer> server_; // preferred: it reports default-output changes
+    QMediaDevices *devices_ = nullptr;    // otherwise Qt's view of the outputs
     std::optional<QList<AudioPort>> injected_;
     QByteArray lastDefault_;
     QString lastDefaultName_;

@@ -1,6 +1,8 @@
 #include "Core/AudioSession.h"
+#include "Core/SoundServer.h"
 #include "EQ/EqController.h"
 #include "Engine/EqMath.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
@@ -295,4 +297,34 @@ TEST(EqController, UnreadableFilesGiveTheFirstRun) {
     fx.write(R"({"profiles":[]})");
     EqController eq(fx.dir.path(), &fx.session);
     EXPECT_EQ(eq.state().profiles, QList<EqProfile>{EqProfile::flat()});
+}
+
+// The whole path on a real sound server: default-output changes switch the device and its profile.
+TEST(EqController, FollowsARealSoundServer) {
+    PrivateSoundServer pulse({{"alsa_output.pci-0000_00_1f.3.analog-stereo", "Built-in Audio"},
+                              {"bluez_sink.00_11_22_33_44_55.a2dp_sink", "Buds"}});
+    if (!pulse.running())
+        GTEST_SKIP() << "no PulseAudio server to start";
+    QTemporaryDir dir;
+    AudioSession session(std::make_unique<SoundServer>(pulse.address()));
+    EqController eq(dir.path(), &session);
+    EXPECT_EQ(eq.device(), OutputDevice::speaker());
+    EXPECT_EQ(eq.active()->id, "speaker");
+    int published = 0;
+    eq.onParams = [&](const std::optional<EqParams> &) { ++published; };
+
+    ASSERT_TRUE(pulse.pactl({"set-default-sink", "bluez_sink.00_11_22_33_44_55.a2dp_sink"}));
+    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device().type == AudioPort::bluetoothA2DP; }, 3000));
+    EXPECT_EQ(eq.device().label(), "Buds");
+    EXPECT_EQ(eq.active()->id, "flat");
+    EXPECT_EQ(published, 1);
+    const EqProfile buds = eq.create("Buds", std::nullopt);
+    eq.link(buds.id, eq.device(), true);
+
+    ASSERT_TRUE(pulse.pactl({"set-default-sink", "alsa_output.pci-0000_00_1f.3.analog-stereo"}));
+    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device() == OutputDevice::speaker(); }, 3000));
+    EXPECT_EQ(eq.active()->id, "speaker");
+    ASSERT_TRUE(pulse.pactl({"set-default-sink", "bluez_sink.00_11_22_33_44_55.a2dp_sink"}));
+    ASSERT_TRUE(testutil::spinUntil([&] { return eq.active()->id == buds.id; }, 3000));
+    EXPECT_EQ(eq.state().seenDevices.size(), 2);
 }

@@ -1,0 +1,185 @@
+#include "Core/SoundServer.h"
+#include "Core/Log.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <pulse/pulseaudio.h>
+
+struct SoundServer::Impl {
+    SoundServer *owner = nullptr;
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *ctx = nullptr;
+
+    // Written on the server thread, read anywhere under `lock`.
+    mutable std::mutex lock;
+    std::condition_variable settled; // the first snapshot arrived, or the connection failed
+    bool ready = false;
+    bool done = false;
+    QByteArray defaultSink;
+    QList<Sink> sinks;
+
+    // Server thread only: the refresh being gathered.
+    bool refreshing = false;
+    bool again = false;
+    QByteArray pendingDefault;
+    QList<Sink> pendingSinks;
+
+    void refresh();
+    void finishRefresh();
+    void settle(bool connected);
+
+    static void onState(pa_context *c, void *self);
+    static void onEvent(pa_context *, pa_subscription_event_type_t, uint32_t, void *self);
+    static void onServerInfo(pa_context *, const pa_server_info *info, void *self);
+    static void onSink(pa_context *, const pa_sink_info *info, int eol, void *self);
+};
+
+void SoundServer::Impl::settle(bool connected) {
+    {
+        std::lock_guard g(lock);
+        ready = connected;
+        done = true;
+    }
+    settled.notify_all();
+}
+
+void SoundServer::Impl::onState(pa_context *c, void *self) {
+    auto *d = static_cast<Impl *>(self);
+    switch (pa_context_get_state(c)) {
+    case PA_CONTEXT_READY:
+        pa_context_set_subscribe_callback(c, &Impl::onEvent, d);
+        if (pa_operation *op = pa_context_subscribe(
+                c, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr, nullptr))
+            pa_operation_unref(op);
+        d->refresh();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED: {
+        const bool wasReady = [&] {
+            std::lock_guard g(d->lock);
+            return d->ready;
+        }();
+        d->settle(false);
+        if (wasReady) // the server went away: no outputs any more
+            QMetaObject::invokeMethod(d->owner, [o = QPointer<SoundServer>(d->owner)] { if (o) emit o->changed(); },
+                                      Qt::QueuedConnection);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SoundServer::Impl::onEvent(pa_context *, pa_subscription_event_type_t, uint32_t, void *self) {
+    static_cast<Impl *>(self)->refresh();
+}
+
+void SoundServer::Impl::refresh() {
+    if (refreshing) { // one gathering at a time; run once more after it
+        again = true;
+        return;
+    }
+    refreshing = true;
+    again = false;
+    pendingDefault.clear();
+    pendingSinks.clear();
+    if (pa_operation *op = pa_context_get_server_info(ctx, &Impl::onServerInfo, this))
+        pa_operation_unref(op);
+    else
+        refreshing = false;
+}
+
+void SoundServer::Impl::onServerInfo(pa_context *c, const pa_server_info *info, void *self) {
+    auto *d = static_cast<Impl *>(self);
+    if (info && info->default_sink_name)
+        d->pendingDefault = QByteArray(info->default_sink_name);
+    if (pa_operation *op = pa_context_get_sink_info_list(c, &Impl::onSink, d))
+        pa_operation_unref(op);
+    else
+        d->finishRefresh();
+}
+
+void SoundServer::Impl::onSink(pa_context *, const pa_sink_info *info, int eol, void *self) {
+    auto *d = static_cast<Impl *>(self);
+    if (eol == 0 && info) {
+        d->pendingSinks << Sink{QByteArray(info->name), QString::fromUtf8(info->description ? info->description : info->name)};
+        return;
+    }
+    d->finishRefresh();
+}
+
+void SoundServer::Impl::finishRefresh() {
+    bool changedNow = false;
+    {
+        std::lock_guard g(lock);
+        changedNow = !ready || defaultSink != pendingDefault || sinks != pendingSinks;
+        defaultSink = pendingDefault;
+        sinks = pendingSinks;
+        ready = true;
+        done = true;
+    }
+    settled.notify_all();
+    refreshing = false;
+    if (changedNow) // server thread -> GUI thread
+        QMetaObject::invokeMethod(owner, [o = QPointer<SoundServer>(owner)] { if (o) emit o->changed(); },
+                                  Qt::QueuedConnection);
+    if (again)
+        refresh();
+}
+
+SoundServer::SoundServer(const QByteArray &server, int waitMs, QObject *parent) : QObject(parent), d(new Impl) {
+    d->owner = this;
+    d->loop = pa_threaded_mainloop_new();
+    if (!d->loop) {
+        d->done = true;
+        return;
+    }
+    d->ctx = pa_context_new(pa_threaded_mainloop_get_api(d->loop), "Quavora");
+    pa_context_set_state_callback(d->ctx, &Impl::onState, d.get());
+    pa_threaded_mainloop_lock(d->loop);
+    const bool started = pa_context_connect(d->ctx, server.isEmpty() ? nullptr : server.constData(),
+                                            PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+                         pa_threaded_mainloop_start(d->loop) >= 0;
+    pa_threaded_mainloop_unlock(d->loop);
+    if (!started) {
+        d->done = true;
+        return;
+    }
+    std::unique_lock lk(d->lock);
+    d->settled.wait_for(lk, std::chrono::milliseconds(waitMs), [this] { return d->done; });
+    if (!d->ready)
+        Log::i(QStringLiteral("audio"), QStringLiteral("no sound server answered; outputs come from Qt"));
+}
+
+SoundServer::~SoundServer() {
+    if (!d->loop)
+        return;
+    pa_threaded_mainloop_lock(d->loop);
+    if (d->ctx) {
+        pa_context_set_state_callback(d->ctx, nullptr, nullptr);
+        pa_context_set_subscribe_callback(d->ctx, nullptr, nullptr);
+        pa_context_disconnect(d->ctx);
+        pa_context_unref(d->ctx);
+    }
+    pa_threaded_mainloop_unlock(d->loop);
+    pa_threaded_mainloop_stop(d->loop);
+    pa_threaded_mainloop_free(d->loop);
+}
+
+bool SoundServer::connected() const {
+    std::lock_guard g(d->lock);
+    return d->ready;
+}
+
+QByteArray SoundServer::defaultSink() const {
+    std::lock_guard g(d->lock);
+    return d->defaultSink;
+}
+
+QList<SoundServer::Sink> SoundServer::sinks() const {
+    std::lock_guard g(d->lock);
+    return d->sinks;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The sound server's outputs (PulseAudio, or PipeWire through its PulseAudio protocol): the sinks, the
+// default sink and their changes, which the media layer of Qt 6.4 neither reports nor refreshes on Linux.
+// Callbacks run on the server's own thread; snapshots are read and `changed` arrives on the GUI thread.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class SoundServer : public QObject {
+    Q_OBJECT
+public:
+    struct Sink {
+        QByteArray name; // the sink name, which is also Qt's audio device id
+        QString description;
+        friend bool operator==(const Sink &, const Sink &) = default;
+    };
+
+    // Connects to `server` (empty: the session's own) without ever starting one, and waits up to
+    // `waitMs` for the first list of sinks.
+    explicit SoundServer(const QByteArray &server = {}, int waitMs = 1000, QObject *parent = nullptr);
+    ~SoundServer() override;
+
+    // Whether the server answered (and still does).
+    bool connected() const;
+    QByteArray defaultSink() const;
+    QList<Sink> sinks() const;
+
+signals:
+    // The sinks or the default sink changed.
+    void changed();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,42 @@
+#include "Core/AudioSession.h"
+#include "Core/SoundServer.h"
+#include "support/PrivateSoundServer.h"
+
+#include <gtest/gtest.h>
+
+TEST(SoundServer, FollowsSinksAndTheDefaultOutput) {
+    PrivateSoundServer pulse({{"alsa_output.pci-0000_00_1f.3.analog-stereo", "Speakers"},
+                              {"bluez_sink.00_11_22_33_44_55.a2dp_sink", "Buds"}});
+    if (!pulse.running())
+        GTEST_SKIP() << "no PulseAudio server to start";
+    AudioSession session(std::make_unique<SoundServer>(pulse.address()));
+    int changes = 0;
+    QObject::connect(&session, &AudioSession::routeChanged, [&] { ++changes; });
+
+    const QList<AudioPort> first = session.outputs();
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0], (AudioPort{AudioPort::builtInSpeaker, "Speakers", "alsa_output.pci-0000_00_1f.3.analog-stereo"}));
+    EXPECT_EQ(first[1].portType, AudioPort::bluetoothA2DP);
+    EXPECT_EQ(first[1].portName, "Buds");
+
+    // Choosing another default output is a route change.
+    ASSERT_TRUE(pulse.pactl({"set-default-sink", "bluez_sink.00_11_22_33_44_55.a2dp_sink"}));
+    ASSERT_TRUE(testutil::spinUntil([&] { return changes == 1; }, 3000));
+    EXPECT_EQ(session.currentRoute().first().portName, "Buds");
+
+    // A new device that does not become the default changes the list, not the route.
+    ASSERT_TRUE(pulse.pactl({"load-module", "module-null-sink", "sink_name=hdmi_output.hdmi-stereo",
+                             "sink_properties=device.description=TV"}));
+    ASSERT_TRUE(testutil::spinUntil([&] { return session.outputs().size() == 3; }, 3000));
+    testutil::spinFor(50);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(session.outputs().last().portType, AudioPort::hdmi);
+}
+
+TEST(SoundServer, NoServerMeansNoOutputs) {
+    SoundServer none("unix:/nonexistent/quavora/native", 2000);
+    EXPECT_FALSE(none.connected());
+    EXPECT_TRUE(none.sinks().isEmpty());
+    AudioSession session(std::make_unique<SoundServer>("unix:/nonexistent/quavora/native", 2000));
+    EXPECT_TRUE(session.currentRoute().isEmpty());
+}

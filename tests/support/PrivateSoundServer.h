@@ -1,0 +1,58 @@
+#pragma once
+// A PulseAudio server of the test's own, on a private socket, with null sinks standing in for devices;
+// nothing else on the machine sees it. Test thread.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include "support/TestUtil.h"
+
+class PrivateSoundServer {
+public:
+    // Starts the server with one null sink per (name, description); check running() after.
+    explicit PrivateSoundServer(const QList<QPair<QString, QString>> &sinks) {
+        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty())
+            return;
+        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QStringList args = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                            "--log-target=stderr", "--log-level=error",
+                            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()};
+        for (const auto &s : sinks)
+            args << "--load=module-null-sink sink_name=" + s.first + " sink_properties=\"device.description='" + s.second + "'\"";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir_.path());
+        env.insert("XDG_RUNTIME_DIR", dir_.path());
+        env.insert("PULSE_RUNTIME_PATH", dir_.filePath("pulse"));
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start("pulseaudio", args);
+        running_ = server_.waitForStarted(5000) &&
+                   testutil::spinUntil([&] { return QFile::exists(socket()) || server_.state() != QProcess::Running; }, 5000) &&
+                   server_.state() == QProcess::Running;
+    }
+    ~PrivateSoundServer() {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(3000))
+                server_.kill();
+            server_.waitForFinished(1000);
+        }
+    }
+
+    bool running() const { return running_; }
+    QString socket() const { return dir_.filePath("native"); }
+    QByteArray address() const { return ("unix:" + socket()).toUtf8(); }
+
+    // Runs pactl against this server; true when it succeeded.
+    bool pactl(const QStringList &args) const {
+        QProcess p;
+        p.start("pactl", QStringList{"-s", QString::fromUtf8(address())} + args);
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess server_;
+    bool running_ = false;
+};
