@@ -6,6 +6,7 @@
 // threads only.
 #include "Core/NotSignedIn.h"
 #include "Plex/MediaSource.h"
+#include "Plex/PlexResource.h"
 
 #include <QCollator>
 #include <QObject>
@@ -24,6 +25,7 @@
 #include <vector>
 
 class Http;
+class PlexServer;
 class Settings;
 
 class PlexClient : public QObject {
@@ -113,17 +115,30 @@ public:
     // Wakes every blocked streamUrlNow and refuses new ones; runs at shutdown and in the destructor.
     void release();
 
-    // Re-chooses the connection of each Plex server; true when a stored address changed. Not built
-    // yet: it changes nothing and says so.
-    QCoro::Task<bool> reroute(QString reason) {
-        ++reroutes;
-        lastReason = reason;
-        co_return false;
-    }
-    int reroutes = 0;
-    QString lastReason;
+    // Re-chooses the address of every stored Plex server with a token, one server after another: its
+    // known addresses are probed, the account asked for fresh ones when none answers or none are known,
+    // and a change is written to the record as stored now. True when a stored address changed; false at
+    // once while another run is under way. `reason` only names the run in the log. Never fails.
+    QCoro::Task<bool> reroute(QString reason);
+
+    // What an account sync stored: servers that answered, and servers that did not.
+    struct Synced {
+        int saved = 0;
+        int unreachable = 0;
+    };
+    // Adds or updates one stored server per account server that answers a probe, in the account's
+    // order; never removes or reorders. Fails when the account's server list cannot be read.
+    QCoro::Task<Synced> syncAccount(QString token);
 
 private:
+    // One account server that answered: the address that did, and its music sections (maybe none).
+    struct Hit {
+        PlexResource res;
+        QString url;
+        QList<MusicSection> secs;
+    };
+    QCoro::Task<std::optional<Hit>> reach(std::shared_ptr<PlexServer> probe, PlexResource res, QString accountToken) const;
+
     template <typename T>
     struct PoolState {
         explicit PoolState(qsizetype n) : answers(size_t(n)) {}
@@ -147,7 +162,8 @@ private:
     Http *http_;
     Settings *settings_;
     Maker maker_;
-    mutable std::mutex lock_;                    // guards builtFrom_ and built_; the settings' lock nests inside
+    mutable std::mutex lock_;                    // guards builtFrom_, built_ and rerouting_; the settings' lock nests inside
+    bool rerouting_ = false;                     // a re-choice is under way
     mutable QString builtFrom_{QChar(0)};        // equals no stored text, so the first use builds
     mutable QList<Source> built_;
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();

@@ -11,10 +11,14 @@
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
 #include "Playback/NowPlaying.h"
+#include "Core/Log.h"
 #include "Plex/PlexClient.h"
+#include "Plex/ServerList.h"
+#include "support/FakePeer.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,19 +59,51 @@ TEST(AppGraph, SettingsReachTheServicesThatFollowThem) {
     g.settings->setCacheLimitGb(before);
 }
 
+namespace {
+// A stored Plex server whose address went dead while its other connection, a fake on loopback, answers:
+// each re-choice probes the fake once, and the first moves the address there and logs why.
+struct MovedServer {
+    FakePeer peer;
+    Settings &settings;
+    explicit MovedServer(Settings &s) : settings(s) {
+        peer.route("GET", "/identity", [](const FakeRequest &) {
+            return FakeResponse::json(R"({"MediaContainer":{"machineIdentifier":"m-den"}})");
+        });
+        MediaServer den;
+        den.name = QStringLiteral("Den");
+        den.url = QStringLiteral("http://127.0.0.1:9");
+        den.token = QStringLiteral("den-token");
+        den.machineId = QStringLiteral("m-den");
+        den.connections = QStringList{peer.base().toString()};
+        ServerList::setServers(settings, {den});
+    }
+    ~MovedServer() { ServerList::setServers(settings, {}); }
+    int probes() const { return peer.count("/identity"); }
+    QString url() const { return ServerList::servers(settings).value(0).url; }
+    bool logged(const QString &reason) const {
+        QFile f(Log::shared().path());
+        return f.open(QIODevice::ReadOnly) &&
+               f.readAll().contains((" I [plex] Den (" + reason + "): http://127.0.0.1:9 -> " + peer.base().toString()).toUtf8());
+    }
+};
+} // namespace
+
 TEST(AppGraph, NetworkChangeReroutesAfterDelay) {
     AppGraph g;
+    MovedServer den(*g.settings);
     g.net->apply({.satisfied = false});
     testutil::spinFor(300);
-    EXPECT_EQ(g.plex->reroutes, 0);
-    EXPECT_TRUE(testutil::spinUntil([&] { return g.plex->reroutes == 1; }, 3000));
-    EXPECT_EQ(g.plex->lastReason, "network changed");
-    EXPECT_EQ(g.carPlex->reroutes, 0);
+    EXPECT_EQ(den.probes(), 0);
+    EXPECT_TRUE(testutil::spinUntil([&] { return den.url() == den.peer.base().toString(); }, 3000));
+    EXPECT_TRUE(den.logged(QStringLiteral("network changed")));
+    testutil::spinFor(100);
+    EXPECT_EQ(den.probes(), 1); // the car's facade does not re-choose
 }
 
 TEST(SceneLifecycle, PhaseChangesSetTheFlagAndRunActiveHooksOnce) {
     AppActivity::resetForTests();
     AppGraph g;
+    MovedServer den(*g.settings);
     SceneLifecycle life(&g);
     const qsizetype seenAtStart = g.eq->state().seenDevices.size();
 
@@ -92,10 +128,12 @@ TEST(SceneLifecycle, PhaseChangesSetTheFlagAndRunActiveHooksOnce) {
         if (s.phase == ScenePhase::Active) {
             EXPECT_EQ(g.eq->device().name, name);
         }
-        EXPECT_EQ(g.plex->reroutes, s.refreshes);
+        EXPECT_TRUE(testutil::spinUntil([&] { return den.probes() == s.refreshes; }, 3000));
+        testutil::spinFor(50); // the run ends right after its probe
+        EXPECT_EQ(den.probes(), s.refreshes);
         EXPECT_EQ(g.downloads->refreshes, s.refreshes);
     }
-    EXPECT_EQ(g.plex->lastReason, "foreground");
+    EXPECT_TRUE(den.logged(QStringLiteral("foreground")));
     AudioSession::shared().injectOutputs(std::nullopt, false);
     AppActivity::resetForTests();
 }
