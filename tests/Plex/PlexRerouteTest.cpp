@@ -139,8 +139,15 @@ TEST_F(Rechoice, TheAccountFillsConnectionsOrGivesAFreshAddress) {
     EXPECT_EQ(stored()[0].url, at(b));
     EXPECT_EQ(stored()[0].connections, QStringList({at(a), at(c), at(b)}));
 
-    // Without a machine identifier nothing is asked and nothing changes.
+    // The account failing is dropped: nothing answers, nothing changes.
     b.stop();
+    const MediaServer lost = plexServer("", at(c), "m1", QStringList{at(c)});
+    ServerList::setServers(settings, {lost});
+    account.setResourcesBody("down", 503);
+    EXPECT_FALSE(await(plex.reroute(QStringLiteral("foreground"))));
+    EXPECT_EQ(stored(), QList<MediaServer>({lost}));
+
+    // Without a machine identifier nothing is asked and nothing changes.
     const MediaServer anonymous = plexServer("", at(c), "", QStringList{at(c)});
     ServerList::setServers(settings, {anonymous});
     const size_t asked = accountPeer.requests().size();
