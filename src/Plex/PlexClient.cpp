@@ -1,5 +1,6 @@
 #include "Plex/PlexClient.h"
 
+#include "Core/Http.h"
 #include "Core/Log.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
@@ -335,8 +336,8 @@ std::optional<QUrl> PlexClient::streamUrlNow(const Track &track) {
     QThread *const here = QThread::currentThread();
     const QCoreApplication *app = QCoreApplication::instance();
     // The answer is made on this facade's thread: waiting for it there could never end.
-    if (here == thread() || (app && here == app->thread())) {
-        Log::e(logTag, QStringLiteral("stream address asked for on the GUI thread; refused"));
+    if (here == thread() || (app && here == app->thread()) || (http_ && here == http_->thread())) {
+        Log::e(logTag, QStringLiteral("stream address asked for on the GUI or network thread; refused"));
         return std::nullopt;
     }
     struct Box {
@@ -370,11 +371,12 @@ std::optional<QUrl> PlexClient::streamUrlNow(const Track &track) {
         },
         Qt::QueuedConnection);
     std::unique_lock wait(gate->mutex);
-    const bool answered = gate->woken.wait_for(wait, std::chrono::milliseconds(streamUrlNowTimeoutMs),
+    const int limitMs = streamUrlNowTimeoutMs_;
+    const bool answered = gate->woken.wait_for(wait, std::chrono::milliseconds(limitMs),
                                                [&] { return box->done || gate->closed; });
     if (!answered) {
         wait.unlock();
-        Log::e(logTag, QStringLiteral("stream address not ready after %1 s; given up").arg(streamUrlNowTimeoutMs / 1000));
+        Log::e(logTag, QStringLiteral("stream address not ready after %1 ms; given up").arg(limitMs));
         return std::nullopt;
     }
     return box->done ? box->url : std::nullopt;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -112,6 +113,8 @@ public:
     // most streamUrlNowTimeoutMs, and given up at shutdown. Refused (nothing) on the GUI thread.
     std::optional<QUrl> streamUrlNow(const Track &track);
     static constexpr int streamUrlNowTimeoutMs = 15000;
+    // Tests shorten the wait.
+    void setStreamUrlNowTimeout(int ms) { streamUrlNowTimeoutMs_ = ms; }
     // Wakes every blocked streamUrlNow and refuses new ones; runs at shutdown and in the destructor.
     void release();
 
@@ -167,6 +170,7 @@ private:
     mutable QString builtFrom_{QChar(0)};        // equals no stored text, so the first use builds
     mutable QList<Source> built_;
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    std::atomic<int> streamUrlNowTimeoutMs_ = streamUrlNowTimeoutMs;
 };
 
 template <typename T>

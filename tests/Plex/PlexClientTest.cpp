@@ -165,7 +165,12 @@ struct FacadeTest : ::testing::Test {
     int made = 0;
     PlexClient plex{nullptr, &settings, [this](const MediaServer &s) -> PlexClient::Source {
                         ++made;
-                        return std::make_shared<ScriptedSource>(s, script(s.id));
+                        auto source = std::make_shared<ScriptedSource>(s, script(s.id));
+                        // A call still waiting when its test ends resumes later: its source must
+                        // still be there, as a real client in flight keeps itself.
+                        static auto *inFlight = new std::vector<PlexClient::Source>;
+                        inFlight->push_back(source);
+                        return source;
                     }};
 
     std::shared_ptr<Script> script(const QString &id) {
@@ -484,7 +489,7 @@ TEST_F(FacadeTest, StreamUrlNowWaitsForTheGuiThread) {
 
 TEST_F(FacadeTest, StreamUrlNowIsReleasedAtShutdown) {
     configure({server("s1")});
-    script("s1")->delayMs = 10000;
+    script("s1")->delayMs = 2000;
     std::atomic<bool> done = false;
     std::optional<QUrl> got = QUrl("x:");
     QElapsedTimer t;
@@ -502,5 +507,20 @@ TEST_F(FacadeTest, StreamUrlNowIsReleasedAtShutdown) {
     EXPECT_LT(t.elapsed(), 2000);
     std::thread later([&] { got = plex.streamUrlNow(track("s1~5", "s1~/p")); });
     later.join(); // refused at once after shutdown
+    EXPECT_FALSE(got);
+}
+
+TEST_F(FacadeTest, StreamUrlNowGivesUpAfterItsLimit) {
+    configure({server("s1")});
+    script("s1")->delayMs = 2000;
+    plex.setStreamUrlNowTimeout(100);
+    std::atomic<bool> done = false;
+    std::optional<QUrl> got = QUrl("x:");
+    std::thread worker([&] {
+        got = plex.streamUrlNow(track("s1~5", "s1~/p"));
+        done = true;
+    });
+    EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }, 1500)); // long before the source answers
+    worker.join();
     EXPECT_FALSE(got);
 }
