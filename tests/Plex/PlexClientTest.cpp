@@ -524,3 +524,32 @@ TEST_F(FacadeTest, StreamUrlNowGivesUpAfterItsLimit) {
     worker.join();
     EXPECT_FALSE(got);
 }
+
+TEST_F(FacadeTest, ReadersOnOtherThreadsSeeWholeSetsWhileTheListChanges) {
+    configure({server(""), server("s1")});
+    std::atomic<bool> stop = false;
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            while (!stop) {
+                const auto hit = plex.route(QStringLiteral("s1~9"));
+                // Every list written names s1: a reader sees one whole set or the next.
+                if (!hit || hit->first->server().id != u"s1" || hit->second != u"9")
+                    ++wrong;
+                const auto art = plex.artUrl(QStringLiteral("s1~/t"), 10);
+                if (!art || art->host() != u"s1.art")
+                    ++wrong;
+            }
+        });
+    for (int i = 0; i < 200; ++i) {
+        MediaServer renamed = server("s1");
+        renamed.name = QString::number(i);
+        configure({server(""), renamed});
+    }
+    stop = true;
+    for (auto &r : readers)
+        r.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(plex.all().back()->server().name, "199");
+}
