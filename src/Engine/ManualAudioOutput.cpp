@@ -24,9 +24,7 @@ qint64 ManualAudioOutput::pull(float *dst, qint64 frames, qint64 nowNanos) {
     std::lock_guard g(mutex_);
     qint64 supplied = 0;
     if (running_ && tap_) {
-        const qint64 before = tap_->consumed();
-        tap_->render(dst, frames, nowNanos);
-        supplied = tap_->consumed() - before;
+        tap_->render(dst, frames, nowNanos, &supplied);
     } else {
         std::memset(dst, 0, size_t(frames) * 2 * sizeof(float));
     }

@@ -20,8 +20,8 @@ public:
     void setLatencyNanos(qint64 nanos);
 
     // Renders `frames` interleaved stereo frames into `dst` (silence while stopped or detached).
-    // `nowNanos` is the time stamp handed to the tap (0: now). Returns the frames the tap supplied from
-    // its ring (the rest is silence).
+    // `nowNanos` is the time stamp handed to the tap (0: now). Returns the frames of `dst` that carry
+    // audio (the rest is silence; at a speed other than 1.0 the tap takes about speed x that from its ring).
     qint64 pull(float *dst, qint64 frames, qint64 nowNanos = 0);
     std::vector<float> pull(qint64 frames);
 

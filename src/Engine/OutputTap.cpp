@@ -16,13 +16,16 @@ qint64 clampToInt64(__int128 v) {
 }
 } // namespace
 
-OutputTap::OutputTap(int rate, qint64 frames) : ring_(frames), rate_(rate) {}
+OutputTap::OutputTap(int rate, qint64 frames)
+    : ring_(frames), rate_(rate), stretcher_(rate >= 8000 ? std::make_unique<TimeStretcher>(rate) : nullptr) {}
 
 qint64 OutputTap::ringFramesFor(int rate) {
     return std::max<qint64>(4096, qint64(std::max(rate, 0)) * 600 / 1000);
 }
 
-bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos) {
+bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *filled) {
+    if (filled)
+        *filled = 0;
     if (!dst || frames < 1)
         return false;
     UnfairGuard g(lock_);
@@ -30,20 +33,40 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos) {
         std::memset(dst, 0, size_t(frames) * 2 * sizeof(float));
         return true;
     }
-    lastStart_ = consumed_;
     lastNanos_ = nowNanos > 0 ? nowNanos : uptimeNanos();
-    qint64 filled = 0;
-    while (filled < frames) {
-        const qint64 want = std::min(frames - filled, pieceFrames);
-        const qint64 got = ring_.read(dst + 2 * filled, want);
-        filled += got;
+    if (speedFactor_ != 1.0 && stretcher_) {
+        // The first frame of this buffer is the source frame the stretcher has not yet let out.
+        lastStart_ = std::max<qint64>(0, consumed_ - stretcher_->heldSourceFrames());
+        stretching_ = true;
+        const qint64 out = stretcher_->render(dst, frames, speedFactor_, &OutputTap::pullRing, this);
+        released_ = std::max<qint64>(0, consumed_ - stretcher_->heldSourceFrames());
+        if (filled)
+            *filled = out;
+        return false;
+    }
+    lastStart_ = consumed_;
+    qint64 done = 0;
+    while (done < frames) {
+        const qint64 want = std::min(frames - done, pieceFrames);
+        const qint64 got = ring_.read(dst + 2 * done, want);
+        done += got;
         consumed_ += got;
         if (got < want)
             break;
     }
-    if (filled < frames)
-        std::memset(dst + 2 * filled, 0, size_t(frames - filled) * 2 * sizeof(float));
+    if (done < frames)
+        std::memset(dst + 2 * done, 0, size_t(frames - done) * 2 * sizeof(float));
+    released_ = consumed_;
+    if (filled)
+        *filled = done;
     return false;
+}
+
+qint64 OutputTap::pullRing(void *self, float *dst, qint64 frames) {
+    auto *tap = static_cast<OutputTap *>(self); // called from render(), under the tap's lock
+    const qint64 got = tap->ring_.read(dst, frames);
+    tap->consumed_ += got;
+    return got;
 }
 
 qint64 OutputTap::presented(qint64 nowNanos, qint64 limit) const {
@@ -57,16 +80,21 @@ qint64 OutputTap::presented(qint64 nowNanos, qint64 limit) const {
     __int128 frames = 0;
     if (std::isfinite(scaled) && std::fabs(scaled) < 1e37)
         frames = __int128(std::trunc(scaled)) / 1'000'000'000;
-    const __int128 heard = std::min<__int128>(consumed_, __int128(lastStart_) + frames);
+    const __int128 heard = std::min<__int128>(released_, __int128(lastStart_) + frames);
     return std::min(limit, clampToInt64(std::max<__int128>(0, heard)));
 }
 
 void OutputTap::flush() {
     UnfairGuard g(lock_);
     ring_.reset();
+    if (stretching_) {
+        stretcher_->reset();
+        stretching_ = false;
+    }
     lastStart_ = 0;
     lastNanos_ = 0;
     consumed_ = 0;
+    released_ = 0;
 }
 
 void OutputTap::setRunning(bool on) {
@@ -92,6 +120,12 @@ qint64 OutputTap::latencyNanos() const {
 void OutputTap::setSpeedFactor(double speed) {
     UnfairGuard g(lock_);
     speedFactor_ = std::isfinite(speed) && speed > 0 ? speed : 1.0;
+    if (speedFactor_ == 1.0 && stretching_) {
+        // What the stretcher still holds is dropped: normal speed resumes from the ring at once.
+        stretcher_->reset();
+        stretching_ = false;
+        released_ = consumed_;
+    }
 }
 
 double OutputTap::speedFactor() const {

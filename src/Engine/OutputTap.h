@@ -4,8 +4,10 @@
 // called by one output thread at a time.
 #include "Core/UnfairLock.h"
 #include "Engine/FloatRing.h"
+#include "Engine/TimeStretcher.h"
 
 #include <QtGlobal>
+#include <memory>
 
 class OutputTap {
 public:
@@ -21,19 +23,22 @@ public:
 
     // Fills `frames` interleaved stereo frames of `dst`. `nowNanos` is the output's time stamp of this
     // buffer in uptime nanoseconds; 0 or less means "now". Returns true when the output was stopped and
-    // the buffer is pure silence. An underrun is zero-filled and does not advance the clock.
-    bool render(float *dst, qint64 frames, qint64 nowNanos = 0);
+    // the buffer is pure silence. An underrun is zero-filled and does not advance the clock. `filled`
+    // receives the frames of `dst` that carry audio. At any speed but exactly 1.0 the ring's frames pass
+    // through the time stretcher, which takes speed x frames from the ring; at 1.0 they are copied as is.
+    bool render(float *dst, qint64 frames, qint64 nowNanos = 0, qint64 *filled = nullptr);
 
     // Ring frames the listener has heard by `nowNanos`, never more than `limit`.
     qint64 presented(qint64 nowNanos, qint64 limit) const;
 
-    // Empties the ring and restarts the clock.
+    // Empties the ring and the stretcher and restarts the clock.
     void flush();
 
     void setRunning(bool on);
     bool running() const;
     void setLatencyNanos(qint64 nanos);
     qint64 latencyNanos() const;
+    // Speeds other than exactly 1.0 switch the stretcher in; 1.0 switches it out (and empties it).
     void setSpeedFactor(double speed);
     double speedFactor() const;
 
@@ -41,13 +46,18 @@ public:
     qint64 consumed() const;
 
 private:
+    static qint64 pullRing(void *self, float *dst, qint64 frames);
+
     FloatRing ring_;
     const int rate_;
     mutable UnfairLock lock_; // taken before the ring's lock, never after
     qint64 consumed_ = 0;
     qint64 lastStart_ = 0;
+    qint64 released_ = 0; // consumed_ less what the stretcher still holds: the most that can be heard
     qint64 lastNanos_ = 0;
     bool running_ = false;
     qint64 latencyNanos_ = 0;
     double speedFactor_ = 1.0;
+    std::unique_ptr<TimeStretcher> stretcher_; // none below 8 kHz: such a tap plays at normal speed
+    bool stretching_ = false; // the stretcher holds audio
 };

@@ -4,6 +4,7 @@
 #include "Core/AppError.h"
 #include "Core/Uptime.h"
 #include "Engine/AudioThread.h"
+#include "Engine/Crossfade.h"
 #include "Engine/DecodeError.h"
 #include "Engine/MixKernels.h"
 #include "Engine/OutputTap.h"
@@ -70,6 +71,11 @@ qint64 StemEngine::seekFrame(qint64 ms, int rate, qint64 durationFrames) {
     const __int128 product = __int128(ms) * rate;
     const qint64 frames = product < 1000 ? 0 : saturate(product / 1000);
     return durationFrames < 2 ? 0 : std::min(frames, durationFrames - 1);
+}
+
+qint64 StemEngine::drainDeadline(qint64 now, qint64 written, int rate) {
+    const __int128 playNanos = __int128(written) * kNanos / std::max(1, rate);
+    return saturate(__int128(now) + playNanos + kNanos);
 }
 
 double StemEngine::clampSpeed(double speed) { return std::isfinite(speed) ? std::clamp(speed, 0.5, 2.0) : 1.0; }
@@ -395,6 +401,8 @@ void StemEngine::step() {
         }
         startFade(s);
         const int n = xf_ ? mixFade(s) : mixChunk(s);
+        if (n <= 0 && session_ != keep)
+            return; // a fade ended without mixing: the next step takes the new track
         if (n > 0) {
             processChain(n, s.sampleRate());
             tap_->ring().write(out_.data(), 2 * qint64(n));
@@ -666,17 +674,80 @@ void StemEngine::processChain(int n, int rate) {
 
 // ---- Hand-over between tracks
 
-void StemEngine::startFade(TrackSession &) {
-    // Crossfades begin here once built; until then tracks follow gaplessly or drain.
+bool StemEngine::sameRate(const TrackSession &a, const TrackSession &b) {
+    if (a.decoders.empty() || b.decoders.empty())
+        return a.decoders.empty() && b.decoders.empty();
+    return a.sampleRate() == b.sampleRate();
 }
 
-int StemEngine::mixFade(TrackSession &) { return 0; }
+void StemEngine::startFade(TrackSession &s) {
+    if (xf_ || !next_ || nextFadeMs_ < 1)
+        return;
+    Crossfade::Start c;
+    c.fadeMs = nextFadeMs_;
+    c.nextQueued = true;
+    c.sameRate = sameRate(s, *next_);
+    c.nextFailed = next_->anyFailed();
+    c.duration = s.durationFrames();
+    c.rate = s.sampleRate();
+    c.framePos = s.framePos;
+    c.currentFinished = s.finished();
+    c.nextBuffered = next_->ready(Crossfade::kBufferedFrames) || next_->finished();
+    const qint64 len = Crossfade::startLength(c);
+    if (len == 0)
+        return;
+    xf_ = std::move(next_);
+    next_.reset();
+    nextFadeMs_ = 0;
+    xfLen_ = len;
+    xfDone_ = 0;
+    // publish() announces the incoming track once its first faded frame is presented.
+    segments_.push_back({written_, xf_->token, xf_->framePos});
+}
+
+int StemEngine::mixFade(TrackSession &s) {
+    if (!xf_)
+        return 0;
+    const std::shared_ptr<TrackSession> in = xf_;
+    if (in->finished())
+        return endFade(s); // the incoming track was shorter than the fade: the outgoing one is cut off
+    const bool outDone = s.finished();
+    int n;
+    if (outDone) {
+        if (xfDone_ >= xfLen_)
+            return endFade(s);
+        n = available(*in); // the incoming side keeps rising on its curve
+    } else {
+        n = std::min(available(*in), available(s));
+    }
+    if (n <= 0)
+        return 0;
+    if (env_.size() < size_t(n))
+        env_.resize(size_t(n)); // reserved for a whole chunk at construction
+    std::fill_n(out_.begin(), 2 * n, 0.f);
+    if (!outDone) {
+        Crossfade::envelope(env_.data(), n, xfDone_, xfLen_, false);
+        mix(s, n, env_.data());
+    }
+    Crossfade::envelope(env_.data(), n, xfDone_, xfLen_, true);
+    mix(*in, n, env_.data());
+    xfDone_ += n;
+    if (xfDone_ >= xfLen_)
+        endFade(s);
+    return n;
+}
+
+int StemEngine::endFade(TrackSession &s) {
+    // The output stream goes on; the transition was announced by the segment added at the fade's start.
+    s.releaseDecoders();
+    session_ = std::move(xf_);
+    xf_.reset();
+    xfLen_ = xfDone_ = 0;
+    return 0;
+}
 
 void StemEngine::endOfTrack(TrackSession &s) {
-    const bool sameRate = next_ && ((next_->decoders.empty() && s.decoders.empty()) ||
-                                    (!next_->decoders.empty() && !s.decoders.empty() &&
-                                     next_->sampleRate() == s.sampleRate()));
-    if (next_ && sameRate && !next_->anyFailed()) {
+    if (next_ && sameRate(s, *next_) && !next_->anyFailed()) {
         // Gapless: the next track's first frame follows this one's last in the same output stream.
         segments_.push_back({written_, next_->token, next_->framePos});
         s.releaseDecoders();
@@ -686,8 +757,7 @@ void StemEngine::endOfTrack(TrackSession &s) {
     }
     drainUntil_ = written_;
     drainToken_ = s.token;
-    const __int128 playNanos = __int128(written_) * kNanos / std::max(1, trackRate_);
-    drainDeadline_ = saturate(__int128(uptimeNanos()) + playNanos + kNanos);
+    drainDeadline_ = drainDeadline(uptimeNanos(), written_, trackRate_);
 }
 
 void StemEngine::drain(TrackSession &s) {

@@ -65,6 +65,9 @@ public:
     static int drainSleepMs(qint64 queued, qint64 target, int rate, double speed);
     // The frame a seek to `ms` lands on: clamped to the track, 0 for negative times.
     static qint64 seekFrame(qint64 ms, int rate, qint64 durationFrames);
+    // When a drain ends anyway: the play time of `written` frames plus one second after `now`, saturated
+    // at the largest uptime rather than overflowing.
+    static qint64 drainDeadline(qint64 now, qint64 written, int rate);
     // Speed as the engine keeps it: 0.5 ... 2.0.
     static double clampSpeed(double speed);
 
@@ -140,8 +143,10 @@ private:
     void processChain(int n, int rate);
 
     // Hand-over between tracks.
+    static bool sameRate(const TrackSession &a, const TrackSession &b);
     void startFade(TrackSession &s);
     int mixFade(TrackSession &s);
+    int endFade(TrackSession &s);
     void endOfTrack(TrackSession &s);
     void drain(TrackSession &s);
 

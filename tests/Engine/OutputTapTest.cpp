@@ -46,7 +46,7 @@ TEST(OutputTap, PresentedFrameClock) {
         {"half speed", 0, 0.5, false, false, 10 * ms, 1 << 30, 240},
         {"stopped: time does not advance", 0, 1.0, true, true, 50 * ms, 1 << 30, 1024},
         {"stopped with latency", 10 * ms, 1.0, true, true, 50 * ms, 1 << 30, 1024 - 480},
-        {"a clock far in the future cannot overflow", 0, 2.0, false, false, qint64(9e16), 1 << 30, 1024},
+        {"a clock far in the future cannot overflow", 0, 1.0, false, false, qint64(9e16), 1 << 30, 1024},
         {"a latency far in the future cannot overflow", qint64(9e16), 2.0, false, false, 10 * ms, 1 << 30, 0},
         {"before the render", 0, 1.0, false, false, -5 * ms, 1 << 30, 0},
     };

@@ -1,0 +1,53 @@
+#pragma once
+// Speed change without pitch change on the mixed stereo bus (Rubber Band in real-time mode). Built on
+// any thread; after that used by one thread at a time (the output's render thread, under the tap's lock).
+// Every buffer is sized at construction: pulling never allocates.
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+namespace RubberBand {
+class RubberBandStretcher;
+}
+
+class TimeStretcher {
+public:
+    // The stretcher's core: the older, cheaper one or the newer, finer-sounding one.
+    enum class Engine { faster, finer };
+    // The core the player uses (chosen by CPU cost, see bench/time_stretch.cpp).
+    static constexpr Engine kDefaultEngine = Engine::faster;
+    // Source frames handed to the stretcher per call.
+    static constexpr int kBlockFrames = 1024;
+
+    explicit TimeStretcher(int rate, Engine engine = kDefaultEngine);
+    ~TimeStretcher();
+    TimeStretcher(const TimeStretcher &) = delete;
+    TimeStretcher &operator=(const TimeStretcher &) = delete;
+
+    // Reads up to `frames` interleaved stereo source frames into `dst`; answers the frames read.
+    using Source = qint64 (*)(void *context, float *dst, qint64 frames);
+
+    // Fills `frames` interleaved stereo frames of `dst` played at `speed` (0.5 ... 2.0; 1.0 stretches
+    // too, the caller bypasses it). Source frames come from `source`; when it runs dry the rest of `dst`
+    // is silence. Answers the output frames produced.
+    qint64 render(float *dst, qint64 frames, double speed, Source source, void *context);
+
+    // Source frames taken in but not yet heard out: they sit inside the stretcher.
+    qint64 heldSourceFrames() const;
+
+    // Forgets everything inside (a flush, a seek, a return to normal speed).
+    void reset();
+
+    Engine engine() const { return engine_; }
+
+private:
+    void prime();
+
+    std::unique_ptr<RubberBand::RubberBandStretcher> rb_;
+    const Engine engine_;
+    double speed_ = 1.0;
+    bool primed_ = false;
+    qint64 skip_ = 0;    // start-up output still to drop, so output lines up with input
+    double held_ = 0;    // source frames in minus output frames out times speed
+    std::vector<float> in_[2], out_[2], interleaved_;
+};

@@ -1,0 +1,113 @@
+#include "Engine/OutputTap.h"
+#include "Engine/TimeStretcher.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+std::vector<float> sine(double freq, int rate, qint64 frames, float amp = 0.5f) {
+    std::vector<float> v(size_t(2 * frames));
+    for (qint64 k = 0; k < frames; ++k)
+        v[size_t(2 * k)] = v[size_t(2 * k + 1)] = amp * float(std::sin(2 * M_PI * freq * double(k) / rate));
+    return v;
+}
+
+// Upward zero crossings of the left channel per second.
+double frequency(const std::vector<float> &v, int rate, qint64 from, qint64 frames) {
+    int ups = 0;
+    for (qint64 k = from + 1; k < from + frames; ++k)
+        if (v[size_t(2 * (k - 1))] < 0 && v[size_t(2 * k)] >= 0)
+            ++ups;
+    return ups * double(rate) / double(frames);
+}
+
+std::vector<float> renderAll(OutputTap &tap, qint64 frames, qint64 piece, qint64 *filled = nullptr) {
+    std::vector<float> out(size_t(2 * frames));
+    qint64 total = 0;
+    for (qint64 done = 0; done < frames; done += piece) {
+        qint64 got = 0;
+        tap.render(out.data() + 2 * done, std::min(piece, frames - done), 0, &got);
+        total += got;
+    }
+    if (filled)
+        *filled = total;
+    return out;
+}
+
+}
+
+TEST(TimeStretcher, KeepsPitchAndTakesSpeedTimesTheFrames) {
+    const int rate = 44100;
+    for (const double speed : {0.5, 0.75, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(speed);
+        OutputTap tap(rate, 8 * rate);
+        const auto src = sine(440, rate, 6 * rate);
+        tap.ring().write(src.data(), qint64(src.size()));
+        tap.setRunning(true);
+        tap.setSpeedFactor(speed);
+        const qint64 frames = 2 * rate;
+        qint64 filled = 0;
+        const auto out = renderAll(tap, frames, 1024, &filled);
+        EXPECT_EQ(filled, frames);
+        // Source taken = speed x output, give or take what the stretcher holds inside.
+        const qint64 held = 8192;
+        EXPECT_NEAR(double(tap.consumed()), speed * double(frames), double(held));
+        // Same pitch: 440 Hz after the start.
+        EXPECT_NEAR(frequency(out, rate, rate / 2, rate), 440.0, 3.0);
+    }
+}
+
+TEST(TimeStretcher, NormalSpeedIsBitForBitAndLeavingTheStretcherIsClean) {
+    const int rate = 48000;
+    OutputTap tap(rate, 4 * rate);
+    std::vector<float> src(size_t(2 * 3 * rate));
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = float(std::sin(double(i) * 0.001)) * 0.3f + float(i % 7) * 1e-7f;
+    tap.ring().write(src.data(), qint64(src.size()));
+    tap.setRunning(true);
+    auto out = renderAll(tap, rate / 2, 480);
+    EXPECT_EQ(std::memcmp(out.data(), src.data(), out.size() * sizeof(float)), 0);
+    // Through the stretcher for a while, then back: from there on the ring is copied as is again.
+    tap.setSpeedFactor(1.25);
+    renderAll(tap, rate / 4, 480);
+    tap.setSpeedFactor(1.0);
+    const qint64 at = tap.consumed();
+    out = renderAll(tap, rate / 2, 480);
+    EXPECT_EQ(std::memcmp(out.data(), src.data() + 2 * at, out.size() * sizeof(float)), 0);
+}
+
+TEST(TimeStretcher, FlushForgetsWhatItHeld) {
+    const int rate = 44100;
+    OutputTap tap(rate, 2 * rate);
+    const auto loud = sine(1000, rate, rate, 0.8f);
+    tap.ring().write(loud.data(), qint64(loud.size()));
+    tap.setRunning(true);
+    tap.setSpeedFactor(1.5);
+    renderAll(tap, rate / 4, 512);
+    tap.flush();
+    EXPECT_EQ(tap.consumed(), 0);
+    const std::vector<float> quiet(size_t(2 * rate), 0.f);
+    tap.ring().write(quiet.data(), qint64(quiet.size()));
+    const auto out = renderAll(tap, rate / 4, 512);
+    float peak = 0;
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_LT(peak, 1e-3f) << "the old track leaked through";
+}
+
+TEST(TimeStretcher, AnEmptyRingIsSilenceAndTheClockHolds) {
+    OutputTap tap(44100, 8192);
+    tap.setRunning(true);
+    tap.setSpeedFactor(0.75);
+    std::vector<float> out(2 * 1024, 1.f);
+    qint64 filled = -1;
+    tap.render(out.data(), 1024, 0, &filled);
+    EXPECT_EQ(filled, 0);
+    for (float v : out)
+        ASSERT_EQ(v, 0.f);
+    EXPECT_EQ(tap.consumed(), 0);
+    EXPECT_EQ(tap.presented(1'000'000'000'000, 1 << 20), 0);
+}
