@@ -4,9 +4,17 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <pulse/pulseaudio.h>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+// Plain strings cross the threads: nothing implicitly shared is handed from the server thread.
+using RawSink = std::pair<std::string, std::string>; // name, description
+}
 
 struct SoundServer::Impl {
     SoundServer *owner = nullptr;
@@ -15,17 +23,16 @@ struct SoundServer::Impl {
 
     // Written on the server thread, read anywhere under `lock`.
     mutable std::mutex lock;
-    std::condition_variable settled; // the first snapshot arrived, or the connection failed
     bool ready = false;
-    bool done = false;
-    QByteArray defaultSink;
-    QList<Sink> sinks;
+    bool done = false; // the first snapshot arrived, or the connection failed
+    std::string defaultSink;
+    std::vector<RawSink> sinks;
 
     // Server thread only: the refresh being gathered.
     bool refreshing = false;
     bool again = false;
-    QByteArray pendingDefault;
-    QList<Sink> pendingSinks;
+    std::string pendingDefault;
+    std::vector<RawSink> pendingSinks;
 
     void refresh();
     void finishRefresh();
@@ -43,7 +50,6 @@ void SoundServer::Impl::settle(bool connected) {
         ready = connected;
         done = true;
     }
-    settled.notify_all();
 }
 
 void SoundServer::Impl::onState(pa_context *c, void *self) {
@@ -95,7 +101,7 @@ void SoundServer::Impl::refresh() {
 void SoundServer::Impl::onServerInfo(pa_context *c, const pa_server_info *info, void *self) {
     auto *d = static_cast<Impl *>(self);
     if (info && info->default_sink_name)
-        d->pendingDefault = QByteArray(info->default_sink_name);
+        d->pendingDefault = info->default_sink_name;
     if (pa_operation *op = pa_context_get_sink_info_list(c, &Impl::onSink, d))
         pa_operation_unref(op);
     else
@@ -105,7 +111,7 @@ void SoundServer::Impl::onServerInfo(pa_context *c, const pa_server_info *info, 
 void SoundServer::Impl::onSink(pa_context *, const pa_sink_info *info, int eol, void *self) {
     auto *d = static_cast<Impl *>(self);
     if (eol == 0 && info) {
-        d->pendingSinks << Sink{QByteArray(info->name), QString::fromUtf8(info->description ? info->description : info->name)};
+        d->pendingSinks.emplace_back(info->name, info->description ? info->description : info->name);
         return;
     }
     d->finishRefresh();
@@ -121,7 +127,6 @@ void SoundServer::Impl::finishRefresh() {
         ready = true;
         done = true;
     }
-    settled.notify_all();
     refreshing = false;
     if (changedNow) // server thread -> GUI thread
         QMetaObject::invokeMethod(owner, [o = QPointer<SoundServer>(owner)] { if (o) emit o->changed(); },
@@ -148,9 +153,18 @@ SoundServer::SoundServer(const QByteArray &server, int waitMs, QObject *parent) 
         d->done = true;
         return;
     }
-    std::unique_lock lk(d->lock);
-    d->settled.wait_for(lk, std::chrono::milliseconds(waitMs), [this] { return d->done; });
-    if (!d->ready)
+    // Short polls rather than a timed condition wait, whose re-locking ThreadSanitizer (GCC 12) cannot see;
+    // a local server answers within a few milliseconds.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        {
+            std::lock_guard g(d->lock);
+            if (d->done || std::chrono::steady_clock::now() >= until)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!connected())
         Log::i(QStringLiteral("audio"), QStringLiteral("no sound server answered; outputs come from Qt"));
 }
 
@@ -176,10 +190,13 @@ bool SoundServer::connected() const {
 
 QByteArray SoundServer::defaultSink() const {
     std::lock_guard g(d->lock);
-    return d->defaultSink;
+    return QByteArray::fromStdString(d->defaultSink);
 }
 
 QList<SoundServer::Sink> SoundServer::sinks() const {
     std::lock_guard g(d->lock);
-    return d->sinks;
+    QList<Sink> out;
+    for (const RawSink &s : d->sinks)
+        out << Sink{QByteArray::fromStdString(s.first), QString::fromStdString(s.second)};
+    return out;
 }

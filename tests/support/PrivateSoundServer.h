@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include "support/TestUtil.h"
 
+#include <csignal>
+#include <sys/prctl.h>
+
 class PrivateSoundServer {
 public:
     // Starts the server with one null sink per (name, description); check running() after.
@@ -26,6 +29,8 @@ public:
         env.insert("PULSE_RUNTIME_PATH", dir_.filePath("pulse"));
         server_.setProcessEnvironment(env);
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server dies with the test process, even when that one is killed or aborts.
+        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         server_.start("pulseaudio", args);
         running_ = server_.waitForStarted(5000) &&
                    testutil::spinUntil([&] { return QFile::exists(socket()) || server_.state() != QProcess::Running; }, 5000) &&
