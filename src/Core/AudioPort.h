@@ -22,7 +22,8 @@ struct AudioPort {
     static inline const QString carAudio = QStringLiteral("CarAudio");
     static inline const QString other = QStringLiteral("Other");
 
-    // The port type of a sound-server device id (PulseAudio/PipeWire sink names, ALSA device names).
+    // The port type of a sound-server device id (PulseAudio/PipeWire sink names, ALSA device names),
+    // optionally followed by '#' and the sink's active port name.
     static QString typeForDeviceId(const QByteArray &deviceId);
 
     friend bool operator==(const AudioPort &, const AudioPort &) = default;

@@ -13,7 +13,10 @@
 
 namespace {
 // Plain strings cross the threads: nothing implicitly shared is handed from the server thread.
-using RawSink = std::pair<std::string, std::string>; // name, description
+struct RawSink {
+    std::string name, description, port, portDescription;
+    bool operator==(const RawSink &) const = default;
+};
 }
 
 struct SoundServer::Impl {
@@ -111,7 +114,12 @@ void SoundServer::Impl::onServerInfo(pa_context *c, const pa_server_info *info, 
 void SoundServer::Impl::onSink(pa_context *, const pa_sink_info *info, int eol, void *self) {
     auto *d = static_cast<Impl *>(self);
     if (eol == 0 && info) {
-        d->pendingSinks.emplace_back(info->name, info->description ? info->description : info->name);
+        RawSink sink{info->name, info->description ? info->description : info->name, {}, {}};
+        if (info->active_port) { // a jack's headphones and speakers are ports of one sink
+            sink.port = info->active_port->name ? info->active_port->name : "";
+            sink.portDescription = info->active_port->description ? info->active_port->description : "";
+        }
+        d->pendingSinks.push_back(std::move(sink));
         return;
     }
     d->finishRefresh();
@@ -197,6 +205,7 @@ QList<SoundServer::Sink> SoundServer::sinks() const {
     std::lock_guard g(d->lock);
     QList<Sink> out;
     for (const RawSink &s : d->sinks)
-        out << Sink{QByteArray::fromStdString(s.first), QString::fromStdString(s.second)};
+        out << Sink{QByteArray::fromStdString(s.name), QString::fromStdString(s.description),
+                    QByteArray::fromStdString(s.port), QString::fromStdString(s.portDescription)};
     return out;
 }
