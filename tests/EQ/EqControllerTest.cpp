@@ -83,6 +83,20 @@ TEST(EqController, FirstRunLinksTheSpeakerAndWritesOnceAfterTheDelay) {
     EXPECT_EQ(again.writes(), 0);
 }
 
+TEST(EqController, FirstRunRecordsTheOutputInTheFile) {
+    Fixture fx;
+    QElapsedTimer t;
+    t.start();
+    EqController eq(fx.dir.path(), &fx.session);
+    ASSERT_TRUE(testutil::spinUntil([&] { return QFile::exists(fx.file()); }, 2000));
+    EXPECT_GE(t.elapsed(), EqController::saveDelayMs - 20);
+    eq.waitForWrites();
+    const std::optional<EqState> disk = fx.onDisk();
+    ASSERT_TRUE(disk.has_value());
+    EXPECT_EQ(disk->seenDevices, QList<OutputDevice>{OutputDevice::speaker()});
+    EXPECT_EQ(disk->profiles, EqState::firstRun().profiles);
+}
+
 TEST(EqController, FollowsTheRoute) {
     Fixture fx;
     EqController eq(fx.dir.path(), &fx.session);
