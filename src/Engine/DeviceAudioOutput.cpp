@@ -9,9 +9,13 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int bufferMs = 100; // the sound server refills in 20 ms periods: keep several in hand
+constexpr int latencyEveryMs = 250;
+constexpr qint64 maxLatencyNanos = 2'000'000'000; // beyond this the server's report is not believed
 
 class OutputThread : public QThread {
 protected:
@@ -30,6 +34,9 @@ DeviceAudioOutput::DeviceAudioOutput() {
     runOnThread([this] {
         auto *devices = new QMediaDevices(context_);
         QObject::connect(devices, &QMediaDevices::audioOutputsChanged, context_, [this] { defaultDeviceChanged(); });
+        latencyTimer_ = new QTimer(context_);
+        latencyTimer_->setInterval(latencyEveryMs);
+        QObject::connect(latencyTimer_, &QTimer::timeout, context_, [this] { measureLatency(); });
     });
 }
 
@@ -93,7 +100,24 @@ bool DeviceAudioOutput::build() {
     return true;
 }
 
+void DeviceAudioOutput::measureLatency() {
+    // What is buffered between the tap and the ears: frames handed to the sink less what it says it played.
+    if (!sink_ || !device_ || !tap_ || !running_)
+        return;
+    const qint64 playedUs = sink_->processedUSecs();
+    if (playedUs <= 0)
+        return;
+    const qint64 pulledNanos = device_->framesRead() * 1'000'000'000 / tap_->rate();
+    const qint64 latency = pulledNanos - playedUs * 1000;
+    if (latency < 0 || latency > maxLatencyNanos)
+        return;
+    latency_ = latency;
+    tap_->setLatencyNanos(latency);
+}
+
 void DeviceAudioOutput::teardown() {
+    if (latencyTimer_)
+        latencyTimer_->stop();
     if (sink_) {
         sink_->disconnect(context_);
         sink_->stop();
@@ -127,10 +151,12 @@ void DeviceAudioOutput::start() {
             failure = QStringLiteral("no output is open");
             return;
         }
-        if (sink_->state() == QAudio::SuspendedState)
+        if (sink_->state() == QAudio::SuspendedState) {
             sink_->resume();
-        else if (sink_->state() == QAudio::StoppedState)
+        } else if (sink_->state() == QAudio::StoppedState) {
+            device_->restartCount(); // the sink counts what it played from this start on
             sink_->start(device_);
+        }
         if (sink_->error() == QAudio::OpenError || sink_->error() == QAudio::FatalError) {
             failure = audioDevice_.description();
             return;
@@ -139,6 +165,7 @@ void DeviceAudioOutput::start() {
         if (bytes > 0)
             latency_ = bytes / device_->bytesPerFrame() * 1'000'000'000 / tap_->rate();
         running_ = true;
+        latencyTimer_->start();
     });
     if (!failure.isEmpty())
         throw DecodeError(QStringLiteral("Audio output failed to start (%1)").arg(failure));

@@ -11,6 +11,7 @@
 class QThread;
 class QObject;
 class QAudioSink;
+class QTimer;
 class TapDevice;
 
 class DeviceAudioOutput : public AudioOutput {
@@ -37,6 +38,7 @@ private:
     bool build(); // a sink for tap_ on the current default device
     void teardown();
     void defaultDeviceChanged();
+    void measureLatency();
 
     QThread *thread_ = nullptr;
     QObject *context_ = nullptr; // lives on the output thread; the target of queued calls
@@ -44,6 +46,7 @@ private:
     QAudioSink *sink_ = nullptr;
     TapDevice *device_ = nullptr;
     QAudioDevice audioDevice_;
+    QTimer *latencyTimer_ = nullptr;
     std::atomic<bool> running_{false};
     std::atomic<qint64> latency_{0};
 };

@@ -52,5 +52,6 @@ qint64 TapDevice::readData(char *data, qint64 maxlen) {
         }
     }
     std::memset(data + done * bpf, 0, size_t(maxlen - done * bpf));
+    framesRead_ += frames;
     return maxlen;
 }

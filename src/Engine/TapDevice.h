@@ -17,6 +17,9 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
     int bytesPerFrame() const;
+    // Frames handed to the sink since construction or the last restartCount().
+    qint64 framesRead() const { return framesRead_; }
+    void restartCount() { framesRead_ = 0; }
 
 protected:
     qint64 readData(char *data, qint64 maxlen) override;
@@ -26,4 +29,5 @@ private:
     std::shared_ptr<OutputTap> tap_;
     QAudioFormat::SampleFormat format_;
     std::vector<float> scratch_; // one 4096-frame piece, for conversion
+    qint64 framesRead_ = 0;
 };
