@@ -19,6 +19,11 @@ inline void begin(const QString &name) {
 // and the output when the machine is busy.
 void lowerPriority();
 
+// Asks the system's real-time broker (rtkit, over the system D-Bus) to schedule the calling thread
+// round-robin real-time, so output keeps flowing when the machine is busy. Waits at most `timeoutMs` for
+// the answer; false when there is no broker or it refuses (the thread then runs as before).
+bool requestRealtime(int timeoutMs = 500);
+
 // Whether the calling thread flushes denormals (for tests).
 bool denormalsFlushed();
 

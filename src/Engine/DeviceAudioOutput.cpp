@@ -21,6 +21,7 @@ class OutputThread : public QThread {
 protected:
     void run() override {
         AudioThread::begin(QStringLiteral("audio-out"));
+        AudioThread::requestRealtime();
         exec();
     }
 };
