@@ -80,24 +80,35 @@ QList<PlexClient::Source> PlexClient::sources() const {
     return usable;
 }
 
-std::optional<std::pair<PlexClient::Source, QString>> PlexClient::route(const QString &key) const {
-    const QList<Source> set = all();
+namespace {
+
+QStringList idsOf(const QList<PlexClient::Source> &set) {
     QStringList ids;
     ids.reserve(set.size());
-    for (const Source &s : set)
+    for (const PlexClient::Source &s : set)
         ids.push_back(s->server().id);
-    const auto hit = routeKey(key, ids);
+    return ids;
+}
+
+} // namespace
+
+std::optional<std::pair<PlexClient::Source, QString>> PlexClient::route(const QString &key) const {
+    const QList<Source> set = all();
+    const auto hit = routeKey(key, idsOf(set));
     if (!hit)
         return std::nullopt;
     return std::pair{set[hit->server], hit->local};
 }
 
 QStringList PlexClient::keys(const QStringList &keys, const Source &source) const {
+    // One set for the whole list: every key is routed as `route` would at this moment.
+    const QList<Source> set = all();
+    const QStringList ids = idsOf(set);
     QStringList local;
     for (const QString &key : keys) {
-        const auto hit = route(key);
-        if (hit && hit->first.get() == source.get())
-            local.push_back(hit->second);
+        const auto hit = routeKey(key, ids);
+        if (hit && set[hit->server].get() == source.get())
+            local.push_back(hit->local);
     }
     return local;
 }
