@@ -3,8 +3,35 @@
 #include "Engine/DeviceAudioOutput.h"
 
 #include <cstdio>
+#include <optional>
 
 using testutil::spinUntil;
+
+namespace {
+
+// pactl against the sound server the test runs under; the answer's standard output, nothing on failure.
+std::optional<QString> pactl(const QStringList &args) {
+    QProcess p;
+    p.start("pactl", args);
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Waits until the position moves at about real time for 300 ms in a row.
+bool flowing(StemEngine &engine, int timeoutMs) {
+    int windows = 0;
+    return spinUntil(
+        [&] {
+            const qint64 before = engine.positionMs();
+            testutil::spinFor(100);
+            windows = engine.positionMs() - before >= 50 ? windows + 1 : 0;
+            return windows >= 3;
+        },
+        timeoutMs);
+}
+
+}
 
 // Two seconds of a track through the sound card backend, with the position clock following what is
 // played. Needs a sound server: tests/support/with-pulse gives it a private one with a null sink.
@@ -23,17 +50,8 @@ TEST_F(EngineFixture, PlaysTwoSecondsOnTheSoundCard) {
     engine->load(session(1, {"mix"}, {file}), true);
     ASSERT_TRUE(spinUntil([&] { return engine->playing(); }, 5000));
     // A new stream on a null sink may take its first buffers in a burst and then pause for a while: wait
-    // until the clock moves at about real time for 300 ms in a row, then time two seconds.
-    int windows = 0;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            const qint64 before = engine->positionMs();
-            testutil::spinFor(100);
-            windows = engine->positionMs() - before >= 50 ? windows + 1 : 0;
-            return windows >= 3;
-        },
-        10000))
-        << "the sound server never pulled steadily";
+    // until the clock moves at about real time, then time two seconds.
+    ASSERT_TRUE(flowing(*engine, 10000)) << "the sound server never pulled steadily";
     const qint64 from = engine->positionMs();
     QElapsedTimer t;
     t.start();
@@ -57,4 +75,39 @@ TEST_F(EngineFixture, PlaysTwoSecondsOnTheSoundCard) {
     EXPECT_EQ(engine->snapshot().token, 1);
     engine->setPlaying(false);
     ASSERT_TRUE(spinUntil([&] { return !engine->snapshot().running; }, 2000));
+}
+
+// The device in use goes away while playing: the output moves to the one that is now the default and the
+// engine carries on. Only against the private server of tests/support/with-pulse, whose sinks it changes.
+TEST_F(EngineFixture, LosingTheSoundCardMovesPlaybackToTheNextOne) {
+    if (qgetenv("QUAVORA_AUDIO_DEVICE") != "required" || qgetenv("PULSE_SERVER").isEmpty() ||
+        !DeviceAudioOutput::deviceAvailable()) {
+        const char *why = "needs the private sound server of with-pulse (it unplugs a sink); skipped here";
+        std::printf("%s\n", why);
+        GTEST_SKIP() << why;
+    }
+    ASSERT_TRUE(pactl({"load-module", "module-null-sink", "sink_name=quavora_spare"}));
+    const QString file = makeStem("tone", 440, 10.0);
+    engine = std::make_unique<StemEngine>(listener, std::make_unique<DeviceAudioOutput>());
+    engine->load(session(1, {"mix"}, {file}), true);
+    ASSERT_TRUE(spinUntil([&] { return engine->playing(); }, 5000));
+    ASSERT_TRUE(flowing(*engine, 10000));
+    // Unplug the sink in use.
+    QString module;
+    for (const QString &line : pactl({"list", "short", "modules"}).value_or(QString()).split('\n'))
+        if (line.contains("sink_name=quavora_null"))
+            module = line.section('\t', 0, 0);
+    ASSERT_FALSE(module.isEmpty());
+    ASSERT_TRUE(pactl({"unload-module", module}));
+    testutil::spinFor(300);
+    EXPECT_TRUE(flowing(*engine, 10000)) << "playback did not move to the remaining sink";
+    EXPECT_EQ(listener->count(EngineEvent::error), 0);
+    EXPECT_TRUE(engine->playing());
+    engine.reset();
+    // Put the server back as it was for the tests after this one.
+    pactl({"load-module", "module-null-sink", "sink_name=quavora_null"});
+    pactl({"set-default-sink", "quavora_null"});
+    for (const QString &line : pactl({"list", "short", "modules"}).value_or(QString()).split('\n'))
+        if (line.contains("sink_name=quavora_spare"))
+            pactl({"unload-module", line.section('\t', 0, 0)});
 }
