@@ -275,6 +275,29 @@ TEST_F(CounterFixture, SpeedConsumesSourceFramesAtItsRatio) {
     const qint64 consumed = output->tap()->consumed();
     EXPECT_NEAR(double(consumed), 1.5 * double(frames), 8192.0); // within what the stretcher holds
     // The heard position is in source frames: about 3 s into the track once 2 s were played.
-    ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame > 0; }));
-    EXPECT_NEAR(double(engine->snapshot().frame), 1.5 * double(frames), 8192.0);
+    EXPECT_TRUE(spinUntil([&] {
+        engine->wake();
+        return std::fabs(double(engine->snapshot().frame) - 1.5 * double(frames)) <= 8192.0;
+    }, 2000)) << engine->snapshot().frame;
+}
+
+// Away from normal speed the end of a track still comes out of the stretcher, and the end comes with it.
+TEST_F(CounterFixture, StretchedTrackPlaysOutToItsEnd) {
+    const int rate = 44100;
+    const QString a = makeStem("a", 440, 6.0);
+    makeEngine();
+    engine->setSpeed(1.5);
+    engine->load(session(1, {"mix"}, {a}), true);
+    std::vector<float> buf(2 * 1024);
+    qint64 heard = 0;
+    QElapsedTimer t;
+    t.start();
+    while (listener->count(EngineEvent::ended) == 0 && t.elapsed() < 4000) {
+        heard += output->pull(buf.data(), 1024);
+        engine->wake();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_EQ(listener->count(EngineEvent::ended), 1) << "the drain waited for its deadline";
+    EXPECT_NEAR(double(heard), 6.0 * rate / 1.5, 2048.0);
 }
