@@ -15,7 +15,7 @@ constexpr double kMinSpeed = 0.5, kMaxSpeed = 2.0;
 TimeStretcher::TimeStretcher(int rate, Engine engine) : engine_(engine) {
     const RubberBandStretcher::Options options =
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever |
-        RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionPitchHighConsistency |
+        RubberBandStretcher::OptionChannelsTogether |
         (engine == Engine::finer ? RubberBandStretcher::OptionEngineFiner : RubberBandStretcher::OptionEngineFaster);
     // The time ratio is output length over input length: 1 / speed. Its largest value (the slowest speed)
     // sizes the internal buffers once, so later ratio changes never grow them.

@@ -14,7 +14,8 @@ class TimeStretcher {
 public:
     // The stretcher's core: the older, cheaper one or the newer, finer-sounding one.
     enum class Engine { faster, finer };
-    // The core the player uses (chosen by CPU cost, see bench/time_stretch.cpp).
+    // The core the player uses: the faster one costs about half the CPU of the finer one at every speed
+    // (bench/time_stretch.cpp), and it runs inside the sound card's pull, where lateness is a dropout.
     static constexpr Engine kDefaultEngine = Engine::faster;
     // Source frames handed to the stretcher per call.
     static constexpr int kBlockFrames = 1024;
