@@ -133,3 +133,27 @@ TEST(FakePeer, StopDropsTheServer) {
     peer.stop();
     EXPECT_NE(fetch(peer.url("/x"), {}, 1000).error, QNetworkReply::NoError);
 }
+
+TEST(FakePeer, SeesClientsAbandonPendingAnswers) {
+    FakePeer peer;
+    peer.route("GET", "/hole", [](const FakeRequest &) {
+        FakeResponse r;
+        r.blackHole = true;
+        return r;
+    });
+    peer.route("GET", "/slow", [](const FakeRequest &) {
+        auto r = FakeResponse::text("late");
+        r.delayMs = 2000;
+        return r;
+    });
+    peer.route("GET", "/quick", [](const FakeRequest &) { return FakeResponse::text("now"); });
+
+    EXPECT_EQ(fetch(peer.url("/quick")).body, "now");
+    EXPECT_NE(fetch(peer.url("/hole"), {}, 200).error, QNetworkReply::NoError);
+    EXPECT_NE(fetch(peer.url("/slow"), {}, 200).error, QNetworkReply::NoError);
+    ASSERT_TRUE(testutil::spinUntil([&] { return peer.aborted().size() == 2; }, 3000));
+    EXPECT_EQ(peer.aborted()[0].path, "/hole");
+    EXPECT_EQ(peer.aborted()[1].path, "/slow");
+    peer.clearRequests();
+    EXPECT_TRUE(peer.aborted().empty());
+}

@@ -63,6 +63,11 @@ class Conn : public QObject {
 public:
     Conn(QTcpSocket *s, FakePeer *peer) : QObject(s), sock_(s), peer_(peer) {
         connect(s, &QTcpSocket::readyRead, this, [this] { onRead(); });
+        connect(s, &QTcpSocket::disconnected, this, [this] {
+            // The client went away while its answer was pending: an aborted request.
+            if (busy_ && !written_)
+                peer_->noteAborted(current_);
+        });
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         connect(s, &QTcpSocket::bytesWritten, this, [this] { pump(); });
     }
@@ -103,6 +108,7 @@ private:
             req.body = buf_.mid(end + 4, length);
             buf_.remove(0, end + 4 + length);
             req.local = sock_->localAddress();
+            current_ = req;
             respond(req, peer_->dispatch(req));
         }
     }
@@ -214,6 +220,7 @@ private:
 
     QTcpSocket *sock_;
     FakePeer *peer_;
+    FakeRequest current_;
     QByteArray buf_;
     QByteArray pending_;
     qint64 throttle_ = 0;
@@ -327,6 +334,17 @@ int FakePeer::count(const QString &path) const {
 void FakePeer::clearRequests() {
     std::lock_guard g(mutex_);
     log_.clear();
+    aborted_.clear();
+}
+
+std::vector<FakeRequest> FakePeer::aborted() const {
+    std::lock_guard g(mutex_);
+    return aborted_;
+}
+
+void FakePeer::noteAborted(const FakeRequest &req) {
+    std::lock_guard g(mutex_);
+    aborted_.push_back(req);
 }
 
 FakeResponse FakePeer::dispatch(const FakeRequest &req) {

@@ -71,13 +71,16 @@ public:
 
     std::vector<FakeRequest> requests() const;
     int count(const QString &path) const;
-    void clearRequests();
+    // Requests whose client closed the connection before their answer was fully sent.
+    std::vector<FakeRequest> aborted() const;
+    void clearRequests(); // and the aborted ones
 
     // Stops listening and drops every open connection (a server that went away).
     void stop();
 
     // Internal: called on the server thread.
     FakeResponse dispatch(const FakeRequest &req);
+    void noteAborted(const FakeRequest &req);
 
 private:
     struct Route {
@@ -92,4 +95,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<Route> routes_;
     std::vector<FakeRequest> log_;
+    std::vector<FakeRequest> aborted_;
 };
