@@ -1,0 +1,101 @@
+#pragma once
+// A fake Jellyfin server on a FakePeer: a music library generated from a seed, item queries that honour
+// StartIndex/Limit, SortBy/SortOrder, searchTerm, Filters, Ids and the parent and artist filters, the two
+// sign-in calls, library views and folders, playlists whose edits change real state (entries with their
+// own ids, moves by index with the entry taken out), played marks and progress reports.
+// Any thread: its state is guarded, and the peer's thread serves. Routes a test adds later on the same
+// peer win over these; handle() lets such a route pass the requests it does not change through.
+#include "support/FakePeer.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+class FakeJellyfin {
+public:
+    struct Section {
+        QString id;
+        QString title;
+        QString collectionType = QStringLiteral("music"); // any other type is listed but holds nothing
+        int artists = 0;
+        int albumsPerArtist = 0;
+        int tracksPerAlbum = 0;
+        QStringList locations;
+    };
+    struct Options {
+        quint32 seed = 1;
+        QString token = QStringLiteral("jf-token");     // answered by a password sign-in
+        QString apiKey = QStringLiteral("jf-api-key");  // also accepted as a token
+        QString user = QStringLiteral("ann");
+        QString password = QStringLiteral("pass word");
+        QString userId = QStringLiteral("u0000000000000000000000000000001");
+        QString serverId = QStringLiteral("srv00000000000000000000000000001");
+        QList<Section> sections;
+    };
+    // A music library view of artists x albums x tracks songs.
+    static Section music(const QString &id, int artists, int albumsPerArtist, int tracksPerAlbum);
+
+    FakeJellyfin(FakePeer &peer, Options options);
+    ~FakeJellyfin();
+    FakeJellyfin(const FakeJellyfin &) = delete;
+    FakeJellyfin &operator=(const FakeJellyfin &) = delete;
+
+    FakePeer &peer() const { return peer_; }
+    QUrl base() const { return peer_.base(); }
+    const Options &options() const { return options_; }
+
+    // Answers one request as the fake server does (for routes that wrap it).
+    FakeResponse handle(const FakeRequest &req);
+
+    // The generated library, in natural order (artist, album, track number).
+    QStringList artistIds(const QString &section) const;
+    QStringList albumIds(const QString &section) const;
+    QStringList trackIds(const QString &section) const;
+    QStringList albumTrackIds(const QString &album) const;
+    // The JSON object served for an item, with every field; empty when unknown.
+    QJsonObject item(const QString &id) const;
+    // Marks songs played, the first most recently.
+    void markPlayed(const QStringList &songIds);
+
+    QString addPlaylist(const QString &name, const QStringList &songIds, bool video = false);
+    bool hasPlaylist(const QString &id) const;
+    QString playlistName(const QString &id) const;
+    QStringList playlistSongs(const QString &id) const;   // song ids, entry order
+    QStringList playlistEntryIds(const QString &id) const;
+    QByteArray playlistImage(const QString &id) const;    // the decoded upload
+    QStringList playlistIds() const;
+
+    // Play reports as received: played marks (song ids) and progress bodies, with their paths.
+    QStringList played() const;
+    QList<QPair<QString, QJsonObject>> progress() const;
+
+private:
+    struct Node;
+    struct List;
+
+    void generate();
+    bool authorised(const FakeRequest &req) const;
+    FakeResponse items(const FakeRequest &req);
+    FakeResponse albumArtists(const FakeRequest &req);
+    FakeResponse artistSearch(const FakeRequest &req);
+    FakeResponse views();
+    FakeResponse folders();
+    FakeResponse playlistCall(const QStringList &parts, const FakeRequest &req);
+    QJsonObject json(const Node &n, const QStringList &fields) const;
+    QJsonObject listJson(const List &l) const;
+    void sortNodes(QList<const Node *> &nodes, const QString &sortBy, bool descending);
+
+    FakePeer &peer_;
+    const Options options_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Node>> nodes_;
+    QHash<QString, Node *> byId_;
+    std::vector<std::unique_ptr<List>> lists_;
+    quint64 idCounter_ = 0;
+    quint32 randomCalls_ = 0;
+    qint64 playClock_ = 0;
+    QStringList played_;
+    QList<QPair<QString, QJsonObject>> progress_;
+};
