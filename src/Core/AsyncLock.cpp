@@ -1,4 +1,4 @@
-#include "Stems/AsyncLock.h"
+#include "Core/AsyncLock.h"
 
 #include <QMetaObject>
 #include <QObject>

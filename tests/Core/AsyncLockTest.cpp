@@ -1,4 +1,4 @@
-#include "Stems/AsyncLock.h"
+#include "Core/AsyncLock.h"
 #include "support/TestUtil.h"
 
 #include <QThread>

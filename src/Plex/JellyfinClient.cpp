@@ -1,0 +1,234 @@
+#include "Plex/JellyfinClient.h"
+
+#include "Core/AsyncLock.h"
+#include "Core/Http.h"
+#include "Core/NotSignedIn.h"
+#include "Core/PlainError.h"
+#include "Core/Settings.h"
+#include "Core/Url.h"
+#include "Plex/JFolder.h"
+#include "Plex/ServerAddress.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+PlainError unreadable() { return PlainError(QStringLiteral("The server's answer could not be read.")); }
+
+QJsonDocument parsed(const QByteArray &body) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw unreadable();
+    return doc;
+}
+
+std::optional<QString> textOf(const QJsonValue &v) {
+    if (!v.isString())
+        return std::nullopt;
+    return v.toString();
+}
+
+} // namespace
+
+JellyfinClient::JellyfinClient(Http *http, Settings *settings, MediaServer server)
+    : http_(http), settings_(settings), server_(std::move(server)) {}
+
+JellyfinClient::~JellyfinClient() = default;
+
+std::shared_ptr<JellyfinClient> JellyfinClient::keep() { return weak_from_this().lock(); }
+
+QByteArray JellyfinClient::authorization(const QString &token) const {
+    QString value = QStringLiteral("MediaBrowser Client=\"Quavora\", Device=\"iPhone\", DeviceId=\"")
+                    + settings_->clientId() + QStringLiteral("\", Version=\"1.0\"");
+    if (!token.isEmpty())
+        value += QStringLiteral(", Token=\"") + token + u'"';
+    return value.toUtf8();
+}
+
+HttpRequest JellyfinClient::request(const QUrl &url, const QByteArray &method, std::optional<QString> token) const {
+    HttpRequest r(url, method);
+    r.timeoutMs = requestTimeoutMs_;
+    r.setHeader("Accept", "application/json");
+    r.setHeader("Authorization", authorization(token.value_or(server_.token)));
+    return r;
+}
+
+QUrl JellyfinClient::url(const QString &path, const Query &query) const {
+    const std::optional<QUrl> u = ServerAddress::joined(server_.url, path);
+    if (!u)
+        throw PlainError(QStringLiteral("Bad Jellyfin address"));
+    return Url::with(*u, query);
+}
+
+QCoro::Task<JList> JellyfinClient::get(QString path, Query query, CancelToken cancel) {
+    const auto self = keep();
+    if (server_.token.isEmpty())
+        throw NotSignedIn();
+    HttpRequest r = request(url(path, query), "GET");
+    r.cancel = cancel;
+    const QByteArray body = co_await http_->data(std::move(r));
+    std::optional<JList> list = JList::decode(body);
+    if (!list)
+        throw unreadable();
+    co_return std::move(*list);
+}
+
+QCoro::Task<QByteArray> JellyfinClient::send(QByteArray method, QString path, Query query,
+                                             std::optional<QJsonObject> body, bool neverCache) {
+    const auto self = keep();
+    if (server_.token.isEmpty())
+        throw NotSignedIn();
+    HttpRequest r = request(url(path, query), method);
+    r.neverCache = neverCache;
+    if (body) {
+        r.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+        r.setHeader("Content-Type", "application/json");
+    }
+    // Qt sends a zero-length body for a method with an empty payload; DELETE goes without one.
+    co_return co_await http_->data(std::move(r));
+}
+
+JellyfinClient::Query JellyfinClient::standard(const QString &type, std::optional<QString> parent,
+                                               std::optional<qint64> start, std::optional<qint64> limit,
+                                               const Query &extra) const {
+    Query q{{QStringLiteral("userId"), server_.userId},
+            {QStringLiteral("IncludeItemTypes"), type},
+            {QStringLiteral("Recursive"), QStringLiteral("true")},
+            {QStringLiteral("Fields"), QString::fromLatin1(standardFields)},
+            {QStringLiteral("ParentId"), parent},
+            {QStringLiteral("StartIndex"), start},
+            {QStringLiteral("Limit"), limit}};
+    q.insert(q.end(), extra.begin(), extra.end());
+    return q;
+}
+
+QCoro::Task<QList<JItem>> JellyfinClient::pooled(QString type, Query extra) {
+    const auto self = keep();
+    QList<JItem> out;
+    for (const QString &section : server_.sections) {
+        qint64 index = 0;
+        for (;;) {
+            Query q = standard(type, section, index, 1000, extra);
+            const JList page = co_await get(QStringLiteral("/Items"), std::move(q));
+            out.append(page.items);
+            if (page.items.isEmpty() || index + page.items.size() >= page.total)
+                break;
+            index += page.items.size();
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<JItem>> JellyfinClient::first(QString type, Query extra, qint64 count) {
+    const auto self = keep();
+    QList<JItem> out;
+    for (const QString &section : server_.sections) {
+        const JList page = co_await get(QStringLiteral("/Items"), standard(type, section, std::nullopt, count, extra));
+        out.append(page.items);
+    }
+    co_return out;
+}
+
+QCoro::Task<JellyfinLogin> JellyfinClient::signIn(HttpRequest request, bool byKey, QString typedUser) {
+    const auto self = keep();
+    // The answer names the user and their token: it must never answer a later sign-in from the cache.
+    request.neverCache = true;
+    const QByteArray body = co_await http_->data(std::move(request));
+    const QJsonDocument doc = parsed(body);
+    JellyfinLogin out;
+    if (byKey) {
+        const QJsonArray users = doc.array();
+        const QJsonObject first = users.isEmpty() ? QJsonObject() : users.first().toObject();
+        const auto id = textOf(first.value(u"Id"));
+        if (!doc.isArray() || !id)
+            throw PlainError(QStringLiteral("That API key didn't work on this server"));
+        out.userId = *id;
+        out.user = textOf(first.value(u"Name")).value_or(QStringLiteral("Jellyfin user"));
+        out.serverId = textOf(first.value(u"ServerId")).value_or(QString());
+        co_return out;
+    }
+    const QJsonObject answer = doc.object();
+    const auto token = textOf(answer.value(u"AccessToken"));
+    const QJsonValue user = answer.value(u"User");
+    const auto userId = textOf(user.toObject().value(u"Id"));
+    if (!doc.isObject() || !token || !user.isObject() || !userId)
+        throw PlainError(QStringLiteral("Jellyfin didn't accept that sign-in"));
+    out.token = *token;
+    out.userId = *userId;
+    out.user = textOf(user.toObject().value(u"Name")).value_or(typedUser);
+    out.serverId = textOf(answer.value(u"ServerId")).value_or(QString());
+    co_return out;
+}
+
+QCoro::Task<JellyfinLogin> JellyfinClient::login(QString user, QString password) {
+    const auto self = keep();
+    HttpRequest r = request(url(QStringLiteral("/Users/AuthenticateByName")), "POST", QString());
+    r.setHeader("Content-Type", "application/json");
+    r.body = QJsonDocument(QJsonObject{{QStringLiteral("Username"), user}, {QStringLiteral("Pw"), password}})
+                 .toJson(QJsonDocument::Compact);
+    co_return co_await signIn(std::move(r), false, user);
+}
+
+QCoro::Task<JellyfinLogin> JellyfinClient::loginWithKey(QString key) {
+    const auto self = keep();
+    JellyfinLogin out = co_await signIn(request(url(QStringLiteral("/Users")), "GET", key), true, QString());
+    out.token = key;
+    co_return out;
+}
+
+QCoro::Task<bool> JellyfinClient::probe() {
+    const auto self = keep();
+    const std::optional<QUrl> u = ServerAddress::joined(server_.url, QStringLiteral("/System/Info/Public"));
+    if (!u)
+        co_return false;
+    HttpRequest r = request(*u, "GET", QString());
+    r.neverCache = true;
+    co_return co_await http_->ok(std::move(r));
+}
+
+QCoro::Task<QList<MusicSection>> JellyfinClient::musicSections() {
+    const auto self = keep();
+    JList views;
+    bool fallback = false;
+    // Query lists are built outside co_await: g++ 12 cannot keep an initializer list's array in a frame.
+    Query byUser{{QStringLiteral("userId"), server_.userId}};
+    try {
+        views = co_await get(QStringLiteral("/UserViews"), std::move(byUser));
+    } catch (...) {
+        fallback = true; // older servers only know the per-user path
+    }
+    if (fallback)
+        views = co_await get(QStringLiteral("/Users/") + ServerAddress::segment(server_.userId) + QStringLiteral("/Views"), Query());
+
+    QHash<QString, QStringList> locations;
+    try {
+        const QByteArray body = co_await http_->data(request(url(QStringLiteral("/Library/VirtualFolders")), "GET"));
+        const QJsonDocument doc = QJsonDocument::fromJson(body);
+        for (const JFolder &f : lenient::list<JFolder>(doc.array()))
+            locations.insert(f.id, f.locations);
+    } catch (...) {
+        // Sections without folder paths are still sections.
+    }
+
+    QList<MusicSection> out;
+    for (const JItem &v : views.items) {
+        if (v.collectionType == QLatin1String("music"))
+            out.push_back(MusicSection{v.id, v.name, locations.value(v.id)});
+    }
+    co_return out;
+}
+
+QCoro::Task<> JellyfinClient::serialised(QString key, std::function<QCoro::Task<>()> edit) {
+    const auto self = keep();
+    std::shared_ptr<AsyncLock> lock;
+    {
+        std::lock_guard g(editLocksMutex_);
+        std::shared_ptr<AsyncLock> &slot = editLocks_[key];
+        if (!slot)
+            slot = std::make_shared<AsyncLock>();
+        lock = slot;
+    }
+    co_await lock->run(std::move(edit));
+}

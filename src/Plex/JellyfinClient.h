@@ -1,0 +1,123 @@
+#pragma once
+// The client of one Jellyfin server: sign-in, request layer, library queries, playlists, play reports
+// and media addresses. The asynchronous calls run on the GUI thread (they go through Http, whose network
+// manager lives there); server(), url(), artUrl() and partUrl() may be called from any thread.
+// Owners keep it in a std::shared_ptr: every call in flight then holds on to the object until it ends.
+#include "Core/CancelToken.h"
+#include "Core/HttpRequest.h"
+#include "Core/QueryItem.h"
+#include "Plex/JItem.h"
+#include "Plex/JList.h"
+#include "Plex/JellyfinLogin.h"
+#include "Plex/MediaSource.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class AsyncLock;
+class Http;
+class Settings;
+
+class JellyfinClient final : public MediaSource, public std::enable_shared_from_this<JellyfinClient> {
+public:
+    using Query = std::vector<QueryItem>;
+
+    JellyfinClient(Http *http, Settings *settings, MediaServer server);
+    ~JellyfinClient() override;
+
+    // Every request ends after this long without progress; tests shorten it before the first call.
+    static constexpr int requestTimeoutMs = 60000;
+    void setRequestTimeout(int ms) { requestTimeoutMs_ = ms; }
+    // What every item listing asks for besides the defaults.
+    static constexpr const char *standardFields = "Path,MediaSources,SortName,Genres,PremiereDate,ChildCount,ProductionYear";
+
+    MediaServer server() const override { return server_; }
+    QCoro::Task<QList<Artist>> artists(QString sort) override;
+    QCoro::Task<QList<Album>> albums(QString sort) override;
+    QCoro::Task<QList<Album>> recentlyAdded(int count) override;
+    QCoro::Task<QList<Album>> recentlyPlayed(int count) override;
+    QCoro::Task<QList<Track>> recentlyAddedTracks(int count) override;
+    QCoro::Task<QList<Album>> randomAlbums(int count) override;
+    QCoro::Task<TracksPage> tracksPage(qint64 start, int size, QString sort) override;
+    QCoro::Task<QList<Track>> randomTracks(int count) override;
+    QCoro::Task<std::optional<Album>> album(QString key) override;
+    QCoro::Task<QList<Track>> albumTracks(QString key) override;
+    QCoro::Task<QList<Album>> artistAlbums(QString key) override;
+    QCoro::Task<QList<Track>> artistTracks(QString key) override;
+    QCoro::Task<QList<Track>> searchTracks(QString query) override;
+    // Jellyfin offers no loudness curve: always nothing, without a request.
+    QCoro::Task<std::optional<QList<float>>> loudness(QString key, int samples) override;
+    // Four requests at once; the first failure fails the search and aborts the others.
+    QCoro::Task<SearchResults> search(QString query) override;
+    QCoro::Task<QList<Playlist>> playlists(QString sort) override;
+    // Each entry's position in the listing (from 0) is its playlistItemId.
+    QCoro::Task<QList<Track>> playlistTracks(QString key) override;
+    QCoro::Task<std::optional<Playlist>> createPlaylist(QString title, QStringList trackKeys) override;
+    // Edits of one playlist run one after the other: each re-reads the entries it acts on.
+    QCoro::Task<> addToPlaylist(QString key, QStringList trackKeys) override;
+    QCoro::Task<> removeFromPlaylist(QString key, qint64 playlistItemId) override;
+    QCoro::Task<> movePlaylistItem(QString key, qint64 playlistItemId, std::optional<qint64> afterItemId) override;
+    QCoro::Task<> renamePlaylist(QString key, QString title) override;
+    QCoro::Task<> setPlaylistArt(QString key, QByteArray jpeg) override;
+    QCoro::Task<> deletePlaylist(QString key) override;
+    QCoro::Task<> scrobble(QString key) override;
+    QCoro::Task<> timeline(Track track, QString state, qint64 positionMs) override;
+    std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override;
+    std::optional<QUrl> partUrl(QString partKey) const override;
+    // partUrl(partKey): the file is always streamed as stored.
+    QCoro::Task<std::optional<QUrl>> streamUrl(QString ratingKey, QString partKey) override;
+    QCoro::Task<QList<MusicSection>> musicSections() override;
+
+    // Sign-in. Neither needs nor changes the record's token; answers are never cached.
+    QCoro::Task<JellyfinLogin> login(QString user, QString password);
+    QCoro::Task<JellyfinLogin> loginWithKey(QString key);
+    // Whether the address answers as a Jellyfin server; never fails.
+    QCoro::Task<bool> probe();
+
+    // The request layer.
+    // "MediaBrowser" with Client, Device, DeviceId, Version and, for a non-empty token, Token.
+    QByteArray authorization(const QString &token) const;
+    // GET-style request with "Accept" and the authorization header; `token` absent: the record's.
+    HttpRequest request(const QUrl &url, const QByteArray &method, std::optional<QString> token = std::nullopt) const;
+    // The server's address followed by `path` (which starts with "/"), with the query items added.
+    // Throws PlainError "Bad Jellyfin address" when that is not an address on the server's own origin.
+    QUrl url(const QString &path, const Query &query = {}) const;
+    QCoro::Task<JList> get(QString path, Query query, CancelToken cancel = CancelToken());
+    // A JSON body goes out as application/json; without one, an empty body (none for DELETE).
+    QCoro::Task<QByteArray> send(QByteArray method, QString path, Query query,
+                                 std::optional<QJsonObject> body = std::nullopt, bool neverCache = false);
+    // The standard item query, then `extra`.
+    Query standard(const QString &type, std::optional<QString> parent = std::nullopt,
+                   std::optional<qint64> start = std::nullopt, std::optional<qint64> limit = std::nullopt,
+                   const Query &extra = {}) const;
+    // Every item of a type in every section, in pages of 1000.
+    QCoro::Task<QList<JItem>> pooled(QString type, Query extra);
+    // At most `count` items of a type from each section, sections concatenated.
+    QCoro::Task<QList<JItem>> first(QString type, Query extra, qint64 count);
+
+    // "SortBy" and "SortOrder" for a sort text in the Plex syntax; `tracks` only for the songs list.
+    static Query sortParams(const QString &sort, bool tracks);
+    // The server index that puts the entry at `from` just after the one at `after` (front when absent),
+    // positions taken from the caller's listing.
+    static qint64 moveIndex(qint64 from, std::optional<qint64> after);
+
+private:
+    QCoro::Task<QList<JItem>> entries(QString key);
+    QCoro::Task<QString> entryId(QString key, qint64 position);
+    QCoro::Task<JellyfinLogin> signIn(HttpRequest request, bool byKey, QString typedUser);
+    // Runs `edit` once no other edit of the playlist `key` is running.
+    QCoro::Task<> serialised(QString key, std::function<QCoro::Task<>()> edit);
+    QCoro::Task<QList<Artist>> searchArtists(QString query, CancelToken cancel);
+    QCoro::Task<QList<JItem>> searchItems(QString type, QString query, CancelToken cancel);
+    std::shared_ptr<JellyfinClient> keep();
+
+    Http *const http_;
+    Settings *const settings_;
+    const MediaServer server_;
+    int requestTimeoutMs_ = requestTimeoutMs;
+    std::mutex editLocksMutex_; // guards editLocks_
+    QHash<QString, std::shared_ptr<AsyncLock>> editLocks_;
+};
