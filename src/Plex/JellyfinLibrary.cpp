@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <random>
+#include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -20,29 +22,21 @@ QList<T> shuffledFirst(QList<T> list, int count) {
     return list;
 }
 
+// Every item through one of the record builders.
+template <typename Build>
+auto built(const QList<JItem> &items, Build build) {
+    QList<std::invoke_result_t<Build, const JItem &>> out;
+    out.reserve(items.size());
+    for (const JItem &i : items)
+        out.push_back(std::invoke(build, i));
+    return out;
+}
+
 QList<Track> tracksOf(const QList<JItem> &items) {
-    QList<Track> out;
-    out.reserve(items.size());
-    for (const JItem &i : items)
-        out.push_back(i.toTrack());
-    return out;
+    return built(items, [](const JItem &i) { return i.toTrack(); });
 }
-
-QList<Album> albumsOf(const QList<JItem> &items) {
-    QList<Album> out;
-    out.reserve(items.size());
-    for (const JItem &i : items)
-        out.push_back(i.toAlbum());
-    return out;
-}
-
-QList<Artist> artistsOf(const QList<JItem> &items) {
-    QList<Artist> out;
-    out.reserve(items.size());
-    for (const JItem &i : items)
-        out.push_back(i.toArtist());
-    return out;
-}
+QList<Album> albumsOf(const QList<JItem> &items) { return built(items, &JItem::toAlbum); }
+QList<Artist> artistsOf(const QList<JItem> &items) { return built(items, &JItem::toArtist); }
 
 } // namespace
 

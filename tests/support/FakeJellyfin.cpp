@@ -534,36 +534,28 @@ FakeResponse FakeJellyfin::playlistCall(const QStringList &parts, const FakeRequ
     return FakeResponse::code(404);
 }
 
-QStringList FakeJellyfin::artistIds(const QString &section) const {
+QStringList FakeJellyfin::idsWhere(const std::function<bool(const Node &)> &keep) const {
     QStringList out;
     for (const auto &n : nodes_)
-        if (n->type == QLatin1String("MusicArtist") && n->section == section)
+        if (keep(*n))
             out << n->id;
     return out;
+}
+
+QStringList FakeJellyfin::artistIds(const QString &section) const {
+    return idsWhere([&](const Node &n) { return n.type == QLatin1String("MusicArtist") && n.section == section; });
 }
 
 QStringList FakeJellyfin::albumIds(const QString &section) const {
-    QStringList out;
-    for (const auto &n : nodes_)
-        if (n->type == QLatin1String("MusicAlbum") && n->section == section)
-            out << n->id;
-    return out;
+    return idsWhere([&](const Node &n) { return n.type == QLatin1String("MusicAlbum") && n.section == section; });
 }
 
 QStringList FakeJellyfin::trackIds(const QString &section) const {
-    QStringList out;
-    for (const auto &n : nodes_)
-        if (n->type == QLatin1String("Audio") && n->section == section)
-            out << n->id;
-    return out;
+    return idsWhere([&](const Node &n) { return n.type == QLatin1String("Audio") && n.section == section; });
 }
 
 QStringList FakeJellyfin::albumTrackIds(const QString &album) const {
-    QStringList out;
-    for (const auto &n : nodes_)
-        if (n->type == QLatin1String("Audio") && n->album == album)
-            out << n->id;
-    return out;
+    return idsWhere([&](const Node &n) { return n.type == QLatin1String("Audio") && n.album == album; });
 }
 
 QJsonObject FakeJellyfin::item(const QString &id) const {
@@ -597,45 +589,46 @@ QString FakeJellyfin::addPlaylist(const QString &name, const QStringList &songId
     return id;
 }
 
+const FakeJellyfin::List *FakeJellyfin::findList(const QString &id) const {
+    for (const auto &l : lists_)
+        if (l->id == id)
+            return l.get();
+    return nullptr;
+}
+
 bool FakeJellyfin::hasPlaylist(const QString &id) const {
     std::lock_guard g(mutex_);
-    return std::any_of(lists_.begin(), lists_.end(), [&](const auto &l) { return l->id == id; });
+    return findList(id) != nullptr;
 }
 
 QString FakeJellyfin::playlistName(const QString &id) const {
     std::lock_guard g(mutex_);
-    for (const auto &l : lists_)
-        if (l->id == id)
-            return l->name;
-    return {};
+    const List *l = findList(id);
+    return l ? l->name : QString();
 }
 
 QStringList FakeJellyfin::playlistSongs(const QString &id) const {
     std::lock_guard g(mutex_);
     QStringList out;
-    for (const auto &l : lists_)
-        if (l->id == id)
-            for (const auto &e : l->entries)
-                out << e.song;
+    if (const List *l = findList(id))
+        for (const auto &e : l->entries)
+            out << e.song;
     return out;
 }
 
 QStringList FakeJellyfin::playlistEntryIds(const QString &id) const {
     std::lock_guard g(mutex_);
     QStringList out;
-    for (const auto &l : lists_)
-        if (l->id == id)
-            for (const auto &e : l->entries)
-                out << e.entryId;
+    if (const List *l = findList(id))
+        for (const auto &e : l->entries)
+            out << e.entryId;
     return out;
 }
 
 QByteArray FakeJellyfin::playlistImage(const QString &id) const {
     std::lock_guard g(mutex_);
-    for (const auto &l : lists_)
-        if (l->id == id)
-            return l->image;
-    return {};
+    const List *l = findList(id);
+    return l ? l->image : QByteArray();
 }
 
 QStringList FakeJellyfin::playlistIds() const {

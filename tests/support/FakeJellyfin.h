@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -76,6 +77,8 @@ private:
     struct List;
 
     void generate();
+    const List *findList(const QString &id) const; // lock held
+    QStringList idsWhere(const std::function<bool(const Node &)> &keep) const;
     bool authorised(const FakeRequest &req) const;
     FakeResponse items(const FakeRequest &req);
     FakeResponse albumArtists(const FakeRequest &req);
