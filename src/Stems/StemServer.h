@@ -5,7 +5,7 @@
 // which any thread may call: what they read is published as swapped snapshots under a mutex.
 #include "Core/SettingEnums.h"
 #include "Plex/Track.h"
-#include "Stems/AsyncLock.h"
+#include "Core/AsyncLock.h"
 #include "Stems/StemEntry.h"
 #include "Stems/StemIndex.h"
 #include "Stems/StemServerStatus.h"
