@@ -85,8 +85,9 @@ QCoro::Task<QByteArray> JellyfinClient::send(QByteArray method, QString path, Qu
     if (body) {
         r.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
         r.setHeader("Content-Type", "application/json");
+    } else if (method != "DELETE") {
+        r.body = QByteArray(""); // empty, not null: "Content-Length: 0"; a DELETE goes without a body
     }
-    // Qt sends a zero-length body for a method with an empty payload; DELETE goes without one.
     co_return co_await http_->data(std::move(r));
 }
 

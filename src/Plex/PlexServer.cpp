@@ -7,17 +7,9 @@
 #include "Core/Url.h"
 #include "Plex/PlexClientInfo.h"
 #include "Plex/PlexResponse.h"
+#include "Plex/ServerAddress.h"
 
 namespace {
-
-QString trimmedSlashes(const QString &text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && text[from] == u'/')
-        ++from;
-    while (to > from && text[to - 1] == u'/')
-        --to;
-    return text.mid(from, to - from);
-}
 
 bool blank(const QByteArray &body) {
     for (const char c : body)
@@ -45,30 +37,13 @@ void PlexServer::setTimeouts(int requestMs, int decisionMs) {
 
 std::shared_ptr<PlexServer> PlexServer::keep() { return weak_from_this().lock(); }
 
-QString PlexServer::segment(const QString &key) { return QString::fromLatin1(QUrl::toPercentEncoding(key)); }
+QString PlexServer::segment(const QString &key) { return ServerAddress::segment(key); }
 
-QString PlexServer::baseText() const { return trimmedSlashes(server_.url); }
+QString PlexServer::baseText() const { return ServerAddress::trimmed(server_.url); }
 
-std::optional<QUrl> PlexServer::base() const {
-    const QUrl b(baseText(), QUrl::TolerantMode);
-    const QString scheme = b.scheme().toLower();
-    if (!b.isValid() || b.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        return std::nullopt;
-    return b;
-}
+std::optional<QUrl> PlexServer::base() const { return ServerAddress::parse(server_.url); }
 
-// Keys from answers and stored records end up in these paths: whatever they hold, the address that
-// carries the token must stay on the server's own origin.
-std::optional<QUrl> PlexServer::joined(const QString &path) const {
-    const std::optional<QUrl> b = base();
-    if (!b || !path.startsWith(u'/'))
-        return std::nullopt;
-    const QUrl u(baseText() + path, QUrl::TolerantMode);
-    if (!u.isValid() || u.scheme().compare(b->scheme(), Qt::CaseInsensitive) != 0 || u.host() != b->host() ||
-        u.port() != b->port() || u.userInfo() != b->userInfo())
-        return std::nullopt;
-    return u;
-}
+std::optional<QUrl> PlexServer::joined(const QString &path) const { return ServerAddress::joined(server_.url, path); }
 
 QUrl PlexServer::url(const QString &path, const Query &query) const {
     const std::optional<QUrl> u = joined(path);
