@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
+#include "Plex/JellyfinClient.h"
 #include "Plex/LocalArt.h"
 #include "Plex/PlexServer.h"
 #include "Plex/TaggedKey.h"
@@ -45,7 +46,7 @@ PlexClient::Source PlexClient::make(const MediaServer &server) const {
     case MediaServer::Kind::plex:
         return std::make_shared<PlexServer>(http_, settings_, server);
     case MediaServer::Kind::jellyfin:
-        break;
+        return std::make_shared<JellyfinClient>(http_, settings_, server);
     }
     return nullptr;
 }
