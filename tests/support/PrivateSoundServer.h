@@ -27,6 +27,8 @@ public:
         env.insert("HOME", dir_.path());
         env.insert("XDG_RUNTIME_DIR", dir_.path());
         env.insert("PULSE_RUNTIME_PATH", dir_.filePath("pulse"));
+        // Off the session bus: parallel test servers would otherwise fight over its one PulseAudio name.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quavora-no-bus");
         server_.setProcessEnvironment(env);
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The server dies with the test process, even when that one is killed or aborts.
