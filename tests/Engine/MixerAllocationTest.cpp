@@ -12,8 +12,12 @@
 namespace {
 std::atomic<bool> armed{false};
 std::atomic<long> mixerAllocations{0};
+thread_local bool pulling = false; // the test thread inside the output's pull
+std::atomic<long> pullAllocations{0};
 
 void *counted(std::size_t n) {
+    if (pulling)
+        pullAllocations.fetch_add(1);
     if (armed.load(std::memory_order_relaxed)) {
         char name[16] = {};
         prctl(PR_GET_NAME, name, 0, 0, 0);
@@ -67,4 +71,31 @@ TEST_F(EngineFixture, MixingAllocatesNothingOncePlaying) {
     ASSERT_EQ(render(22050).size(), 2u * 22050);
     armed = false;
     EXPECT_EQ(mixerAllocations.load(), 0);
+}
+
+// The output's side: pulling through the time stretcher allocates nothing, across a crossfade too.
+TEST_F(EngineFixture, StretchedPullAllocatesNothingThroughACrossfade) {
+    const QString a = makeStem("a", 440, 3.0), b = makeStem("b", 660, 3.0);
+    makeEngine();
+    engine->setSpeed(1.5);
+    engine->load(session(1, {"mix"}, {a}), true);
+    engine->queueNext(session(2, {"mix"}, {b}), 1000);
+    ASSERT_EQ(render(8192).size(), 2u * 8192); // started; the stretcher has seen its first audio
+
+    std::vector<float> buf(2 * 1024);
+    qint64 got = 0;
+    QDeadlineTimer deadline(20000);
+    while (got < 3 * 44100 && !deadline.hasExpired()) { // through the fade into the next track
+        pulling = true;
+        const qint64 n = output->pull(buf.data(), 1024);
+        pulling = false;
+        got += n;
+        engine->wake();
+        if (n == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(got, 3 * 44100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listener->count(EngineEvent::transition), 1) << "no crossfade ran";
+    EXPECT_EQ(pullAllocations.load(), 0);
 }
