@@ -6,6 +6,7 @@
 #include "Core/Settings.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "support/FakeJellyfin.h"
 #include "support/FakePlex.h"
 #include "support/TestUtil.h"
 #include "PlexFixture.h"
@@ -51,6 +52,32 @@ struct PlexPeer {
     }
 };
 
+// One fake Jellyfin server on its own peer.
+struct JellyfinPeer {
+    FakePeer peer;
+    std::unique_ptr<FakeJellyfin> fake;
+    JellyfinPeer(int artists, int albumsPerArtist, int tracksPerAlbum, quint32 seed) {
+        FakeJellyfin::Options o;
+        o.seed = seed;
+        o.sections = {FakeJellyfin::music(QStringLiteral("f%1").arg(seed), artists, albumsPerArtist, tracksPerAlbum)};
+        fake = std::make_unique<FakeJellyfin>(peer, o);
+    }
+    QString section() const { return fake->options().sections.front().id; }
+    MediaServer record(const QString &id, bool withSections = true) const {
+        MediaServer s;
+        s.id = id;
+        s.kind = MediaServer::Kind::jellyfin;
+        s.name = QStringLiteral("Jellyfin ") + id;
+        s.url = peer.base().toString();
+        s.token = fake->options().token;
+        s.user = fake->options().user;
+        s.userId = fake->options().userId;
+        if (withSections)
+            s.sections = {section()};
+        return s;
+    }
+};
+
 struct FacadeServers : ::testing::Test {
     QTemporaryDir tmp;
     MemorySecretStore secrets;
@@ -81,41 +108,6 @@ QUrl withoutSession(QUrl url) {
 
 } // namespace
 
-TEST_F(FacadeServers, ArtistsOfTwoServersAreMergedByName) {
-    PlexPeer a(6, 1, 1, 3), b(5, 1, 1, 4);
-    configure({a.record(""), b.record("s1a2b3")});
-    const QList<Artist> merged = await(plex.artists("titleSort"));
-    ASSERT_EQ(merged.size(), 11);
-    QStringList expected = a.fake->artistKeys("1") + tagAll(b.fake->artistKeys("1"), "s1a2b3");
-    QStringList got = ratingKeys(merged);
-    std::sort(expected.begin(), expected.end());
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, expected);
-    QCollator c{QLocale(QLocale::English)};
-    c.setNumericMode(true);
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    for (qsizetype i = 1; i < merged.size(); ++i)
-        EXPECT_LE(c.compare(merged[i - 1].sortTitle, merged[i].sortTitle), 0) << i;
-
-    const QList<Artist> down = await(plex.artists("titleSort:desc"));
-    EXPECT_EQ(ratingKeys(down), [&] { QStringList r = ratingKeys(merged); std::reverse(r.begin(), r.end()); return r; }());
-}
-
-TEST_F(FacadeServers, AFailingServerIsDroppedUntilAllFail) {
-    PlexPeer a(3, 1, 1, 5), b(4, 1, 1, 6);
-    configure({a.record(""), b.record("s1")});
-    b.peer.route("*", "/library/*", [](const FakeRequest &) { return FakeResponse::code(500); });
-    EXPECT_EQ(ratingKeys(await(plex.albums("titleSort"))).size(), 3); // the working server alone, no error
-
-    // Both fail; the first server's failure arrives last.
-    a.peer.route("*", "/library/*", [](const FakeRequest &) {
-        FakeResponse r = FakeResponse::code(503);
-        r.delayMs = 150;
-        return r;
-    });
-    EXPECT_EQ(failure([&] { await(plex.albums("titleSort")); }), "HTTP 503 from 127.0.0.1");
-}
-
 TEST_F(FacadeServers, KeysRouteToTheServerThatIssuedThem) {
     PlexPeer a(2, 1, 2, 7), b(2, 1, 2, 8), quiet(2, 1, 2, 9);
     configure({a.record(""), b.record("s1a2b3"), quiet.record("s2", {})});
@@ -145,17 +137,22 @@ TEST_F(FacadeServers, KeysRouteToTheServerThatIssuedThem) {
 }
 
 TEST_F(FacadeServers, RandomSongsAreSharedAmongThreeServers) {
-    PlexPeer a(5, 2, 10, 10), b(5, 2, 10, 11), c(5, 2, 10, 12);
+    PlexPeer a(5, 2, 10, 10), b(5, 2, 10, 11);
+    JellyfinPeer c(5, 2, 10, 12);
     configure({a.record(""), b.record("s1"), c.record("s2")});
     const QList<Track> songs = await(plex.randomTracks(100));
     EXPECT_EQ(songs.size(), 100);
-    for (PlexPeer *p : {&a, &b, &c}) {
-        // The facade asks each for 34; the client adds its own one per section.
+    // The facade asks each server for 34; each client adds its own one per section.
+    for (PlexPeer *p : {&a, &b}) {
         bool askedShare = false;
         for (const auto &r : p->peer.requests())
             askedShare |= r.query.queryItemValue("sort") == "random" && r.header("X-Plex-Container-Size") == "35";
         EXPECT_TRUE(askedShare);
     }
+    bool askedShare = false;
+    for (const auto &r : c.peer.requests())
+        askedShare |= r.query.queryItemValue("SortBy") == "Random" && r.query.queryItemValue("Limit") == "35";
+    EXPECT_TRUE(askedShare);
 }
 
 TEST_F(FacadeServers, PagesRunAcrossServersAsOneList) {
@@ -199,14 +196,86 @@ TEST_F(FacadeServers, StreamUrlNowFromAWorkerEqualsStreamUrl) {
     EXPECT_EQ(direct->host(), "127.0.0.1");
     EXPECT_EQ(direct->port(), b.peer.port());
 
-    std::optional<QUrl> now;
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        now = plex.streamUrlNow(song);
-        done = true;
-    });
-    EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }, 10000));
-    worker.join();
+    const std::optional<QUrl> now = streamUrlFromWorker(plex, song);
     ASSERT_TRUE(now);
     EXPECT_EQ(withoutSession(*now), withoutSession(*direct));
+}
+
+TEST_F(FacadeServers, PlexAndJellyfinAnswerAsOneLibrary) {
+    PlexPeer p(4, 1, 2, 21);
+    JellyfinPeer j(5, 1, 2, 22);
+    configure({p.record(""), j.record("s1")});
+
+    // Artists of both, merged by name.
+    const QList<Artist> merged = await(plex.artists("titleSort"));
+    QStringList expected = p.fake->artistKeys("1") + tagAll(j.fake->artistIds(j.section()), "s1");
+    QStringList got = ratingKeys(merged);
+    ASSERT_EQ(got.size(), expected.size());
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    QCollator c{QLocale(QLocale::English)};
+    c.setNumericMode(true);
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    bool interleaved = false;
+    for (qsizetype i = 1; i < merged.size(); ++i) {
+        EXPECT_LE(c.compare(merged[i - 1].sortTitle, merged[i].sortTitle), 0) << i;
+        interleaved |= merged[i - 1].ratingKey.startsWith("s1~") != merged[i].ratingKey.startsWith("s1~");
+    }
+    EXPECT_TRUE(interleaved);
+    const QList<Artist> down = await(plex.artists("titleSort:desc"));
+    EXPECT_EQ(ratingKeys(down), [&] { QStringList r = ratingKeys(merged); std::reverse(r.begin(), r.end()); return r; }());
+
+    // Keys go back to their server: a Jellyfin album's songs, tagged.
+    const QString album = j.fake->albumIds(j.section()).front();
+    EXPECT_EQ(ratingKeys(await(plex.albumTracks("s1~" + album))), tagAll(j.fake->albumTrackIds(album), "s1"));
+
+    // The Jellyfin server failing: the Plex server's list alone.
+    j.peer.route("*", "/*", [](const FakeRequest &) { return FakeResponse::code(502); });
+    EXPECT_EQ(await(plex.artists("titleSort")).size(), p.fake->artistKeys("1").size());
+    // Both failing: the one that failed last.
+    p.peer.route("*", "/library/*", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::code(503);
+        r.delayMs = 150;
+        return r;
+    });
+    EXPECT_EQ(failure([&] { await(plex.artists("titleSort")); }), "HTTP 503 from 127.0.0.1");
+}
+
+TEST_F(FacadeServers, AJellyfinServerWithoutSectionsIsRoutedButNotPooled) {
+    PlexPeer p(2, 1, 2, 23);
+    JellyfinPeer j(2, 1, 2, 24);
+    configure({p.record(""), j.record("s1", false)});
+    EXPECT_EQ(plex.all().size(), 2);
+    EXPECT_EQ(plex.sources().size(), 1);
+    const QString album = j.fake->albumIds(j.section()).front();
+    const auto hit = plex.route("s1~" + album);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->first->server().kind, MediaServer::Kind::jellyfin);
+    EXPECT_EQ(hit->second, album);
+    const int before = int(j.peer.requests().size());
+    QStringList pooled = ratingKeys(await(plex.artists("titleSort")));
+    QStringList own = p.fake->artistKeys("1");
+    std::sort(pooled.begin(), pooled.end());
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(pooled, own);
+    EXPECT_EQ(int(j.peer.requests().size()), before);
+}
+
+TEST_F(FacadeServers, PagesAndStreamsAcrossPlexAndJellyfin) {
+    PlexPeer p(10, 1, 10, 25);
+    JellyfinPeer j(5, 1, 10, 26);
+    configure({p.record(""), j.record("s1")});
+    const TracksPage page = await(plex.tracksPage(90, 20, "titleSort"));
+    EXPECT_EQ(page.total, 150);
+    ASSERT_EQ(page.tracks.size(), 20);
+    EXPECT_FALSE(page.tracks[9].ratingKey.contains('~'));
+    EXPECT_TRUE(page.tracks[10].ratingKey.startsWith("s1~"));
+
+    // A Jellyfin song's address from a download worker equals the one the GUI thread gets.
+    const Track song = page.tracks[15];
+    const auto direct = await(plex.streamUrl(song));
+    ASSERT_TRUE(direct);
+    const std::optional<QUrl> now = streamUrlFromWorker(plex, song);
+    EXPECT_EQ(now, direct);
 }

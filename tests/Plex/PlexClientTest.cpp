@@ -476,15 +476,7 @@ TEST_F(FacadeTest, StreamUrlNowWaitsForTheGuiThread) {
     EXPECT_FALSE(plex.streamUrlNow(song)); // refused on the GUI thread
 
     script("s1")->delayMs = 30;
-    std::optional<QUrl> fromWorker;
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        fromWorker = plex.streamUrlNow(song);
-        done = true;
-    });
-    EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }, 5000));
-    worker.join();
-    EXPECT_EQ(fromWorker, expected);
+    EXPECT_EQ(streamUrlFromWorker(plex, song, 5000), expected);
 }
 
 TEST_F(FacadeTest, StreamUrlNowIsReleasedAtShutdown) {
@@ -514,15 +506,7 @@ TEST_F(FacadeTest, StreamUrlNowGivesUpAfterItsLimit) {
     configure({server("s1")});
     script("s1")->delayMs = 2000;
     plex.setStreamUrlNowTimeout(100);
-    std::atomic<bool> done = false;
-    std::optional<QUrl> got = QUrl("x:");
-    std::thread worker([&] {
-        got = plex.streamUrlNow(track("s1~5", "s1~/p"));
-        done = true;
-    });
-    EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }, 1500)); // long before the source answers
-    worker.join();
-    EXPECT_FALSE(got);
+    EXPECT_FALSE(streamUrlFromWorker(plex, track("s1~5", "s1~/p"), 1500)); // long before the source answers
 }
 
 TEST_F(FacadeTest, ReadersOnOtherThreadsSeeWholeSetsWhileTheListChanges) {

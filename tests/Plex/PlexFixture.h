@@ -4,15 +4,32 @@
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "Plex/PlexClient.h"
 #include "Plex/PlexServer.h"
 #include "support/FakePlex.h"
 #include "support/TestUtil.h"
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 // Texts compared as std::string, so failures print them readably.
 inline std::string str(const QString &text) { return text.toStdString(); }
+
+// streamUrlNow called from a plain worker thread while this thread runs the event loop, as the
+// download workers do; `ms` bounds the wait here.
+inline std::optional<QUrl> streamUrlFromWorker(PlexClient &plex, const Track &song, int ms = 10000) {
+    std::optional<QUrl> url;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        url = plex.streamUrlNow(song);
+        done = true;
+    });
+    EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }, ms));
+    worker.join();
+    return url;
+}
 
 // The rating keys of a list of records, in order.
 template <typename R>
