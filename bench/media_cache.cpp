@@ -1,5 +1,6 @@
 // Media cache throughput: filling a 200 MB file from a loopback FakePeer against curl fetching the
 // same URL in the same run, and reading a fully cached file with readAt.
+#include "BenchMain.h"
 #include "Cache/CachedResource.h"
 #include "Cache/MediaCache.h"
 #include "support/FakePeer.h"
@@ -103,10 +104,4 @@ BENCHMARK(BM_CachedReadAt)->Arg(4096)->Arg(65536)->Arg(1 << 20);
 
 } // namespace
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUAVORA_BENCHMARK_MAIN()

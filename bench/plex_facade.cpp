@@ -1,6 +1,7 @@
 // The media-server facade: a pooled list over three servers that answer after 50, 200 and 800 ms
 // (it should take about as long as the slowest, not the sum, 1050 ms), and the name order of a joined
 // list of 20 000 albums.
+#include "BenchMain.h"
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
@@ -88,10 +89,4 @@ static void byNameOf20000Albums(benchmark::State &state) {
 }
 BENCHMARK(byNameOf20000Albums)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUAVORA_BENCHMARK_MAIN()

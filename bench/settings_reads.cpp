@@ -1,5 +1,6 @@
 // Settings reads per second while 0 or 4 threads keep writing (each write reaches the disk).
 // Reads must not wait for the writers' disk work.
+#include "BenchMain.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
 
@@ -45,10 +46,4 @@ static void settingsReads(benchmark::State &state) {
 }
 BENCHMARK(settingsReads)->Arg(0)->Arg(4)->UseRealTime();
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUAVORA_BENCHMARK_MAIN()

@@ -1,5 +1,6 @@
 // Stem decoding: throughput of one decoder (FLAC and Opus, as a multiple of real time) from a fully
 // cached file, and the CPU that six decoders take while the mixer reads them at real time.
+#include "BenchMain.h"
 #include "Cache/CachedResource.h"
 #include "Cache/MediaCache.h"
 #include "Engine/ResourceDataSource.h"
@@ -170,10 +171,4 @@ BENCHMARK(BM_SixOpusAtRealTime)->Arg(10)->Iterations(1)->UseManualTime()->Unit(b
 
 } // namespace
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUAVORA_BENCHMARK_MAIN()

@@ -3,6 +3,7 @@
 // the ffmpeg CLI doing the same work in the same run (amix with weights, equalizer x 14, alimiter, to a
 // null output); both CPU times and their ratio. Real time: the mixer thread's CPU per second of audio with
 // six stems playing into the null output (decoding excluded). And the mixing kernel alone.
+#include "BenchMain.h"
 #include "Cache/MediaCache.h"
 #include "Engine/EqFilter.h"
 #include "Engine/ManualAudioOutput.h"
@@ -229,10 +230,4 @@ BENCHMARK(BM_MixKernelSixStems)->Arg(0)->Arg(1);
 
 } // namespace
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUAVORA_BENCHMARK_MAIN()

@@ -1,4 +1,5 @@
 // Connection re-choice of the stored Plex servers, and the Plex account's servers merged into the list.
+#include "Plex/ServerAddress.h"
 #include "Plex/PlexClient.h"
 
 #include "Core/Log.h"
@@ -13,14 +14,7 @@ namespace {
 const QString logTag = QStringLiteral("plex");
 constexpr double probeTimeout = 4;
 
-QString trimmed(const QString &text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && text[from] == u'/')
-        ++from;
-    while (to > from && text[to - 1] == u'/')
-        --to;
-    return text.mid(from, to - from);
-}
+using ServerAddress::trimmed;
 
 // A server record that serves only the account calls and the probes.
 std::shared_ptr<PlexServer> prober(Http *http, Settings *settings) {

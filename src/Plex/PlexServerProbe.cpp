@@ -3,6 +3,7 @@
 #include "Core/CancelToken.h"
 #include "Core/Http.h"
 #include "Plex/PlexResponse.h"
+#include "Plex/ServerAddress.h"
 
 #include <QTimer>
 #include <cmath>
@@ -10,14 +11,7 @@
 
 namespace {
 
-QString trimmed(const QString &text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && text[from] == u'/')
-        ++from;
-    while (to > from && text[to - 1] == u'/')
-        --to;
-    return text.mid(from, to - from);
-}
+using ServerAddress::trimmed;
 
 int preference(const PlexResource::Connection &c) {
     if (c.relay)
