@@ -1,6 +1,7 @@
 #include "Engine/StemDecoder.h"
 
 #include "Core/Log.h"
+#include "Core/TaskQueue.h"
 #include "Core/UnfairLock.h"
 #include "Engine/AudioThread.h"
 #include "Engine/DecodeError.h"
@@ -51,7 +52,11 @@ struct StemDecoder::State {
     // Mirrors of the two fields above for the write abort test, which runs between every ring slice.
     std::atomic<int> pendingGenNow{0};
     std::atomic<bool> releasedNow{false};
+    // Set around each blocking read: a release that finds it set cannot wait for the thread's exit.
+    std::atomic<bool> reading{false};
     bool started = false;
+    bool threadDone = false; // the decoding thread is past its last use of the source
+    bool closeOwed = false;  // a release left the close to the decoding thread
 
     void setReadyGen(int gen) {
         UnfairGuard g(stateLock);
@@ -74,6 +79,7 @@ namespace {
 std::mutex liveMutex;
 std::condition_variable liveCv;
 int liveThreads = 0;
+int closesPending = 0; // released sources not closed yet
 
 struct Released {}; // unwinds the decoding thread to its release exit
 
@@ -98,6 +104,7 @@ const char *demuxerFor(quint32 type) {
 
 struct Io {
     ResourceDataSource *source;
+    StemDecoder::State *state;
     qint64 pos = 0;
     qint64 size = -2; // -2: not asked yet
 
@@ -108,14 +115,42 @@ struct Io {
     }
 };
 
+// Closes released sources whose decoding thread is stuck in a read (only the close interrupts it) or
+// never started; every other source is closed by its own thread as it ends.
+TaskQueue &closer() {
+    static TaskQueue queue(QStringLiteral("stem-close"), 1);
+    return queue;
+}
+
+void countIn() {
+    std::lock_guard g(liveMutex);
+    ++liveThreads;
+}
+
+void countOut() {
+    {
+        std::lock_guard g(liveMutex);
+        --liveThreads;
+    }
+    liveCv.notify_all();
+}
+
 int readPacket(void *opaque, uint8_t *buf, int size) {
     auto *io = static_cast<Io *>(opaque);
     qint64 n = 0;
+    // Pairs with release(): either it sees `reading` and closes at once, or this sees the release.
+    io->state->reading = true;
+    if (io->state->releasedNow) {
+        io->state->reading = false;
+        return AVERROR_EXIT;
+    }
     try {
         n = io->source->readAt(io->pos, reinterpret_cast<char *>(buf), size);
     } catch (...) {
+        io->state->reading = false;
         return AVERROR(EIO); // the source keeps the error for the messages
     }
+    io->state->reading = false;
     if (n <= 0)
         return AVERROR_EOF;
     io->pos += n;
@@ -159,7 +194,7 @@ int interrupted(void *opaque) { return static_cast<StemDecoder::State *>(opaque)
 
 class Decoding {
 public:
-    explicit Decoding(StemDecoder::State &s) : s_(s), io_{s.source.get()} {}
+    explicit Decoding(StemDecoder::State &s) : s_(s), io_{s.source.get(), &s} {}
     ~Decoding();
     void run();
 
@@ -610,6 +645,11 @@ bool StemDecoder::waitForAllThreads(std::chrono::milliseconds timeout) {
     return liveCv.wait_for(g, timeout, [] { return liveThreads == 0; });
 }
 
+bool StemDecoder::waitForReleasedSources(std::chrono::milliseconds timeout) {
+    std::unique_lock g(liveMutex);
+    return liveCv.wait_for(g, timeout, [] { return closesPending == 0; });
+}
+
 quint32 StemDecoder::fileType(const QString &hint) {
     const QString h = hint.toLower();
     if (h == QLatin1String("flac"))
@@ -646,10 +686,7 @@ void StemDecoder::start(int gen, qint64 frame) {
     static std::once_flag logHook;
     std::call_once(logHook, [] { av_log_set_callback(logFromFfmpeg); });
     // The thread keeps the shared state alive; nobody ever waits for it to end (release ends it soon).
-    {
-        std::lock_guard g(liveMutex);
-        ++liveThreads;
-    }
+    countIn();
     std::thread([captured = s_]() mutable {
         std::shared_ptr<State> s = std::move(captured);
         AudioThread::begin(QStringLiteral("stem-") + s->name);
@@ -677,15 +714,27 @@ void StemDecoder::start(int gen, qint64 frame) {
                 s->setReadyGen(failedGen);
             }
         } // FFmpeg's contexts are gone here
+        // Released or finished with the file: the close (the cache's release and its save) runs here,
+        // never on the releasing thread, which may be the mixer's.
+        bool closeHere;
+        {
+            std::lock_guard g(s->seekMutex);
+            s->threadDone = true;
+            closeHere = s->closeOwed;
+        }
+        if (closeHere) {
+            s->source->close();
+            {
+                std::lock_guard g(liveMutex);
+                --closesPending;
+            }
+            liveCv.notify_all();
+        }
         s->markPrepared(true);
         // Drop this thread's hold before counting it out: once the count is 0 no thread can be the
         // last holder of a cache resource.
         s.reset();
-        {
-            std::lock_guard g(liveMutex);
-            --liveThreads;
-        }
-        liveCv.notify_all();
+        countOut();
     }).detach();
 }
 
@@ -701,18 +750,39 @@ void StemDecoder::seek(int gen, qint64 frame) {
 }
 
 void StemDecoder::release() {
+    // Allocation-free unless the thread is stuck in a read: the mixer thread releases at every hand-over.
+    bool started, threadDone;
     {
         std::lock_guard g(s_->seekMutex);
+        if (s_->releasedFlag)
+            return;
         s_->releasedFlag = true;
         s_->releasedNow = true;
+        started = s_->started;
+        threadDone = s_->threadDone;
+        if (started && !threadDone) {
+            s_->closeOwed = true;
+            std::lock_guard live(liveMutex);
+            ++closesPending; // the thread closes as it ends
+        }
     }
     s_->seekCv.notify_all();
-    s_->source->close();
     s_->ring.signal();
-    bool started;
-    {
-        std::lock_guard g(s_->seekMutex);
-        started = s_->started;
+    if (!started || threadDone || s_->reading) {
+        {
+            std::lock_guard g(liveMutex);
+            ++liveThreads; // whoever tears down the cache waits for this close too
+            ++closesPending;
+        }
+        closer().post([source = s_->source] {
+            source->close();
+            {
+                std::lock_guard g(liveMutex);
+                --liveThreads;
+                --closesPending;
+            }
+            liveCv.notify_all();
+        });
     }
     if (!started)
         s_->markPrepared(true); // never started: nobody waits for a thread that will not come

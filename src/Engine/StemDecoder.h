@@ -29,9 +29,12 @@ public:
     // The audio file type of a file-name extension or format hint (lower-cased); 0 for none.
     static quint32 fileType(const QString &hint);
 
-    // Decoding threads outlive their handles until their release is noticed. Whoever tears down what
-    // they read from (the media cache) waits here first; true when none is left. Any thread.
+    // Decoding threads and released sources' closes outlive their handles until done. Whoever tears
+    // down what they read from (the media cache) waits here first; true when none is left. Any thread.
     static bool waitForAllThreads(std::chrono::milliseconds timeout);
+    // Until every source released so far is closed (their cache entries let go); true when done. Any
+    // thread.
+    static bool waitForReleasedSources(std::chrono::milliseconds timeout);
 
     // length x 1,000,000 / rate; 0 without a length, saturated where a header claims too much.
     static qint64 durationUsFor(qint64 frames, int rate);
@@ -40,7 +43,9 @@ public:
     void start(int gen, qint64 frame);
     // Empties the ring and refills it from `frame` as generation `gen`.
     void seek(int gen, qint64 frame);
-    // Ends every wait at once and closes the source (running its release); the thread then ends.
+    // Ends every wait at once; the thread then ends and closes the source (running its release) on its
+    // way out, so the caller (the mixer thread) neither writes files nor allocates. A thread stuck in a
+    // read, or none at all, has the close run on a worker instead. Once; later calls do nothing.
     void release();
 
     // True once the format is known, or the thread ended without learning it.

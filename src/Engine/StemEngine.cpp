@@ -98,6 +98,9 @@ StemEngine::~StemEngine() {
     shutdown();
     if (thread_.joinable())
         thread_.join();
+    // The mixer thread released every decoder; their threads close the sources as they end, which
+    // whoever destroys the engine expects to have happened.
+    StemDecoder::waitForReleasedSources(std::chrono::seconds(5));
     output_->setOnReset({});
 }
 

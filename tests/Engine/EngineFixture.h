@@ -61,6 +61,8 @@ protected:
     }
     void TearDown() override {
         engine.reset();
+        // Released decoders close their sources (the cache's release) as their threads end.
+        EXPECT_TRUE(StemDecoder::waitForAllThreads(std::chrono::seconds(10)));
         cache.reset();
     }
 

@@ -73,29 +73,46 @@ TEST_F(EngineFixture, MixingAllocatesNothingOncePlaying) {
     EXPECT_EQ(mixerAllocations.load(), 0);
 }
 
-// The output's side: pulling through the time stretcher allocates nothing, across a crossfade too.
-TEST_F(EngineFixture, StretchedPullAllocatesNothingThroughACrossfade) {
+// The output's side: pulling through the time stretcher allocates nothing, across a crossfade too. The
+// mixer's side: ending the fade releases the outgoing track's decoders on the mixer thread, and closing
+// their sources (the cache's release and its metadata save) is left to the decoders' own threads.
+TEST_F(EngineFixture, StretchedPullAndHandOverAllocateNothingThroughACrossfade) {
     const QString a = makeStem("a", 440, 3.0), b = makeStem("b", 660, 3.0);
     makeEngine();
     engine->setSpeed(1.5);
     engine->load(session(1, {"mix"}, {a}), true);
-    engine->queueNext(session(2, {"mix"}, {b}), 1000);
+    engine->queueNext(session(2, {"mix"}, {b}), 2000);
     ASSERT_EQ(render(8192).size(), 2u * 8192); // started; the stretcher has seen its first audio
 
     std::vector<float> buf(2 * 1024);
     qint64 got = 0;
+    bool mixerArmed = false, closedWhenArmed = false;
     QDeadlineTimer deadline(20000);
-    while (got < 3 * 44100 && !deadline.hasExpired()) { // through the fade into the next track
+    while (got < 5 * 44100 / 2 && !deadline.hasExpired()) { // through the fade into the next track
         pulling = true;
         const qint64 n = output->pull(buf.data(), 1024);
         pulling = false;
         got += n;
         engine->wake();
+        QCoreApplication::processEvents();
+        // The transition event (posted as a queued call) is heard at the fade's start; the outgoing
+        // decoders are released at its end. Count the mixer from the one to the other.
+        if (!mixerArmed && listener->count(EngineEvent::transition) == 1) {
+            mixerArmed = true;
+            closedWhenArmed = closed->load() > 0;
+            mixerAllocations = 0;
+            armed = true;
+        }
+        if (armed && closed->load() >= 1)
+            armed = false;
         if (n == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_GE(got, 3 * 44100);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(listener->count(EngineEvent::transition), 1) << "no crossfade ran";
+    armed = false;
+    ASSERT_GE(got, 5 * 44100 / 2);
+    ASSERT_TRUE(mixerArmed) << "no crossfade ran";
+    ASSERT_FALSE(closedWhenArmed) << "the fade ended before it was heard: nothing was counted";
+    EXPECT_EQ(closed->load(), 1) << "the outgoing source is closed, the incoming one stays open";
     EXPECT_EQ(pullAllocations.load(), 0);
+    EXPECT_EQ(mixerAllocations.load(), 0);
 }
