@@ -616,12 +616,20 @@ int StemEngine::available(TrackSession &s) {
 int StemEngine::mixChunk(TrackSession &s) {
     if (s.finished())
         return 0;
-    const int n = available(s);
+    // A chunk stops where a queued fade may begin: a fade zone shorter than a chunk is never stepped over.
+    const int n = int(std::min<qint64>(available(s), framesBeforeFade(s)));
     if (n <= 0)
         return 0;
     std::fill_n(out_.begin(), 2 * n, 0.f);
     mix(s, n, nullptr);
     return n;
+}
+
+qint64 StemEngine::framesBeforeFade(const TrackSession &s) const {
+    if (!next_ || nextFadeMs_ < 1)
+        return kChunkFrames;
+    const qint64 zone = s.durationFrames() - qint64(nextFadeMs_) * s.sampleRate() / 1000;
+    return zone > s.framePos ? std::min<qint64>(kChunkFrames, zone - s.framePos) : kChunkFrames;
 }
 
 void StemEngine::mix(TrackSession &s, int n, const float *env) {

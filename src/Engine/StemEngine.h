@@ -139,6 +139,7 @@ private:
 
     int available(TrackSession &s);
     int mixChunk(TrackSession &s);
+    qint64 framesBeforeFade(const TrackSession &s) const;
     void mix(TrackSession &s, int n, const float *env);
     void processChain(int n, int rate);
 

@@ -115,6 +115,13 @@ TEST_F(CounterFixture, GaplessJoinAndEndAtBothRates) {
 }
 
 namespace {
+// The mixer fades a queued track in only once every stem holds kBufferedFrames (or has ended); a track
+// still short of that when the outgoing one ends follows gaplessly instead. The decoders run on their own
+// threads and may lag behind a busy machine, so a test that checks a fade waits for them first.
+bool buffered(const TrackSession &s) {
+    return spinUntil([&] { return s.ready(Crossfade::kBufferedFrames) || s.finished(); }, 10000);
+}
+
 // The output frame of a crossfade: outgoing frame `a` under cos, incoming `b` under sin, as the mixer
 // sums them (in single precision).
 float faded(double a, double b, qint64 k, qint64 len, bool outgoing) {
@@ -162,8 +169,10 @@ TEST_F(CounterFixture, FourSecondCrossfade) {
     const qint64 da = 6 * rate, db = 6 * rate, fade = 4 * rate;
     const QString a = makeCounter(1, da, rate), b = makeCounter(2, db, rate);
     makeEngine();
+    const auto next = session(2, {"mix"}, {b});
+    ASSERT_TRUE(buffered(*next));
     engine->load(session(1, {"mix"}, {a}), true);
-    engine->queueNext(session(2, {"mix"}, {b}), 4000);
+    engine->queueNext(next, 4000);
     qint64 transitionAt = -1;
     const auto out = pullCounting(da + rate, [&](qint64 got) {
         if (transitionAt < 0 && listener->count(EngineEvent::transition) > 0)
@@ -186,12 +195,14 @@ TEST_F(CounterFixture, ShortFadeLastsAtLeast1024FramesAndKeepsRising) {
     const qint64 da = rate, db = rate; // 11 ms = 485 frames
     const QString a = makeCounter(1, da, rate), b = makeCounter(2, db, rate);
     makeEngine();
+    const auto next = session(2, {"mix"}, {b});
+    ASSERT_TRUE(buffered(*next));
     engine->load(session(1, {"mix"}, {a}), true);
-    engine->queueNext(session(2, {"mix"}, {b}), 11);
+    engine->queueNext(next, 11);
     const auto out = pullCounting(da + db - 2048);
     const qint64 f = fadeStart(out, 1);
-    ASSERT_GE(f, da - 485);
-    ASSERT_LT(f, da) << "no fade began";
+    // Chunks stop at the fade zone, so even a zone shorter than a chunk is never stepped over.
+    ASSERT_EQ(f, da - 485) << "the fade did not begin where its zone does";
     // The outgoing track ends inside the fade; the incoming one keeps rising over all 1024 frames.
     EXPECT_TRUE(FadeCheck::check(out, f, 1024, da, 200));
     EXPECT_TRUE(runOf(out, f + 1024, 2, 1024, db - 2048 - 1024));
@@ -204,8 +215,10 @@ TEST_F(CounterFixture, EightSecondFadeOnFiveSecondTrackStartsOnceTheNextIsThere)
     makeEngine();
     engine->load(session(1, {"mix"}, {a}), true);
     auto out = pullCounting(rate);
+    const auto next = session(2, {"mix"}, {b});
+    ASSERT_TRUE(buffered(*next));
     const qint64 queuedAt = output->tap()->consumed() + output->tap()->ring().queuedFrames();
-    engine->queueNext(session(2, {"mix"}, {b}), 8000);
+    engine->queueNext(next, 8000);
     const auto more = pullCounting(da);
     out.insert(out.end(), more.begin(), more.end());
     const qint64 f = fadeStart(out, 1);
