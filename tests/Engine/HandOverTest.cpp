@@ -234,8 +234,10 @@ TEST_F(CounterFixture, SeekDuringAnUnheardFadeReturnsToTheOutgoingTrack) {
     const qint64 da = 3 * rate, db = rate;
     const QString a = makeCounter(1, da, rate), b = makeCounter(2, db, rate);
     makeEngine();
+    const auto next = session(2, {"mix"}, {b});
+    ASSERT_TRUE(buffered(*next)); // else the fade would still be ahead after the seek
     engine->load(session(1, {"mix"}, {a}), true);
-    engine->queueNext(session(2, {"mix"}, {b}), 2000); // the fade zone starts at frame 44100
+    engine->queueNext(next, 2000); // the fade zone starts at frame 44100
     pullCounting(42000); // the mixer keeps about 120 ms ahead of the output
     // Let the mixer run into the fade while the listener still hears the outgoing track.
     ASSERT_TRUE(spinUntil([&] {
