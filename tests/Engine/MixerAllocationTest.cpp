@@ -1,5 +1,6 @@
 // The mixing path allocates nothing once playing: every C++ allocation in this binary is counted while
 // armed, for the thread named "stem-engine".
+#include "Engine/Crossfade.h"
 #include "EngineFixture.h"
 
 #include "Engine/EqFilter.h"
@@ -80,8 +81,11 @@ TEST_F(EngineFixture, StretchedPullAndHandOverAllocateNothingThroughACrossfade) 
     const QString a = makeStem("a", 440, 3.0), b = makeStem("b", 660, 3.0);
     makeEngine();
     engine->setSpeed(1.5);
+    // The fade needs the incoming track buffered; a busy machine's decoders may lag, so wait for it.
+    const auto next = session(2, {"mix"}, {b});
+    ASSERT_TRUE(testutil::spinUntil([&] { return next->ready(Crossfade::kBufferedFrames) || next->finished(); }, 10000));
     engine->load(session(1, {"mix"}, {a}), true);
-    engine->queueNext(session(2, {"mix"}, {b}), 2000);
+    engine->queueNext(next, 2000);
     ASSERT_EQ(render(8192).size(), 2u * 8192); // started; the stretcher has seen its first audio
 
     std::vector<float> buf(2 * 1024);
