@@ -346,10 +346,15 @@ TEST_F(StemServerTest, PrepareOnlyForOpusQualities) {
     testutil::spinFor(30);
     const auto reqs = fake.requests("/api/prepare");
     ASSERT_EQ(reqs.size(), 2u);
-    EXPECT_EQ(reqs[0].method, "POST");
-    EXPECT_EQ(reqs[0].query.toString(QUrl::FullyDecoded), "key=A/B/01 Song&fmt=opus&br=160");
-    EXPECT_EQ(reqs[1].query.queryItemValue("br"), "96");
-    EXPECT_TRUE(reqs[0].body.isEmpty());
+    // Both are sent without waiting, on their own connections: they may arrive in either order.
+    QStringList queries;
+    for (const auto &r : reqs) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_TRUE(r.body.isEmpty());
+        queries << r.query.toString(QUrl::FullyDecoded);
+    }
+    queries.sort();
+    EXPECT_EQ(queries, (QStringList{"key=A/B/01 Song&fmt=opus&br=160", "key=A/B/01 Song&fmt=opus&br=96"}));
 }
 
 TEST_F(StemServerTest, Peaks) {
