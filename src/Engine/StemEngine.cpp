@@ -253,40 +253,31 @@ bool StemEngine::levelsNow(std::vector<float> &out) const {
 
 // ---- Listener events: engine thread -> GUI thread, queued on this object (dropped once it is gone)
 
-void StemEngine::postState() {
+// Every listener event crosses to the GUI thread the same way: queued, and dropped when the listener is gone.
+template <typename Call>
+void StemEngine::notify(Call call) {
     QMetaObject::invokeMethod(
-        this, [l = listener_] {
+        this, [l = listener_, call] {
             if (auto p = l.lock())
-                p->onEngineState();
+                call(*p);
         },
         Qt::QueuedConnection);
+}
+
+void StemEngine::postState() {
+    notify([](StemEngineListener &l) { l.onEngineState(); });
 }
 
 void StemEngine::postTransition(qint64 token) {
-    QMetaObject::invokeMethod(
-        this, [l = listener_, token] {
-            if (auto p = l.lock())
-                p->onTransition(token);
-        },
-        Qt::QueuedConnection);
+    notify([token](StemEngineListener &l) { l.onTransition(token); });
 }
 
 void StemEngine::postEnded(qint64 token) {
-    QMetaObject::invokeMethod(
-        this, [l = listener_, token] {
-            if (auto p = l.lock())
-                p->onEnded(token);
-        },
-        Qt::QueuedConnection);
+    notify([token](StemEngineListener &l) { l.onEnded(token); });
 }
 
 void StemEngine::postError(qint64 token, const QString &message) {
-    QMetaObject::invokeMethod(
-        this, [l = listener_, token, message] {
-            if (auto p = l.lock())
-                p->onError(token, message);
-        },
-        Qt::QueuedConnection);
+    notify([token, message](StemEngineListener &l) { l.onError(token, message); });
 }
 
 // ---- Engine thread

@@ -151,6 +151,8 @@ private:
     void endOfTrack(TrackSession &s);
     void drain(TrackSession &s);
 
+    template <typename Call>
+    void notify(Call call);
     void postState();
     void postTransition(qint64 token);
     void postEnded(qint64 token);
