@@ -18,10 +18,8 @@ public:
     QueryItem(QString name, double value) : name(std::move(name)), value(text(value)) {}
     // An absent value drops the item.
     template <typename T>
-    QueryItem(QString name, const std::optional<T> &value) : name(std::move(name)) {
-        if (value)
-            this->value = QueryItem(QString(), *value).value;
-    }
+    QueryItem(QString name, const std::optional<T> &value)
+        : name(std::move(name)), value(value ? QueryItem(QString(), *value).value : std::nullopt) {}
 
     QString name;
     std::optional<QString> value;

@@ -23,6 +23,8 @@ EqController::EqController(const QString &dir, AudioSession *session, QObject *p
     state_ = load(file_);
     active_ = resolve(state_, device_);
     saveTimer_.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the debounce promises the full delay.
+    saveTimer_.setTimerType(Qt::PreciseTimer);
     saveTimer_.setInterval(saveDelayMs);
     connect(&saveTimer_, &QTimer::timeout, this, &EqController::saveSoon);
     connect(session_, &AudioSession::routeChanged, this, &EqController::refreshRoute);

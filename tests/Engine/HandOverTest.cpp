@@ -289,11 +289,14 @@ TEST_F(CounterFixture, SpeedConsumesSourceFramesAtItsRatio) {
     ASSERT_EQ(qint64(out.size()), 2 * frames);
     const qint64 consumed = output->tap()->consumed();
     EXPECT_NEAR(double(consumed), 1.5 * double(frames), 8192.0); // within what the stretcher holds
-    // The heard position is in source frames: about 3 s into the track once 2 s were played.
+    // The heard position is in source frames: what the output took (about 3 s into the track once 2 s were
+    // played), less at most what the stretcher still holds. A decoder that fell behind on a slow machine
+    // moves both together.
     EXPECT_TRUE(spinUntil([&] {
         engine->wake();
-        return std::fabs(double(engine->snapshot().frame) - 1.5 * double(frames)) <= 8192.0;
-    }, 2000)) << engine->snapshot().frame;
+        const qint64 heard = engine->snapshot().frame;
+        return heard <= consumed && double(consumed - heard) <= 8192.0;
+    }, 2000)) << engine->snapshot().frame << " of " << consumed;
 }
 
 // Away from normal speed the end of a track still comes out of the stretcher, and the end comes with it.
