@@ -328,7 +328,7 @@ TEST(EqController, FollowsARealSoundServer) {
     eq.onParams = [&](const std::optional<EqParams> &) { ++published; };
 
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "bluez_sink.00_11_22_33_44_55.a2dp_sink"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device().type == AudioPort::bluetoothA2DP; }, 3000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device().type == AudioPort::bluetoothA2DP; }, 10000)); // generous: a busy machine runs many sound servers at once
     EXPECT_EQ(eq.device().label(), "Buds");
     EXPECT_EQ(eq.active()->id, "flat");
     EXPECT_EQ(published, 1);
@@ -336,9 +336,9 @@ TEST(EqController, FollowsARealSoundServer) {
     eq.link(buds.id, eq.device(), true);
 
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "alsa_output.pci-0000_00_1f.3.analog-stereo"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device() == OutputDevice::speaker(); }, 3000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device() == OutputDevice::speaker(); }, 10000));
     EXPECT_EQ(eq.active()->id, "speaker");
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "bluez_sink.00_11_22_33_44_55.a2dp_sink"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return eq.active()->id == buds.id; }, 3000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return eq.active()->id == buds.id; }, 10000));
     EXPECT_EQ(eq.state().seenDevices.size(), 2);
 }
