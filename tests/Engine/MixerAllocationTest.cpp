@@ -91,8 +91,11 @@ TEST_F(EngineFixture, StretchedPullAndHandOverAllocateNothingThroughACrossfade) 
     std::vector<float> buf(2 * 1024);
     qint64 got = 0;
     bool mixerArmed = false, closedWhenArmed = false;
+    // Through the fade (output frames ~21 000 to ~80 000 from here at 1.5x) into the next track, until the
+    // outgoing source is closed. The two tracks hold only ~109 400 output frames more in all.
+    const qint64 target = 2 * 44100;
     QDeadlineTimer deadline(20000);
-    while (got < 5 * 44100 / 2 && !deadline.hasExpired()) { // through the fade into the next track
+    while ((got < target || closed->load() < 1) && !deadline.hasExpired()) {
         pulling = true;
         const qint64 n = output->pull(buf.data(), 1024);
         pulling = false;
@@ -113,7 +116,7 @@ TEST_F(EngineFixture, StretchedPullAndHandOverAllocateNothingThroughACrossfade) 
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     armed = false;
-    ASSERT_GE(got, 5 * 44100 / 2);
+    ASSERT_GE(got, target);
     ASSERT_TRUE(mixerArmed) << "no crossfade ran";
     ASSERT_FALSE(closedWhenArmed) << "the fade ended before it was heard: nothing was counted";
     EXPECT_EQ(closed->load(), 1) << "the outgoing source is closed, the incoming one stays open";
