@@ -38,7 +38,7 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
         // The first frame of this buffer is the source frame the stretcher has not yet let out.
         lastStart_ = std::max<qint64>(0, consumed_ - stretcher_->heldSourceFrames());
         stretching_ = true;
-        const qint64 out = stretcher_->render(dst, frames, speedFactor_, &OutputTap::pullRing, this);
+        const qint64 out = stretcher_->render(dst, frames, speedFactor_, &OutputTap::pullRing, this, ending_);
         released_ = std::max<qint64>(0, consumed_ - stretcher_->heldSourceFrames());
         if (filled)
             *filled = out;
@@ -95,6 +95,12 @@ void OutputTap::flush() {
     lastNanos_ = 0;
     consumed_ = 0;
     released_ = 0;
+    ending_ = false;
+}
+
+void OutputTap::setEnding() {
+    UnfairGuard g(lock_);
+    ending_ = true;
 }
 
 void OutputTap::setRunning(bool on) {

@@ -33,6 +33,9 @@ public:
 
     // Empties the ring and the stretcher and restarts the clock.
     void flush();
+    // Nothing more will be written until the next flush: once the ring runs dry, the stretcher lets out
+    // the end it still holds.
+    void setEnding();
 
     void setRunning(bool on);
     bool running() const;
@@ -60,4 +63,5 @@ private:
     double speedFactor_ = 1.0;
     std::unique_ptr<TimeStretcher> stretcher_; // none below 8 kHz: such a tap plays at normal speed
     bool stretching_ = false; // the stretcher holds audio
+    bool ending_ = false;
 };

@@ -759,6 +759,8 @@ void StemEngine::endOfTrack(TrackSession &s) {
     }
     drainUntil_ = written_;
     drainToken_ = s.token;
+    if (tap_)
+        tap_->setEnding(); // cleared by the flush that follows the drain
     drainDeadline_ = drainDeadline(uptimeNanos(), written_, trackRate_);
 }
 

@@ -57,7 +57,7 @@ void TimeStretcher::prime() {
     primed_ = true;
 }
 
-qint64 TimeStretcher::render(float *dst, qint64 frames, double speed, Source source, void *context) {
+qint64 TimeStretcher::render(float *dst, qint64 frames, double speed, Source source, void *context, bool ending) {
     if (frames < 1)
         return 0;
     speed = std::isfinite(speed) ? std::clamp(speed, kMinSpeed, kMaxSpeed) : 1.0;
@@ -80,9 +80,9 @@ qint64 TimeStretcher::render(float *dst, qint64 frames, double speed, Source sou
             const qint64 want = std::clamp<qint64>(qint64(rb_->getSamplesRequired()), 1, kBlockFrames);
             const qint64 got = source(context, interleaved_.data(), want);
             if (got < 1) {
-                if (held_ >= 1) {
-                    // Nothing more is coming for now: silence pushes out the audio still inside, so the
-                    // end of a track is heard (and its clock reaches the end) instead of waiting for more.
+                if (ending && held_ >= 1) {
+                    // Nothing more is coming: silence pushes out the audio still inside, so the end of a
+                    // track is heard (and its clock reaches the end) instead of waiting for more.
                     std::fill_n(in_[0].begin(), want, 0.f);
                     std::fill_n(in_[1].begin(), want, 0.f);
                     rb_->process(inPlanes, size_t(want), false);

@@ -30,8 +30,10 @@ public:
 
     // Fills `frames` interleaved stereo frames of `dst` played at `speed` (0.5 ... 2.0; 1.0 stretches
     // too, the caller bypasses it). Source frames come from `source`; when it runs dry the rest of `dst`
-    // is silence. Answers the output frames produced.
-    qint64 render(float *dst, qint64 frames, double speed, Source source, void *context);
+    // is silence. With `ending` (nothing more will come) a dry source lets out what the stretcher still
+    // holds; without it that audio waits for the next source frames, so a late decoder inserts no
+    // silence into the track. Answers the output frames produced.
+    qint64 render(float *dst, qint64 frames, double speed, Source source, void *context, bool ending = false);
 
     // Source frames taken in but not yet heard out: they sit inside the stretcher.
     qint64 heldSourceFrames() const;

@@ -310,7 +310,9 @@ TEST_F(CounterFixture, StretchedTrackPlaysOutToItsEnd) {
     qint64 heard = 0;
     QElapsedTimer t;
     t.start();
-    while (listener->count(EngineEvent::ended) == 0 && t.elapsed() < 4000) {
+    // The drain's deadline is at least 7 s (the track's 6 s plus one) after the test starts: an end
+    // within 6.5 s came out of the stretcher, not from the deadline.
+    while (listener->count(EngineEvent::ended) == 0 && t.elapsed() < 6500) {
         heard += output->pull(buf.data(), 1024);
         engine->wake();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

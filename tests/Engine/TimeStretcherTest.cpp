@@ -1,8 +1,10 @@
 #include "Engine/OutputTap.h"
 #include "Engine/TimeStretcher.h"
+#include "Core/Uptime.h"
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -110,4 +112,49 @@ TEST(TimeStretcher, AnEmptyRingIsSilenceAndTheClockHolds) {
         ASSERT_EQ(v, 0.f);
     EXPECT_EQ(tap.consumed(), 0);
     EXPECT_EQ(tap.presented(1'000'000'000'000, 1 << 20), 0);
+}
+
+// A decoder that falls behind mid-track empties the ring for a moment: the stretcher keeps what it holds
+// (no silence goes into the track, the clock stays behind it) until the audio resumes; only the track's
+// real end lets the rest out.
+TEST(TimeStretcher, AMomentaryUnderrunInsertsNoSilenceAndTheEndStillComesOut) {
+    const int rate = 44100;
+    const double speed = 1.5;
+    OutputTap tap(rate, 4 * rate);
+    tap.setRunning(true);
+    tap.setSpeedFactor(speed);
+    const auto src = sine(440, rate, 2 * rate);
+    std::vector<float> heard;
+    std::vector<float> buf(2 * 1024);
+    const auto pullUntilDry = [&] {
+        for (int i = 0; i < 1000; ++i) {
+            qint64 filled = 0;
+            tap.render(buf.data(), 1024, 0, &filled);
+            heard.insert(heard.end(), buf.begin(), buf.begin() + 2 * filled);
+            if (filled == 0)
+                return;
+        }
+        FAIL() << "the output never ran dry";
+    };
+    const qint64 far = uptimeNanos() + 3600'000'000'000;
+
+    tap.ring().write(src.data(), 2 * rate); // the first second (counts are samples)
+    pullUntilDry();
+    ASSERT_EQ(tap.consumed(), rate);
+    EXPECT_LT(tap.presented(far, std::numeric_limits<qint64>::max()), tap.consumed())
+        << "the clock passed audio still inside the stretcher";
+
+    tap.ring().write(src.data() + 2 * rate, 2 * rate); // the decoder catches up; then the track ends
+    tap.setEnding();
+    pullUntilDry();
+    EXPECT_EQ(tap.presented(far, std::numeric_limits<qint64>::max()), 2 * rate);
+    const qint64 frames = qint64(heard.size()) / 2;
+    EXPECT_NEAR(double(frames), 2.0 * rate / speed, 2048.0);
+    // No stretch of silence before the tail (a 440 Hz sine is near zero for a sample or two at a time).
+    qint64 run = 0, longest = 0;
+    for (qint64 k = 0; k < frames - 4096; ++k) {
+        run = std::fabs(heard[size_t(2 * k)]) < 1e-3f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, 16) << "silence was inserted where the ring ran dry";
 }
