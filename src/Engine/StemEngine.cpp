@@ -490,7 +490,7 @@ void StemEngine::stopTap() {
         tap_->setRunning(false);
 }
 
-void StemEngine::resetOutput(TrackSession &s) {
+void StemEngine::clearOutput() {
     stopTap();
     if (output_->isRunning())
         output_->pause();
@@ -498,8 +498,12 @@ void StemEngine::resetOutput(TrackSession &s) {
         tap_->flush();
     written_ = 0;
     segments_.clear();
-    segments_.push_back({0, s.token, s.framePos});
     drainUntil_ = -1;
+}
+
+void StemEngine::resetOutput(TrackSession &s) {
+    clearOutput();
+    segments_.push_back({0, s.token, s.framePos});
     waitingSince_ = 0;
     meters_.clear();
     errorReported_ = -1;
@@ -512,14 +516,7 @@ void StemEngine::dropAll() {
         p->reset();
     }
     nextFadeMs_ = 0;
-    drainUntil_ = -1;
-    stopTap();
-    if (output_->isRunning())
-        output_->pause();
-    if (tap_)
-        tap_->flush();
-    written_ = 0;
-    segments_.clear();
+    clearOutput();
 }
 
 void StemEngine::ensureOutput(int rate) {

@@ -128,6 +128,8 @@ private:
     void setFlags(bool playing, bool buffering);
     void publish();
     std::pair<qint64, qint64> presented() const;
+    // Stops and empties the output: nothing written, nothing queued to be heard, no drain.
+    void clearOutput();
     void resetOutput(TrackSession &s);
     void dropAll();
     void stopTap();
