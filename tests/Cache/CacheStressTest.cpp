@@ -13,6 +13,8 @@ TEST_F(CacheStress, ReadersAndTrimsAgree) {
     for (int i = 0; i < files; ++i)
         src.push_back(serve(QStringLiteral("/f%1").arg(i), size, 100 + i));
     limit = 2 * size;
+    // Readers here check bytes, not time: on a loaded machine a claimed block may take its while.
+    cache->timing.waitLimitMs = 20000;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
