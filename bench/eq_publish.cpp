@@ -1,6 +1,6 @@
 // The equaliser on both of its threads: one publish with the anti-clip pass (GUI thread, per slider tick),
 // and one 1024-frame block through 14 filters and the limiter (mixer thread).
-#include "Core/AudioSession.h"
+#include "Platform/AudioSession.h"
 #include "EQ/EqController.h"
 #include "Engine/EqMath.h"
 #include "Engine/Equalizer.h"

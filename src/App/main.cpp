@@ -1,6 +1,7 @@
 #include "App/AppGraph.h"
 #include "App/SceneLifecycle.h"
-#include "Core/AudioSession.h"
+#include "Platform/AirRoute.h"
+#include "Platform/AudioSession.h"
 #include "Core/Log.h"
 #include "Core/Paths.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char **argv) {
     }
 
     AudioSession::shared().configureForPlayback();
+    Log::shared().setOutputs([] { return AirRoute::describe(); });
     AppGraph &graph = AppGraph::shared();
     Log::i(QStringLiteral("app"), QStringLiteral("Quavora %1 started").arg(QGuiApplication::applicationVersion()));
     std::fprintf(stderr, "quavora: started (data in %s)\n", qPrintable(graph.appSupport));

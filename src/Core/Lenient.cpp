@@ -1,4 +1,4 @@
-#include "Plex/Lenient.h"
+#include "Core/Lenient.h"
 
 #include <QLocale>
 #include <charconv>

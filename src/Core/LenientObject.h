@@ -12,7 +12,7 @@
 //         e.files = o->list<EntryFile>(u"files");       // unreadable elements dropped
 //         return e;
 //     }
-#include "Plex/Lenient.h"
+#include "Core/Lenient.h"
 
 #include <QJsonObject>
 

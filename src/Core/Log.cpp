@@ -1,5 +1,4 @@
 #include "Core/Log.h"
-#include "Core/AirRoute.h"
 #include "Core/AtomicFile.h"
 #include "Core/Paths.h"
 
@@ -118,8 +117,18 @@ QString Log::header(const QString &outputs) const {
            QStringLiteral("\n\n");
 }
 
+void Log::setOutputs(std::function<QString()> describe) {
+    std::lock_guard g(lock_);
+    outputs_ = std::move(describe);
+}
+
 QString Log::exportLog() {
-    const QString head = header(AirRoute::describe());
+    std::function<QString()> outputs;
+    {
+        std::lock_guard g(lock_);
+        outputs = outputs_;
+    }
+    const QString head = header(outputs ? outputs() : QStringLiteral("none"));
     QByteArray body;
     {
         std::lock_guard g(lock_);

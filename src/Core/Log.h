@@ -4,6 +4,7 @@
 // fails to the caller and lines never interleave.
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 class Log {
@@ -25,6 +26,9 @@ public:
     // Writes the header and the whole log to "quavora-log.txt" in a private directory (mode 0700,
     // file 0600) and returns its path, also when writing failed.
     QString exportLog();
+    // What the export header names as the audio outputs; the platform layer installs it at launch
+    // ("none" until then). Called on the exporting thread.
+    void setOutputs(std::function<QString()> describe);
 
     void setVerbose(bool on) { verbose_.store(on, std::memory_order_relaxed); }
     bool verbose() const { return verbose_.load(std::memory_order_relaxed); }
@@ -48,4 +52,5 @@ private:
     const QString path_;
     std::mutex lock_; // every access to the file
     std::atomic<bool> verbose_{false};
+    std::function<QString()> outputs_; // under lock_
 };

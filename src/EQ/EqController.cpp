@@ -1,6 +1,6 @@
 #include "EQ/EqController.h"
 #include "Core/AtomicFile.h"
-#include "Core/AudioSession.h"
+#include "Platform/AudioSession.h"
 #include "Core/Log.h"
 #include "Core/TaskQueue.h"
 #include "Engine/EqMath.h"

@@ -1,5 +1,5 @@
 #include "EQ/EqProfile.h"
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 #include <QJsonArray>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "EQ/EqState.h"
 #include "EQ/EqPresets.h"
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

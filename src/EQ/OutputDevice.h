@@ -1,6 +1,6 @@
 #pragma once
 // One audio output as profiles remember it: port type and name. Pure value; any thread.
-#include "Core/AudioPort.h"
+#include "Platform/AudioPort.h"
 #include "EQ/DeviceKind.h"
 
 #include <QHash>

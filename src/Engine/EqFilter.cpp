@@ -1,5 +1,5 @@
 #include "Engine/EqFilter.h"
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 #include <QUuid>
 

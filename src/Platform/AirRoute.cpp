@@ -1,6 +1,6 @@
-#include "Core/AirRoute.h"
+#include "Platform/AirRoute.h"
 
-#include "Core/AudioSession.h"
+#include "Platform/AudioSession.h"
 
 #include <QStringList>
 

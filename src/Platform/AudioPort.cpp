@@ -1,4 +1,4 @@
-#include "Core/AudioPort.h"
+#include "Platform/AudioPort.h"
 
 namespace {
 

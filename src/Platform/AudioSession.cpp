@@ -1,5 +1,5 @@
-#include "Core/AudioSession.h"
-#include "Core/SoundServer.h"
+#include "Platform/AudioSession.h"
+#include "Platform/SoundServer.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

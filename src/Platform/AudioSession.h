@@ -2,7 +2,7 @@
 // The audio session: the category the player asks for, the outputs of the current route and route
 // changes (a change of the default output), from the sound server when one answers, else from Qt. GUI thread.
 // On Linux the sound server needs no category, so configuring only records the wish.
-#include "Core/AudioPort.h"
+#include "Platform/AudioPort.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Core/SoundServer.h"
+#include "Platform/SoundServer.h"
 #include "Core/Log.h"
 
 #include <QMetaObject>

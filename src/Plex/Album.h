@@ -1,6 +1,6 @@
 #pragma once
 // A library album (in memory only, never stored). Any thread.
-#include "Plex/RecordHash.h"
+#include "Core/RecordHash.h"
 #include "Plex/TaggedKey.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // One library folder of a Jellyfin server ("/Library/VirtualFolders"). Any thread.
-#include "Plex/LenientObject.h"
-#include "Plex/StrictJson.h"
+#include "Core/LenientObject.h"
+#include "Core/StrictJson.h"
 
 struct JFolder {
     QString id;

@@ -2,8 +2,8 @@
 
 #include "Plex/JRef.h"
 #include "Plex/JSource.h"
-#include "Plex/LenientObject.h"
-#include "Plex/StrictJson.h"
+#include "Core/LenientObject.h"
+#include "Core/StrictJson.h"
 
 #include <QJsonObject>
 

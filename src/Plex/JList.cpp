@@ -1,6 +1,6 @@
 #include "Plex/JList.h"
 
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 #include <QJsonDocument>
 

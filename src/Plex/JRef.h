@@ -1,6 +1,6 @@
 #pragma once
 // An id and name pair inside a Jellyfin item ("ArtistItems", "AlbumArtists"). Any thread.
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 struct JRef {
     QString id;

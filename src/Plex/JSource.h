@@ -1,6 +1,6 @@
 #pragma once
 // One media source of a Jellyfin item (an entry of "MediaSources"). Any thread.
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 struct JSource {
     std::optional<qint64> size;       // file size in bytes

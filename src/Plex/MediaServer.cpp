@@ -1,7 +1,7 @@
 #include "Plex/MediaServer.h"
 
-#include "Plex/RecordHash.h"
-#include "Plex/StrictJson.h"
+#include "Core/RecordHash.h"
+#include "Core/StrictJson.h"
 
 QString MediaServer::label() const {
     if (!name.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 // A music library section on one server; never tagged, always used with its server's record. Any thread.
-#include "Plex/RecordHash.h"
+#include "Core/RecordHash.h"
 
 #include <QString>
 #include <QStringList>

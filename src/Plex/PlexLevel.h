@@ -1,6 +1,6 @@
 #pragma once
 // One loudness sample of a Plex song (read leniently, never written). Any thread.
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 struct PlexLevel {
     float v = 0;

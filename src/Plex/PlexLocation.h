@@ -1,6 +1,6 @@
 #pragma once
 // A folder of a Plex library section (read leniently, never written). Any thread.
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 struct PlexLocation {
     QString path; // a folder path on the server machine

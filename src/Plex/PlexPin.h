@@ -1,6 +1,6 @@
 #pragma once
 // A Plex account sign-in PIN (read leniently, never written). Any thread.
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 struct PlexPin {
     qint64 id = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // One device or server of a Plex account (read leniently, never written). Any thread.
 // Holds the server's access token: never log a record.
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 struct PlexResource {
     struct Connection {

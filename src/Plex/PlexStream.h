@@ -1,6 +1,6 @@
 #pragma once
 // One stream of a Plex media file (read leniently, never written). Any thread.
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 struct PlexStream {
     qint64 id = 0;

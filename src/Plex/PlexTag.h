@@ -1,6 +1,6 @@
 #pragma once
 // A Plex tag such as a genre (read leniently, never written). Any thread.
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 struct PlexTag {
     QString tag;

@@ -1,6 +1,6 @@
 #pragma once
 // The signed-in Plex account user (read leniently, never written). Any thread.
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 struct PlexUser {
     std::optional<QString> username;

@@ -1,7 +1,7 @@
 #include "Plex/Track.h"
 
-#include "Plex/LenientObject.h"
-#include "Plex/RecordHash.h"
+#include "Core/LenientObject.h"
+#include "Core/RecordHash.h"
 #include "Plex/TaggedKey.h"
 
 QString Track::id() const {

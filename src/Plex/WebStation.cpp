@@ -1,6 +1,6 @@
 #include "Plex/WebStation.h"
 
-#include "Plex/StrictJson.h"
+#include "Core/StrictJson.h"
 
 QJsonObject WebStation::toJson() const {
     return QJsonObject{{QLatin1String("id"), id}, {QLatin1String("name"), name}, {QLatin1String("url"), url}};

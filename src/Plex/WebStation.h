@@ -1,6 +1,6 @@
 #pragma once
 // An internet radio station the listener entered; the "webStations" setting stores the list. Any thread.
-#include "Plex/RecordHash.h"
+#include "Core/RecordHash.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 #include "Stems/StemEntry.h"
 #include "Stems/StemFile.h"
 #include "Stems/StemIndexFile.h"

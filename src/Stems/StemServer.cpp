@@ -8,7 +8,7 @@
 #include "Core/PlainError.h"
 #include "Core/Url.h"
 #include "Core/Settings.h"
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 #include "Stems/StemIndexFile.h"
 
 #include <QDir>

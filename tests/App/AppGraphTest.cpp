@@ -4,7 +4,7 @@
 #include "Cache/Downloads.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"
-#include "Core/AudioSession.h"
+#include "Platform/AudioSession.h"
 #include "Core/Connectivity.h"
 #include "Core/Paths.h"
 #include "Core/Http.h"

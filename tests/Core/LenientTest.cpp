@@ -1,4 +1,4 @@
-#include "Plex/LenientObject.h"
+#include "Core/LenientObject.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

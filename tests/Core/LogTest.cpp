@@ -1,4 +1,3 @@
-#include "Core/AirRoute.h"
 #include "Core/Log.h"
 
 #include <QDir>
@@ -177,12 +176,4 @@ TEST_F(LogTest, ExportWritesHeaderAndLogPrivately) {
     const QString again = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(again.contains("\nVerbose logging: on\n"));
     EXPECT_TRUE(again.endsWith("I [app] hello ünïcode\n"));
-}
-
-TEST(AirRoute, DescribesOutputsOrNone) {
-    EXPECT_EQ(AirRoute::describe({}), "none");
-    EXPECT_EQ(AirRoute::describe({{"Speakers", "analog"}, {"TV", "hdmi"}}), "Speakers (analog), TV (hdmi)");
-    Log log("/nonexistent/x.log");
-    EXPECT_TRUE(log.header(AirRoute::describe({})).endsWith("\nOutput: none\n\n"));
-    EXPECT_FALSE(AirRoute::describe().isEmpty());
 }

@@ -1,5 +1,5 @@
-#include "Core/AudioSession.h"
-#include "Core/SoundServer.h"
+#include "Platform/AudioSession.h"
+#include "Platform/SoundServer.h"
 #include "EQ/EqController.h"
 #include "Engine/EqMath.h"
 #include "support/PrivateSoundServer.h"

@@ -1,4 +1,4 @@
-#include "Core/AudioSession.h"
+#include "Platform/AudioSession.h"
 #include "EQ/EqPresets.h"
 #include "EQ/EqState.h"
 

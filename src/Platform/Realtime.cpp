@@ -1,0 +1,65 @@
+#include "Platform/Realtime.h"
+
+#include "Core/Log.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <algorithm>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace Realtime {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.RealtimeKit1");
+const QString kPath = QStringLiteral("/org/freedesktop/RealtimeKit1");
+
+QVariant brokerProperty(QDBusConnection &bus, const QString &name, int timeoutMs) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"));
+    m << kService << name;
+    const QDBusMessage reply = bus.call(m, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+} // namespace
+
+bool request(int timeoutMs) {
+    const auto tid = quint64(syscall(SYS_gettid));
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        Log::i(QStringLiteral("audio"), QStringLiteral("No system bus: the output thread keeps normal priority"));
+        return false;
+    }
+    bool ok = false;
+    const int maxPriority = brokerProperty(bus, QStringLiteral("MaxRealtimePriority"), timeoutMs).toInt(&ok);
+    if (!ok || maxPriority < 1) {
+        Log::i(QStringLiteral("audio"), QStringLiteral("No real-time broker: the output thread keeps normal priority"));
+        return false;
+    }
+    // The broker only serves processes whose real-time CPU budget is capped at or below its own limit.
+    const qlonglong budgetUs = brokerProperty(bus, QStringLiteral("RTTimeUSecMax"), timeoutMs).toLongLong(&ok);
+    rlimit lim{};
+    if (ok && budgetUs > 0 && getrlimit(RLIMIT_RTTIME, &lim) == 0 &&
+        (lim.rlim_max == RLIM_INFINITY || lim.rlim_max > rlim_t(budgetUs))) {
+        lim.rlim_cur = lim.rlim_max = rlim_t(budgetUs);
+        setrlimit(RLIMIT_RTTIME, &lim);
+    }
+    QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("MakeThreadRealtime"));
+    m << QVariant::fromValue(tid) << QVariant::fromValue(quint32(std::min(maxPriority, 10)));
+    const QDBusMessage reply = bus.call(m, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        Log::i(QStringLiteral("audio"),
+               QStringLiteral("Real-time priority refused (%1): the output thread keeps normal priority")
+                   .arg(reply.errorName()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Realtime
