@@ -4,27 +4,16 @@
 #include "Platform/AudioSession.h"
 #include "Core/Log.h"
 #include "Core/Paths.h"
+#include "Core/QuitOnSignal.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QSocketNotifier>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
-
-namespace {
-int g_sigFd[2] = {-1, -1};
-void onSignal(int) {
-    char c = 1;
-    [[maybe_unused]] auto n = ::write(g_sigFd[0], &c, 1); // async-signal-safe hand-off to the event loop
-}
-} // namespace
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
@@ -38,18 +27,8 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    // SIGTERM and SIGINT end the event loop cleanly.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_sigFd) == 0) {
-        auto *notifier = new QSocketNotifier(g_sigFd[1], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-            char c;
-            [[maybe_unused]] auto n = ::read(g_sigFd[1], &c, 1);
-            Log::i(QStringLiteral("app"), QStringLiteral("stopping on signal"));
-            QGuiApplication::quit();
-        });
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-    }
+    // SIGTERM and SIGINT end the event loop cleanly: settings still reach the disk on the way out.
+    QuitOnSignal::install();
 
     AudioSession::shared().configureForPlayback();
     Log::shared().setOutputs([] { return AirRoute::describe(); });

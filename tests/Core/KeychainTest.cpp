@@ -72,6 +72,7 @@ TEST(Keychain, NoSecretServiceStillStartsAndKeepsSecretsInMemory) {
     s.setStemToken(QStringLiteral("mem-only-secret"));
     EXPECT_EQ(s.stemToken(), QStringLiteral("mem-only-secret"));
     s.setCacheLimitGb(3);
+    s.flush();
     EXPECT_EQ(Settings(dir.path(), &store).cacheLimitGb(), 3);
     EXPECT_FALSE(readAll(s.path()).contains("mem-only-secret"));
 }

@@ -1,5 +1,6 @@
 #include "Core/Log.h"
 #include "Core/MemorySecretStore.h"
+#include "Core/QuitOnSignal.h"
 #include "Core/Settings.h"
 #include "support/TestUtil.h"
 
@@ -7,12 +8,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -130,6 +135,7 @@ TEST_F(SettingsTest, ClampedSettersStoreTheClampedValue) {
         ((*s).*c.set)(c.in);
         EXPECT_EQ(((*s).*c.get)(), c.stored) << c.in;
     }
+    s->flush();
     EXPECT_EQ(fileObject().value("precacheCount").toInt(), 7);
     EXPECT_EQ(fileObject().value("crossfadeSec").toInt(), 6);
     // Other numbers are stored as given.
@@ -163,10 +169,12 @@ TEST_F(SettingsTest, WrongTypedStoredValuesReadAsDefaults) {
     s->onChange({"cacheLimitGb", "theme"}, [&] { ++calls; });
     s->setCacheLimitGb(10);
     s->setTheme(ThemeMode::Black);
+    s->flush();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(fileObject().value("cacheLimitGb").toString(), "big");
     EXPECT_EQ(s->value("theme").toInt(), 3);
     s->setCacheLimitGb(20);
+    s->flush();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(fileObject().value("cacheLimitGb").toInt(), 20);
 }
@@ -179,6 +187,7 @@ TEST_F(SettingsTest, UnreadableFileStartsFromDefaults) {
     auto s = open();
     EXPECT_EQ(s->cacheLimitGb(), 10);
     s->setCacheLimitGb(3);
+    s->flush();
     EXPECT_EQ(open()->cacheLimitGb(), 3);
 }
 
@@ -192,6 +201,7 @@ TEST_F(SettingsTest, EqualValueWritesAndAnnouncesNothing) {
     s->setStemUrl(s->stemUrl());
     s->setAccent(Accent::Music); // absent key set to its default
     s->setMasterVolume(0.85f);
+    s->flush();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(fileBytes(), before);
@@ -200,7 +210,8 @@ TEST_F(SettingsTest, EqualValueWritesAndAnnouncesNothing) {
     s->setAccent(Accent::Teal);
     EXPECT_EQ(calls, 1); // a write on the GUI thread has announced when it returns
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(fileObject().value("accent").toString(), "Teal"); // on disk before the setter returned
+    s->flush();
+    EXPECT_EQ(fileObject().value("accent").toString(), "Teal");
     s->setAccent(Accent::Teal);
     EXPECT_EQ(calls, 1);
 }
@@ -362,6 +373,7 @@ TEST_F(SettingsTest, UnreachableKeychainNeverLosesOrExposesCredentials) {
         s->onChange({"plexAccountToken"}, [&] { ++calls; });
         s->setPlexAccountToken("new-acct-secret");
         s->setServersJson(R"([{"token":"new-srv-secret"}])");
+        s->flush();
         EXPECT_EQ(s->plexAccountToken(), "new-acct-secret");
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(problem.count(), 0); // one message per run, raised at start
@@ -392,6 +404,7 @@ TEST_F(SettingsTest, KeychainFailureAfterStartRaisesOneMessage) {
     secrets.unavailable = true;
     s->setStemToken("t1");
     s->setStemToken("t2");
+    s->flush();
     EXPECT_EQ(s->stemToken(), "t2");
     EXPECT_EQ(problem.count(), 1);
     EXPECT_FALSE(s->keychainProblem().isEmpty());
@@ -410,6 +423,7 @@ TEST_F(SettingsTest, BackgroundWritesAnnounceLaterOnTheGuiThread) {
     std::thread worker([&] { s->setDownloadSort(1); });
     worker.join();
     EXPECT_EQ(s->downloadSort(), 1); // stored before the setter returned
+    s->flush();
     EXPECT_EQ(fileObject().value("downloadSort").toInt(), 1);
     EXPECT_EQ(calls, 0); // not yet: delivery is queued to the GUI thread
     ASSERT_TRUE(testutil::spinUntil([&] { return calls == 1; }, 2000));
@@ -452,6 +466,7 @@ TEST_F(SettingsTest, ConcurrentWritersLeaveMemoryAndDiskAgreeing) {
         });
     for (auto &w : writers)
         w.join();
+    s->flush();
     const QJsonObject file = fileObject();
     for (const char *key : keys)
         EXPECT_EQ(file.value(key), s->value(key)) << key;
@@ -460,4 +475,89 @@ TEST_F(SettingsTest, ConcurrentWritersLeaveMemoryAndDiskAgreeing) {
     auto again = open();
     EXPECT_EQ(again->cacheLimitGb(), s->cacheLimitGb());
     testutil::spinFor(20); // let queued announcements drain while `s` is alive
+}
+
+TEST_F(SettingsTest, ABurstOfSettersWritesTheFileOnceAfterwards) {
+    auto s = open();
+    const int before = s->fileWrites();
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 1; i <= 1000; ++i) {
+        s->setMasterVolume(float(i) / 1000.0f);
+        s->setDownloadSort(i % 3);
+        s->setStemRoots(QString::number(i));
+    }
+    ASSERT_LT(burst.elapsed(), 100) << "the burst itself was too slow to show the debounce";
+    // The setters returned with the values in memory and the file untouched.
+    EXPECT_EQ(s->fileWrites(), before);
+    EXPECT_FLOAT_EQ(s->masterVolume(), 1.0f);
+    EXPECT_FALSE(fileObject().contains("stemRoots"));
+
+    ASSERT_TRUE(testutil::spinUntil([&] { return s->fileWrites() > before; }, 5000));
+    testutil::spinFor(2 * Settings::saveDelayMs); // nothing else is pending
+    EXPECT_LE(s->fileWrites() - before, 2);
+    const QJsonObject file = fileObject();
+    EXPECT_EQ(file.value("masterVolume").toDouble(), 1.0);
+    EXPECT_EQ(file.value("downloadSort").toInt(), 1000 % 3);
+    EXPECT_EQ(file.value("stemRoots").toString(), "1000");
+
+    auto again = open();
+    EXPECT_FLOAT_EQ(again->masterVolume(), 1.0f);
+    EXPECT_EQ(again->downloadSort(), 1000 % 3);
+    EXPECT_EQ(again->stemRoots(), "1000");
+}
+
+TEST_F(SettingsTest, ChangesThatNeverPauseAreStillWritten) {
+    auto s = open();
+    s->setSaveDelay(std::chrono::milliseconds(100));
+    const int before = s->fileWrites();
+    QElapsedTimer t;
+    t.start();
+    // A change every 20 ms, well inside the pause the writer waits for, for over a second.
+    for (int i = 1; t.elapsed() < 1200; ++i) {
+        s->setKaraokeSoftDb(-i);
+        testutil::spinFor(20);
+    }
+    EXPECT_GE(s->fileWrites() - before, 1);
+}
+
+// The half of the next test that runs in its own process: changes a value, then waits for SIGTERM.
+TEST(SettingsSignalChild, RunsOnlyAsAChildProcess) {
+    const QString dir = qEnvironmentVariable("QUAVORA_SETTINGS_CHILD");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "started by SettingsTest.TerminationSignalStillSavesTheLastChange";
+    static MemorySecretStore secrets;
+    // Never deleted, like the program's own store: only the flush at quit can save it.
+    auto *s = new Settings(dir, &secrets);
+    s->setSaveDelay(std::chrono::seconds(60));
+    QuitOnSignal::install();
+    s->setMasterVolume(0.25f);
+    s->setTheme(ThemeMode::White);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(SettingsTest, TerminationSignalStillSavesTheLastChange) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUAVORA_SETTINGS_CHILD", dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsSignalChild.*"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    QDeadlineTimer deadline(20000);
+    while (!out.contains("ready\n") && !deadline.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(100);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("ready\n")) << out.toStdString();
+    EXPECT_FALSE(fileObject().contains("masterVolume")); // still only in the child's memory
+    ::kill(pid_t(child.processId()), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    auto s = open();
+    EXPECT_FLOAT_EQ(s->masterVolume(), 0.25f);
+    EXPECT_EQ(s->theme(), ThemeMode::White);
 }

@@ -1,0 +1,50 @@
+#pragma once
+// One file kept by a serial writer: `save` hands over the newest snapshot and returns at once; the
+// writer replaces the file atomically once changes pause for `delay` (and at least every `maxDelay`
+// while they never pause), skipping snapshots a newer one has overtaken. Any thread.
+#include "Core/TaskQueue.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class DebouncedFile {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Encode = std::function<QByteArray()>; // runs on the writer thread
+
+    DebouncedFile(QString path, const QString &threadName, std::chrono::milliseconds delay);
+    // Writes what is still pending.
+    ~DebouncedFile();
+    DebouncedFile(const DebouncedFile &) = delete;
+    DebouncedFile &operator=(const DebouncedFile &) = delete;
+
+    // Never touches the disk: the snapshot replaces any pending one.
+    void save(Encode snapshot);
+    // Writes a pending snapshot now and returns once the file holds it (shutdown, tests).
+    void flush();
+
+    void setDelay(std::chrono::milliseconds delay);
+    QString path() const { return path_; }
+    // Completed replacements of the file.
+    int writes() const { return writes_.load(); }
+
+private:
+    void drain(); // writer thread
+
+    const QString path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    Encode pending_;                 // mutex_
+    Clock::time_point due_;          // mutex_: the pause after the last change
+    Clock::time_point latest_;       // mutex_: the bound for a burst that never pauses
+    std::chrono::milliseconds delay_;
+    bool queued_ = false;            // mutex_: a drain is posted and has not taken the snapshot yet
+    bool now_ = false;               // mutex_: flush asked the queued drain not to wait
+    std::atomic<int> writes_{0};
+    TaskQueue writer_;               // last: joined before the state above goes
+};
