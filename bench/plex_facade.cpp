@@ -40,7 +40,7 @@ static void poolOverSlowServers(benchmark::State &state) {
     QTemporaryDir dir;
     MemorySecretStore secrets;
     Settings settings(dir.path(), &secrets);
-    Http http(6, 30, QString(), 0);
+    Http http(6, 30, QString());
     std::vector<std::unique_ptr<FakePeer>> peers;
     QList<MediaServer> servers;
     const int latencies[] = {50, 200, 800};

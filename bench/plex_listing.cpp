@@ -29,7 +29,7 @@ struct World {
     QTemporaryDir tmp;
     MemorySecretStore secrets;
     Settings settings{tmp.filePath("settings"), &secrets};
-    Http http{6, 30, QString(), 0}; // no offline cache: the listing alone is measured
+    Http http{6, 30, QString()}; // no offline cache: the listing alone is measured
     FakePeer peer;
     FakePlex plex{peer, [] {
                       FakePlex::Options o;

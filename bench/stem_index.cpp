@@ -95,7 +95,7 @@ void BM_ServerFind(benchmark::State &state) {
     }
     MemorySecretStore secrets;
     Settings settings(dir.filePath("prefs"), &secrets);
-    Http http(6, 30, QString(), 0);
+    Http http(6, 30, QString());
     StemServer server(&http, &settings, dir.path());
     QList<Track> tracks;
     for (const QString &p : libraryPaths(true)) {

@@ -21,19 +21,18 @@
 
 #include <QDir>
 #include <QNetworkAccessManager>
-#include <QTimer>
+#include <QPointer>
 #include <QCoro/QCoroTimer>
+#include <chrono>
 
 namespace {
 AppGraph *g_shared = nullptr;
 
-QCoro::Task<> rerouteLater(PlexClient *plex, QString reason, int delayMs) {
-    // Each change gets its own wait; nothing is coalesced.
-    QTimer t;
-    t.setSingleShot(true);
-    t.start(delayMs);
-    co_await t;
-    co_await plex->reroute(reason);
+QCoro::Task<> rerouteLater(QPointer<PlexClient> plex, QString reason, int delayMs) {
+    // Each change gets its own wait; nothing is coalesced. The graph may be gone by the end of it.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    if (plex)
+        co_await plex->reroute(reason);
 }
 } // namespace
 
@@ -56,9 +55,9 @@ AppGraph::AppGraph() {
     net = new Connectivity;
     trace << QStringLiteral("net");
     const QString httpCache = QDir(caches).filePath(QStringLiteral("http"));
-    apiHttp = new Http(6, 30, httpCache, 0);
+    apiHttp = new Http(6, 30, httpCache);
     trace << QStringLiteral("apiHttp");
-    carHttp = new Http(6, 30, httpCache, 0);
+    carHttp = new Http(6, 30, httpCache);
     trace << QStringLiteral("carHttp");
 
     mediaSession = new QNetworkAccessManager;
@@ -68,11 +67,11 @@ AppGraph::AppGraph() {
 
     plex = new PlexClient(apiHttp, settings);
     trace << QStringLiteral("plex");
-    net->onChange([p = plex] { rerouteLater(p, QStringLiteral("network changed"), rerouteDelayMs); });
+    net->onChange([p = QPointer<PlexClient>(plex)] { rerouteLater(p, QStringLiteral("network changed"), rerouteDelayMs); });
 
     reach = new HomeReach(settings, net);
     trace << QStringLiteral("reach");
-    carHttp->forceCache = [r = reach] { return !r->last(); };
+    carHttp->forceCache = [r = reach.get()] { return !r->last(); };
     carPlex = new PlexClient(carHttp, settings);
     trace << QStringLiteral("carPlex");
 
@@ -82,7 +81,7 @@ AppGraph::AppGraph() {
     const QString mediaDir = QDir(appSupport).filePath(QStringLiteral("media"));
     QDir().mkpath(mediaDir);
     // The cache takes the media session over and runs it on its own network thread.
-    cache = new MediaCache(mediaDir, mediaSession, [s = settings] { return qint64(s->cacheLimitGb()) << 30; });
+    cache = new MediaCache(mediaDir, mediaSession, [s = settings.get()] { return qint64(s->cacheLimitGb()) << 30; });
     trace << QStringLiteral("cache");
 
     eq = new EqController(appSupport);
@@ -113,26 +112,7 @@ AppGraph::AppGraph() {
     trace << QStringLiteral("widgets");
 }
 
-AppGraph::~AppGraph() {
-    // Only test graphs are destroyed; reverse order of construction.
-    delete car;
-    delete nowPlaying;
-    delete radio;
-    delete coverage;
-    delete downloads;
-    delete playback;
-    delete stemPlaylists;
-    delete eq;
-    // Released stem decoders may still be leaving their reads in the cache.
-    StemDecoder::waitForAllThreads(std::chrono::seconds(2));
-    delete cache;
-    delete stems;
-    delete carPlex;
-    delete reach;
-    delete plex;
-    // mediaSession belonged to the cache, which deleted it on its network thread
-    delete carHttp;
-    delete apiHttp;
-    delete net;
-    delete settings;
-}
+// Only test graphs are destroyed; the members go in reverse order of construction.
+AppGraph::~AppGraph() = default;
+
+AppGraph::DecoderDrain::~DecoderDrain() { StemDecoder::waitForAllThreads(std::chrono::seconds(2)); }

@@ -1,5 +1,7 @@
 #pragma once
 // The composition root: builds every long-lived service once, in a fixed order. GUI thread.
+#include "App/Owned.h"
+
 #include <QStringList>
 
 class Settings;
@@ -34,24 +36,34 @@ public:
     QString appSupport;
     QString caches;
 
-    Settings *settings = nullptr;
-    Connectivity *net = nullptr;
-    Http *apiHttp = nullptr;
-    Http *carHttp = nullptr;
+    // Declared in construction order, so they are destroyed in reverse.
+    Owned<Settings> settings;
+    Owned<Connectivity> net;
+    Owned<Http> apiHttp;
+    Owned<Http> carHttp;
     QNetworkAccessManager *mediaSession = nullptr; // owned by `cache`, runs on the media network thread
-    PlexClient *plex = nullptr;
-    HomeReach *reach = nullptr;
-    PlexClient *carPlex = nullptr;
-    StemServer *stems = nullptr;
-    MediaCache *cache = nullptr;
-    EqController *eq = nullptr;
-    StemPlaylists *stemPlaylists = nullptr;
-    PlaybackManager *playback = nullptr;
-    Downloads *downloads = nullptr;
-    StemCoverage *coverage = nullptr;
-    WebRadio *radio = nullptr;
-    NowPlaying *nowPlaying = nullptr;
-    CarLibrary *car = nullptr;
+    Owned<PlexClient> plex;
+    Owned<HomeReach> reach;
+    Owned<PlexClient> carPlex;
+    Owned<StemServer> stems;
+    Owned<MediaCache> cache;
+
+private:
+    // Between the cache and the services above it: released stem decoders may still be leaving their
+    // reads in the cache when those services are gone.
+    struct DecoderDrain {
+        ~DecoderDrain();
+    } decoderDrain_;
+
+public:
+    Owned<EqController> eq;
+    Owned<StemPlaylists> stemPlaylists;
+    Owned<PlaybackManager> playback;
+    Owned<Downloads> downloads;
+    Owned<StemCoverage> coverage;
+    Owned<WebRadio> radio;
+    Owned<NowPlaying> nowPlaying;
+    Owned<CarLibrary> car;
 
     // Names of the construction steps as they ran; tests read it to check the order.
     QStringList trace;

@@ -1,4 +1,5 @@
 #include "Core/Http.h"
+#include "Core/Attempt.h"
 #include "Core/CancelledError.h"
 #include "Core/HttpError.h"
 #include "Core/TransportError.h"
@@ -36,10 +37,9 @@ int toMs(double seconds) {
 }
 } // namespace
 
-Http::Http(double connectTimeout, double readTimeout, const QString &offlineCache, int memoryMb, QObject *parent)
+Http::Http(double connectTimeout, double readTimeout, const QString &offlineCache, QObject *parent)
     : QObject(parent), nam_(new QNetworkAccessManager(this)),
       requestTimeoutMs_(std::max(toMs(connectTimeout), toMs(readTimeout))) {
-    (void)memoryMb;
     nam_->setCache(nullptr);
     // Requests carry tokens in headers and queries: a redirect may not take them to another origin.
     nam_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
@@ -135,12 +135,8 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
 }
 
 QCoro::Task<bool> Http::ok(HttpRequest request) {
-    try {
-        const HttpResponse r = co_await session(std::move(request));
-        co_return r.ok();
-    } catch (...) {
-        co_return false;
-    }
+    const std::optional<HttpResponse> r = co_await attempt(session(std::move(request)));
+    co_return r && r->ok();
 }
 
 QCoro::Task<QByteArray> Http::data(HttpRequest request) {

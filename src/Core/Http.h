@@ -16,18 +16,17 @@ class Http : public QObject {
     Q_OBJECT
 public:
     // Times in seconds. The request time-out (longest wait without progress) is the larger of the two;
-    // every transfer also ends after an hour. `offlineCache` empty: no offline cache. `memoryMb` is
-    // accepted for the callers' sake only: every request ignores locally cached data, so an in-memory
-    // URL cache could never answer and none is kept.
-    Http(double connectTimeout, double readTimeout, const QString &offlineCache, int memoryMb,
-         QObject *parent = nullptr);
+    // every transfer also ends after an hour. `offlineCache` empty: no offline cache. There is no
+    // in-memory URL cache: every request ignores locally cached data, so one could never answer.
+    Http(double connectTimeout, double readTimeout, const QString &offlineCache, QObject *parent = nullptr);
     ~Http() override;
 
     // The body of a 2xx answer. GET requests may be answered by the offline cache: at once while
     // forceCache() says so, or when the network fails. Throws HttpError (other statuses; 504
     // "Offline, and not cached"), TransportError or CancelledError.
     QCoro::Task<QByteArray> data(HttpRequest request);
-    // True for a 2xx answer; never throws; the offline cache takes no part.
+    // True for a 2xx answer, false for any other answer or failure; throws only CancelledError. The
+    // offline cache takes no part.
     QCoro::Task<bool> ok(HttpRequest request);
     // The whole answer, whatever its status, straight from the network (no offline cache, no status
     // mapping). Throws TransportError or CancelledError.

@@ -1,4 +1,5 @@
 #include "Plex/JellyfinClient.h"
+#include "Core/Attempt.h"
 
 #include "Core/AsyncLock.h"
 #include "Core/Http.h"
@@ -191,26 +192,23 @@ QCoro::Task<bool> JellyfinClient::probe() {
 
 QCoro::Task<QList<MusicSection>> JellyfinClient::musicSections() {
     const auto self = keep();
-    JList views;
-    bool fallback = false;
     // Query lists are built outside co_await: g++ 12 cannot keep an initializer list's array in a frame.
     Query byUser{{QStringLiteral("userId"), server_.userId}};
-    try {
-        views = co_await get(QStringLiteral("/UserViews"), std::move(byUser));
-    } catch (...) {
-        fallback = true; // older servers only know the per-user path
-    }
-    if (fallback)
+    std::optional<JList> byView = co_await attempt(get(QStringLiteral("/UserViews"), std::move(byUser)));
+    // Older servers only know the per-user path; a cancel is no reason to try it.
+    JList views;
+    if (byView)
+        views = std::move(*byView);
+    else
         views = co_await get(QStringLiteral("/Users/") + ServerAddress::segment(server_.userId) + QStringLiteral("/Views"), Query());
 
     QHash<QString, QStringList> locations;
-    try {
-        const QByteArray body = co_await http_->data(request(url(QStringLiteral("/Library/VirtualFolders")), "GET"));
-        const QJsonDocument doc = QJsonDocument::fromJson(body);
-        for (const JFolder &f : lenient::list<JFolder>(doc.array()))
+    // Sections without folder paths are still sections.
+    const std::optional<QByteArray> folders =
+        co_await attempt(http_->data(request(url(QStringLiteral("/Library/VirtualFolders")), "GET")));
+    if (folders) {
+        for (const JFolder &f : lenient::list<JFolder>(QJsonDocument::fromJson(*folders).array()))
             locations.insert(f.id, f.locations);
-    } catch (...) {
-        // Sections without folder paths are still sections.
     }
 
     QList<MusicSection> out;

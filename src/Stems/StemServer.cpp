@@ -16,10 +16,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -537,10 +537,7 @@ QCoro::Task<> StemServer::indexLoop() {
         co_await self->refresh(false);
         if (!self)
             co_return;
-        QTimer sleep;
-        sleep.setSingleShot(true);
-        sleep.start(self->timing.indexMs);
-        co_await sleep;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(self->timing.indexMs));
     }
 }
 
@@ -556,9 +553,6 @@ QCoro::Task<> StemServer::queueLoop() {
         if (!self)
             co_return;
         const bool busy = self->current() || !self->pending().isEmpty();
-        QTimer sleep;
-        sleep.setSingleShot(true);
-        sleep.start(busy ? self->timing.busyMs : self->timing.idleMs);
-        co_await sleep;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(busy ? self->timing.busyMs : self->timing.idleMs));
     }
 }

@@ -60,6 +60,17 @@ TEST(AppGraph, SettingsReachTheServicesThatFollowThem) {
 }
 
 namespace {
+// "Den", a Plex server whose stored address is dead and whose other connection is `peer`.
+MediaServer den(const FakePeer &peer) {
+    MediaServer s;
+    s.name = QStringLiteral("Den");
+    s.url = QStringLiteral("http://127.0.0.1:9");
+    s.token = QStringLiteral("den-token");
+    s.machineId = QStringLiteral("m-den");
+    s.connections = QStringList{peer.base().toString()};
+    return s;
+}
+
 // A stored Plex server whose address went dead while its other connection, a fake on loopback, answers:
 // each re-choice probes the fake once, and the first moves the address there and logs why.
 struct MovedServer {
@@ -69,13 +80,7 @@ struct MovedServer {
         peer.route("GET", "/identity", [](const FakeRequest &) {
             return FakeResponse::json(R"({"MediaContainer":{"machineIdentifier":"m-den"}})");
         });
-        MediaServer den;
-        den.name = QStringLiteral("Den");
-        den.url = QStringLiteral("http://127.0.0.1:9");
-        den.token = QStringLiteral("den-token");
-        den.machineId = QStringLiteral("m-den");
-        den.connections = QStringList{peer.base().toString()};
-        ServerList::setServers(settings, {den});
+        ServerList::setServers(settings, {den(peer)});
     }
     ~MovedServer() { ServerList::setServers(settings, {}); }
     int probes() const { return peer.count("/identity"); }
@@ -98,6 +103,23 @@ TEST(AppGraph, NetworkChangeReroutesAfterDelay) {
     EXPECT_TRUE(den.logged(QStringLiteral("network changed")));
     testutil::spinFor(100);
     EXPECT_EQ(den.probes(), 1); // the car's facade does not re-choose
+}
+
+TEST(AppGraph, AReChoiceStillWaitingWhenTheGraphGoesIsDropped) {
+    FakePeer peer;
+    peer.route("GET", "/identity", [](const FakeRequest &) {
+        return FakeResponse::json(R"({"MediaContainer":{"machineIdentifier":"m-den"}})");
+    });
+    {
+        AppGraph g;
+        ServerList::setServers(*g.settings, {den(peer)});
+        g.net->apply({.satisfied = false});
+        testutil::spinFor(100);
+    } // gone well before the re-choice is due
+    testutil::spinFor(AppGraph::rerouteDelayMs + 500);
+    EXPECT_EQ(peer.count("/identity"), 0);
+    Settings settings(Paths::preferences());
+    ServerList::setServers(settings, {});
 }
 
 TEST(SceneLifecycle, PhaseChangesSetTheFlagAndRunActiveHooksOnce) {

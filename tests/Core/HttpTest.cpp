@@ -22,7 +22,7 @@ namespace {
 struct HttpTest : ::testing::Test {
     QTemporaryDir tmp;
     FakePeer peer;
-    Http http{1, 2, tmp.filePath("http"), 0};
+    Http http{1, 2, tmp.filePath("http")};
 
     HttpRequest get(const QString &path) { return HttpRequest(peer.url(path)); }
     QByteArray fetchData(HttpRequest r) { return await(http.data(std::move(r))); }
@@ -152,7 +152,7 @@ TEST_F(HttpTest, AStalledPeerTimesOutAndFallsBackToTheCache) {
 }
 
 TEST_F(HttpTest, TheInstanceTimeOutAppliesWithoutAPerRequestOne) {
-    Http quick(0.1, 0.2, tmp.filePath("quick"), 0);
+    Http quick(0.1, 0.2, tmp.filePath("quick"));
     EXPECT_EQ(quick.requestTimeoutMs(), 200);
     peer.route("GET", "/hole", [](const FakeRequest &) { return silence(); });
     const auto e = thrown<TransportError>([&] { await(quick.data(get("/hole"))); });
@@ -213,7 +213,7 @@ TEST_F(HttpTest, CacheEntriesFollowTheKey) {
     EXPECT_EQ(QFileInfo(http.cacheFile(r)).fileName().toLatin1(),
               QCryptographicHash::hash(OfflineCache::key(r), QCryptographicHash::Sha256).toHex());
 
-    Http none(1, 1, QString(), 0);
+    Http none(1, 1, QString());
     EXPECT_TRUE(none.cacheFile(get("/l")).isEmpty());
 }
 
@@ -280,7 +280,7 @@ TEST_F(HttpTest, OnlyWebAddressesAreFetched) {
 TEST(HttpRedirect, TokenBearingRequestsNeverFollowARedirectToAnotherOrigin) {
     QTemporaryDir tmp;
     FakePeer peer({QHostAddress("127.0.0.1"), QHostAddress("127.0.0.2")});
-    Http http(1, 2, tmp.filePath("http"), 0);
+    Http http(1, 2, tmp.filePath("http"));
     const QString other = peer.url("/target", 1).toString();
     peer.route("GET", "/away", [other](const FakeRequest &) {
         return FakeResponse::code(302).header("Location", other.toUtf8());
@@ -414,7 +414,7 @@ TEST(HttpTls, AnUntrustedCertificateIsNeverAccepted) {
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const QUrl url("https://127.0.0.1:" + QString::number(server.serverPort()) + "/x");
 
-    Http http(2, 2, tmp.filePath("http"), 0);
+    Http http(2, 2, tmp.filePath("http"));
     const auto e = thrown<TransportError>([&] { await(http.data(HttpRequest(url))); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind(), QNetworkReply::SslHandshakeFailedError);

@@ -17,7 +17,7 @@ TEST(JellyfinFacade, JellyfinAndPlexServeAsOneLibrary) {
     QTemporaryDir tmp;
     MemorySecretStore secrets;
     Settings settings{tmp.filePath("settings"), &secrets};
-    Http http{6, 30, tmp.filePath("http"), 0};
+    Http http{6, 30, tmp.filePath("http")};
     PlexClient facade{&http, &settings};
 
     FakePeer plexPeer;

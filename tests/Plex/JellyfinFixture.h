@@ -60,7 +60,7 @@ protected:
     MemorySecretStore secrets;
     Settings settings{dir.path(), &secrets};
     QTemporaryDir cacheDir;
-    Http http{6, 30, cacheDir.path(), 0};
+    Http http{6, 30, cacheDir.path()};
     FakePeer peer;
     std::unique_ptr<FakeJellyfin> fake;
 };

@@ -82,7 +82,7 @@ struct FacadeServers : ::testing::Test {
     QTemporaryDir tmp;
     MemorySecretStore secrets;
     Settings settings{tmp.filePath("settings"), &secrets};
-    Http http{6, 30, tmp.filePath("http"), 0};
+    Http http{6, 30, tmp.filePath("http")};
     PlexClient plex{&http, &settings};
 
     void configure(const QList<MediaServer> &servers) { ServerList::setServers(settings, servers); }

@@ -44,7 +44,7 @@ struct PlexFixture : ::testing::Test {
     QTemporaryDir tmp;
     MemorySecretStore secrets;
     Settings settings{tmp.filePath("settings"), &secrets};
-    Http http{6, 30, tmp.filePath("http"), 0};
+    Http http{6, 30, tmp.filePath("http")};
     FakePeer peer;
     std::unique_ptr<FakePlex> plex;
 

@@ -19,7 +19,7 @@ struct Rechoice : ::testing::Test {
     QTemporaryDir tmp;
     MemorySecretStore secrets;
     Settings settings{tmp.filePath("settings"), &secrets};
-    Http http{6, 30, tmp.filePath("http"), 0};
+    Http http{6, 30, tmp.filePath("http")};
     FakePeer a{{QHostAddress(QStringLiteral("127.0.0.1"))}};
     FakePeer b{{QHostAddress(QStringLiteral("127.0.0.2"))}};
     FakePeer c{{QHostAddress(QStringLiteral("127.0.0.3"))}};

@@ -53,7 +53,7 @@ struct StemServerTest : ::testing::Test {
         AppActivity::setCar(false);
         settings = std::make_unique<Settings>(dir.filePath("prefs"), &secrets);
         settings->setStemUrl(fake.address() + "//");
-        http = std::make_unique<Http>(6, 30, dir.filePath("http"), 0);
+        http = std::make_unique<Http>(6, 30, dir.filePath("http"));
     }
     void TearDown() override { AppActivity::resetForTests(); }
 
