@@ -1,23 +1,15 @@
 #include "Plex/PlexClient.h"
 
 #include "Core/Http.h"
-#include "Core/Log.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
-#include "Plex/JellyfinClient.h"
 #include "Plex/LocalArt.h"
-#include "Plex/PlexServer.h"
 #include "Plex/TaggedKey.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QRandomGenerator>
-#include <QThread>
-#include <chrono>
 
 namespace {
-
-const QString logTag = QStringLiteral("plex");
 
 template <typename T>
 void shuffleAndCut(QList<T> &list, int count) {
@@ -31,7 +23,9 @@ void shuffleAndCut(QList<T> &list, int count) {
 PlexClient::PlexClient(Http *http, Settings *settings, QObject *parent) : PlexClient(http, settings, Maker(), parent) {}
 
 PlexClient::PlexClient(Http *http, Settings *settings, Maker maker, QObject *parent)
-    : QObject(parent), http_(http), settings_(settings), maker_(std::move(maker)) {
+    : QObject(parent), servers_(http, settings, std::move(maker)), rechoice_(servers_),
+      bridge_(
+          this, http, [this](Track track) { return streamUrl(std::move(track)); }, streamUrlNowTimeoutMs) {
     // Download workers blocked in streamUrlNow must not hold the process open.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &PlexClient::release);
@@ -39,136 +33,44 @@ PlexClient::PlexClient(Http *http, Settings *settings, Maker maker, QObject *par
 
 PlexClient::~PlexClient() { release(); }
 
-PlexClient::Source PlexClient::make(const MediaServer &server) const {
-    if (maker_)
-        return maker_(server);
-    switch (server.kind) {
-    case MediaServer::Kind::plex:
-        return std::make_shared<PlexServer>(http_, settings_, server);
-    case MediaServer::Kind::jellyfin:
-        return std::make_shared<JellyfinClient>(http_, settings_, server);
-    }
-    return nullptr;
-}
-
-QList<PlexClient::Source> PlexClient::all() const {
-    // Read before the lock: the settings' own lock is only ever taken inside ours.
-    const QString text = settings_->serversJson();
-    QList<Source> retired;
-    std::lock_guard guard(lock_);
-    if (text != builtFrom_) {
-        const QList<MediaServer> servers = MediaServer::decodeList(text.toUtf8()).value_or(QList<MediaServer>());
-        QList<Source> fresh;
-        for (const MediaServer &server : servers) {
-            if (server.token.isEmpty())
-                continue;
-            if (Source client = make(server))
-                fresh.push_back(std::move(client));
-        }
-        retired.swap(built_);
-        built_ = std::move(fresh);
-        builtFrom_ = text;
-    }
-    return built_;
-}
-
-QList<PlexClient::Source> PlexClient::sources() const {
-    QList<Source> usable;
-    for (const Source &s : all()) {
-        if (s->server().ready())
-            usable.push_back(s);
-    }
-    return usable;
-}
-
-namespace {
-
-QStringList idsOf(const QList<PlexClient::Source> &set) {
-    QStringList ids;
-    ids.reserve(set.size());
-    for (const PlexClient::Source &s : set)
-        ids.push_back(s->server().id);
-    return ids;
-}
-
-} // namespace
-
-std::optional<std::pair<PlexClient::Source, QString>> PlexClient::route(const QString &key) const {
-    const QList<Source> set = all();
-    const auto hit = routeKey(key, idsOf(set));
-    if (!hit)
-        return std::nullopt;
-    return std::pair{set[hit->server], hit->local};
-}
-
-QStringList PlexClient::keys(const QStringList &keys, const Source &source) const {
-    // One set for the whole list: every key is routed as `route` would at this moment.
-    const QList<Source> set = all();
-    const QStringList ids = idsOf(set);
-    QStringList local;
-    for (const QString &key : keys) {
-        const auto hit = routeKey(key, ids);
-        if (hit && set[hit->server].get() == source.get())
-            local.push_back(hit->local);
-    }
-    return local;
-}
-
-std::pair<PlexClient::Source, QString> PlexClient::routed(const QString &key) const {
-    auto hit = route(key);
-    if (!hit)
-        throw NotSignedIn();
-    return std::move(*hit);
-}
-
-QCollator PlexClient::nameCollator() {
-    // The C locale collates code points as they are (no case folding, no numbers): use the neutral
-    // order there instead.
-    const QLocale here;
-    QCollator c{here.language() == QLocale::C ? QLocale(QLocale::English) : here};
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    c.setNumericMode(true);
-    return c;
-}
-
 // The per-source calls are named before they are awaited: g++ 12 destroys a closure made inside a
 // co_await expression twice when the awaited call throws.
 
 QCoro::Task<QList<Artist>> PlexClient::artists(QString sort) {
-    const Call<Artist> call = [sort](Source s) { return taggedList(s, s->artists(sort)); };
+    const Call<Artist> call = [sort](Source s) { return FanOut::tagged(s, s->artists(sort)); };
     QList<Artist> joined = co_await pool<Artist>(call);
     co_return byName(std::move(joined), sort, [](const Artist &a) { return a.sortTitle; });
 }
 
 QCoro::Task<QList<Album>> PlexClient::albums(QString sort) {
-    const Call<Album> call = [sort](Source s) { return taggedList(s, s->albums(sort)); };
+    const Call<Album> call = [sort](Source s) { return FanOut::tagged(s, s->albums(sort)); };
     QList<Album> joined = co_await pool<Album>(call);
     co_return byName(std::move(joined), sort, [](const Album &a) { return a.title; });
 }
 
 QCoro::Task<QList<Playlist>> PlexClient::playlists(QString sort) {
-    const Call<Playlist> call = [sort](Source s) { return taggedList(s, s->playlists(sort)); };
+    const Call<Playlist> call = [sort](Source s) { return FanOut::tagged(s, s->playlists(sort)); };
     QList<Playlist> joined = co_await pool<Playlist>(call);
     co_return byName(std::move(joined), sort, [](const Playlist &p) { return p.title; });
 }
 
 QCoro::Task<QList<Album>> PlexClient::recentlyAdded(int count) {
-    const Call<Album> call = [count](Source s) { return taggedList(s, s->recentlyAdded(count)); };
+    const Call<Album> call = [count](Source s) { return FanOut::tagged(s, s->recentlyAdded(count)); };
     co_return co_await pool<Album>(call);
 }
 
 QCoro::Task<QList<Album>> PlexClient::recentlyPlayed(int count) {
-    const Call<Album> call = [count](Source s) { return taggedList(s, s->recentlyPlayed(count)); };
+    const Call<Album> call = [count](Source s) { return FanOut::tagged(s, s->recentlyPlayed(count)); };
     co_return co_await pool<Album>(call);
 }
 
 QCoro::Task<QList<Track>> PlexClient::recentlyAddedTracks(int count) {
-    const Call<Track> call = [count](Source s) { return taggedList(s, s->recentlyAddedTracks(count)); };
+    const Call<Track> call = [count](Source s) { return FanOut::tagged(s, s->recentlyAddedTracks(count)); };
     co_return co_await pool<Track>(call);
 }
 
 QCoro::Task<QList<Track>> PlexClient::searchTracks(QString query) {
-    const Call<Track> call = [query](Source s) { return taggedList(s, s->searchTracks(query)); };
+    const Call<Track> call = [query](Source s) { return FanOut::tagged(s, s->searchTracks(query)); };
     co_return co_await pool<Track>(call);
 }
 
@@ -191,7 +93,7 @@ QCoro::Task<SearchResults> PlexClient::search(QString query) {
 }
 
 QCoro::Task<QList<Album>> PlexClient::randomAlbums(int count) {
-    const Call<Album> call = [count](Source s) { return taggedList(s, s->randomAlbums(count)); };
+    const Call<Album> call = [count](Source s) { return FanOut::tagged(s, s->randomAlbums(count)); };
     QList<Album> joined = co_await pool<Album>(call);
     shuffleAndCut(joined, count);
     co_return joined;
@@ -200,7 +102,7 @@ QCoro::Task<QList<Album>> PlexClient::randomAlbums(int count) {
 QCoro::Task<QList<Track>> PlexClient::randomTracks(int count) {
     const int servers = int(std::max<qsizetype>(sources().size(), 1));
     const int each = std::max(count, 0) / servers + 1;
-    const Call<Track> call = [each](Source s) { return taggedList(s, s->randomTracks(each)); };
+    const Call<Track> call = [each](Source s) { return FanOut::tagged(s, s->randomTracks(each)); };
     QList<Track> joined = co_await pool<Track>(call);
     shuffleAndCut(joined, count);
     co_return joined;
@@ -245,22 +147,22 @@ QCoro::Task<std::optional<Album>> PlexClient::album(QString key) {
 
 QCoro::Task<QList<Track>> PlexClient::albumTracks(QString key) {
     const auto [source, local] = routed(key);
-    co_return co_await taggedList(source, source->albumTracks(local));
+    co_return co_await FanOut::tagged(source, source->albumTracks(local));
 }
 
 QCoro::Task<QList<Album>> PlexClient::artistAlbums(QString key) {
     const auto [source, local] = routed(key);
-    co_return co_await taggedList(source, source->artistAlbums(local));
+    co_return co_await FanOut::tagged(source, source->artistAlbums(local));
 }
 
 QCoro::Task<QList<Track>> PlexClient::artistTracks(QString key) {
     const auto [source, local] = routed(key);
-    co_return co_await taggedList(source, source->artistTracks(local));
+    co_return co_await FanOut::tagged(source, source->artistTracks(local));
 }
 
 QCoro::Task<QList<Track>> PlexClient::playlistTracks(QString key) {
     const auto [source, local] = routed(key);
-    co_return co_await taggedList(source, source->playlistTracks(local));
+    co_return co_await FanOut::tagged(source, source->playlistTracks(local));
 }
 
 QCoro::Task<std::optional<QString>> PlexClient::setPlaylistArt(QString key, QByteArray jpeg) {
@@ -342,60 +244,4 @@ QCoro::Task<std::optional<QUrl>> PlexClient::streamUrl(Track track) {
     const auto rating = route(track.ratingKey);
     const QString ratingKey = rating ? rating->second : track.ratingKey;
     co_return co_await part->first->streamUrl(ratingKey, part->second);
-}
-
-std::optional<QUrl> PlexClient::streamUrlNow(const Track &track) {
-    QThread *const here = QThread::currentThread();
-    const QCoreApplication *app = QCoreApplication::instance();
-    // The answer is made on this facade's thread: waiting for it there could never end.
-    if (here == thread() || (app && here == app->thread()) || (http_ && here == http_->thread())) {
-        Log::e(logTag, QStringLiteral("stream address asked for on the GUI or network thread; refused"));
-        return std::nullopt;
-    }
-    struct Box {
-        bool done = false;
-        std::optional<QUrl> url;
-    };
-    const std::shared_ptr<Gate> gate = gate_;
-    const auto box = std::make_shared<Box>();
-    {
-        std::lock_guard guard(gate->mutex);
-        if (gate->closed)
-            return std::nullopt;
-    }
-    // Handed to the GUI thread, where the clients' requests live; the box and the gate outlive a
-    // caller that stopped waiting.
-    QMetaObject::invokeMethod(
-        this,
-        [this, gate, box, track] {
-            [](PlexClient *self, std::shared_ptr<Gate> gate, std::shared_ptr<Box> box, Track track) -> QCoro::Task<> {
-                std::optional<QUrl> url;
-                try {
-                    url = co_await self->streamUrl(std::move(track));
-                } catch (...) {
-                    // streamUrl never fails; an unexpected error still has to wake the waiter
-                }
-                std::lock_guard guard(gate->mutex);
-                box->url = std::move(url);
-                box->done = true;
-                gate->woken.notify_all();
-            }(this, gate, box, track);
-        },
-        Qt::QueuedConnection);
-    std::unique_lock wait(gate->mutex);
-    const int limitMs = streamUrlNowTimeoutMs_;
-    const bool answered = gate->woken.wait_for(wait, std::chrono::milliseconds(limitMs),
-                                               [&] { return box->done || gate->closed; });
-    if (!answered) {
-        wait.unlock();
-        Log::e(logTag, QStringLiteral("stream address not ready after %1 ms; given up").arg(limitMs));
-        return std::nullopt;
-    }
-    return box->done ? box->url : std::nullopt;
-}
-
-void PlexClient::release() {
-    std::lock_guard guard(gate_->mutex);
-    gate_->closed = true;
-    gate_->woken.notify_all();
 }
