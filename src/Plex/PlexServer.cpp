@@ -9,6 +9,9 @@
 #include "Plex/PlexResponse.h"
 #include "Plex/ServerAddress.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+
 namespace {
 
 bool blank(const QByteArray &body) {
@@ -19,6 +22,12 @@ bool blank(const QByteArray &body) {
 }
 
 PlainError badAddress() { return PlainError(QStringLiteral("Bad Plex address")); }
+
+MediaContainer containerOf(std::optional<PlexResponse> response) {
+    if (!response)
+        throw PlainError(QStringLiteral("The server's answer could not be read."));
+    return std::move(response->container);
+}
 
 } // namespace
 
@@ -70,12 +79,7 @@ HttpRequest PlexServer::request(const QUrl &url, bool withToken, const QByteArra
     return r;
 }
 
-MediaContainer PlexServer::decode(const QByteArray &body) const {
-    std::optional<PlexResponse> response = PlexResponse::decode(body);
-    if (!response)
-        throw PlainError(QStringLiteral("The server's answer could not be read."));
-    return std::move(response->container);
-}
+MediaContainer PlexServer::decode(const QByteArray &body) const { return containerOf(PlexResponse::decode(body)); }
 
 QCoro::Task<MediaContainer> PlexServer::get(QString path, Query query, std::optional<qint64> start,
                                             std::optional<qint64> size) {
@@ -90,7 +94,10 @@ QCoro::Task<MediaContainer> PlexServer::get(QString path, Query query, std::opti
     const QByteArray body = co_await http_->data(std::move(r));
     if (blank(body))
         co_return MediaContainer();
-    co_return decode(body);
+    // A page of a thousand songs takes tens of milliseconds to decode: on the pool, not the GUI thread.
+    auto decoding = QtConcurrent::run([body] { return PlexResponse::decode(body); });
+    std::optional<PlexResponse> response = co_await decoding;
+    co_return containerOf(std::move(response));
 }
 
 QCoro::Task<MediaContainer> PlexServer::send(QByteArray method, QString path, Query query) {
