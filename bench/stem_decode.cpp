@@ -4,6 +4,7 @@
 #include "Cache/CachedResource.h"
 #include "Cache/MediaCache.h"
 #include "Engine/ResourceDataSource.h"
+#include "Engine/DecoderPool.h"
 #include "Engine/StemDecoder.h"
 #include "support/FakePeer.h"
 
@@ -25,6 +26,7 @@ struct Fixture {
     QTemporaryDir tmp;
     FakePeer peer;
     MediaCache cache{tmp.filePath(QStringLiteral("media")), nullptr, [] { return qint64(1) << 40; }};
+    DecoderPool pool; // after the cache: its decoders read from it
 
     // Music-like material: a few tones with a little noise, so FLAC compresses as it does on real stems.
     QString make(const QString &name, const QStringList &codec) {
@@ -50,7 +52,7 @@ struct Fixture {
         auto res = cache.acquire(name, [url]() -> std::optional<QUrl> { return url; });
         res->downloadAll({}, [] { return false; });
         auto source = std::make_shared<ResourceDataSource>(res, [this, res] { cache.release(res); });
-        return std::make_unique<StemDecoder>(stem, source, 144000, hint);
+        return std::make_unique<StemDecoder>(pool, stem, source, 144000, hint);
     }
 };
 

@@ -5,6 +5,7 @@
 // six stems playing into the null output (decoding excluded). And the mixing kernel alone.
 #include "BenchMain.h"
 #include "Cache/MediaCache.h"
+#include "Engine/DecoderPool.h"
 #include "Engine/EqFilter.h"
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/MixKernels.h"
@@ -51,6 +52,7 @@ struct Fixture {
     QTemporaryDir tmp;
     FakePeer peer;
     std::unique_ptr<MediaCache> cache;
+    DecoderPool pool; // after the cache: its decoders read from it
     QStringList files;
     std::vector<std::shared_ptr<CachedResource>> held;
 
@@ -77,18 +79,19 @@ struct Fixture {
         return cache->acquire(QStringLiteral("bench|%1").arg(i), [url]() -> std::optional<QUrl> { return url; });
     }
     std::shared_ptr<TrackSession> session(qint64 token) {
-        std::vector<std::shared_ptr<StemDecoder>> ds;
+        std::vector<std::shared_ptr<StemSource>> ds;
         QStringList names;
         for (int i = 0; i < kStems; ++i) {
             auto r = resource(i);
             MediaCache *c = cache.get();
             auto src = std::make_shared<ResourceDataSource>(r, [c, r] { c->release(r); });
-            ds.push_back(std::make_shared<StemDecoder>(QStringLiteral("s%1").arg(i), src, 144000, "flac"));
-            ds.back()->start(0, 0);
+            auto d = std::make_shared<StemDecoder>(pool, QStringLiteral("s%1").arg(i), src, 144000, "flac");
+            d->start(0, 0);
+            ds.push_back(std::move(d));
             names << QStringLiteral("s%1").arg(i);
         }
         for (auto &d : ds)
-            d->waitPrepared(std::chrono::seconds(30));
+            static_cast<StemDecoder &>(*d).waitPrepared(std::chrono::seconds(30));
         return std::make_shared<TrackSession>(token, names, std::move(ds));
     }
     static EqParams eq() {

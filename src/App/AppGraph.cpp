@@ -9,7 +9,7 @@
 #include "Core/Paths.h"
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
-#include "Engine/StemDecoder.h"
+#include "Engine/DecoderPool.h"
 #include "Playback/NowPlaying.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"
@@ -83,6 +83,7 @@ AppGraph::AppGraph() {
     // The cache takes the media session over and runs it on its own network thread.
     cache = new MediaCache(mediaDir, mediaSession, [s = settings.get()] { return qint64(s->cacheLimitGb()) << 30; });
     trace << QStringLiteral("cache");
+    decoders = new DecoderPool;
 
     eq = new EqController(appSupport);
     trace << QStringLiteral("eq");
@@ -114,5 +115,3 @@ AppGraph::AppGraph() {
 
 // Only test graphs are destroyed; the members go in reverse order of construction.
 AppGraph::~AppGraph() = default;
-
-AppGraph::DecoderDrain::~DecoderDrain() { StemDecoder::waitForAllThreads(std::chrono::seconds(2)); }

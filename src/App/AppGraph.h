@@ -12,6 +12,7 @@ class PlexClient;
 class HomeReach;
 class StemServer;
 class MediaCache;
+class DecoderPool;
 class EqController;
 class PlaybackManager;
 class StemPlaylists;
@@ -47,15 +48,8 @@ public:
     Owned<PlexClient> carPlex;
     Owned<StemServer> stems;
     Owned<MediaCache> cache;
-
-private:
-    // Between the cache and the services above it: released stem decoders may still be leaving their
-    // reads in the cache when those services are gone.
-    struct DecoderDrain {
-        ~DecoderDrain();
-    } decoderDrain_;
-
-public:
+    // The stem decoders' threads: gone before the cache, so none is still reading from it.
+    Owned<DecoderPool> decoders;
     Owned<EqController> eq;
     Owned<StemPlaylists> stemPlaylists;
     Owned<PlaybackManager> playback;

@@ -1,12 +1,15 @@
 #pragma once
-// The bridge between the engine thread (writes the ring, sets the flags) and the audio output's render
-// thread (pulls the ring), and the clock of which frame the listener hears. Any thread; render() is
-// called by one output thread at a time.
-#include "Core/UnfairLock.h"
+// The bridge between the engine thread (writes the ring, asks for flushes and speeds) and the output's
+// render thread (pulls the ring through the time stretcher it owns), and the clock of which frame the
+// listener hears. render(): one output thread at a time. presented(), flush() and setEnding(): the writing
+// (engine) thread. The rest: any thread. No lock is shared between the two sides but the ring's own, held
+// only for its copies: requests travel as atomics the output applies at its next pull, and the clock comes
+// back through a sequence lock the output never waits on.
 #include "Engine/FloatRing.h"
 #include "Engine/TimeStretcher.h"
 
 #include <QtGlobal>
+#include <atomic>
 #include <memory>
 
 class OutputTap {
@@ -28,10 +31,12 @@ public:
     // through the time stretcher, which takes speed x frames from the ring; at 1.0 they are copied as is.
     bool render(float *dst, qint64 frames, qint64 nowNanos = 0, qint64 *filled = nullptr);
 
-    // Ring frames the listener has heard by `nowNanos`, never more than `limit`.
+    // Ring frames the listener has heard by `nowNanos`, never more than `limit`. Between two flushes it
+    // never goes back, whatever the speed, latency or running flag did in between.
     qint64 presented(qint64 nowNanos, qint64 limit) const;
 
-    // Empties the ring and the stretcher and restarts the clock.
+    // Empties the ring and restarts the clock at once; the stretcher is emptied at the next pull. The
+    // owner stops the output first, so that no pull is under way.
     void flush();
     // Nothing more will be written until the next flush: once the ring runs dry, the stretcher lets out
     // the end it still holds.
@@ -41,7 +46,8 @@ public:
     bool running() const;
     void setLatencyNanos(qint64 nanos);
     qint64 latencyNanos() const;
-    // Speeds other than exactly 1.0 switch the stretcher in; 1.0 switches it out (and empties it).
+    // Speeds other than exactly 1.0 switch the stretcher in; 1.0 switches it out (and empties it). Taken
+    // up at the next pull.
     void setSpeedFactor(double speed);
     double speedFactor() const;
 
@@ -49,19 +55,42 @@ public:
     qint64 consumed() const;
 
 private:
+    // What the last pull left: the clock's base.
+    struct Clock {
+        unsigned flush = 0; // the flush this belongs to
+        qint64 lastStart = 0;
+        qint64 released = 0; // consumed less what the stretcher still holds: the most that can be heard
+        qint64 lastNanos = 0;
+        qint64 consumed = 0;
+        double speed = 1.0;
+    };
     static qint64 pullRing(void *self, float *dst, qint64 frames);
+    void publish(); // output thread
+    Clock clock() const;
 
     FloatRing ring_;
     const int rate_;
-    mutable UnfairLock lock_; // taken before the ring's lock, never after
-    qint64 consumed_ = 0;
-    qint64 lastStart_ = 0;
-    qint64 released_ = 0; // consumed_ less what the stretcher still holds: the most that can be heard
-    qint64 lastNanos_ = 0;
-    bool running_ = false;
-    qint64 latencyNanos_ = 0;
-    double speedFactor_ = 1.0;
+
+    // Requests: written by the engine thread, read by the output thread.
+    std::atomic<bool> running_{false};
+    std::atomic<bool> ending_{false};
+    std::atomic<qint64> latencyNanos_{0};
+    std::atomic<double> speed_{1.0};
+    std::atomic<unsigned> flush_{0};
+
+    // Output thread.
+    unsigned flushSeen_ = 0;
+    Clock now_;
     std::unique_ptr<TimeStretcher> stretcher_; // none below 8 kHz: such a tap plays at normal speed
     bool stretching_ = false; // the stretcher holds audio
-    bool ending_ = false;
+
+    // The published clock: written by the output thread, read under a sequence number.
+    std::atomic<unsigned> seq_{0};
+    std::atomic<unsigned> pubFlush_{0};
+    std::atomic<qint64> pubStart_{0}, pubReleased_{0}, pubNanos_{0}, pubConsumed_{0};
+    std::atomic<double> pubSpeed_{1.0};
+
+    // Engine thread: the clock's floor since the last flush.
+    mutable unsigned floorFlush_ = 0;
+    mutable qint64 floor_ = 0;
 };

@@ -21,7 +21,4 @@ void SoftwareAudioOutput::pause() {
     running_ = false;
 }
 
-bool SoftwareAudioOutput::isRunning() const {
-    std::lock_guard g(mutex_);
-    return running_;
-}
+bool SoftwareAudioOutput::isRunning() const { return running_.load(); }

@@ -1,8 +1,11 @@
 #pragma once
 // The common state of the outputs that pull in software (null, manual): the attached tap and whether
-// pulling is on, under one mutex that the pulling thread also holds while it renders. Any thread.
+// pulling is on, under one mutex that the pulling thread also holds while it renders (so a pause
+// returns with no pull under way). Whether it runs is read without that mutex: the engine asks at every
+// step and must not wait for a render. Any thread.
 #include "Engine/AudioOutput.h"
 
+#include <atomic>
 #include <mutex>
 
 class SoftwareAudioOutput : public AudioOutput {
@@ -15,5 +18,5 @@ public:
 protected:
     mutable std::mutex mutex_;
     std::shared_ptr<OutputTap> tap_;
-    bool running_ = false;
+    std::atomic<bool> running_{false}; // written under mutex_
 };

@@ -1,10 +1,11 @@
 #include "Engine/StemDecoder.h"
 
 #include "Core/Log.h"
-#include "Core/TaskQueue.h"
 #include "Core/UnfairLock.h"
 #include "Engine/AudioThread.h"
 #include "Engine/DecodeError.h"
+#include "Engine/DecoderPool.h"
+#include "Engine/FrameMath.h"
 #include "Engine/ResourceDataSource.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,9 +26,10 @@ extern "C" {
 }
 
 struct StemDecoder::State {
-    State(const QString &n, std::shared_ptr<ResourceDataSource> src, qint64 ringFrames, quint32 hint)
-        : name(n), ring(ringFrames), source(std::move(src)), typeHint(hint) {}
+    State(DecoderPool &p, const QString &n, std::shared_ptr<ResourceDataSource> src, qint64 ringFrames, quint32 hint)
+        : pool(p), name(n), ring(ringFrames), source(std::move(src)), typeHint(hint) {}
 
+    DecoderPool &pool;
     const QString name;
     FloatRing ring;
     const std::shared_ptr<ResourceDataSource> source;
@@ -62,6 +65,8 @@ struct StemDecoder::State {
         UnfairGuard g(stateLock);
         readyGen = gen;
     }
+    // Ends every wait; the close goes to the pool where the thread cannot run it. Once.
+    void release();
     void markPrepared(bool end) {
         {
             std::lock_guard g(preparedMutex);
@@ -75,31 +80,35 @@ struct StemDecoder::State {
 
 namespace {
 
-// Decoding threads still running, for waitForAllThreads.
-std::mutex liveMutex;
-std::condition_variable liveCv;
-int liveThreads = 0;
-int closesPending = 0; // released sources not closed yet
-
 struct Released {}; // unwinds the decoding thread to its release exit
 
 constexpr int chunkFrames = 4096;
 constexpr int ioBufferBytes = 32768;
 constexpr qint64 prematureEndSeconds = 2;
 
-// The demuxer for each audio file type; hints only steer the first try, probing follows on failure.
+// The audio containers we read: the names a file or format hint goes by, its FourCC type, and the demuxer
+// to force when probing gives up. Hints only steer that second try; probing always comes first.
+struct Container {
+    std::initializer_list<const char *> names;
+    quint32 type;
+    const char *demuxer;
+};
+const Container containers[] = {
+    {{"flac"}, 0x666C6163, "flac"},
+    {{"opus", "ogg", "oga"}, 0x4F676773, "ogg"},
+    {{"mp3"}, 0x4D504733, "mp3"},
+    {{"m4a", "mp4", "alac"}, 0x6D346166, "mov"},
+    {{"aac"}, 0x61647473, "aac"},
+    {{"wav"}, 0x57415645, "wav"},
+    {{"aif", "aiff"}, 0x41494646, "aiff"},
+    {{"caf"}, 0x63616666, "caf"},
+};
+
 const char *demuxerFor(quint32 type) {
-    switch (type) {
-    case 0x666C6163: return "flac";
-    case 0x4F676773: return "ogg";
-    case 0x4D504733: return "mp3";
-    case 0x6D346166: return "mov";
-    case 0x61647473: return "aac";
-    case 0x57415645: return "wav";
-    case 0x41494646: return "aiff";
-    case 0x63616666: return "caf";
-    default: return nullptr;
-    }
+    for (const Container &c : containers)
+        if (c.type == type)
+            return c.demuxer;
+    return nullptr;
 }
 
 struct Io {
@@ -114,26 +123,6 @@ struct Io {
         return size;
     }
 };
-
-// Closes released sources whose decoding thread is stuck in a read (only the close interrupts it) or
-// never started; every other source is closed by its own thread as it ends.
-TaskQueue &closer() {
-    static TaskQueue queue(QStringLiteral("stem-close"), 1);
-    return queue;
-}
-
-void countIn() {
-    std::lock_guard g(liveMutex);
-    ++liveThreads;
-}
-
-void countOut() {
-    {
-        std::lock_guard g(liveMutex);
-        --liveThreads;
-    }
-    liveCv.notify_all();
-}
 
 int readPacket(void *opaque, uint8_t *buf, int size) {
     auto *io = static_cast<Io *>(opaque);
@@ -626,48 +615,24 @@ void Decoding::run() {
 
 } // namespace
 
-StemDecoder::StemDecoder(const QString &name, std::shared_ptr<ResourceDataSource> source, qint64 ringFrames,
-                         const QString &hint)
-    : s_(std::make_shared<State>(name, std::move(source), ringFrames, fileType(hint))) {}
+StemDecoder::StemDecoder(DecoderPool &pool, const QString &name, std::shared_ptr<ResourceDataSource> source,
+                         qint64 ringFrames, const QString &hint)
+    : s_(std::make_shared<State>(pool, name, std::move(source), ringFrames, fileType(hint))) {}
 
 StemDecoder::~StemDecoder() { release(); }
 
 qint64 StemDecoder::durationUsFor(qint64 frames, int rate) {
     if (frames < 1 || rate < 1)
         return 0;
-    // A header may claim any length: 128 bits, saturating at the largest 64-bit value.
-    const __int128 us = __int128(frames) * 1'000'000 / rate;
-    return us > std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max() : qint64(us);
-}
-
-bool StemDecoder::waitForAllThreads(std::chrono::milliseconds timeout) {
-    std::unique_lock g(liveMutex);
-    return liveCv.wait_for(g, timeout, [] { return liveThreads == 0; });
-}
-
-bool StemDecoder::waitForReleasedSources(std::chrono::milliseconds timeout) {
-    std::unique_lock g(liveMutex);
-    return liveCv.wait_for(g, timeout, [] { return closesPending == 0; });
+    return FrameMath::mulDiv(frames, 1'000'000, rate); // a header may claim any length
 }
 
 quint32 StemDecoder::fileType(const QString &hint) {
     const QString h = hint.toLower();
-    if (h == QLatin1String("flac"))
-        return 0x666C6163;
-    if (h == QLatin1String("opus") || h == QLatin1String("ogg") || h == QLatin1String("oga"))
-        return 0x4F676773;
-    if (h == QLatin1String("mp3"))
-        return 0x4D504733;
-    if (h == QLatin1String("m4a") || h == QLatin1String("mp4") || h == QLatin1String("alac"))
-        return 0x6D346166;
-    if (h == QLatin1String("aac"))
-        return 0x61647473;
-    if (h == QLatin1String("wav"))
-        return 0x57415645;
-    if (h == QLatin1String("aif") || h == QLatin1String("aiff"))
-        return 0x41494646;
-    if (h == QLatin1String("caf"))
-        return 0x63616666;
+    for (const Container &c : containers)
+        for (const char *name : c.names)
+            if (h == QLatin1String(name))
+                return c.type;
     return 0;
 }
 
@@ -685,10 +650,10 @@ void StemDecoder::start(int gen, qint64 frame) {
     s_->ring.signal();
     static std::once_flag logHook;
     std::call_once(logHook, [] { av_log_set_callback(logFromFfmpeg); });
-    // The thread keeps the shared state alive; nobody ever waits for it to end (release ends it soon).
-    countIn();
-    std::thread([captured = s_]() mutable {
+    // The thread keeps the shared state alive; the pool stops and joins it at the latest when it goes.
+    s_->pool.start([captured = s_](std::stop_token stop) mutable {
         std::shared_ptr<State> s = std::move(captured);
+        std::stop_callback onStop(stop, [raw = s.get()] { raw->release(); });
         AudioThread::begin(QStringLiteral("stem-") + s->name);
         AudioThread::lowerPriority(); // below the mixer thread
         {
@@ -724,18 +689,10 @@ void StemDecoder::start(int gen, qint64 frame) {
         }
         if (closeHere) {
             s->source->close();
-            {
-                std::lock_guard g(liveMutex);
-                --closesPending;
-            }
-            liveCv.notify_all();
+            s->pool.paid();
         }
         s->markPrepared(true);
-        // Drop this thread's hold before counting it out: once the count is 0 no thread can be the
-        // last holder of a cache resource.
-        s.reset();
-        countOut();
-    }).detach();
+    });
 }
 
 void StemDecoder::seek(int gen, qint64 frame) {
@@ -749,43 +706,30 @@ void StemDecoder::seek(int gen, qint64 frame) {
     s_->ring.signal();
 }
 
-void StemDecoder::release() {
+void StemDecoder::release() { s_->release(); }
+
+void StemDecoder::State::release() {
     // Allocation-free unless the thread is stuck in a read: the mixer thread releases at every hand-over.
-    bool started, threadDone;
+    bool wasStarted, wasDone;
     {
-        std::lock_guard g(s_->seekMutex);
-        if (s_->releasedFlag)
+        std::lock_guard g(seekMutex);
+        if (releasedFlag)
             return;
-        s_->releasedFlag = true;
-        s_->releasedNow = true;
-        started = s_->started;
-        threadDone = s_->threadDone;
+        releasedFlag = true;
+        releasedNow = true;
+        wasStarted = started;
+        wasDone = threadDone;
         if (started && !threadDone) {
-            s_->closeOwed = true;
-            std::lock_guard live(liveMutex);
-            ++closesPending; // the thread closes as it ends
+            closeOwed = true;
+            pool.owe(); // the thread closes as it ends
         }
     }
-    s_->seekCv.notify_all();
-    s_->ring.signal();
-    if (!started || threadDone || s_->reading) {
-        {
-            std::lock_guard g(liveMutex);
-            ++liveThreads; // whoever tears down the cache waits for this close too
-            ++closesPending;
-        }
-        closer().post([source = s_->source] {
-            source->close();
-            {
-                std::lock_guard g(liveMutex);
-                --liveThreads;
-                --closesPending;
-            }
-            liveCv.notify_all();
-        });
-    }
-    if (!started)
-        s_->markPrepared(true); // never started: nobody waits for a thread that will not come
+    seekCv.notify_all();
+    ring.signal();
+    if (!wasStarted || wasDone || reading)
+        pool.close([src = source] { src->close(); });
+    if (!wasStarted)
+        markPrepared(true); // never started: nobody waits for a thread that will not come
 }
 
 bool StemDecoder::isPrepared() const {

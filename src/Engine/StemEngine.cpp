@@ -6,30 +6,25 @@
 #include "Engine/AudioThread.h"
 #include "Engine/Crossfade.h"
 #include "Engine/DecodeError.h"
+#include "Engine/FrameMath.h"
 #include "Engine/MixKernels.h"
 #include "Engine/OutputTap.h"
-#include "Engine/StemDecoder.h"
 #include "Engine/StemEngineListener.h"
+#include "Engine/StemSource.h"
 #include "Engine/TrackSession.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
-namespace {
-
-constexpr qint64 kNanos = 1'000'000'000;
-
-qint64 saturate(__int128 v) {
-    constexpr __int128 lo = std::numeric_limits<qint64>::min();
-    constexpr __int128 hi = std::numeric_limits<qint64>::max();
-    return qint64(std::clamp(v, lo, hi));
-}
-
-}
+using FrameMath::kNanos;
 
 // ---- Snapshot
 
@@ -37,15 +32,29 @@ qint64 StemEngine::Snapshot::positionMs(qint64 nowNanos) const {
     if (rate <= 0)
         return 0;
     __int128 f = frame;
-    if (running) {
-        const double scaled = speed * double(__int128(rate) * (__int128(nowNanos) - nanos));
-        if (std::isfinite(scaled) && std::fabs(scaled) < 1e37)
-            f += __int128(std::trunc(scaled)) / kNanos;
-    }
-    return saturate(f * 1000 / rate);
+    if (running)
+        f += FrameMath::framesIn(__int128(nowNanos) - nanos, rate, speed);
+    return FrameMath::saturate(f * 1000 / rate);
 }
 
 // ---- Decisions
+
+StemEngine::StepPlan StemEngine::planStep(const StepContext &c) {
+    if (!c.session || !c.wantPlay)
+        return {StepKind::rest, 2000, false};
+    if (c.failed)
+        return {StepKind::fail, 50, false};
+    if (c.draining)
+        return {StepKind::drain, 0, false};
+    if (c.ready || c.finished) {
+        if (c.target < c.queued + kChunkFrames)
+            return {StepKind::wait, drainSleepMs(c.queued, c.target, c.rate, c.speed), false};
+        return {StepKind::mix, 0, false};
+    }
+    // Not enough audio: keep playing what the output holds for up to 60 ms, then buffer.
+    const qint64 since = c.waitingSince == 0 ? c.now : c.waitingSince;
+    return {StepKind::stall, 5, stallBuffers(c.buffering, c.written, since, c.now)};
+}
 
 qint64 StemEngine::startThreshold(qint64 written, bool buffering) {
     return (written == 0 || buffering) ? kStartFrames : kResumeFrames;
@@ -68,14 +77,12 @@ int StemEngine::drainSleepMs(qint64 queued, qint64 target, int rate, double spee
 }
 
 qint64 StemEngine::seekFrame(qint64 ms, int rate, qint64 durationFrames) {
-    const __int128 product = __int128(ms) * rate;
-    const qint64 frames = product < 1000 ? 0 : saturate(product / 1000);
+    const qint64 frames = std::max<qint64>(0, FrameMath::mulDiv(ms, rate, 1000));
     return durationFrames < 2 ? 0 : std::min(frames, durationFrames - 1);
 }
 
 qint64 StemEngine::drainDeadline(qint64 now, qint64 written, int rate) {
-    const __int128 playNanos = __int128(written) * kNanos / std::max(1, rate);
-    return saturate(__int128(now) + playNanos + kNanos);
+    return FrameMath::saturate(__int128(now) + FrameMath::mulDiv(written, kNanos, std::max(1, rate)) + kNanos);
 }
 
 double StemEngine::clampSpeed(double speed) { return std::isfinite(speed) ? std::clamp(speed, 0.5, 2.0) : 1.0; }
@@ -89,6 +96,11 @@ StemEngine::StemEngine(std::weak_ptr<StemEngineListener> listener, std::unique_p
       meterSums_(MixKernels::kMeterSlots * MixKernels::meterBlocks(kChunkFrames), 0.f) {
     segments_.reserve(8);
     env_.reserve(kChunkFrames);
+    eventFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (eventFd_ >= 0) {
+        eventNotifier_ = new QSocketNotifier(qintptr(eventFd_), QSocketNotifier::Read, this);
+        connect(eventNotifier_, &QSocketNotifier::activated, this, [this] { deliverEvents(); });
+    }
     // Output thread -> engine thread: a rebuilt output is restarted by a command.
     output_->setOnReset([this] { post([this] { restartOutput(); }); });
     thread_ = std::thread([this] { loop(); });
@@ -98,10 +110,14 @@ StemEngine::~StemEngine() {
     shutdown();
     if (thread_.joinable())
         thread_.join();
-    // The mixer thread released every decoder; their threads close the sources as they end, which
-    // whoever destroys the engine expects to have happened.
-    StemDecoder::waitForReleasedSources(std::chrono::seconds(5));
     output_->setOnReset({});
+    // What the mixer left is destroyed here; the listener hears no more.
+    Event e;
+    while (events_.pop(e))
+        e = Event{};
+    delete eventNotifier_;
+    if (eventFd_ >= 0)
+        ::close(eventFd_);
 }
 
 void StemEngine::post(Command c) {
@@ -135,8 +151,8 @@ void StemEngine::load(std::shared_ptr<TrackSession> session, bool play) {
 
 void StemEngine::queueNext(std::shared_ptr<TrackSession> session, int fadeMs) {
     post([this, session = std::move(session), fadeMs]() mutable {
-        if (next_ && next_ != session)
-            next_->releaseDecoders();
+        if (next_ != session)
+            retire(next_);
         next_ = std::move(session);
         nextFadeMs_ = (!next_ || fadeMs < 0) ? 0 : fadeMs;
     });
@@ -247,37 +263,82 @@ bool StemEngine::levelsNow(std::vector<float> &out) const {
     const Snapshot s = snapshot();
     if (!s.running || s.rate < 1 || out.empty())
         return false;
-    const qint64 frame = s.frame + saturate(__int128(uptimeNanos() - s.nanos) * s.rate / kNanos);
+    const qint64 frame = s.frame + FrameMath::mulDiv(uptimeNanos() - s.nanos, s.rate, kNanos);
     return meters_.read(s.token, frame, out.data(), int(std::min<size_t>(out.size(), 8)));
 }
 
-// ---- Listener events: engine thread -> GUI thread, queued on this object (dropped once it is gone)
+// ---- Listener events: engine thread -> creating thread, through the preallocated queue
 
-// Every listener event crosses to the GUI thread the same way: queued, and dropped when the listener is gone.
-template <typename Call>
-void StemEngine::notify(Call call) {
-    QMetaObject::invokeMethod(
-        this, [l = listener_, call] {
-            if (auto p = l.lock())
-                call(*p);
-        },
-        Qt::QueuedConnection);
+void StemEngine::send(Event &e) {
+    if (!events_.push(e)) {
+        e = Event{}; // nobody drains the queue (no event loop): what it held dies here
+        return;
+    }
+    const quint64 one = 1;
+    if (eventFd_ >= 0)
+        (void)::write(eventFd_, &one, sizeof one);
+}
+
+void StemEngine::retire(std::shared_ptr<TrackSession> &session) {
+    if (!session)
+        return;
+    session->releaseSources();
+    Event e;
+    e.kind = Event::dispose;
+    e.session = std::move(session);
+    send(e);
+    session.reset();
+}
+
+void StemEngine::deliverEvents() {
+    quint64 count;
+    (void)::read(eventFd_, &count, sizeof count);
+    const QPointer<StemEngine> alive(this); // a listener may destroy the engine from its call
+    Event e;
+    while (alive && events_.pop(e)) {
+        const Event ev = std::move(e);
+        e = Event{};
+        if (ev.kind == Event::dispose || ev.kind == Event::none)
+            continue;
+        const auto l = listener_.lock();
+        if (!l)
+            continue;
+        switch (ev.kind) {
+        case Event::state: l->onEngineState(); break;
+        case Event::transition: l->onTransition(ev.token); break;
+        case Event::ended: l->onEnded(ev.token); break;
+        case Event::error: l->onError(ev.token, ev.message); break;
+        default: break;
+        }
+    }
 }
 
 void StemEngine::postState() {
-    notify([](StemEngineListener &l) { l.onEngineState(); });
+    Event e;
+    e.kind = Event::state;
+    send(e);
 }
 
 void StemEngine::postTransition(qint64 token) {
-    notify([token](StemEngineListener &l) { l.onTransition(token); });
+    Event e;
+    e.kind = Event::transition;
+    e.token = token;
+    send(e);
 }
 
 void StemEngine::postEnded(qint64 token) {
-    notify([token](StemEngineListener &l) { l.onEnded(token); });
+    Event e;
+    e.kind = Event::ended;
+    e.token = token;
+    send(e);
 }
 
 void StemEngine::postError(qint64 token, const QString &message) {
-    notify([token, message](StemEngineListener &l) { l.onError(token, message); });
+    Event e;
+    e.kind = Event::error;
+    e.token = token;
+    e.message = message;
+    send(e);
 }
 
 // ---- Engine thread
@@ -291,7 +352,11 @@ void StemEngine::loop() {
             commands_.pop_front();
             l.unlock();
             c();
-            c = nullptr;
+            // What the closure still holds is destroyed off this thread.
+            Event e;
+            e.kind = Event::dispose;
+            e.command = std::move(c);
+            send(e);
             l.lock();
         }
         if (close)
@@ -357,71 +422,97 @@ qint64 StemEngine::mixerCpuNanos() const {
 }
 
 void StemEngine::step() {
-    if (!session_ || !wantPlay_) {
-        setFlags(false, false);
-        publish();
-        idle(2000);
-        return;
-    }
-    // Hand-over may replace session_ while this step runs: keep this one alive.
-    const std::shared_ptr<TrackSession> keep = session_;
-    TrackSession &s = *keep;
+    // Hand-over may replace session_ while this step runs: keep this one alive, and let it go off this
+    // thread if it was replaced.
+    std::shared_ptr<TrackSession> keep = session_;
+    stepWith(keep.get());
+    if (keep && keep != session_ && keep != next_ && keep != xf_)
+        retire(keep);
+}
 
-    if (s.anyFailed()) {
-        reportFailure(s);
-        idle(50);
-        return;
-    }
-    if (drainUntil_ >= 0) {
-        drain(s);
-        return;
-    }
-    bool isBuffering;
+void StemEngine::stepWith(TrackSession *current) {
+    StepContext c;
+    c.session = current != nullptr;
+    c.wantPlay = wantPlay_;
+    c.now = uptimeNanos();
+    c.written = written_;
+    c.waitingSince = waitingSince_;
+    c.draining = drainUntil_ >= 0;
+    c.speed = speed_;
     {
         UnfairGuard g(shared_);
-        isBuffering = buffering_;
+        c.buffering = buffering_;
     }
-    if (s.ready(startThreshold(written_, isBuffering)) || s.finished()) {
+    if (current && wantPlay_) {
+        TrackSession &s = *current;
+        c.failed = s.anyFailed();
+        c.ready = s.ready(startThreshold(written_, c.buffering));
+        c.finished = s.finished();
+        c.rate = s.sampleRate();
+        const bool sameTap = tap_ && c.rate == trackRate_;
+        c.queued = sameTap ? tap_->ring().queuedFrames() : 0;
+        const qint64 capacity = sameTap ? tap_->ring().capacityFrames() : OutputTap::ringFramesFor(c.rate);
+        c.target = ringTargetFrames(capacity, c.rate, AppActivity::isActive());
+    }
+    const StepPlan plan = planStep(c);
+    switch (plan.kind) {
+    case StepKind::rest:
+        setFlags(false, false);
+        publish();
+        break;
+    case StepKind::fail:
+        reportFailure(*current);
+        break;
+    case StepKind::drain:
+        drain(*current);
+        break;
+    case StepKind::wait:
         waitingSince_ = 0;
-        ensureOutput(s.sampleRate());
+        ensureOutput(c.rate);
         startOutput();
         setFlags(true, false);
-        const qint64 target = ringTargetFrames(tap_->ring().capacityFrames(), trackRate_, AppActivity::isActive());
-        const qint64 queued = tap_->ring().queuedFrames();
-        if (target < queued + kChunkFrames) {
-            publish();
-            idle(drainSleepMs(queued, target, trackRate_, speed_));
-            return;
+        publish();
+        break;
+    case StepKind::mix:
+        waitingSince_ = 0;
+        ensureOutput(c.rate);
+        startOutput();
+        setFlags(true, false);
+        mixStep(*current);
+        break;
+    case StepKind::stall:
+        if (waitingSince_ == 0)
+            waitingSince_ = c.now;
+        if (plan.buffer) {
+            stopTap();
+            setFlags(false, true);
         }
-        startFade(s);
-        const int n = xf_ ? mixFade(s) : mixChunk(s);
-        if (n <= 0 && session_ != keep)
-            return; // a fade ended without mixing: the next step takes the new track
-        if (n > 0) {
-            processChain(n, s.sampleRate());
-            tap_->ring().write(out_.data(), 2 * qint64(n));
-            written_ += n;
-            publish();
-            return;
-        }
-        if (xf_)
-            idle(2);
-        else if (s.finished())
-            endOfTrack(s);
-        else
-            idle(2);
+        publish();
+        break;
+    }
+    if (plan.sleepMs > 0)
+        idle(plan.sleepMs);
+}
+
+void StemEngine::mixStep(TrackSession &s) {
+    const std::shared_ptr<TrackSession> before = session_;
+    startFade(s);
+    const int n = xf_ ? mixFade(s) : mixChunk(s);
+    if (n <= 0 && session_ != before)
+        return; // a fade ended without mixing: the next step takes the new track
+    if (n > 0) {
+        processChain(n, s.sampleRate());
+        tap_->ring().write(out_.data(), 2 * qint64(n));
+        written_ += n;
+        publish();
         return;
     }
-    // Not enough audio: keep playing what the output holds for up to 60 ms, then buffer.
-    const qint64 now = uptimeNanos();
-    if (waitingSince_ == 0)
-        waitingSince_ = now;
-    if (stallBuffers(isBuffering, written_, waitingSince_, now)) {
-        stopTap();
-        setFlags(false, true);
-    }
-    publish();
-    idle(5);
+    if (xf_)
+        idle(2);
+    else if (s.finished())
+        endOfTrack(s);
+    else
+        idle(2);
 }
 
 void StemEngine::reportFailure(TrackSession &s) {
@@ -433,7 +524,7 @@ void StemEngine::reportFailure(TrackSession &s) {
     if (output_->isRunning())
         output_->pause();
     setFlags(false, false);
-    QString message = s.decoders[size_t(s.firstFailed())]->errorMessage();
+    QString message = s.sources[size_t(s.firstFailed())]->errorMessage();
     if (message.isEmpty())
         message = QStringLiteral("Playback failed");
     postError(s.token, message);
@@ -463,7 +554,7 @@ void StemEngine::publish() {
         segments_.erase(segments_.begin());
         postTransition(segments_.front().token);
     }
-    const int rate = session_ && !session_->decoders.empty() ? session_->sampleRate() : trackRate_;
+    const int rate = session_ && !session_->sources.empty() ? session_->sampleRate() : trackRate_;
     Snapshot snap;
     snap.rate = rate;
     snap.nanos = now;
@@ -510,11 +601,8 @@ void StemEngine::resetOutput(TrackSession &s) {
 }
 
 void StemEngine::dropAll() {
-    for (auto *p : {&session_, &next_, &xf_}) {
-        if (*p)
-            (*p)->releaseDecoders();
-        p->reset();
-    }
+    for (auto *p : {&session_, &next_, &xf_})
+        retire(*p);
     nextFadeMs_ = 0;
     clearOutput();
 }
@@ -567,13 +655,13 @@ void StemEngine::doSeek(qint64 ms) {
         xfLen_ = xfDone_ = 0;
         if (segments_.size() < 2) {
             // The incoming track is already heard: it becomes the current one.
-            session_->releaseDecoders();
+            retire(session_);
             session_ = std::move(in);
         } else {
             // Not heard yet: rewind it and queue it again, to follow without a fade.
             in->seek(0);
-            if (next_ && next_ != in)
-                next_->releaseDecoders();
+            if (next_ != in)
+                retire(next_);
             next_ = std::move(in);
             nextFadeMs_ = 0;
         }
@@ -590,7 +678,7 @@ void StemEngine::doSeek(qint64 ms) {
 
 int StemEngine::available(TrackSession &s) {
     qint64 n = kChunkFrames;
-    for (const auto &d : s.decoders) {
+    for (const auto &d : s.sources) {
         if (d->failed())
             continue;
         const FloatRing::Status st = d->ring().status();
@@ -634,8 +722,8 @@ void StemEngine::mix(TrackSession &s, int n, const float *env) {
     if (meterSums_.size() < used)
         meterSums_.resize(used);
     std::fill_n(meterSums_.begin(), used, 0.f);
-    for (size_t i = 0; i < s.decoders.size(); ++i) {
-        const qint64 got = s.decoders[i]->ring().read(tmp_.data(), n);
+    for (size_t i = 0; i < s.sources.size(); ++i) {
+        const qint64 got = s.sources[i]->ring().read(tmp_.data(), n);
         if (got < n)
             std::fill(tmp_.begin() + 2 * got, tmp_.begin() + 2 * n, 0.f); // that stem alone is silent
         const float from = s.current[i];
@@ -674,8 +762,8 @@ void StemEngine::processChain(int n, int rate) {
 // ---- Hand-over between tracks
 
 bool StemEngine::sameRate(const TrackSession &a, const TrackSession &b) {
-    if (a.decoders.empty() || b.decoders.empty())
-        return a.decoders.empty() && b.decoders.empty();
+    if (a.sources.empty() || b.sources.empty())
+        return a.sources.empty() && b.sources.empty();
     return a.sampleRate() == b.sampleRate();
 }
 
@@ -738,7 +826,7 @@ int StemEngine::mixFade(TrackSession &s) {
 
 int StemEngine::endFade(TrackSession &s) {
     // The output stream goes on; the transition was announced by the segment added at the fade's start.
-    s.releaseDecoders();
+    s.releaseSources();
     session_ = std::move(xf_);
     xf_.reset();
     xfLen_ = xfDone_ = 0;
@@ -749,7 +837,7 @@ void StemEngine::endOfTrack(TrackSession &s) {
     if (next_ && sameRate(s, *next_) && !next_->anyFailed()) {
         // Gapless: the next track's first frame follows this one's last in the same output stream.
         segments_.push_back({written_, next_->token, next_->framePos});
-        s.releaseDecoders();
+        s.releaseSources();
         session_ = std::move(next_);
         next_.reset();
         return;
@@ -770,7 +858,7 @@ void StemEngine::drain(TrackSession &s) {
     }
     drainUntil_ = -1;
     if (next_ && !next_->anyFailed()) {
-        s.releaseDecoders();
+        s.releaseSources();
         session_ = std::move(next_);
         next_.reset();
         resetOutput(*session_);

@@ -7,6 +7,7 @@
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MeterHistory.h"
+#include "Engine/SpscQueue.h"
 
 #include <QHash>
 #include <QObject>
@@ -21,6 +22,7 @@
 #include <vector>
 
 class OutputTap;
+class QSocketNotifier;
 class StemEngineListener;
 class TrackSession;
 
@@ -54,6 +56,34 @@ public:
     static constexpr qint64 kStallNanos = 60'000'000;
     static constexpr float kCeiling = 0.985f;
 
+    // What one step of the mixing loop knows.
+    struct StepContext {
+        bool session = false;   // a track is loaded
+        bool wantPlay = false;
+        bool failed = false;    // a stem of it failed
+        bool draining = false;  // the last track is playing out
+        bool ready = false;     // every stem holds the start threshold (or has ended)
+        bool finished = false;  // every stem has ended and been mixed
+        bool buffering = false;
+        qint64 written = 0;     // frames written since the output was reset
+        qint64 waitingSince = 0; // uptime the wait for audio began; 0 while not waiting
+        qint64 now = 0;
+        qint64 queued = 0;      // frames in the output ring
+        qint64 target = 0;      // frames the ring is kept filled to
+        int rate = 0;
+        double speed = 1.0;
+    };
+    // What the step does: rest (nothing to play), report the failure, drain the end, wait for the ring to
+    // empty, mix a chunk (or fade, or end the track), or wait for audio (and maybe buffer).
+    enum class StepKind { rest, fail, drain, wait, mix, stall };
+    struct StepPlan {
+        StepKind kind = StepKind::rest;
+        int sleepMs = 0;     // how long to sleep after it
+        bool buffer = false; // stall: the wait turns into buffering now
+        bool operator==(const StepPlan &) const = default;
+    };
+    static StepPlan planStep(const StepContext &c);
+
     // The decisions of one step, as pure functions.
     // Frames every stem must hold before output (re)starts.
     static qint64 startThreshold(qint64 written, bool buffering);
@@ -71,8 +101,9 @@ public:
     // Speed as the engine keeps it: 0.5 ... 2.0.
     static double clampSpeed(double speed);
 
-    // Lives on the creating (GUI) thread: listener calls are queued to it. `output` defaults to the
-    // system's output. The mixer thread starts at once.
+    // Lives on the creating (GUI) thread: listener calls are delivered there from a preallocated queue,
+    // and so are the mixer's leftovers (finished commands, released sessions) destroyed there. `output`
+    // defaults to the system's output. The mixer thread starts at once.
     explicit StemEngine(std::weak_ptr<StemEngineListener> listener, std::unique_ptr<AudioOutput> output = {},
                         QObject *parent = nullptr);
     // Shuts down and waits for the mixer thread.
@@ -119,11 +150,25 @@ public:
 
 private:
     using Command = std::function<void()>;
+    // Mixer -> creating thread: listener events, and values to destroy off the mixer thread.
+    struct Event {
+        enum Kind { none, state, transition, ended, error, dispose } kind = none;
+        qint64 token = -1;
+        QString message;
+        std::shared_ptr<TrackSession> session;
+        Command command;
+    };
+    static constexpr std::size_t kEventSlots = 1024;
+
     void post(Command c);
+    // Creating thread.
+    void deliverEvents();
 
     // Engine thread.
     void loop();
     void step();
+    void stepWith(TrackSession *current);
+    void mixStep(TrackSession &s);
     void idle(int ms);
     void setFlags(bool playing, bool buffering);
     void publish();
@@ -153,14 +198,19 @@ private:
     void endOfTrack(TrackSession &s);
     void drain(TrackSession &s);
 
-    template <typename Call>
-    void notify(Call call);
+    // Engine thread: hands an event over (or, with the queue full, drops it here).
+    void send(Event &e);
+    // Engine thread: lets go of a session off this thread.
+    void retire(std::shared_ptr<TrackSession> &session);
     void postState();
     void postTransition(qint64 token);
     void postEnded(qint64 token);
     void postError(qint64 token, const QString &message);
 
     std::weak_ptr<StemEngineListener> listener_;
+    SpscQueue<Event> events_{kEventSlots};
+    int eventFd_ = -1;
+    QSocketNotifier *eventNotifier_ = nullptr;
 
     // Command queue and shutdown: guarded by cmdLock_.
     std::mutex cmdLock_;

@@ -1,6 +1,6 @@
 #pragma once
 // Speed change without pitch change on the mixed stereo bus (Rubber Band in real-time mode). Built on
-// any thread; after that used by one thread at a time (the output's render thread, under the tap's lock).
+// any thread; after that used by one thread at a time (the output's render thread, which owns it).
 // Every buffer is sized at construction: pulling never allocates.
 #include <QtGlobal>
 #include <memory>

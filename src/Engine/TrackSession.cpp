@@ -1,35 +1,35 @@
 #include "Engine/TrackSession.h"
 
-#include "Engine/StemDecoder.h"
+#include "Engine/FrameMath.h"
+#include "Engine/StemSource.h"
 
 #include <algorithm>
 #include <limits>
 
-TrackSession::TrackSession(qint64 token, QStringList names, std::vector<std::shared_ptr<StemDecoder>> decoders)
-    : token(token), names(std::move(names)), decoders(std::move(decoders)), target(this->decoders.size(), 1.f),
-      current(this->decoders.size(), 1.f) {}
+TrackSession::TrackSession(qint64 token, QStringList names, std::vector<std::shared_ptr<StemSource>> sources)
+    : token(token), names(std::move(names)), sources(std::move(sources)), target(this->sources.size(), 1.f),
+      current(this->sources.size(), 1.f) {}
 
-TrackSession::~TrackSession() { releaseDecoders(); }
+TrackSession::~TrackSession() { releaseSources(); }
 
-int TrackSession::sampleRate() const { return decoders.empty() ? 0 : decoders.front()->sampleRate(); }
+int TrackSession::sampleRate() const { return sources.empty() ? 0 : sources.front()->sampleRate(); }
 
 qint64 TrackSession::durationFrames() const {
-    if (decoders.empty())
+    if (sources.empty())
         return 0;
     qint64 us = 0;
-    for (const auto &d : decoders)
+    for (const auto &d : sources)
         us = std::max(us, d->durationUs());
-    const __int128 frames = __int128(us) * sampleRate() / 1'000'000;
-    return frames > std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max() : qint64(frames);
+    return FrameMath::mulDiv(us, sampleRate(), 1'000'000);
 }
 
-bool TrackSession::trusts(const StemDecoder &d) const {
+bool TrackSession::trusts(const StemSource &d) const {
     const int g = d.readyGen();
-    return g == gen || g == std::numeric_limits<int>::max();
+    return g == gen || g == StemSource::failedGen;
 }
 
 bool TrackSession::ready(qint64 minFrames) const {
-    for (const auto &d : decoders) {
+    for (const auto &d : sources) {
         if (d->failed())
             continue;
         if (!trusts(*d))
@@ -42,7 +42,7 @@ bool TrackSession::ready(qint64 minFrames) const {
 }
 
 bool TrackSession::finished() const {
-    for (const auto &d : decoders) {
+    for (const auto &d : sources) {
         if (d->failed())
             continue;
         if (!trusts(*d))
@@ -55,8 +55,8 @@ bool TrackSession::finished() const {
 }
 
 int TrackSession::firstFailed() const {
-    for (size_t i = 0; i < decoders.size(); ++i)
-        if (decoders[i]->failed())
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (sources[i]->failed())
             return int(i);
     return -1;
 }
@@ -64,11 +64,11 @@ int TrackSession::firstFailed() const {
 void TrackSession::seek(qint64 frame) {
     ++gen;
     framePos = frame;
-    for (const auto &d : decoders)
+    for (const auto &d : sources)
         d->seek(gen, frame);
 }
 
-void TrackSession::releaseDecoders() {
-    for (const auto &d : decoders)
+void TrackSession::releaseSources() {
+    for (const auto &d : sources)
         d->release();
 }

@@ -19,6 +19,21 @@ public:
     }
 
 protected:
+    // `frames` counter frames of `track` in memory, exactly as the decoder reads them from makeCounter's file.
+    static std::vector<float> counter(int track, qint64 frames) {
+        std::vector<float> out(size_t(2 * frames));
+        for (qint64 k = 0; k < frames; ++k) {
+            const auto [l, r] = sample(track, k);
+            out[size_t(2 * k)] = float(l);
+            out[size_t(2 * k + 1)] = float(r);
+        }
+        return out;
+    }
+    // A session of one in-memory counter track.
+    static std::shared_ptr<TrackSession> counterSession(int track, qint64 frames, int rate) {
+        return memory(track, {"mix"}, {counter(track, frames)}, rate);
+    }
+
     // A stereo WAV of `frames` frames at `rate`: left = (frame mod 16384) / 32768, right = (256 x track +
     // frame / 16384) / 32768; both stay below 0.5, clear of the limiter.
     QString makeCounter(int track, qint64 frames, int rate) {

@@ -4,6 +4,7 @@
 #include "Cache/CachedResource.h"
 #include "Cache/MediaCache.h"
 #include "Engine/ResourceDataSource.h"
+#include "Engine/DecoderPool.h"
 #include "Engine/StemDecoder.h"
 #include "support/FakePeer.h"
 
@@ -112,6 +113,7 @@ protected:
     }
     void TearDown() override {
         decoders.clear();
+        pool.reset();
         for (int i = 0; i < 200 && released.load() < acquired; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         cache.reset();
@@ -137,13 +139,14 @@ protected:
         });
         source->setRetryPause(std::chrono::milliseconds(1));
         sources.push_back(source);
-        decoders.push_back(std::make_unique<StemDecoder>(stem, source, ringFrames, hint));
+        decoders.push_back(std::make_unique<StemDecoder>(*pool, stem, source, ringFrames, hint));
         return *decoders.back();
     }
 
     QTemporaryDir tmp;
     FakePeer peer;
     std::unique_ptr<MediaCache> cache;
+    std::unique_ptr<DecoderPool> pool = std::make_unique<DecoderPool>(); // before the decoders, after the cache
     QStringList served;
     int acquired = 0;
     std::atomic<int> released{0};

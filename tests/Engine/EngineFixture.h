@@ -1,7 +1,9 @@
 #pragma once
-// Stem engines over real decoders: generated stems served by a FakePeer through a media cache, a manual
-// output the test pulls, and a listener that records every event. Test thread.
+// Stem engines over real decoders (generated stems served by a FakePeer through a media cache) or over
+// in-memory sources, a manual output the test pulls, and a listener that records every event. Test thread.
 #include "Cache/MediaCache.h"
+#include "Engine/BufferSource.h"
+#include "Engine/DecoderPool.h"
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/OutputTap.h"
 #include "Engine/ResourceDataSource.h"
@@ -58,11 +60,15 @@ protected:
         cache->timing.waitSliceMs = 50;
         cache->timing.requestTimeoutMs = 5000;
         listener = std::make_shared<RecordingListener>();
+        pool = std::make_unique<DecoderPool>();
     }
     void TearDown() override {
         engine.reset();
         // Released decoders close their sources (the cache's release) as their threads end.
-        EXPECT_TRUE(StemDecoder::waitForAllThreads(std::chrono::seconds(10)));
+        if (pool) {
+            EXPECT_TRUE(pool->waitIdle(std::chrono::seconds(10)));
+        }
+        pool.reset();
         cache.reset();
     }
 
@@ -115,18 +121,36 @@ protected:
         });
         src->setRetryPause(std::chrono::milliseconds(10));
         ++opened;
-        auto d = std::make_shared<StemDecoder>(name, src, 144000, QFileInfo(file).suffix());
+        auto d = std::make_shared<StemDecoder>(*pool, name, src, 144000, QFileInfo(file).suffix());
         d->start(0, 0);
         return d;
     }
 
     std::shared_ptr<TrackSession> session(qint64 token, const QStringList &names, const QStringList &files) {
-        std::vector<std::shared_ptr<StemDecoder>> ds;
-        for (int i = 0; i < names.size(); ++i)
-            ds.push_back(decoder(names[i], files[i]));
-        for (auto &d : ds)
+        std::vector<std::shared_ptr<StemSource>> ds;
+        for (int i = 0; i < names.size(); ++i) {
+            auto d = decoder(names[i], files[i]);
             EXPECT_TRUE(d->waitPrepared(std::chrono::seconds(10)));
+            ds.push_back(std::move(d));
+        }
         return std::make_shared<TrackSession>(token, names, std::move(ds));
+    }
+
+    // A session of in-memory stems (interleaved stereo at `rate`), served at once on every seek.
+    static std::shared_ptr<TrackSession> memory(qint64 token, const QStringList &names,
+                                                const std::vector<std::vector<float>> &stems, int rate = 44100) {
+        std::vector<std::shared_ptr<StemSource>> ds;
+        for (const auto &frames : stems)
+            ds.push_back(std::make_shared<BufferSource>(rate, frames));
+        return std::make_shared<TrackSession>(token, names, std::move(ds));
+    }
+    // A stereo sine of amplitude 1/8, as the generated files hold it.
+    static std::vector<float> sine(double freq, double seconds, int rate = 44100) {
+        const qint64 n = qint64(seconds * rate);
+        std::vector<float> out(size_t(2 * n));
+        for (qint64 k = 0; k < n; ++k)
+            out[size_t(2 * k)] = out[size_t(2 * k + 1)] = float(0.125 * std::sin(2 * M_PI * freq * double(k) / rate));
+        return out;
     }
 
     // Pulls `frames` frames the engine supplies (silence from a stopped or starved output is not kept).
@@ -175,6 +199,7 @@ protected:
     FakePeer peer;
     std::unique_ptr<MediaCache> cache;
     std::shared_ptr<RecordingListener> listener;
+    std::unique_ptr<DecoderPool> pool; // after the cache: its decoders read from it
     ManualAudioOutput *output = nullptr; // owned by the engine
     std::unique_ptr<StemEngine> engine;
     std::shared_ptr<std::atomic<int>> closed = std::make_shared<std::atomic<int>>(0);

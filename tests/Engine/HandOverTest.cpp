@@ -88,10 +88,9 @@ TEST_F(CounterFixture, GaplessJoinAndEndAtBothRates) {
         engine.reset();
         listener = std::make_shared<RecordingListener>();
         const qint64 da = rate * 6 / 10, db = rate / 2;
-        const QString a = makeCounter(1, da, rate), b = makeCounter(2, db, rate);
         makeEngine();
-        engine->load(session(1, {"mix"}, {a}), true);
-        engine->queueNext(session(2, {"mix"}, {b}), 0);
+        engine->load(counterSession(1, da, rate), true);
+        engine->queueNext(counterSession(2, db, rate), 0);
         qint64 transitionAt = -1;
         bool endedEarly = false;
         // Everything but the last 64 frames.
@@ -164,6 +163,7 @@ public:
     }
 };
 
+// Over real decoders and the fake server, end to end; the other hand-overs run on in-memory sources.
 TEST_F(CounterFixture, FourSecondCrossfade) {
     const int rate = 44100;
     const qint64 da = 6 * rate, db = 6 * rate, fade = 4 * rate;
@@ -193,11 +193,9 @@ TEST_F(CounterFixture, FourSecondCrossfade) {
 TEST_F(CounterFixture, ShortFadeLastsAtLeast1024FramesAndKeepsRising) {
     const int rate = 44100;
     const qint64 da = rate, db = rate; // 11 ms = 485 frames
-    const QString a = makeCounter(1, da, rate), b = makeCounter(2, db, rate);
     makeEngine();
-    const auto next = session(2, {"mix"}, {b});
-    ASSERT_TRUE(buffered(*next));
-    engine->load(session(1, {"mix"}, {a}), true);
+    const auto next = counterSession(2, db, rate);
+    engine->load(counterSession(1, da, rate), true);
     engine->queueNext(next, 11);
     const auto out = pullCounting(da + db - 2048);
     const qint64 f = fadeStart(out, 1);
@@ -211,12 +209,10 @@ TEST_F(CounterFixture, ShortFadeLastsAtLeast1024FramesAndKeepsRising) {
 TEST_F(CounterFixture, EightSecondFadeOnFiveSecondTrackStartsOnceTheNextIsThere) {
     const int rate = 44100;
     const qint64 da = 5 * rate, db = 5 * rate;
-    const QString a = makeCounter(1, da, rate), b = makeCounter(2, db, rate);
     makeEngine();
-    engine->load(session(1, {"mix"}, {a}), true);
+    engine->load(counterSession(1, da, rate), true);
     auto out = pullCounting(rate);
-    const auto next = session(2, {"mix"}, {b});
-    ASSERT_TRUE(buffered(*next));
+    const auto next = counterSession(2, db, rate);
     const qint64 queuedAt = output->tap()->consumed() + output->tap()->ring().queuedFrames();
     engine->queueNext(next, 8000);
     const auto more = pullCounting(da);
@@ -232,11 +228,9 @@ TEST_F(CounterFixture, EightSecondFadeOnFiveSecondTrackStartsOnceTheNextIsThere)
 TEST_F(CounterFixture, SeekDuringAnUnheardFadeReturnsToTheOutgoingTrack) {
     const int rate = 44100;
     const qint64 da = 3 * rate, db = rate;
-    const QString a = makeCounter(1, da, rate), b = makeCounter(2, db, rate);
     makeEngine();
-    const auto next = session(2, {"mix"}, {b});
-    ASSERT_TRUE(buffered(*next)); // else the fade would still be ahead after the seek
-    engine->load(session(1, {"mix"}, {a}), true);
+    const auto next = counterSession(2, db, rate);
+    engine->load(counterSession(1, da, rate), true);
     engine->queueNext(next, 2000); // the fade zone starts at frame 44100
     pullCounting(42000); // the mixer keeps about 120 ms ahead of the output
     // Let the mixer run into the fade while the listener still hears the outgoing track.
@@ -259,10 +253,9 @@ TEST_F(CounterFixture, SeekDuringAnUnheardFadeReturnsToTheOutgoingTrack) {
 
 TEST_F(CounterFixture, RateChangeDrainsRebuildsAndTellsOnce) {
     const qint64 da = 44100 * 4 / 10, db = 48000 * 4 / 10;
-    const QString a = makeCounter(1, da, 44100), b = makeCounter(2, db, 48000);
     makeEngine();
-    engine->load(session(1, {"mix"}, {a}), true);
-    engine->queueNext(session(2, {"mix"}, {b}), 3000); // another rate: never faded
+    engine->load(counterSession(1, da, 44100), true);
+    engine->queueNext(counterSession(2, db, 48000), 3000); // another rate: never faded
     qint64 transitionAt = -1;
     const auto out = pullCounting(da + db, [&](qint64 got) {
         if (transitionAt < 0 && listener->count(EngineEvent::transition) > 0)
@@ -280,10 +273,9 @@ TEST_F(CounterFixture, RateChangeDrainsRebuildsAndTellsOnce) {
 // At 1.5 the output takes one and a half source frames per frame it plays; the clock counts source frames.
 TEST_F(CounterFixture, SpeedConsumesSourceFramesAtItsRatio) {
     const int rate = 44100;
-    const QString a = makeStem("a", 440, 8.0);
     makeEngine();
     engine->setSpeed(1.5);
-    engine->load(session(1, {"mix"}, {a}), true);
+    engine->load(memory(1, {"mix"}, {sine(440, 8.0)}), true);
     const qint64 frames = 2 * rate;
     const auto out = pullCounting(frames);
     ASSERT_EQ(qint64(out.size()), 2 * frames);

@@ -1,14 +1,18 @@
 // The mixing path allocates nothing once playing: every C++ allocation in this binary is counted while
-// armed, for the thread named "stem-engine".
+// armed, for the thread named "stem-engine", and for the test thread while it pulls as the output does.
 #include "Engine/Crossfade.h"
 #include "EngineFixture.h"
 
 #include "Engine/EqFilter.h"
 
+#include <functional>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/prctl.h>
+
+using testutil::spinUntil;
 
 namespace {
 std::atomic<bool> armed{false};
@@ -49,17 +53,18 @@ void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 TEST_F(EngineFixture, MixingAllocatesNothingOncePlaying) {
-    QStringList names, files;
+    QStringList names;
+    std::vector<std::vector<float>> stems;
     for (int i = 0; i < 6; ++i) {
         names << QStringLiteral("s%1").arg(i);
-        files << makeStem(names.back(), 200 + 150 * i, 3.0);
+        stems.push_back(sine(200 + 150 * i, 3.0));
     }
     makeEngine();
     EqParams eq;
     eq.filters = EqFilter::graphic({2, 0, -3, 0, 1, 0, 4, 0, 0, -2});
     engine->setEqParams(eq);
     engine->setMasterGain(0.7f);
-    engine->load(session(1, names, files), true);
+    engine->load(memory(1, names, stems), true);
     ASSERT_EQ(render(8192).size(), 2u * 8192); // started, filters built, first ramps done
 
     armed = true;
@@ -72,6 +77,61 @@ TEST_F(EngineFixture, MixingAllocatesNothingOncePlaying) {
     ASSERT_EQ(render(22050).size(), 2u * 22050);
     armed = false;
     EXPECT_EQ(mixerAllocations.load(), 0);
+}
+
+// A whole cycle on in-memory stems, at a speed that keeps the stretcher in: load, play, a crossfade, a
+// gapless join, a seek, a stop that releases everything. Neither the mixer nor the output allocates once
+// playing; what the mixer lets go of (finished commands, released sessions) is destroyed on this thread.
+TEST_F(EngineFixture, AWholeCycleAllocatesNothingOnTheMixerOrTheOutput) {
+    QStringList names;
+    std::vector<std::vector<float>> one, two, three;
+    for (int i = 0; i < 4; ++i) {
+        names << QStringLiteral("s%1").arg(i);
+        one.push_back(sine(220 + 110 * i, 2.0));
+        two.push_back(sine(330 + 110 * i, 2.0));
+        three.push_back(sine(440 + 110 * i, 2.0));
+    }
+    auto first = memory(1, names, one), second = memory(2, names, two), third = memory(3, names, three);
+    std::weak_ptr<TrackSession> firstGone = first;
+    makeEngine();
+    engine->setSpeed(1.25);
+    engine->setMasterGain(0.8f);
+    engine->load(std::move(first), true);
+    engine->queueNext(second, 500);
+    ASSERT_EQ(render(8192).size(), 2u * 8192); // playing: the output and its stretcher are built
+
+    std::vector<float> buf(2 * 1024);
+    const auto pullUntil = [&](const std::function<bool()> &done) {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired()) {
+            pulling = true;
+            const qint64 n = output->pull(buf.data(), 1024);
+            pulling = false;
+            engine->wake();
+            QCoreApplication::processEvents();
+            if (n == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    mixerAllocations = 0;
+    pullAllocations = 0;
+    armed = true;
+    // The crossfade into the second track, heard.
+    ASSERT_TRUE(pullUntil([&] { return listener->count(EngineEvent::transition) >= 1; }));
+    engine->queueNext(third, 0);
+    // The gapless join into the third.
+    ASSERT_TRUE(pullUntil([&] { return listener->count(EngineEvent::transition) >= 2; }));
+    EXPECT_EQ(listener->of(EngineEvent::transition)[1].token, 3);
+    engine->seekTo(300);
+    ASSERT_TRUE(pullUntil([&] { return engine->snapshot().token == 3 && engine->snapshot().frame >= 13230 + 4096; }));
+    engine->stop();
+    ASSERT_TRUE(pullUntil([&] { return engine->snapshot().token == -1; }));
+    armed = false;
+    EXPECT_EQ(mixerAllocations.load(), 0);
+    EXPECT_EQ(pullAllocations.load(), 0);
+    // Every session was let go of, here: none is left alive by the mixer.
+    ASSERT_TRUE(spinUntil([&] { return firstGone.expired() && second.use_count() == 1 && third.use_count() == 1; }));
 }
 
 // The output's side: pulling through the time stretcher allocates nothing, across a crossfade too. The

@@ -1,4 +1,10 @@
+#include "Core/Uptime.h"
 #include "Engine/OutputTap.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +118,57 @@ TEST(OutputTap, NonFiniteSpeedIsIgnored) {
     EXPECT_EQ(tap.speedFactor(), 1.0);
     tap.setSpeedFactor(1.5);
     EXPECT_EQ(tap.speedFactor(), 1.5);
+}
+
+// The output thread pulls through the stretcher while the engine's side asks for speed changes and
+// flushes (seeks) and writes: nothing waits on the other side's work, and between two flushes the heard
+// frame never goes back. Run under ThreadSanitizer too.
+TEST(OutputTap, StressSpeedFlushAndSeekWhileTheOutputPulls) {
+    const int rate = 44100;
+    OutputTap tap(rate, OutputTap::ringFramesFor(rate));
+    tap.setLatencyNanos(5 * ms);
+    tap.setRunning(true);
+    std::atomic<bool> stop{false};
+    std::atomic<long> pulls{0};
+    std::thread output([&] {
+        std::vector<float> buf(2 * 256);
+        while (!stop.load()) {
+            tap.render(buf.data(), 256);
+            pulls.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::vector<float> chunk(2 * 512);
+    for (size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = float(std::sin(double(i) * 0.01)) * 0.2f;
+    const double speeds[] = {1.0, 1.5, 0.5, 2.0, 1.0, 0.75, 1.25};
+    qint64 written = 0, last = 0, backwards = 0;
+    QElapsedTimer t;
+    t.start();
+    for (int round = 0; round < 3000 && t.elapsed() < 20000; ++round) {
+        if (tap.ring().capacityFrames() - tap.ring().queuedFrames() >= 512) {
+            tap.ring().write(chunk.data(), qint64(chunk.size()));
+            written += 512;
+        }
+        if (round % 97 == 0)
+            tap.setSpeedFactor(speeds[(round / 97) % 7]);
+        if (round % 41 == 0)
+            tap.setRunning(round % 82 != 0); // a pause now and then
+        if (round % 251 == 0) {
+            tap.flush(); // a seek: everything restarts from 0
+            written = 0;
+            last = 0;
+        }
+        const qint64 heard = tap.presented(uptimeNanos(), written);
+        if (heard < last)
+            ++backwards;
+        last = std::max(last, heard);
+        ASSERT_LE(heard, written);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    tap.setRunning(true);
+    stop = true;
+    output.join();
+    EXPECT_EQ(backwards, 0);
+    EXPECT_GT(pulls.load(), 100);
 }

@@ -379,10 +379,37 @@ TEST_F(DecoderTest, ReleaseEndsAWaitAtOnceAndReleasesTheCacheEntry) {
     a.start(0, 0);
     b.start(0, 0);
     ASSERT_TRUE(a.waitPrepared(5s) && b.waitPrepared(5s));
-    EXPECT_FALSE(StemDecoder::waitForAllThreads(20ms));
+    EXPECT_FALSE(pool->waitIdle(20ms));
+    EXPECT_EQ(pool->running(), 2);
     a.release();
     b.release();
-    EXPECT_TRUE(StemDecoder::waitForAllThreads(1s));
+    EXPECT_TRUE(pool->waitIdle(1s));
+    EXPECT_EQ(pool->running(), 0);
+}
+
+// The pool's owner going away stops every decoder, waits for their threads, and closes every source,
+// a decoder stuck in a read of a server that never answers included.
+TEST_F(DecoderTest, ThePoolGoingAwayStopsItsDecodersAndClosesTheirSources) {
+    const QString file = counterFlac(48000, 4);
+    peer.route("*", QStringLiteral("/silent.flac"), [](const FakeRequest &) {
+        FakeResponse r;
+        r.blackHole = true;
+        return r;
+    });
+    StemDecoder &stuck = openUrl(QStringLiteral("stuck"), QStringLiteral("/silent.flac"), QStringLiteral("flac"));
+    StemDecoder &full = open(QStringLiteral("full"), file, QStringLiteral("flac"), 8192);
+    stuck.start(0, 0);
+    full.start(0, 0);
+    ASSERT_TRUE(full.waitPrepared(5s));
+    std::this_thread::sleep_for(50ms); // the first is in its read, the second waits for room
+    EXPECT_EQ(pool->running(), 2);
+    QElapsedTimer t;
+    t.start();
+    pool.reset();
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(released.load(), 2) << "both sources closed by the time the pool is gone";
+    EXPECT_TRUE(stuck.waitEnded(0ms));
+    EXPECT_TRUE(full.waitEnded(0ms));
 }
 
 TEST_F(DecoderTest, RetriedReadsRecoverAndCloseEndsTheRetries) {

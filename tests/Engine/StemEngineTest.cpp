@@ -37,6 +37,49 @@ TEST(StemEngineRules, StartThresholdAndStall) {
             << c.buffering << " " << c.written << " " << c.waited;
 }
 
+TEST(StemEngineRules, PlanOfAStep) {
+    using K = StemEngine::StepKind;
+    StemEngine::StepContext playing;
+    playing.session = playing.wantPlay = playing.ready = true;
+    playing.written = 50000;
+    playing.now = 2'000'000'000;
+    playing.rate = 44100;
+    playing.target = 5292;
+    playing.queued = 1000;
+    struct Row {
+        const char *what;
+        std::function<void(StemEngine::StepContext &)> change;
+        StemEngine::StepPlan plan;
+    } rows[] = {
+        {"room in the ring: mix", [](auto &) {}, {K::mix, 0, false}},
+        {"nothing loaded: rest", [](auto &c) { c.session = false; }, {K::rest, 2000, false}},
+        {"paused: rest", [](auto &c) { c.wantPlay = false; }, {K::rest, 2000, false}},
+        {"a failed stem comes before all else", [](auto &c) { c.failed = c.draining = true; }, {K::fail, 50, false}},
+        {"draining the end", [](auto &c) { c.draining = true; }, {K::drain, 0, false}},
+        {"ring full: sleep till half of it is left", [](auto &c) { c.queued = 5292; }, {K::wait, 60, false}},
+        {"ring nearly full: (4300 - 2646) / 44.1", [](auto &c) { c.queued = 4300; }, {K::wait, 37, false}},
+        {"a small target: at least 5 ms", [](auto &c) { c.target = 1500; }, {K::wait, 5, false}},
+        {"every stem ended: mix what is left", [](auto &c) { c.ready = false, c.finished = true; }, {K::mix, 0, false}},
+        {"start: nothing written yet buffers at once",
+         [](auto &c) { c.ready = false, c.written = 0; }, {K::stall, 5, true}},
+        {"a stall keeps playing at first", [](auto &c) { c.ready = false; }, {K::stall, 5, false}},
+        {"... for 60 ms",
+         [](auto &c) { c.ready = false, c.waitingSince = c.now - 60'000'000; }, {K::stall, 5, false}},
+        {"... then buffers",
+         [](auto &c) { c.ready = false, c.waitingSince = c.now - 60'000'001; }, {K::stall, 5, true}},
+        {"already buffering: no new word",
+         [](auto &c) { c.ready = false, c.buffering = true, c.waitingSince = 1; }, {K::stall, 5, false}},
+    };
+    for (const Row &r : rows) {
+        StemEngine::StepContext c = playing;
+        r.change(c);
+        const auto plan = StemEngine::planStep(c);
+        EXPECT_EQ(int(plan.kind), int(r.plan.kind)) << r.what;
+        EXPECT_EQ(plan.sleepMs, r.plan.sleepMs) << r.what;
+        EXPECT_EQ(plan.buffer, r.plan.buffer) << r.what;
+    }
+}
+
 TEST(StemEngineRules, RingTargetAndSleep) {
     EXPECT_EQ(StemEngine::ringTargetFrames(26460, 44100, true), 5292);   // 120 ms
     EXPECT_EQ(StemEngine::ringTargetFrames(26460, 44100, false), 26460); // 600 ms
@@ -85,6 +128,16 @@ TEST(StemEngineRules, SnapshotPosition) {
 
 // ---- The engine over real decoders
 
+namespace {
+// `floats` samples of a + b from frame `from` on.
+std::vector<float> sumFrom(const std::vector<float> &a, const std::vector<float> &b, qint64 from, size_t floats) {
+    std::vector<float> want(floats);
+    for (size_t i = 0; i < floats; ++i)
+        want[i] = a[size_t(2 * from) + i] + b[size_t(2 * from) + i];
+    return want;
+}
+} // namespace
+
 TEST_F(EngineFixture, StartsIdleAndKeepsSpeedInRange) {
     makeEngine();
     const auto snap = engine->snapshot();
@@ -99,7 +152,7 @@ TEST_F(EngineFixture, StartsIdleAndKeepsSpeedInRange) {
 
 TEST_F(EngineFixture, SessionWithoutDecodersReportsRateZero) {
     makeEngine();
-    engine->load(std::make_shared<TrackSession>(7, QStringList{}, std::vector<std::shared_ptr<StemDecoder>>{}), true);
+    engine->load(std::make_shared<TrackSession>(7, QStringList{}, std::vector<std::shared_ptr<StemSource>>{}), true);
     ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::error) == 1; }));
     EXPECT_EQ(listener->of(EngineEvent::error)[0].token, 7);
     EXPECT_EQ(listener->of(EngineEvent::error)[0].message, "Unsupported sample rate 0");
@@ -136,10 +189,9 @@ TEST_F(EngineFixture, OutputIsTheSumOfGainTimesStem) {
 }
 
 TEST_F(EngineFixture, MixChangeRampsOverOneChunkThenSkipsTheStem) {
-    const QStringList files = {makeStem("a", 440, 2.0), makeStem("b", 660, 2.0)};
-    const auto a = reference(files[0]), b = reference(files[1]);
+    const auto a = sine(440, 2.0), b = sine(660, 2.0);
     makeEngine();
-    engine->load(session(1, {"a", "b"}, files), true);
+    engine->load(memory(1, {"a", "b"}, {a, b}), true);
     auto out = render(10000);
     engine->setMix({{"b", 0.f}});
     const auto more = render(30000);
@@ -182,14 +234,12 @@ TEST_F(EngineFixture, SeekGoesToTheFrameAndClamps) {
     engine->load(session(1, {"a", "b"}, files), true);
     render(5000);
 
+    // (Whether the refill is quick enough to skip buffering is up to the decoders: see the test below.)
     engine->seekTo(500);
-    ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 22050 && engine->buffering(); }));
+    ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 22050; }));
     const auto out = render(4000);
     ASSERT_EQ(out.size(), 2u * 4000);
-    std::vector<float> want(out.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        want[i] = a[2 * 22050 + i] + b[2 * 22050 + i];
-    EXPECT_TRUE(matches(out, want, 2e-5, "after-seek"));
+    EXPECT_TRUE(matches(out, sumFrom(a, b, 22050, out.size()), 2e-5, "after-seek"));
 
     engine->seekTo(-100);
     ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 0; }));
@@ -202,11 +252,42 @@ TEST_F(EngineFixture, SeekGoesToTheFrameAndClamps) {
     EXPECT_FALSE(engine->playing());
 }
 
+// A seek empties every stem: the engine buffers at the new frame until each one holds its start
+// threshold again, then plays on from exactly there.
+TEST_F(EngineFixture, SeekBuffersUntilEveryStemIsBackThenPlaysFromTheFrame) {
+    const auto a = sine(440, 1.0), b = sine(660, 1.0);
+    auto sa = std::make_shared<BufferSource>(44100, a, BufferSource::Mode::scripted);
+    auto sb = std::make_shared<BufferSource>(44100, b, BufferSource::Mode::scripted);
+    sa->feedAll();
+    sb->feedAll();
+    makeEngine();
+    engine->load(std::make_shared<TrackSession>(1, QStringList{"a", "b"}, std::vector<std::shared_ptr<StemSource>>{sa, sb}), true);
+    ASSERT_EQ(render(5000).size(), 2u * 5000);
+
+    engine->seekTo(500);
+    ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 22050 && engine->buffering(); }));
+    ASSERT_TRUE(spinUntil([&] { return sa->seeks() == 1 && sb->seeks() == 1; }));
+    sa->feedAll();
+    sb->feed(StemEngine::kStartFrames - 1); // one frame short: still buffering
+    std::vector<float> buf(2 * 512);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(output->pull(buf.data(), 512), 0);
+        engine->wake();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(engine->buffering());
+    sb->feedAll();
+    const auto out = render(4000);
+    ASSERT_EQ(out.size(), 2u * 4000);
+    EXPECT_TRUE(matches(out, sumFrom(a, b, 22050, out.size()), 2e-5, "after-seek-buffered"));
+    EXPECT_FALSE(engine->buffering());
+}
+
 TEST_F(EngineFixture, WaitsForEveryStemBeforeStarting) {
     const QStringList files = {makeStem("a", 440, 1.0), makeStem("b", 660, 1.0)};
     makeEngine();
     const qint64 t0 = uptimeNanos();
-    std::vector<std::shared_ptr<StemDecoder>> ds = {
+    std::vector<std::shared_ptr<StemSource>> ds = {
         decoder("a", files[0]), decoder("b", files[1], [](const FakeRequest &, FakeResponse &r) { r.delayMs = 400; })};
     auto s = std::make_shared<TrackSession>(1, QStringList{"a", "b"}, ds);
     engine->load(s, true);
@@ -227,28 +308,30 @@ TEST_F(EngineFixture, WaitsForEveryStemBeforeStarting) {
 }
 
 TEST_F(EngineFixture, StallBeyond60msTurnsIntoBuffering) {
-    // b's server answers its first request only: the decoder then waits on the network.
-    const QString fa = makeStem("a", 440, 20.0, 44100, "wav"), fb = makeStem("b", 660, 20.0, 44100, "wav");
+    // b holds 30 000 frames and gets no more: the stem that runs dry.
+    auto sa = std::make_shared<BufferSource>(44100, sine(440, 5.0));
+    auto sb = std::make_shared<BufferSource>(44100, sine(660, 5.0), BufferSource::Mode::scripted);
+    ASSERT_EQ(sb->feed(30000), 30000);
     makeEngine();
-    std::vector<std::shared_ptr<StemDecoder>> ds = {
-        decoder("a", fa), decoder("b", fb, [](const FakeRequest &q, FakeResponse &r) {
-            r.blackHole = !q.header("Range").startsWith("bytes=0-");
-        })};
-    for (auto &d : ds)
-        ASSERT_TRUE(d->waitPrepared(10s));
-    engine->load(std::make_shared<TrackSession>(1, QStringList{"a", "b"}, ds), true);
-    render(20000);
+    engine->load(std::make_shared<TrackSession>(1, QStringList{"a", "b"}, std::vector<std::shared_ptr<StemSource>>{sa, sb}), true);
+    ASSERT_EQ(render(20000).size(), 2u * 20000);
     ASSERT_TRUE(engine->playing());
     // Pull until b runs dry; the engine keeps playing what it holds, then reports buffering.
     std::vector<float> buf(2 * 1024);
+    qint64 heard = 20000;
     ASSERT_TRUE(spinUntil(
         [&] {
-            output->pull(buf.data(), 1024);
+            heard += output->pull(buf.data(), 1024);
             engine->wake();
             return engine->buffering();
         },
         10000));
     EXPECT_FALSE(engine->playing());
+    EXPECT_LE(heard, 30000) << "b held no more than that";
+    // Late data: play resumes where it stopped.
+    sb->feedAll();
+    ASSERT_EQ(render(1000).size(), 2u * 1000);
+    EXPECT_TRUE(engine->playing());
 }
 
 TEST_F(EngineFixture, OneErrorPerFailingToken) {
@@ -297,10 +380,9 @@ TEST_F(EngineFixture, GaplessHandOverAndEnd) {
 }
 
 TEST_F(EngineFixture, NewRateRebuildsTheOutput) {
-    const QString f1 = makeStem("one", 440, 0.3, 44100), f2 = makeStem("two", 660, 0.3, 48000);
     makeEngine();
-    engine->load(session(1, {"mix"}, {f1}), true);
-    engine->queueNext(session(2, {"mix"}, {f2}), 0);
+    engine->load(memory(1, {"mix"}, {sine(440, 0.3, 44100)}, 44100), true);
+    engine->queueNext(memory(2, {"mix"}, {sine(660, 0.3, 48000)}, 48000), 0);
     render(13230);
     ASSERT_TRUE(spinUntil([&] {
         render(256, 20);
@@ -316,17 +398,17 @@ TEST_F(EngineFixture, NewRateRebuildsTheOutput) {
 
 TEST_F(EngineFixture, LevelsFollowTheHeardFrame) {
     // Ten whole periods per 256-frame block, so every block's RMS is that of the sine.
-    const QStringList files = {makeStem("a", 44100.0 * 10 / 256, 2.0), makeStem("b", 660, 2.0)};
+    const auto a = sine(44100.0 * 10 / 256, 2.0);
     makeEngine();
     engine->setMix({{"b", 0.f}});
-    engine->load(session(1, {"a", "b"}, files), true);
+    engine->load(memory(1, {"a", "b"}, {a, sine(660, 2.0)}), true);
     render(8192);
     std::vector<float> levels(2, -1.f);
     ASSERT_TRUE(spinUntil([&] {
         output->pull(2);
         return engine->levelsNow(levels);
     }));
-    const auto ref = reference(files[0]);
+    const auto &ref = a;
     const float peak = std::fabs(*std::max_element(ref.begin(), ref.end(), [](float x, float y) {
         return std::fabs(x) < std::fabs(y);
     }));
@@ -343,13 +425,14 @@ TEST_F(EngineFixture, ShutdownRunsQueuedCommandsAndReleasesEverything) {
     engine->queueNext(session(2, {"a", "b"}, files), 0);
     engine->load(session(3, {"a", "b"}, files), false);
     engine.reset();
+    pool.reset(); // the decoders' owner: once it is gone, every source has been closed
     EXPECT_EQ(closed->load(), opened);
     EXPECT_EQ(opened, 6);
 }
 
 TEST_F(EngineFixture, ListenerGoneDropsEvents) {
     makeEngine();
-    engine->load(std::make_shared<TrackSession>(9, QStringList{}, std::vector<std::shared_ptr<StemDecoder>>{}), true);
+    engine->load(std::make_shared<TrackSession>(9, QStringList{}, std::vector<std::shared_ptr<StemSource>>{}), true);
     std::weak_ptr<RecordingListener> weak = listener;
     listener.reset();
     testutil::spinFor(100);
@@ -394,21 +477,19 @@ TEST_F(EngineFixture, SixStemsPlayingSeekingAndReloading) {
     }
     ASSERT_GE(engine->snapshot().token, 1);
     engine.reset();
+    pool.reset();
     EXPECT_EQ(closed->load(), opened);
 }
 
 TEST_F(EngineFixture, ChainRunsEqThenMasterRampThenLimiter) {
-    const QStringList files = {makeStem("a", 500, 1.0), makeStem("b", 1000, 1.0), makeStem("c", 2000, 1.0)};
-    std::vector<std::vector<float>> ref;
-    for (const auto &f : files)
-        ref.push_back(reference(f));
+    const std::vector<std::vector<float>> ref = {sine(500, 1.0), sine(1000, 1.0), sine(2000, 1.0)};
     EqParams eq;
     eq.filters = EqFilter::graphic({0, 0, 0, 0, 15, 15, 15, 0, 0, 0}); // loud enough for the limiter
     eq.preampDb = 1;
     makeEngine();
     engine->setEqParams(eq);
     engine->setMasterGain(0.8f);
-    engine->load(session(1, {"a", "b", "c"}, files), true);
+    engine->load(memory(1, {"a", "b", "c"}, ref), true);
     const qint64 frames = 20000;
     const auto out = render(frames);
     ASSERT_EQ(qint64(out.size()), 2 * frames);
