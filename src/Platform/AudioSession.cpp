@@ -33,6 +33,19 @@ AudioSession &AudioSession::shared() {
 
 void AudioSession::configureForPlayback() { configured_ = true; }
 
+bool AudioSession::setActive(bool on, QString *error) {
+    if (on && refuseActivation) {
+        if (error)
+            *error = *refuseActivation;
+        return false;
+    }
+    if (active_ != on) {
+        active_ = on;
+        emit activeChanged(on);
+    }
+    return true;
+}
+
 void AudioSession::watchSystem() {
     devices_ = new QMediaDevices(this);
     connect(devices_, &QMediaDevices::audioOutputsChanged, this, [this] { recheck(); });

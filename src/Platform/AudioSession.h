@@ -27,6 +27,12 @@ public:
     void configureForPlayback();
     bool configured() const { return configured_; }
 
+    // The player holds the session from its first play until it stops. The sound server needs no
+    // claim, so this only records it; activation fails only when `refuseActivation` holds a reason (tests).
+    bool setActive(bool on, QString *error = nullptr);
+    bool active() const { return active_; }
+    std::optional<QString> refuseActivation;
+
     // Every output the sound server offers, the default one first.
     QList<AudioPort> outputs() const;
     // The outputs of the current route: the default output, or none.
@@ -40,6 +46,8 @@ public:
 signals:
     // The default output changed (a device plugged in or out, or chosen in the sound settings).
     void routeChanged();
+    // The session was activated or released.
+    void activeChanged(bool active);
 
 private:
     void watchSystem();
@@ -47,6 +55,7 @@ private:
     QList<AudioPort> systemOutputs() const;
 
     bool configured_ = false;
+    bool active_ = false;
     std::unique_ptr<SoundServer> server_; // preferred: it reports default-output changes
     QMediaDevices *devices_ = nullptr;    // otherwise Qt's view of the outputs
     std::optional<QList<AudioPort>> injected_;

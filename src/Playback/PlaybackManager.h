@@ -1,25 +1,280 @@
 #pragma once
-// Placeholder player. GUI thread.
-#include <QObject>
-#include <QString>
+// The player: the play queue, the transport, the observable playback state every screen reads, and the
+// stem engine it drives. GUI thread, except stemsCached and plexKey (any thread).
+#include "Core/CancelToken.h"
+#include "Playback/AppMessage.h"
+#include "Playback/QueueItem.h"
+#include "Playback/RepeatMode.h"
+#include "Playback/SourceKind.h"
+#include "Playback/Station.h"
+#include "Playback/StemSetting.h"
+#include "Playback/Waveform.h"
+#include "Stems/StemEntry.h"
 
-class Settings;
-class PlexClient;
-class StemServer;
-class MediaCache;
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class AudioSession;
 class EqController;
+class MediaCache;
+class PlexClient;
+class Settings;
+class StemEngine;
+class StemEngineListener;
+class StemServer;
+struct Track;
 
 class PlaybackManager : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QList<QueueItem> queue READ queue NOTIFY queueChanged)
+    Q_PROPERTY(int index READ index NOTIFY indexChanged)
+    Q_PROPERTY(QVariant current READ currentValue NOTIFY currentChanged)
+    Q_PROPERTY(bool playWhenReady READ playWhenReady NOTIFY playWhenReadyChanged)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
+    Q_PROPERTY(bool shuffle READ shuffle NOTIFY shuffleChanged)
+    Q_PROPERTY(RepeatMode repeatMode READ repeatMode WRITE setRepeat NOTIFY repeatModeChanged)
+    Q_PROPERTY(SourceKind source READ source NOTIFY sourceChanged)
+    Q_PROPERTY(QStringList stemNames READ stemNames NOTIFY stemNamesChanged)
+    Q_PROPERTY(Mix mix READ mix NOTIFY mixChanged)
+    Q_PROPERTY(float master READ master NOTIFY masterChanged)
+    Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
+    Q_PROPERTY(QVariant waveform READ waveformValue NOTIFY waveformChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY durationMsChanged)
+    Q_PROPERTY(QVariant message READ messageValue NOTIFY messageChanged)
+    Q_PROPERTY(bool karaoke READ karaoke NOTIFY karaokeChanged)
+    // Grows with every change of the saved song mixes; look one up with songMixFor().
+    Q_PROPERTY(int songMixesRevision READ songMixesRevision NOTIFY songMixesChanged)
+
 public:
-    PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache, EqController *eq, const QString &dir)
-        : settings_(settings), plex_(plex), stems_(stems), cache_(cache), eq_(eq), dir_(dir) {}
+    // Builds an engine reporting to `listener` (held weakly). The player builds one at construction
+    // and a new one after the media services reset.
+    using EngineFactory = std::function<std::unique_ptr<StemEngine>(std::weak_ptr<StemEngineListener> listener)>;
+
+    // Between two "playing" reports while the listener wants sound.
+    static constexpr int reportIntervalMs = 10000;
+    // previous() restarts the current item after this much of it.
+    static constexpr qint64 restartAfterMs = 3000;
+
+    // `dir` holds "queue.json" and "song-mixes.json". `engines` defaults to engines on the system's
+    // output; `session` to the process's audio session. Never fails: what it cannot read starts empty.
+    PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache, EqController *eq,
+                    const QString &dir, EngineFactory engines = {}, AudioSession *session = nullptr,
+                    QObject *parent = nullptr);
+    ~PlaybackManager() override;
+
+    // Observable state.
+    const QList<QueueItem> &queue() const { return queue_; }
+    int index() const { return index_; }
+    const std::optional<QueueItem> &current() const { return current_; }
+    bool playWhenReady() const { return playWhenReady_; }
+    bool buffering() const { return buffering_; }
+    bool shuffle() const { return shuffle_; }
+    RepeatMode repeatMode() const { return repeatMode_; }
+    SourceKind source() const { return source_; }
+    const QStringList &stemNames() const { return stemNames_; }
+    const Mix &mix() const { return mix_; }
+    float master() const { return master_; }
+    double speed() const { return speed_; }
+    const std::optional<Waveform> &waveform() const { return waveform_; }
+    qint64 durationMs() const { return durationMs_; }
+    const std::optional<AppMessage> &message() const { return message_; }
+    bool karaoke() const { return karaoke_; }
+    const QHash<QString, Mix> &songMixes() const { return songMixes_; }
+    int songMixesRevision() const { return songMixesRevision_; }
+    std::optional<Station> station() const { return station_; }
+
+    // Transport.
+    // Replaces the queue and plays from `start` (clamped), or from a random item when shuffling and
+    // `start` is not inside the list past the first. `mixes` runs parallel to `tracks`.
+    void playTracks(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes = std::nullopt, int start = 0,
+                    bool shuffle = false);
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void pause();
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void previous();
+    Q_INVOKABLE void nextAlbum();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void playAt(int index);
+    void setRepeat(RepeatMode mode);
+    Q_INVOKABLE void cycleRepeat();
+    Q_INVOKABLE void toggleShuffle();
+
+    // Queue edits.
+    void playNext(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes = std::nullopt);
+    void addToQueue(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes = std::nullopt);
+    Q_INVOKABLE void clearUpNext();
+    Q_INVOKABLE void move(int from, int to);
+    Q_INVOKABLE void removeAt(int i);
+
+    // Milliseconds into the current item: the engine's clock while its session plays, else the position
+    // kept for the next open; always within 0 ... durationMs (when known).
+    Q_INVOKABLE qint64 positionMs() const;
+
+    // Raises a message for the listener: an E log line tagged "report", a new `message`, every message
+    // listener called with the text.
+    void report(const QString &text);
+
+    // Listeners run synchronously on the GUI thread after every state change, in no particular order;
+    // each registrant removes its own with the id it was given.
+    QUuid addListener(std::function<void()> fn);
+    void removeListener(const QUuid &id);
+    QUuid addMessageListener(std::function<void(const QString &)> fn);
+    void removeMessageListener(const QUuid &id);
+
+    // For the car display's lists.
+    bool playableOffline(const Track &track) const;
+    bool hasStems(const Track &track) const;
+    // Every stem file of `entry` complete in the cache at one quality (Lossless, High, Standard, Saver
+    // tried in turn); true without stem files. Any thread.
+    bool stemsCached(const StemEntry &entry) const;
+    // The original file's cache key. Any thread.
+    static QString plexKey(const Track &track);
+
+    // The current engine (replaced after a media-services reset).
+    StemEngine *engine() const { return engine_.get(); }
+    // The steps of construction as they ran; tests read the order.
+    QStringList trace;
+    // The 10-second "playing" report; tests shorten its interval.
+    QTimer reportTimer;
+
+signals:
+    void queueChanged();
+    void indexChanged();
+    void currentChanged();
+    void playWhenReadyChanged();
+    void bufferingChanged();
+    void shuffleChanged();
+    void repeatModeChanged();
+    void sourceChanged();
+    void stemNamesChanged();
+    void mixChanged();
+    void masterChanged();
+    void speedChanged();
+    void waveformChanged();
+    void durationMsChanged();
+    void messageChanged();
+    void karaokeChanged();
+    void songMixesChanged();
+    // The play state told to the media server ("playing", "paused", "stopped") for the current item.
+    void timelineReported(const QString &state, qint64 positionMs);
 
 private:
+    class Events;
+    friend class Events;
+    friend struct PlaybackProbe; // tests reach the state the hand-over would set
+
+    // Observable writes notify only on a new value.
+    template <typename T>
+    bool assign(T &field, const T &value, void (PlaybackManager::*signal)());
+    void setQueue(QList<QueueItem> queue);
+    void setIndex(int index);
+    void setCurrent(std::optional<QueueItem> item);
+    void setPlayWhenReady(bool on);
+    void setBuffering(bool on);
+    void setShuffle(bool on);
+    void setSource(SourceKind source);
+    void setStemNames(QStringList names);
+    void setMix(Mix mix);
+    void setWaveform(std::optional<Waveform> waveform);
+    void setDurationMs(qint64 ms);
+    QVariant currentValue() const;
+    QVariant waveformValue() const;
+    QVariant messageValue() const;
+
+    // Construction.
+    void readSongMixes();
+    void buildEngine();
+    void restore();
+    void observeSession();
+
+    QList<QueueItem> makeItems(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes);
+    void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes);
+    // Past the last item: pause at 0 under Off, else the first item.
+    void endOfQueue();
+    bool loaded() const { return currentToken_ >= 0; }
+    void changed();
+    qint64 nextToken();
+
+    // Opening an item: the state steps, then the opening task.
+    void load(int index, qint64 positionMs, bool play);
+    void cancelOpens();
+    Mix startMix(const QueueItem &item);
+
+    // Hooks of the neighbouring parts of the player.
+    void prepareNext();
+    void save();
+    void reportTimeline(const QString &state);
+    void setStation(std::optional<Station> station);
+    void topUpStation();
+    bool activateSession();
+    void deactivateSession();
+
+    // Engine events, on the GUI thread.
+    void onEngineState();
+    void onTransition(qint64 token);
+    void onEnded(qint64 token);
+    void onError(qint64 token, const QString &message);
+
     Settings *settings_;
     PlexClient *plex_;
     StemServer *stems_;
     MediaCache *cache_;
     EqController *eq_;
-    QString dir_;
+    AudioSession *session_;
+    EngineFactory engines_;
+    std::shared_ptr<Events> events_;
+    std::unique_ptr<StemEngine> engine_;
+    QString queueFile_;
+    QString songMixFile_;
+
+    QList<QueueItem> queue_;
+    int index_ = -1;
+    std::optional<QueueItem> current_;
+    bool playWhenReady_ = false;
+    bool buffering_ = false;
+    bool shuffle_ = false;
+    bool karaoke_ = false;
+    RepeatMode repeatMode_ = RepeatMode::Off;
+    SourceKind source_ = SourceKind::None;
+    QStringList stemNames_;
+    Mix mix_;
+    float master_ = 1.f;
+    double speed_ = 1.0;
+    std::optional<Waveform> waveform_;
+    qint64 durationMs_ = 0;
+    std::optional<AppMessage> message_;
+    QHash<QString, Mix> songMixes_;
+    int songMixesRevision_ = 0;
+
+    Mix carryMix_;
+    std::optional<Mix> preKaraokeMix_;
+    QHash<QUuid, std::function<void()>> listeners_;
+    QHash<QUuid, std::function<void(const QString &)>> messageListeners_;
+    std::optional<QList<QueueItem>> unshuffled_;
+    qint64 nextUid_ = 1;
+    std::mutex tokenLock_; // tokens are drawn on the opening threads too
+    qint64 tokens_ = 0;
+    std::optional<CancelToken> loadTask_, nextTask_;
+    qint64 currentToken_ = -1;
+    struct Queued {
+        qint64 uid = 0;
+        std::optional<StemEntry> entry;
+    };
+    QHash<qint64, Queued> queued_;
+    bool finished_ = false;
+    std::optional<StemEntry> currentEntry_;
+    qint64 pendingPositionMs_ = 0;
+    int failures_ = 0;
+    qint64 scrobbled_ = -1;
+    bool resumeAfterInterruption_ = false;
+    std::optional<Station> station_;
 };

@@ -1,0 +1,661 @@
+#include "Playback/PlaybackManager.h"
+
+#include "Playback/SavedQueue.h"
+
+#include "Cache/CacheKeys.h"
+#include "Cache/MediaCache.h"
+#include "Platform/AudioSession.h"
+#include "Core/Log.h"
+#include "Core/Settings.h"
+#include "Core/Uptime.h"
+#include "EQ/EqController.h"
+#include "Engine/StemEngine.h"
+#include "Engine/StemEngineListener.h"
+#include "Stems/StemServer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <algorithm>
+
+// The engine's listener: the engine holds it weakly and calls it on the GUI thread; it outlives
+// nothing of the player, whose death it notices through the guarded pointer.
+class PlaybackManager::Events : public StemEngineListener {
+public:
+    explicit Events(PlaybackManager *pm) : pm_(pm) {}
+    void onEngineState() override {
+        if (pm_)
+            pm_->onEngineState();
+    }
+    void onTransition(qint64 token) override {
+        if (pm_)
+            pm_->onTransition(token);
+    }
+    void onEnded(qint64 token) override {
+        if (pm_)
+            pm_->onEnded(token);
+    }
+    void onError(qint64 token, const QString &message) override {
+        if (pm_)
+            pm_->onError(token, message);
+    }
+
+private:
+    QPointer<PlaybackManager> pm_;
+};
+
+namespace {
+// The engine's master gain: the level clamped to 0...1, cubed.
+float masterGainOf(float master) {
+    const float m = std::clamp(master, 0.f, 1.f);
+    return m * m * m;
+}
+} // namespace
+
+PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache,
+                                 EqController *eq, const QString &dir, EngineFactory engines, AudioSession *session,
+                                 QObject *parent)
+    : QObject(parent), settings_(settings), plex_(plex), stems_(stems), cache_(cache), eq_(eq),
+      session_(session ? session : &AudioSession::shared()), engines_(std::move(engines)),
+      events_(std::make_shared<Events>(this)) {
+    if (!engines_)
+        engines_ = [](std::weak_ptr<StemEngineListener> listener) { return std::make_unique<StemEngine>(std::move(listener)); };
+
+    queueFile_ = QDir(dir).filePath(QStringLiteral("queue.json"));
+    songMixFile_ = QDir(dir).filePath(QStringLiteral("song-mixes.json"));
+    trace << QStringLiteral("files");
+
+    readSongMixes();
+    trace << QStringLiteral("songMixes");
+
+    master_ = settings_->masterVolume();
+    trace << QStringLiteral("master");
+
+    engine_ = engines_(events_);
+    trace << QStringLiteral("engine");
+
+    // Every later parameter set reaches whichever engine is current.
+    QPointer<PlaybackManager> self(this);
+    eq_->onParams = [self](const std::optional<EqParams> &params) {
+        if (self && self->engine_)
+            self->engine_->setEqParams(params);
+    };
+    trace << QStringLiteral("eqHook");
+    engine_->setEqParams(eq_->currentParams());
+    trace << QStringLiteral("eqParams");
+    engine_->setMasterGain(masterGainOf(master_));
+    trace << QStringLiteral("masterGain");
+
+    speed_ = settings_->playbackSpeed();
+    engine_->setSpeed(speed_);
+    trace << QStringLiteral("speed");
+
+    restore();
+    trace << QStringLiteral("restore");
+    observeSession();
+    trace << QStringLiteral("observeSession");
+
+    reportTimer.setTimerType(Qt::PreciseTimer);
+    reportTimer.setInterval(reportIntervalMs);
+    connect(&reportTimer, &QTimer::timeout, this, [this] {
+        if (playWhenReady_)
+            reportTimeline(QStringLiteral("playing"));
+    });
+    reportTimer.start();
+    trace << QStringLiteral("reportLoop");
+}
+
+PlaybackManager::~PlaybackManager() {
+    if (loadTask_)
+        loadTask_->cancel();
+    if (nextTask_)
+        nextTask_->cancel();
+    if (eq_)
+        eq_->onParams = nullptr;
+}
+
+// ---- observable state -----------------------------------------------------------------------------------
+
+template <typename T>
+bool PlaybackManager::assign(T &field, const T &value, void (PlaybackManager::*signal)()) {
+    if (field == value)
+        return false;
+    field = value;
+    emit(this->*signal)();
+    return true;
+}
+
+void PlaybackManager::setQueue(QList<QueueItem> queue) { assign(queue_, queue, &PlaybackManager::queueChanged); }
+void PlaybackManager::setIndex(int index) { assign(index_, index, &PlaybackManager::indexChanged); }
+void PlaybackManager::setCurrent(std::optional<QueueItem> item) { assign(current_, item, &PlaybackManager::currentChanged); }
+void PlaybackManager::setPlayWhenReady(bool on) { assign(playWhenReady_, on, &PlaybackManager::playWhenReadyChanged); }
+void PlaybackManager::setBuffering(bool on) { assign(buffering_, on, &PlaybackManager::bufferingChanged); }
+void PlaybackManager::setShuffle(bool on) { assign(shuffle_, on, &PlaybackManager::shuffleChanged); }
+void PlaybackManager::setSource(SourceKind source) { assign(source_, source, &PlaybackManager::sourceChanged); }
+void PlaybackManager::setStemNames(QStringList names) { assign(stemNames_, names, &PlaybackManager::stemNamesChanged); }
+void PlaybackManager::setMix(Mix mix) { assign(mix_, mix, &PlaybackManager::mixChanged); }
+void PlaybackManager::setWaveform(std::optional<Waveform> waveform) {
+    assign(waveform_, waveform, &PlaybackManager::waveformChanged);
+}
+void PlaybackManager::setDurationMs(qint64 ms) { assign(durationMs_, ms, &PlaybackManager::durationMsChanged); }
+
+QVariant PlaybackManager::currentValue() const {
+    return current_ ? QVariant::fromValue(*current_) : QVariant();
+}
+QVariant PlaybackManager::waveformValue() const {
+    return waveform_ ? QVariant::fromValue(*waveform_) : QVariant();
+}
+QVariant PlaybackManager::messageValue() const {
+    return message_ ? QVariant::fromValue(*message_) : QVariant();
+}
+
+// ---- construction -----------------------------------------------------------------------------------------
+
+void PlaybackManager::readSongMixes() {
+    QFile f(songMixFile_);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    bool ok = error.error == QJsonParseError::NoError && doc.isObject();
+    QHash<QString, Mix> mixes;
+    if (ok) {
+        const QJsonObject o = doc.object();
+        for (auto it = o.begin(); ok && it != o.end(); ++it) {
+            auto mix = mixjson::fromJson(it.value());
+            ok = mix.has_value();
+            if (ok)
+                mixes.insert(it.key(), *mix);
+        }
+    }
+    if (ok) {
+        songMixes_ = std::move(mixes);
+        return;
+    }
+    // Unreadable: it counts as no song mixes, but the next save would destroy what the listener kept,
+    // so a copy goes aside first (once for the same bytes).
+    const QFileInfo info(songMixFile_);
+    const QStringList asides = info.dir().entryList({info.fileName() + QStringLiteral(".bad-*")}, QDir::Files);
+    for (const QString &name : asides) {
+        QFile aside(info.dir().filePath(name));
+        if (aside.open(QIODevice::ReadOnly) && aside.readAll() == bytes)
+            return;
+    }
+    const QString stamped = songMixFile_ + QStringLiteral(".bad-")
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stamped;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stamped + u'-' + QString::number(n);
+    if (QFile::copy(songMixFile_, aside))
+        Log::e(QStringLiteral("play"), QStringLiteral("song-mixes.json does not decode; kept a copy as ")
+                                           + QFileInfo(aside).fileName());
+    else
+        Log::e(QStringLiteral("play"), QStringLiteral("song-mixes.json does not decode and could not be copied aside"));
+}
+
+void PlaybackManager::restore() {
+    QFile f(queueFile_);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<SavedQueue> saved = SavedQueue::decode(f.readAll());
+    if (!saved)
+        return;
+    qint64 largest = 0;
+    for (const QueueItem &item : saved->items)
+        largest = std::max(largest, item.uid);
+    if (saved->unshuffled)
+        for (const QueueItem &item : *saved->unshuffled)
+            largest = std::max(largest, item.uid);
+    nextUid_ = largest + 1;
+    setQueue(saved->items);
+    unshuffled_ = saved->unshuffled;
+    setShuffle(saved->unshuffled.has_value());
+    assign(repeatMode_, saved->repeatMode, &PlaybackManager::repeatModeChanged);
+    setMix(saved->mix);
+    station_ = saved->station;
+    const int index = std::clamp(saved->index, -1, int(queue_.size()) - 1);
+    setIndex(index);
+    setCurrent(index >= 0 ? std::optional<QueueItem>(queue_[index]) : std::nullopt);
+    setDurationMs(current_ ? current_->track.durationMs : 0);
+    pendingPositionMs_ = std::max<qint64>(0, saved->positionMs);
+}
+
+void PlaybackManager::observeSession() {
+    // Interruptions and media-services resets have no source on this platform yet; the equaliser
+    // follows route changes on its own.
+}
+
+// ---- transport ---------------------------------------------------------------------------------------------
+
+QList<QueueItem> PlaybackManager::makeItems(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) {
+    QList<QueueItem> items;
+    items.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        QueueItem item;
+        item.uid = nextUid_++;
+        item.track = tracks[i];
+        if (mixes && i < mixes->size())
+            item.mix = mixes->at(i);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void PlaybackManager::playTracks(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes, int start,
+                                 bool shuffle) {
+    if (tracks.isEmpty())
+        return;
+    setStation(std::nullopt);
+    QList<QueueItem> items = makeItems(tracks, mixes);
+    const int count = int(items.size());
+    int first = 0;
+    if (!shuffle) {
+        unshuffled_.reset();
+        setShuffle(false);
+        setQueue(items);
+        first = std::clamp(start, 0, count - 1);
+    } else {
+        unshuffled_ = items;
+        const int pick = start > 0 && start < count ? start : int(QRandomGenerator::system()->bounded(count));
+        QueueItem head = items.takeAt(pick);
+        std::shuffle(items.begin(), items.end(), *QRandomGenerator::system());
+        items.prepend(std::move(head));
+        setQueue(items);
+        setShuffle(true);
+    }
+    load(first, 0, true);
+}
+
+void PlaybackManager::play() {
+    if (queue_.isEmpty() || !activateSession())
+        return;
+    setPlayWhenReady(true);
+    if (!loaded() && !loadTask_) {
+        load(std::max(index_, 0), pendingPositionMs_, true);
+        return;
+    }
+    engine_->setPlaying(true);
+    reportTimeline(QStringLiteral("playing"));
+    changed();
+}
+
+void PlaybackManager::pause() {
+    setPlayWhenReady(false);
+    engine_->setPlaying(false);
+    pendingPositionMs_ = positionMs();
+    reportTimeline(QStringLiteral("paused"));
+    changed();
+    save();
+}
+
+void PlaybackManager::endOfQueue() {
+    if (repeatMode_ == RepeatMode::Off) {
+        pause();
+        pendingPositionMs_ = 0;
+        if (loaded())
+            engine_->seekTo(0);
+        changed();
+        return;
+    }
+    load(0, 0, playWhenReady_);
+}
+
+void PlaybackManager::next() {
+    if (queue_.isEmpty())
+        return;
+    if (index_ + 1 < queue_.size())
+        load(index_ + 1, 0, playWhenReady_);
+    else
+        endOfQueue();
+}
+
+void PlaybackManager::previous() {
+    if (positionMs() <= restartAfterMs && index_ > 0) {
+        load(index_ - 1, 0, playWhenReady_);
+        return;
+    }
+    pendingPositionMs_ = 0;
+    if (loaded())
+        engine_->seekTo(0);
+    changed();
+}
+
+void PlaybackManager::nextAlbum() {
+    if (!current_ || !current_->track.albumKey || index_ < 0) {
+        next();
+        return;
+    }
+    const QString album = *current_->track.albumKey;
+    for (int i = index_ + 1; i < queue_.size(); ++i) {
+        const auto &key = queue_[i].track.albumKey;
+        if (!key || *key != album) {
+            load(i, 0, playWhenReady_);
+            return;
+        }
+    }
+    if (!queue_.isEmpty())
+        endOfQueue();
+}
+
+void PlaybackManager::playAt(int index) {
+    if (index < 0 || index >= queue_.size())
+        return;
+    load(index, 0, true);
+}
+
+void PlaybackManager::setRepeat(RepeatMode mode) {
+    assign(repeatMode_, mode, &PlaybackManager::repeatModeChanged);
+    if (loaded())
+        prepareNext();
+    changed();
+}
+
+void PlaybackManager::cycleRepeat() {
+    const RepeatMode next = repeatMode_ == RepeatMode::Off ? RepeatMode::All
+                            : repeatMode_ == RepeatMode::All ? RepeatMode::One
+                                                             : RepeatMode::Off;
+    assign(repeatMode_, next, &PlaybackManager::repeatModeChanged);
+    if (loaded())
+        prepareNext();
+    changed();
+    save();
+}
+
+void PlaybackManager::toggleShuffle() {
+    if (!shuffle_) {
+        unshuffled_ = queue_;
+        QList<QueueItem> q = queue_;
+        const qsizetype keep = std::clamp<qsizetype>(index_ + 1, 0, q.size());
+        std::shuffle(q.begin() + keep, q.end(), *QRandomGenerator::system());
+        setQueue(q);
+        setShuffle(true);
+    } else {
+        const std::optional<qint64> uid =
+            index_ >= 0 && index_ < queue_.size() ? std::optional<qint64>(queue_[index_].uid) : std::nullopt;
+        QList<QueueItem> q = unshuffled_ ? *unshuffled_ : queue_;
+        int index = -1;
+        // Without a current item there stays none; a current item the saved order lost lands on the first.
+        if (uid) {
+            const auto it = std::find_if(q.begin(), q.end(), [&](const QueueItem &i) { return i.uid == *uid; });
+            index = it == q.end() ? (q.isEmpty() ? -1 : 0) : int(it - q.begin());
+        }
+        unshuffled_.reset();
+        setQueue(q);
+        setIndex(index);
+        setShuffle(false);
+    }
+    if (loaded())
+        prepareNext();
+    changed();
+    save();
+}
+
+// ---- queue edits -------------------------------------------------------------------------------------------
+
+void PlaybackManager::playNext(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) {
+    insert(index_ + 1, tracks, mixes);
+}
+
+void PlaybackManager::addToQueue(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) {
+    insert(int(queue_.size()), tracks, mixes);
+}
+
+void PlaybackManager::insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) {
+    if (tracks.isEmpty())
+        return;
+    const QList<QueueItem> items = makeItems(tracks, mixes);
+    const int pos = std::clamp(at, 0, int(queue_.size()));
+    QList<QueueItem> q = queue_;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        q.insert(pos + i, items[i]);
+    if (unshuffled_)
+        unshuffled_->append(items);
+    setQueue(q);
+    // Items put before the current one push it along.
+    if (index_ >= 0 && pos <= index_)
+        setIndex(index_ + int(items.size()));
+    if (index_ < 0) {
+        load(0, 0, true);
+        return;
+    }
+    if (finished_) {
+        load(index_ + 1, 0, true);
+        return;
+    }
+    if (loaded())
+        prepareNext();
+    changed();
+    save();
+}
+
+void PlaybackManager::clearUpNext() {
+    setStation(std::nullopt);
+    if (index_ < 0)
+        return;
+    setQueue(queue_.mid(0, index_ + 1));
+    unshuffled_.reset();
+    setShuffle(false);
+    if (loaded())
+        prepareNext();
+    changed();
+    save();
+}
+
+void PlaybackManager::move(int from, int to) {
+    const int count = int(queue_.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    QList<QueueItem> q = queue_;
+    q.move(from, to);
+    int index = index_;
+    if (from == index_)
+        index = to;
+    else if (from < index_ && index_ <= to)
+        index = index_ - 1;
+    else if (to <= index_ && index_ < from)
+        index = index_ + 1;
+    setQueue(q);
+    setIndex(index);
+    if (loaded())
+        prepareNext();
+    changed();
+    save();
+}
+
+void PlaybackManager::removeAt(int i) {
+    if (i < 0 || i >= queue_.size())
+        return;
+    const qint64 uid = queue_[i].uid;
+    QList<QueueItem> q = queue_;
+    q.removeAt(i);
+    if (unshuffled_)
+        unshuffled_->removeIf([uid](const QueueItem &item) { return item.uid == uid; });
+    setQueue(q);
+    if (q.isEmpty()) {
+        stop();
+        return;
+    }
+    if (i == index_) {
+        load(std::min(i, int(q.size()) - 1), 0, playWhenReady_);
+        return;
+    }
+    if (i < index_)
+        setIndex(index_ - 1);
+    if (loaded())
+        prepareNext();
+    changed();
+    save();
+}
+
+void PlaybackManager::stop() {
+    cancelOpens();
+    engine_->stop();
+    reportTimeline(QStringLiteral("stopped"));
+    currentToken_ = -1;
+    queued_.clear();
+    setStation(std::nullopt);
+    unshuffled_.reset();
+    setQueue({});
+    setIndex(-1);
+    setCurrent(std::nullopt);
+    setPlayWhenReady(false);
+    setSource(SourceKind::None);
+    setStemNames({});
+    setWaveform(std::nullopt);
+    deactivateSession();
+    changed();
+    save();
+}
+
+qint64 PlaybackManager::positionMs() const {
+    qint64 ms = pendingPositionMs_;
+    if (loaded()) {
+        const StemEngine::Snapshot snap = engine_->snapshot();
+        if (snap.token == currentToken_)
+            ms = snap.positionMs(uptimeNanos());
+    }
+    ms = std::max<qint64>(ms, 0);
+    if (durationMs_ > 0)
+        ms = std::min(ms, durationMs_);
+    return ms;
+}
+
+// ---- messages and listeners --------------------------------------------------------------------------------
+
+void PlaybackManager::report(const QString &text) {
+    Log::e(QStringLiteral("report"), text);
+    message_ = AppMessage{QUuid::createUuid(), text};
+    emit messageChanged();
+    const auto listeners = messageListeners_; // a listener may remove itself
+    for (const auto &fn : listeners)
+        fn(text);
+}
+
+QUuid PlaybackManager::addListener(std::function<void()> fn) {
+    const QUuid id = QUuid::createUuid();
+    listeners_.insert(id, std::move(fn));
+    return id;
+}
+
+void PlaybackManager::removeListener(const QUuid &id) { listeners_.remove(id); }
+
+QUuid PlaybackManager::addMessageListener(std::function<void(const QString &)> fn) {
+    const QUuid id = QUuid::createUuid();
+    messageListeners_.insert(id, std::move(fn));
+    return id;
+}
+
+void PlaybackManager::removeMessageListener(const QUuid &id) { messageListeners_.remove(id); }
+
+void PlaybackManager::changed() {
+    const auto listeners = listeners_; // a listener may remove itself or others
+    for (const auto &fn : listeners)
+        fn();
+    topUpStation();
+}
+
+qint64 PlaybackManager::nextToken() {
+    std::lock_guard<std::mutex> g(tokenLock_);
+    return ++tokens_;
+}
+
+// ---- offline checks ------------------------------------------------------------------------------------------
+
+bool PlaybackManager::stemsCached(const StemEntry &entry) const {
+    for (const StemQuality q : SettingEnums::allCases<StemQuality>()) {
+        const bool complete = std::all_of(entry.stems.begin(), entry.stems.end(), [&](const StemFile &file) {
+            return cache_->isComplete(CacheKeys::stem(entry, file, q));
+        });
+        if (complete)
+            return true;
+    }
+    return false;
+}
+
+QString PlaybackManager::plexKey(const Track &track) { return CacheKeys::plex(track); }
+
+bool PlaybackManager::playableOffline(const Track &track) const {
+    if (const auto entry = stems_->find(track))
+        return stemsCached(*entry);
+    return track.partKey && cache_->isComplete(plexKey(track));
+}
+
+bool PlaybackManager::hasStems(const Track &track) const { return stems_->find(track).has_value(); }
+
+// ---- loading -------------------------------------------------------------------------------------------------
+
+void PlaybackManager::cancelOpens() {
+    if (loadTask_)
+        loadTask_->cancel();
+    loadTask_.reset();
+    if (nextTask_)
+        nextTask_->cancel();
+    nextTask_.reset();
+}
+
+void PlaybackManager::load(int index, qint64 positionMs, bool play) {
+    if (index < 0 || index >= queue_.size())
+        return;
+    const QueueItem item = queue_[index];
+    cancelOpens();
+    queued_.clear();
+    finished_ = false;
+    engine_->queueNext(nullptr, 0); // nothing prepared earlier may follow
+
+    setIndex(index);
+    setCurrent(item);
+    pendingPositionMs_ = positionMs;
+    setDurationMs(item.track.durationMs);
+    setWaveform(std::nullopt);
+    currentToken_ = -1;
+
+    if (play && !activateSession())
+        return;
+    setPlayWhenReady(play);
+    setBuffering(true);
+    setMix(startMix(item));
+    changed();
+    save();
+}
+
+Mix PlaybackManager::startMix(const QueueItem &item) { return item.mix.value_or(Mix()); }
+
+// ---- hooks of the neighbouring parts ---------------------------------------------------------------------------
+
+void PlaybackManager::prepareNext() {}
+
+void PlaybackManager::save() {}
+
+void PlaybackManager::reportTimeline(const QString &state) {
+    if (!current_)
+        return;
+    emit timelineReported(state, positionMs());
+}
+
+void PlaybackManager::setStation(std::optional<Station> station) { station_ = std::move(station); }
+
+void PlaybackManager::topUpStation() {}
+
+bool PlaybackManager::activateSession() {
+    session_->configureForPlayback();
+    QString error;
+    if (session_->setActive(true, &error))
+        return true;
+    report(QStringLiteral("Couldn't start audio: ") + error);
+    return false;
+}
+
+void PlaybackManager::deactivateSession() { session_->setActive(false); }
+
+// ---- engine events ---------------------------------------------------------------------------------------------
+
+void PlaybackManager::onEngineState() {}
+void PlaybackManager::onTransition(qint64) {}
+void PlaybackManager::onEnded(qint64) {}
+void PlaybackManager::onError(qint64, const QString &) {}

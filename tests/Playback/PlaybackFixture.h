@@ -1,0 +1,123 @@
+#pragma once
+// A player over real services in a temp directory: settings, a media cache, a stem server client reading
+// a stored index, an equaliser, a test audio session and engines on manual outputs. Test thread.
+#include "Cache/MediaCache.h"
+#include "Core/AppActivity.h"
+#include "Platform/AudioSession.h"
+#include "Core/Http.h"
+#include "Core/MemorySecretStore.h"
+#include "Core/Settings.h"
+#include "EQ/EqController.h"
+#include "Engine/ManualAudioOutput.h"
+#include "Engine/StemEngine.h"
+#include "Playback/PlaybackManager.h"
+#include "Plex/PlexClient.h"
+#include "Stems/StemServer.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// What the hand-over would set; the transport tests reach it directly.
+struct PlaybackProbe {
+    static void setFinished(PlaybackManager &pm, bool on) { pm.finished_ = on; }
+    static qint64 pendingPositionMs(const PlaybackManager &pm) { return pm.pendingPositionMs_; }
+    static qint64 nextUid(const PlaybackManager &pm) { return pm.nextUid_; }
+    static qint64 currentToken(const PlaybackManager &pm) { return pm.currentToken_; }
+    static const std::optional<QList<QueueItem>> &unshuffled(const PlaybackManager &pm) { return pm.unshuffled_; }
+};
+
+class PlaybackFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        AppActivity::setPhone(false);
+        AppActivity::setCar(false);
+        settings = std::make_unique<Settings>(tmp.filePath("prefs"), &secrets);
+        http = std::make_unique<Http>(6, 30, tmp.filePath("http"));
+        cache = std::make_unique<MediaCache>(tmp.filePath("media"), nullptr, [] { return qint64(1) << 32; });
+        cache->timing.waitSliceMs = 50;
+        cache->timing.requestTimeoutMs = 5000;
+    }
+    void TearDown() override {
+        pm.reset();
+        eq.reset();
+        stems.reset();
+        plex.reset();
+        cache.reset();
+        AppActivity::resetForTests();
+    }
+
+    // Services made on first use, so a test can write files and settings before.
+    void services() {
+        if (!plex)
+            plex = std::make_unique<PlexClient>(http.get(), settings.get());
+        if (!stems)
+            stems = std::make_unique<StemServer>(http.get(), settings.get(), tmp.path());
+        if (!eq)
+            eq = std::make_unique<EqController>(tmp.path(), &session);
+    }
+
+    PlaybackManager &make() {
+        services();
+        pm.reset();
+        pm = std::make_unique<PlaybackManager>(settings.get(), plex.get(), stems.get(), cache.get(), eq.get(),
+                                               tmp.path(), engines(), &session);
+        return *pm;
+    }
+
+    PlaybackManager::EngineFactory engines() {
+        return [this](std::weak_ptr<StemEngineListener> listener) {
+            ++enginesBuilt;
+            auto *out = new ManualAudioOutput;
+            outputs.push_back(out);
+            return std::make_unique<StemEngine>(std::move(listener), std::unique_ptr<AudioOutput>(out));
+        };
+    }
+
+    static Track track(int n, const QString &album = {}) {
+        Track t;
+        t.ratingKey = QString::number(n);
+        t.title = QStringLiteral("Song %1").arg(n);
+        t.artist = QStringLiteral("Artist");
+        if (!album.isEmpty())
+            t.albumKey = album;
+        t.durationMs = 200000;
+        return t;
+    }
+    static QList<Track> tracks(int count) {
+        QList<Track> out;
+        for (int i = 0; i < count; ++i)
+            out << track(i);
+        return out;
+    }
+    static QList<int> numbers(const QList<QueueItem> &q) {
+        QList<int> out;
+        for (const auto &i : q)
+            out << i.track.ratingKey.toInt();
+        return out;
+    }
+
+    void writeFile(const QString &name, const QByteArray &data) {
+        QFile f(tmp.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    QTemporaryDir tmp;
+    MemorySecretStore secrets;
+    AudioSession session;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<Http> http;
+    std::unique_ptr<MediaCache> cache;
+    std::unique_ptr<PlexClient> plex;
+    std::unique_ptr<StemServer> stems;
+    std::unique_ptr<EqController> eq;
+    std::unique_ptr<PlaybackManager> pm;
+    std::vector<ManualAudioOutput *> outputs; // owned by their engines
+    int enginesBuilt = 0;
+};
