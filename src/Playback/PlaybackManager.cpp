@@ -5,10 +5,13 @@
 #include "Cache/CacheKeys.h"
 #include "Cache/MediaCache.h"
 #include "Platform/AudioSession.h"
+#include "Core/AtomicFile.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
+#include "Core/TaskQueue.h"
 #include "Core/Uptime.h"
 #include "EQ/EqController.h"
+#include "Playback/MixPresets.h"
 #include "Engine/StemEngine.h"
 #include "Engine/StemEngineListener.h"
 #include "Stems/StemServer.h"
@@ -21,6 +24,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cmath>
 
 // The engine's listener: the engine holds it weakly and calls it on the GUI thread; it outlives
 // nothing of the player, whose death it notices through the guarded pointer.
@@ -50,6 +54,14 @@ private:
 
 namespace {
 // The engine's master gain: the level clamped to 0...1, cubed.
+// The gain of a stem level: 0.8 is unity, in decibels 40 x log10(level / 0.8).
+float levelGain(float level) {
+    if (!(level > 0.f)) // NaN too
+        return 0.f;
+    const float l = std::min(level, 1.f) / StemSetting::defaultLevel;
+    return l * l;
+}
+
 float masterGainOf(float master) {
     const float m = std::clamp(master, 0.f, 1.f);
     return m * m * m;
@@ -61,7 +73,8 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
                                  QObject *parent)
     : QObject(parent), settings_(settings), plex_(plex), stems_(stems), cache_(cache), eq_(eq),
       session_(session ? session : &AudioSession::shared()), engines_(std::move(engines)),
-      events_(std::make_shared<Events>(this)) {
+      events_(std::make_shared<Events>(this)),
+      songMixWriter_(std::make_unique<TaskQueue>(QStringLiteral("song-mixes"), 1)) {
     if (!engines_)
         engines_ = [](std::weak_ptr<StemEngineListener> listener) { return std::make_unique<StemEngine>(std::move(listener)); };
 
@@ -110,6 +123,7 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
 }
 
 PlaybackManager::~PlaybackManager() {
+    songMixWriter_.reset(); // queued writes finish first
     if (loadTask_)
         loadTask_->cancel();
     if (nextTask_)
@@ -624,7 +638,201 @@ void PlaybackManager::load(int index, qint64 positionMs, bool play) {
     save();
 }
 
-Mix PlaybackManager::startMix(const QueueItem &item) { return item.mix.value_or(Mix()); }
+Mix PlaybackManager::startMix(const QueueItem &item) {
+    if (karaoke_ && !settings_->keepStemMix()) {
+        setKaraokeFlag(false);
+        preKaraokeMix_.reset();
+    }
+    if (karaoke_)
+        return karaokeMix();
+    if (const auto locked = MixPresets::locked(*settings_)) {
+        // Built over a fixed list, so a locked preset applies whatever stems the song turns out to have.
+        static const QStringList fixed{QStringLiteral("vocals"), QStringLiteral("drums"), QStringLiteral("bass"),
+                                       QStringLiteral("guitar"), QStringLiteral("piano"), QStringLiteral("other")};
+        if (auto mix = locked->build(fixed))
+            return *mix;
+    }
+    if (item.mix)
+        return *item.mix;
+    if (const auto it = songMixes_.constFind(item.track.ratingKey); it != songMixes_.cend())
+        return *it;
+    return settings_->keepStemMix() ? carryMix_ : Mix();
+}
+
+// ---- live mix ----------------------------------------------------------------------------------------------
+
+void PlaybackManager::pushMix() {
+    const bool soloActive = std::any_of(stemNames_.begin(), stemNames_.end(), [&](const QString &name) {
+        const auto it = mix_.constFind(name);
+        return it != mix_.cend() && it->solo;
+    });
+    QHash<QString, float> gains;
+    for (const QString &name : stemNames_) {
+        const StemSetting s = mix_.value(name, StemSetting{});
+        gains.insert(name, s.muted || (soloActive && !s.solo) ? 0.f : levelGain(s.level));
+    }
+    engine_->setMix(std::move(gains));
+    changed();
+    save();
+}
+
+void PlaybackManager::editMix(const QString &stem, const std::function<void(StemSetting &)> &change) {
+    StemSetting s = mix_.value(stem, StemSetting{});
+    change(s);
+    Mix mix = mix_;
+    mix.insert(stem, s);
+    setMix(mix);
+    carryMix_ = mix_;
+    pushMix();
+}
+
+void PlaybackManager::toggleMute(const QString &stem) {
+    editMix(stem, [](StemSetting &s) { s.muted = !s.muted; });
+}
+
+void PlaybackManager::toggleSolo(const QString &stem) {
+    editMix(stem, [](StemSetting &s) { s.solo = !s.solo; });
+}
+
+void PlaybackManager::setStemLevel(const QString &stem, float level) {
+    if (std::isnan(level)) // from an intent or a backup; it would pass every clamp
+        return;
+    editMix(stem, [level](StemSetting &s) { s.level = std::clamp(level, 0.f, 1.f); });
+}
+
+void PlaybackManager::applyMix(const Mix &mix) {
+    setMix(mix);
+    carryMix_ = mix;
+    pushMix();
+}
+
+Mix PlaybackManager::karaokeMix() const {
+    const QString vocals = QStringLiteral("vocals");
+    switch (karaokeVocalsFrom(settings_->karaokeVocals()).value_or(KaraokeVocals::Off)) {
+    case KaraokeVocals::On:
+        return {};
+    case KaraokeVocals::Soft: {
+        const double amplitude = std::max(std::pow(10.0, settings_->karaokeSoftDb() / 20.0), 0.0);
+        const float level = std::clamp(float(StemSetting::defaultLevel * std::sqrt(amplitude)), 0.f, 1.f);
+        return {{vocals, StemSetting{level, false, false}}};
+    }
+    case KaraokeVocals::Off:
+        break;
+    }
+    return {{vocals, StemSetting{StemSetting::defaultLevel, true, false}}};
+}
+
+void PlaybackManager::setKaraokeFlag(bool on) { assign(karaoke_, on, &PlaybackManager::karaokeChanged); }
+
+void PlaybackManager::setKaraoke(bool on) {
+    if (on == karaoke_)
+        return;
+    if (on) {
+        setKaraokeFlag(true);
+        preKaraokeMix_ = mix_;
+        applyMix(karaokeMix());
+        return;
+    }
+    setKaraokeFlag(false);
+    // Untouched since it went on: back to what was there before.
+    if (MixPresets::normalized(mix_) == MixPresets::normalized(karaokeMix()))
+        applyMix(songMix().value_or(preKaraokeMix_.value_or(Mix())));
+    preKaraokeMix_.reset();
+    changed();
+}
+
+void PlaybackManager::setKaraokeSoftDb(int db, bool engage) {
+    settings_->setKaraokeSoftDb(db);
+    if (karaokeVocalsFrom(settings_->karaokeVocals()) != KaraokeVocals::Soft)
+        return;
+    if (karaoke_)
+        applyMix(karaokeMix());
+    else if (engage)
+        setKaraoke(true);
+}
+
+// ---- song mixes --------------------------------------------------------------------------------------------
+
+std::optional<Mix> PlaybackManager::songMix() const {
+    if (!current_)
+        return std::nullopt;
+    const auto it = songMixes_.constFind(current_->track.ratingKey);
+    return it == songMixes_.cend() ? std::nullopt : std::optional<Mix>(*it);
+}
+
+QVariant PlaybackManager::songMixFor(const QString &ratingKey) const {
+    const auto it = songMixes_.constFind(ratingKey);
+    return it == songMixes_.cend() ? QVariant() : QVariant::fromValue(*it);
+}
+
+void PlaybackManager::setSongMix(const std::optional<Mix> &mix) {
+    if (!current_)
+        return;
+    const QString key = current_->track.ratingKey;
+    if (mix)
+        songMixes_.insert(key, *mix);
+    else if (!songMixes_.remove(key))
+        return;
+    ++songMixesRevision_;
+    emit songMixesChanged();
+    saveSongMixes();
+}
+
+void PlaybackManager::importSongMixes(const QHash<QString, Mix> &mixes) {
+    if (mixes.isEmpty())
+        return;
+    for (auto it = mixes.cbegin(); it != mixes.cend(); ++it)
+        songMixes_.insert(it.key(), it.value());
+    ++songMixesRevision_;
+    emit songMixesChanged();
+    saveSongMixes();
+    if (const auto mix = songMix())
+        applyMix(*mix);
+}
+
+void PlaybackManager::saveSongMixes() {
+    // The copy is taken here, on the GUI thread; the one serial writer skips a snapshot a newer one
+    // overtook, so saves never land out of order.
+    const quint64 gen = ++*songMixGen_;
+    songMixWriter_->post([snapshot = songMixes_, path = songMixFile_, gen, latest = songMixGen_,
+                          writes = songMixWrites_] {
+        if (latest->load() != gen)
+            return;
+        QJsonObject o;
+        for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
+            o.insert(it.key(), mixjson::toJson(it.value()));
+        QString error;
+        if (AtomicFile::write(path, QJsonDocument(o).toJson(QJsonDocument::Compact), &error))
+            ++*writes;
+        else // the mixes stay in memory; the next save tries again
+            Log::e(QStringLiteral("play"), error);
+    });
+}
+
+void PlaybackManager::waitForSongMixWrites() { songMixWriter_->waitIdle(); }
+
+int PlaybackManager::songMixWrites() const { return songMixWrites_->load(); }
+
+// ---- speed and master ---------------------------------------------------------------------------------------
+
+void PlaybackManager::setSpeed(double speed) {
+    if (std::isnan(speed))
+        return;
+    const double v = std::clamp(speed, 0.5, 2.0);
+    assign(speed_, v, &PlaybackManager::speedChanged);
+    engine_->setSpeed(v);
+    settings_->setPlaybackSpeed(v);
+    changed();
+}
+
+void PlaybackManager::setMaster(float master) {
+    if (std::isnan(master))
+        return;
+    const float v = std::clamp(master, 0.f, 1.f);
+    assign(master_, v, &PlaybackManager::masterChanged);
+    engine_->setMasterGain(masterGainOf(v));
+    settings_->setMasterVolume(v);
+}
 
 // ---- hooks of the neighbouring parts ---------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // The player: the play queue, the transport, the observable playback state every screen reads, and the
 // stem engine it drives. GUI thread, except stemsCached and plexKey (any thread).
 #include "Core/CancelToken.h"
+#include "Playback/KaraokeVocals.h"
 #include "Playback/AppMessage.h"
 #include "Playback/QueueItem.h"
 #include "Playback/RepeatMode.h"
@@ -18,9 +19,12 @@
 #include <QTimer>
 #include <QUuid>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+
+class TaskQueue;
 #include <optional>
 
 class AudioSession;
@@ -119,6 +123,37 @@ public:
     // kept for the next open; always within 0 ... durationMs (when known).
     Q_INVOKABLE qint64 positionMs() const;
 
+    // The live mix. One stem: mute, solo (several may be solo) and level (0...1; NaN changes nothing).
+    Q_INVOKABLE void toggleMute(const QString &stem);
+    Q_INVOKABLE void toggleSolo(const QString &stem);
+    Q_INVOKABLE void setStemLevel(const QString &stem, float level);
+    // A whole mix (a preset, the lock screen's mix cycling): the live mix and what the next song inherits.
+    void applyMix(const Mix &mix);
+    // Karaoke keeps or softens the vocals as "karaokeVocals" says; off restores the mix from before
+    // when nothing was touched meanwhile.
+    Q_INVOKABLE void setKaraoke(bool on);
+    // Stores "karaokeSoftDb"; with the soft mode chosen it reshapes karaoke, or with `engage` starts it.
+    Q_INVOKABLE void setKaraokeSoftDb(int db, bool engage = false);
+    // The mix karaoke applies.
+    Mix karaokeMix() const;
+    // The current song's saved mix, or none.
+    std::optional<Mix> songMix() const;
+    // Saves (or with none removes) the current song's mix; the live mix stays.
+    void setSongMix(const std::optional<Mix> &mix);
+    // Merges mixes from a backup; the playing song's one applies at once.
+    void importSongMixes(const QHash<QString, Mix> &mixes);
+    // 0.5 ... 2.0, kept in "playbackSpeed"; NaN changes nothing.
+    Q_INVOKABLE void setSpeed(double speed);
+    // 0 ... 1, kept in "masterVolume"; the engine's gain is its cube. Listeners are not called.
+    Q_INVOKABLE void setMaster(float master);
+    // For QML: the saved mix of a rating key without copying the whole map.
+    Q_INVOKABLE bool hasSongMix(const QString &ratingKey) const { return songMixes_.contains(ratingKey); }
+    Q_INVOKABLE QVariant songMixFor(const QString &ratingKey) const;
+    // Blocks until queued song-mix writes are done (tests).
+    void waitForSongMixWrites();
+    // How many times "song-mixes.json" was written (tests, diagnostics).
+    int songMixWrites() const;
+
     // Raises a message for the listener: an E log line tagged "report", a new `message`, every message
     // listener called with the text.
     void report(const QString &text);
@@ -209,6 +244,12 @@ private:
     void cancelOpens();
     Mix startMix(const QueueItem &item);
 
+    // The live mix to the engine as gains over the current stems.
+    void pushMix();
+    void editMix(const QString &stem, const std::function<void(StemSetting &)> &change);
+    void setKaraokeFlag(bool on);
+    void saveSongMixes();
+
     // Hooks of the neighbouring parts of the player.
     void prepareNext();
     void save();
@@ -254,6 +295,10 @@ private:
     std::optional<AppMessage> message_;
     QHash<QString, Mix> songMixes_;
     int songMixesRevision_ = 0;
+    // The one writer of "song-mixes.json"; a write a newer snapshot overtook is skipped.
+    std::unique_ptr<TaskQueue> songMixWriter_;
+    std::shared_ptr<std::atomic<quint64>> songMixGen_ = std::make_shared<std::atomic<quint64>>(0);
+    std::shared_ptr<std::atomic<int>> songMixWrites_ = std::make_shared<std::atomic<int>>(0);
 
     Mix carryMix_;
     std::optional<Mix> preKaraokeMix_;

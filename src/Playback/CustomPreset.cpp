@@ -1,0 +1,63 @@
+#include "Playback/CustomPreset.h"
+
+#include "Core/Settings.h"
+#include "Playback/MixPresets.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+QJsonObject CustomPreset::toJson() const {
+    QJsonObject o;
+    o.insert(QLatin1String("name"), name);
+    o.insert(QLatin1String("mix"), mixjson::toJson(mix));
+    return o;
+}
+
+std::optional<CustomPreset> CustomPreset::fromJson(const QJsonValue &v) {
+    if (!v.isObject())
+        return std::nullopt;
+    const QJsonObject o = v.toObject();
+    const QJsonValue name = o.value(QLatin1String("name"));
+    if (!name.isString())
+        return std::nullopt;
+    auto mix = mixjson::fromJson(o.value(QLatin1String("mix")));
+    if (!mix)
+        return std::nullopt;
+    return CustomPreset{name.toString(), std::move(*mix)};
+}
+
+QList<CustomPreset> CustomPreset::load(const Settings &settings) {
+    const QJsonDocument doc = QJsonDocument::fromJson(settings.presets().toUtf8());
+    if (!doc.isArray())
+        return {};
+    QList<CustomPreset> out;
+    for (const QJsonValue &e : doc.array()) {
+        auto p = fromJson(e);
+        if (!p)
+            return {};
+        out.push_back(std::move(*p));
+    }
+    return out;
+}
+
+void CustomPreset::save(Settings &settings, const QList<CustomPreset> &presets) {
+    QJsonArray array;
+    for (const CustomPreset &p : presets)
+        array.push_back(p.toJson());
+    settings.setPresets(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+void CustomPreset::add(Settings &settings, const QString &name, const Mix &mix) {
+    QList<CustomPreset> presets = load(settings);
+    presets.removeIf([&](const CustomPreset &p) { return p.name == name; });
+    presets.push_back(CustomPreset{name, MixPresets::normalized(mix)});
+    save(settings, presets);
+}
+
+void CustomPreset::remove(Settings &settings, const QString &name) {
+    if (settings.lockedPreset() == QStringLiteral("c:") + name)
+        settings.setLockedPreset(QString());
+    QList<CustomPreset> presets = load(settings);
+    presets.removeIf([&](const CustomPreset &p) { return p.name == name; });
+    save(settings, presets);
+}

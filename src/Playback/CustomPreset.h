@@ -1,0 +1,30 @@
+#pragma once
+// The listener's own mix preset as kept in the setting "presets" (a JSON array, in the order added).
+// The functions read and write the settings passed in, afresh on every call. GUI thread.
+#include "Playback/StemSetting.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class Settings;
+
+struct CustomPreset {
+    QString name;
+    Mix mix;
+
+    QJsonObject toJson() const;
+    // Strict: "name" a text and "mix" a mix.
+    static std::optional<CustomPreset> fromJson(const QJsonValue &v);
+
+    // Every stored preset; anything unreadable (one bad element included) gives none.
+    static QList<CustomPreset> load(const Settings &settings);
+    static void save(Settings &settings, const QList<CustomPreset> &presets);
+    // Replaces a preset of the same name and moves it last; the mix is kept normalised.
+    static void add(Settings &settings, const QString &name, const Mix &mix);
+    // Also unlocks it when it is the locked preset; its id stays in "presetOrder".
+    static void remove(Settings &settings, const QString &name);
+
+    bool operator==(const CustomPreset &) const = default;
+};
