@@ -5,6 +5,7 @@
 #include "Core/Log.h"
 #include "Core/Paths.h"
 #include "Core/QuitOnSignal.h"
+#include "Playback/NowPlaying.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -43,8 +44,15 @@ int main(int argc, char **argv) {
         return 1;
     }
     SceneLifecycle lifecycle(&graph);
-    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first()))
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
         lifecycle.watch(window);
+        // The desktop's media controls may ask for the window.
+        QObject::connect(graph.nowPlaying.get(), &NowPlaying::raiseRequested, window, [window] {
+            window->showNormal();
+            window->raise();
+            window->requestActivate();
+        });
+    }
 
     return app.exec();
 }

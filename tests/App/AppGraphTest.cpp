@@ -45,12 +45,12 @@ TEST(AppGraph, BuildsEveryServiceOnceInOrder) {
 
 TEST(AppGraph, SettingsReachTheServicesThatFollowThem) {
     AppGraph g;
-    const int lockScreen = g.nowPlaying->publishes;
+    const int lockScreen = g.nowPlaying->publishes();
     const int widgets = WidgetBridge::shared().publishes;
     g.settings->setAcapella(!g.settings->acapella());
     g.settings->setPresetOrder(g.settings->presetOrder() + "\nb:Drums");
     g.settings->setStemUrl(g.settings->stemUrl() + "/x"); // not a preset key
-    EXPECT_EQ(g.nowPlaying->publishes, lockScreen + 2);
+    EXPECT_EQ(g.nowPlaying->publishes(), lockScreen + 2);
     EXPECT_EQ(WidgetBridge::shared().publishes, widgets + 2);
 
     const int before = g.settings->cacheLimitGb();
