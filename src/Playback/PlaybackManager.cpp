@@ -540,6 +540,13 @@ qint64 PlaybackManager::positionMs() const {
     return ms;
 }
 
+void PlaybackManager::seek(qint64 ms) {
+    pendingPositionMs_ = std::max<qint64>(0, ms);
+    if (loaded())
+        engine_->seekTo(pendingPositionMs_);
+    changed();
+}
+
 // ---- messages and listeners --------------------------------------------------------------------------------
 
 void PlaybackManager::report(const QString &text) {

@@ -122,6 +122,9 @@ public:
     // Milliseconds into the current item: the engine's clock while its session plays, else the position
     // kept for the next open; always within 0 ... durationMs (when known).
     Q_INVOKABLE qint64 positionMs() const;
+    // Moves the current item to `ms` (a negative time is 0): kept for the next open, sent to the engine
+    // when a session is loaded, then the listeners.
+    Q_INVOKABLE void seek(qint64 ms);
 
     // The live mix. One stem: mute, solo (several may be solo) and level (0...1; NaN changes nothing).
     Q_INVOKABLE void toggleMute(const QString &stem);

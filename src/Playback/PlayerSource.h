@@ -1,7 +1,9 @@
 #pragma once
-// The lock-screen bridge's source over the program's player, mix presets, media-server facade and web
-// radio. GUI thread.
+// The lock-screen bridge's source over the program's player, its mix presets, the media-server facade and
+// the web radio. GUI thread.
 #include "Playback/NowPlayingSource.h"
+
+#include <QUuid>
 
 class PlaybackManager;
 class PlexClient;
@@ -10,36 +12,40 @@ class WebRadio;
 
 class PlayerSource : public NowPlayingSource {
 public:
+    // The player must outlive the source.
     PlayerSource(PlaybackManager *pm, PlexClient *plex, WebRadio *radio, Settings *settings);
+    ~PlayerSource() override;
+    PlayerSource(const PlayerSource &) = delete;
+    PlayerSource &operator=(const PlayerSource &) = delete;
 
-    // Until the player keeps a queue, these answer as a player with nothing queued.
-    std::optional<Item> current() const override { return std::nullopt; }
-    int queueCount() const override { return 0; }
-    int index() const override { return -1; }
-    bool playWhenReady() const override { return false; }
+    std::optional<Item> current() const override;
+    int queueCount() const override;
+    int index() const override;
+    bool playWhenReady() const override;
     double speed() const override;
-    qint64 durationMs() const override { return 0; }
-    qint64 positionMs() const override { return 0; }
-    bool shuffle() const override { return false; }
-    Repeat repeatMode() const override { return Repeat::Off; }
-    bool stemsPlaying() const override { return false; }
-    std::optional<Preset> currentPreset() const override { return std::nullopt; }
-    Vocals vocals() const override { return {}; }
+    qint64 durationMs() const override;
+    qint64 positionMs() const override;
+    bool shuffle() const override;
+    Repeat repeatMode() const override;
+    bool stemsPlaying() const override;
+    std::optional<Preset> currentPreset() const override;
+    Vocals vocals() const override;
     std::optional<QUrl> artUrl(const std::optional<QString> &thumb, int px) const override;
-    void onChange(std::function<void()>) override {}
+    void onChange(std::function<void()> fn) override;
 
-    void play() override {}
-    void pause() override {}
-    void next() override {}
-    void previous() override {}
-    void seekTo(qint64) override {}
-    void toggleShuffle() override {}
-    void setRepeat(Repeat) override {}
-    void applyNextPreset() override {}
-    void toggleVocalsMute() override {}
-    void applyFullMix() override {}
-    void applyKaraokeMix() override {}
+    void play() override;
+    void pause() override;
+    void next() override;
+    void previous() override;
+    void seekTo(qint64 positionMs) override;
+    void toggleShuffle() override;
+    void setRepeat(Repeat mode) override;
+    void applyNextPreset() override;
+    void toggleVocalsMute() override;
+    void applyFullMix() override;
+    void applyKaraokeMix() override;
 
+    // The web radio has no station to play yet: the player always answers.
     bool stationSet() const override { return false; }
     void radioPlay() override {}
     void radioPause() override {}
@@ -49,6 +55,6 @@ public:
 private:
     PlaybackManager *pm_;
     PlexClient *plex_;
-    WebRadio *radio_;
     Settings *settings_;
+    QList<QUuid> listeners_;
 };

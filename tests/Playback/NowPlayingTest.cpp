@@ -3,6 +3,10 @@
 #include "Playback/MprisService.h"
 #include "Playback/NowPlaying.h"
 #include "Playback/NowPlayingInfo.h"
+#include "Playback/CustomPreset.h"
+#include "Playback/MixPresets.h"
+#include "Playback/PlayerSource.h"
+#include "PlaybackFixture.h"
 #include "support/FakePeer.h"
 #include "support/TestUtil.h"
 
@@ -130,6 +134,58 @@ public slots:
     void onMessage(const QDBusMessage &m) { messages.push_back(m); }
 };
 
+// Another connection on the session bus, calling the service under test as the desktop would.
+class BusProbe {
+public:
+    bool openProbe() {
+        probe = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe")));
+        return probe->isConnected();
+    }
+    void closeProbe() {
+        if (probe)
+            QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+        probe.reset();
+    }
+
+    // A blocking call from another thread, so this one keeps serving the service it calls.
+    QDBusMessage call(const QString &iface, const QString &method, const QVariantList &args = {}) {
+        auto answer = QtConcurrent::run([bus = *probe, svc = service, iface, method, args] {
+            QDBusInterface i(svc, QString::fromLatin1(kPath), iface, bus);
+            return i.callWithArgumentList(QDBus::Block, method, args);
+        });
+        EXPECT_TRUE(testutil::spinUntil([&] { return answer.isFinished(); }, 10000));
+        // Signals the service sent before this answer are delivered by now; let them reach the log.
+        QCoreApplication::processEvents();
+        return answer.isFinished() ? answer.result() : QDBusMessage();
+    }
+    QDBusMessage player(const QString &method, const QVariantList &args = {}) {
+        return call(MprisService::playerInterface, method, args);
+    }
+    QVariantMap all(const QString &iface = MprisService::playerInterface) {
+        const QDBusMessage r = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {iface});
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        if (r.arguments().isEmpty())
+            return {};
+        return plain(r.arguments().first()).toMap();
+    }
+    QVariant prop(const QString &name) { return all().value(name); }
+    QVariantMap metadata() { return prop(QStringLiteral("Metadata")).toMap(); }
+    QString artist() { return metadata().value("xesam:artist").toStringList().value(0); }
+    void set(const QString &name, const QVariant &value) {
+        const QDBusMessage r = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                                    {QString::fromLatin1(MprisService::playerInterface), name,
+                                     QVariant::fromValue(QDBusVariant(value))});
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    }
+    void setPosition(qint64 uid, qint64 us) {
+        player("SetPosition", {QVariant::fromValue(QDBusObjectPath(NowPlayingInfo::trackPath(uid))), qlonglong(us)});
+    }
+
+    std::unique_ptr<QDBusConnection> probe;
+    QString service;
+};
+
 QByteArray png(int w, int h, QRgb colour) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(colour);
@@ -192,15 +248,13 @@ TEST(NowPlaying, MixLabelTable) {
         EXPECT_EQ(NowPlaying::label(c.stems, c.preset, c.acapella), c.label) << c.name;
 }
 
-class NowPlayingBus : public ::testing::Test {
+class NowPlayingBus : public ::testing::Test, public BusProbe {
 public: // the tables' steps drive the fixture
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
         ASSERT_TRUE(tmp.isValid());
-        probe = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe")));
-        ASSERT_TRUE(probe->isConnected());
+        ASSERT_TRUE(openProbe());
         settings = std::make_unique<Settings>(tmp.filePath(QStringLiteral("prefs")));
         art = std::make_unique<ArtLoader>(tmp.filePath(QStringLiteral("art")));
         auto owned = std::make_unique<FakeSource>();
@@ -227,51 +281,18 @@ public: // the tables' steps drive the fixture
     }
     void TearDown() override {
         np.reset();
-        if (probe)
-            QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+        closeProbe();
     }
 
-    // A blocking call from another thread, so this one keeps serving the service it calls.
-    QDBusMessage call(const QString &iface, const QString &method, const QVariantList &args = {}) {
-        auto answer = QtConcurrent::run([bus = *probe, svc = service, iface, method, args] {
-            QDBusInterface i(svc, QString::fromLatin1(kPath), iface, bus);
-            return i.callWithArgumentList(QDBus::Block, method, args);
-        });
-        EXPECT_TRUE(testutil::spinUntil([&] { return answer.isFinished(); }, 10000));
-        // Signals the service sent before this answer are delivered by now; let them reach the log.
-        QCoreApplication::processEvents();
-        return answer.isFinished() ? answer.result() : QDBusMessage();
-    }
-    QDBusMessage player(const QString &method, const QVariantList &args = {}) {
-        return call(MprisService::playerInterface, method, args);
-    }
-    QVariantMap all(const QString &iface = MprisService::playerInterface) {
-        const QDBusMessage r = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {iface});
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-        if (r.arguments().isEmpty())
-            return {};
-        return plain(r.arguments().first()).toMap();
-    }
-    QVariant prop(const QString &name) { return all().value(name); }
-    QVariantMap metadata() { return prop(QStringLiteral("Metadata")).toMap(); }
-    QString artist() { return metadata().value("xesam:artist").toStringList().value(0); }
-    void set(const QString &name, const QVariant &value) {
-        const QDBusMessage r = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                                    {QString::fromLatin1(MprisService::playerInterface), name,
-                                     QVariant::fromValue(QDBusVariant(value))});
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-    }
     // The signals already sent reach the probe before an answer to a later call does.
     void flushSignals() { all(); }
 
     QTemporaryDir tmp;
     FakePeer peer;
-    std::unique_ptr<QDBusConnection> probe;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ArtLoader> art;
     FakeSource *src = nullptr;
     std::unique_ptr<NowPlaying> np;
-    QString service;
     SignalLog log;
     qint64 clock = 0;
 };
@@ -630,6 +651,207 @@ TEST_F(NowPlayingBus, CoverIsALocalJpegAndTheLaterTrackWins) {
     src->item = NowPlayingSource::Item{4, song(QStringLiteral("C"))};
     src->changed();
     EXPECT_FALSE(metadata().contains("mpris:artUrl"));
+}
+
+// The bridge over the real player and its presets.
+class NowPlayingPlayer : public PlaybackFixture, public BusProbe {
+protected:
+    const QStringList fourStems{"vocals", "drums", "bass", "other"};
+
+    void SetUp() override {
+        PlaybackFixture::SetUp();
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+        ASSERT_TRUE(openProbe());
+    }
+    void TearDown() override {
+        np.reset();
+        closeProbe();
+        art.reset();
+        PlaybackFixture::TearDown();
+    }
+
+    // A player on the first of `count` songs (as an open of `source` would leave it) and its bridge.
+    PlaybackManager &bridge(int count, SourceKind source) {
+        auto &p = make();
+        p.playTracks(tracks(count));
+        PlaybackProbe::setStemNames(p, source == SourceKind::Stems ? fourStems : QStringList());
+        PlaybackProbe::setSource(p, source);
+        art = std::make_unique<ArtLoader>(tmp.filePath(QStringLiteral("art")));
+        NowPlaying::Options o;
+        o.name = QStringLiteral("quavoraplayer");
+        o.art = art.get();
+        o.artDir = tmp.filePath(QStringLiteral("art-mpris"));
+        np = std::make_unique<NowPlaying>(std::make_unique<PlayerSource>(&p, plex.get(), nullptr, settings.get()),
+                                          settings.get(), o);
+        service = np->center()->busName();
+        EXPECT_EQ(service, QStringLiteral("org.mpris.MediaPlayer2.quavoraplayer"));
+        return p;
+    }
+    Mix preset(const QString &name) {
+        for (const MixPreset &p : MixPresets::all())
+            if (p.name == name)
+                return p.build(fourStems).value();
+        ADD_FAILURE() << name.toStdString();
+        return {};
+    }
+
+    std::unique_ptr<ArtLoader> art;
+    std::unique_ptr<NowPlaying> np;
+};
+
+TEST_F(NowPlayingPlayer, ArtistLineFollowsTheLiveMix) {
+    const struct {
+        const char *name;
+        SourceKind source;
+        QString mix;           // a built-in preset's name; empty: `other`
+        Mix other;
+        bool acapella;
+        bool customACappella;  // the listener kept a preset named "A Cappella" with the same mix
+        QString artist;
+    } cases[] = {
+        {"Karaoke", SourceKind::Stems, "Karaoke", {}, false, false, "Artist \u00B7 Karaoke"},
+        {"empty mix", SourceKind::Stems, "", {}, false, false, "Artist"},
+        {"Full Mix as a preset", SourceKind::Stems, "Full Mix", {}, false, false, "Artist"},
+        {"original file, Karaoke mix", SourceKind::Original, "Karaoke", {}, false, false, "Artist"},
+        {"A Cappella with the flag", SourceKind::Stems, "A Cappella", {}, true, false, "Artist \u00B7 Acapella"},
+        {"A Cappella without it", SourceKind::Stems, "A Cappella", {}, false, false, "Artist \u00B7 A Cappella"},
+        {"a custom A Cappella keeps its name", SourceKind::Stems, "A Cappella", {}, true, true,
+         "Artist \u00B7 A Cappella"},
+        {"Rhythm", SourceKind::Stems, "Rhythm", {}, false, false, "Artist \u00B7 Rhythm"},
+        {"no preset", SourceKind::Stems, "", {{"vocals", StemSetting{0.3f, false, false}}}, false, false,
+         "Artist \u00B7 Custom mix"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        np.reset();
+        settings->setAcapella(c.acapella);
+        CustomPreset::save(*settings, c.customACappella ? QList<CustomPreset>{{"A Cappella", preset("A Cappella")}}
+                                                        : QList<CustomPreset>{});
+        auto &p = bridge(2, c.source);
+        p.applyMix(c.mix.isEmpty() ? c.other : preset(c.mix)); // the player's listeners republish
+        EXPECT_EQ(artist(), c.artist);
+        EXPECT_EQ(metadata().value("xesam:title").toString(), QStringLiteral("Song 0"));
+    }
+}
+
+TEST_F(NowPlayingPlayer, CommandsDriveThePlayer) {
+    auto &p = bridge(2, SourceKind::Original);
+    const qint64 first = p.current()->uid;
+    EXPECT_EQ(prop("PlaybackStatus").toString(), QStringLiteral("Playing")); // wanted, still opening
+    EXPECT_TRUE(prop("CanGoNext").toBool());
+    EXPECT_EQ(metadata().value("mpris:length").toLongLong(), 200000000LL);
+
+    player("Pause");
+    EXPECT_FALSE(p.playWhenReady());
+    EXPECT_EQ(prop("PlaybackStatus").toString(), QStringLiteral("Paused"));
+    player("PlayPause");
+    EXPECT_TRUE(p.playWhenReady());
+    player("Stop"); // keeps the queue and the item
+    EXPECT_FALSE(p.playWhenReady());
+    EXPECT_EQ(p.current()->uid, first);
+    player("Play");
+    EXPECT_TRUE(p.playWhenReady());
+
+    setPosition(first, 5000000);
+    EXPECT_EQ(p.positionMs(), 5000);
+    EXPECT_EQ(prop("Position").toLongLong(), 5000000LL);
+    setPosition(first, -2000000);
+    EXPECT_EQ(PlaybackProbe::pendingPositionMs(p), 0);
+    setPosition(first + 100, 9000000); // meant for another item
+    EXPECT_EQ(p.positionMs(), 0);
+    player("Seek", {qlonglong(7000000)});
+    EXPECT_EQ(p.positionMs(), 7000);
+    player("Seek", {qlonglong(-60000000)});
+    EXPECT_EQ(p.positionMs(), 0);
+
+    set("Shuffle", true);
+    EXPECT_TRUE(p.shuffle());
+    EXPECT_TRUE(prop("Shuffle").toBool());
+    set("Shuffle", false);
+    EXPECT_FALSE(p.shuffle());
+
+    player("Next");
+    EXPECT_EQ(p.index(), 1);
+    EXPECT_EQ(metadata().value("xesam:title").toString(), QStringLiteral("Song 1"));
+    EXPECT_FALSE(prop("CanGoNext").toBool()); // the last item under Off
+    set("LoopStatus", QStringLiteral("Playlist"));
+    EXPECT_EQ(p.repeatMode(), RepeatMode::All);
+    EXPECT_TRUE(prop("CanGoNext").toBool());
+    EXPECT_EQ(prop("LoopStatus").toString(), QStringLiteral("Playlist"));
+    set("LoopStatus", QStringLiteral("Track"));
+    EXPECT_EQ(p.repeatMode(), RepeatMode::One);
+    set("LoopStatus", QStringLiteral("None"));
+    EXPECT_EQ(p.repeatMode(), RepeatMode::Off);
+
+    player("Previous"); // at 0 s: the item before
+    EXPECT_EQ(p.index(), 0);
+    EXPECT_EQ(metadata().value("xesam:title").toString(), QStringLiteral("Song 0"));
+
+    p.stop(); // the queue is cleared
+    EXPECT_TRUE(metadata().isEmpty());
+    EXPECT_EQ(prop("PlaybackStatus").toString(), QStringLiteral("Stopped"));
+}
+
+TEST_F(NowPlayingPlayer, PreviousStepsTheMixOnlyWithStemsAndTheSetting) {
+    settings->setLockScreenMix(true);
+    auto &p = bridge(2, SourceKind::Stems);
+    const MixPreset expected = MixPresets::next(*settings, fourStems, p.mix());
+    player("Previous");
+    EXPECT_EQ(p.index(), 0);
+    EXPECT_EQ(MixPresets::current(*settings, fourStems, p.mix()), expected);
+    EXPECT_EQ(artist(), QStringLiteral("Artist \u00B7 ") + expected.name);
+
+    // Without the setting the button goes back a track.
+    player("Next");
+    settings->setLockScreenMix(false);
+    const Mix kept = p.mix();
+    player("Previous");
+    EXPECT_EQ(p.index(), 0);
+    EXPECT_EQ(p.mix(), kept);
+
+    // Playing the original, it goes back a track whatever the setting.
+    np.reset();
+    settings->setLockScreenMix(true);
+    auto &q = bridge(2, SourceKind::Original);
+    player("Next");
+    player("Previous");
+    EXPECT_EQ(q.index(), 0);
+}
+
+TEST_F(NowPlayingPlayer, MixActionsOnTheLiveMix) {
+    auto &p = bridge(2, SourceKind::Stems);
+    const struct {
+        const char *name;
+        QString from; // a preset's name; empty: vocals muted through the mixer
+        Mix after;
+    } cases[] = {
+        {"muted vocals are unmuted", "", {{"vocals", StemSetting{StemSetting::defaultLevel, false, false}}}},
+        {"Full Mix: the vocals are muted", "Full Mix", {{"vocals", StemSetting{StemSetting::defaultLevel, true, false}}}},
+        {"A Cappella: Karaoke", "A Cappella", preset("Karaoke")},
+        {"Rhythm: the full mix", "Rhythm", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        p.applyMix({});
+        if (c.from.isEmpty())
+            p.toggleMute(QStringLiteral("vocals"));
+        else
+            p.applyMix(preset(c.from));
+        np->toggleVocals();
+        EXPECT_EQ(MixPresets::normalized(p.mix()), MixPresets::normalized(c.after));
+    }
+
+    // Cycling walks the bar's presets and wraps.
+    p.applyMix({});
+    QStringList seen;
+    for (int i = 0; i < 8; ++i) {
+        np->cycleMix();
+        seen << MixPresets::current(*settings, fourStems, p.mix()).value().name;
+    }
+    EXPECT_EQ(seen, (QStringList{"Karaoke", "A Cappella", "No Drums", "Rhythm", "No Bass", "Full Mix", "Karaoke",
+                                 "A Cappella"}));
+    EXPECT_EQ(artist(), QStringLiteral("Artist \u00B7 A Cappella"));
 }
 
 #include "NowPlayingTest.moc"

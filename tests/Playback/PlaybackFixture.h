@@ -29,6 +29,7 @@ struct PlaybackProbe {
     static qint64 nextUid(const PlaybackManager &pm) { return pm.nextUid_; }
     static qint64 currentToken(const PlaybackManager &pm) { return pm.currentToken_; }
     static void setStemNames(PlaybackManager &pm, const QStringList &names) { pm.setStemNames(names); }
+    static void setSource(PlaybackManager &pm, SourceKind source) { pm.setSource(source); }
     static void setSongMixes(PlaybackManager &pm, const QHash<QString, Mix> &mixes) { pm.songMixes_ = mixes; }
     static const std::optional<QList<QueueItem>> &unshuffled(const PlaybackManager &pm) { return pm.unshuffled_; }
 };
