@@ -753,9 +753,14 @@ TEST_F(NowPlayingPlayer, CommandsDriveThePlayer) {
     player("Play");
     EXPECT_TRUE(p.playWhenReady());
 
+    SignalLog log;
+    probe->connect(service, kPath, MprisService::playerInterface, "Seeked", &log, SLOT(onMessage(QDBusMessage)));
     setPosition(first, 5000000);
     EXPECT_EQ(p.positionMs(), 5000);
     EXPECT_EQ(prop("Position").toLongLong(), 5000000LL);
+    // The player told its listeners, so the desktop hears of the jump.
+    ASSERT_EQ(log.count("Seeked"), 1);
+    EXPECT_EQ(log.messages.back().arguments().value(0).toLongLong(), 5000000LL);
     setPosition(first, -2000000);
     EXPECT_EQ(PlaybackProbe::pendingPositionMs(p), 0);
     setPosition(first + 100, 9000000); // meant for another item
@@ -821,23 +826,23 @@ TEST_F(NowPlayingPlayer, PreviousStepsTheMixOnlyWithStemsAndTheSetting) {
 
 TEST_F(NowPlayingPlayer, MixActionsOnTheLiveMix) {
     auto &p = bridge(2, SourceKind::Stems);
+    const StemSetting quiet{0.5f, false, false};
+    const StemSetting muted{StemSetting::defaultLevel, true, false};
+    // A quieter drum track tells a vocals toggle (which keeps it) from a preset (which drops it).
     const struct {
         const char *name;
-        QString from; // a preset's name; empty: vocals muted through the mixer
+        Mix from;
         Mix after;
     } cases[] = {
-        {"muted vocals are unmuted", "", {{"vocals", StemSetting{StemSetting::defaultLevel, false, false}}}},
-        {"Full Mix: the vocals are muted", "Full Mix", {{"vocals", StemSetting{StemSetting::defaultLevel, true, false}}}},
-        {"A Cappella: Karaoke", "A Cappella", preset("Karaoke")},
-        {"Rhythm: the full mix", "Rhythm", {}},
+        {"muted vocals are unmuted", {{"vocals", muted}, {"drums", quiet}}, {{"drums", quiet}}},
+        {"audible vocals are muted", {{"drums", quiet}}, {{"vocals", muted}, {"drums", quiet}}},
+        {"A Cappella: Karaoke", preset("A Cappella"), preset("Karaoke")},
+        {"Rhythm: the full mix", preset("Rhythm"), {}},
+        {"vocals muted under a solo: the full mix", {{"vocals", muted}, {"drums", StemSetting{0.5f, false, true}}}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        p.applyMix({});
-        if (c.from.isEmpty())
-            p.toggleMute(QStringLiteral("vocals"));
-        else
-            p.applyMix(preset(c.from));
+        p.applyMix(c.from);
         np->toggleVocals();
         EXPECT_EQ(MixPresets::normalized(p.mix()), MixPresets::normalized(c.after));
     }
