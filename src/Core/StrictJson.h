@@ -43,15 +43,13 @@ QByteArray encodeList(const QList<T> &records) {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-// A JSON array whose every element reads with T::fromJson; absent when anything fails.
+// An array whose every element reads with T::fromJson; absent when it is no array or any element fails.
 template <typename T>
-std::optional<QList<T>> decodeList(const QByteArray &json) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
+std::optional<QList<T>> list(const QJsonValue &v) {
+    if (!v.isArray())
         return std::nullopt;
     QList<T> out;
-    const QJsonArray array = doc.array();
+    const QJsonArray array = v.toArray();
     out.reserve(array.size());
     for (const QJsonValue &e : array) {
         auto r = T::fromJson(e);
@@ -60,6 +58,16 @@ std::optional<QList<T>> decodeList(const QByteArray &json) {
         out.push_back(std::move(*r));
     }
     return out;
+}
+
+// A JSON text holding such an array.
+template <typename T>
+std::optional<QList<T>> decodeList(const QByteArray &json) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    return list<T>(doc.array());
 }
 
 } // namespace strictjson

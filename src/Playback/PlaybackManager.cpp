@@ -5,6 +5,7 @@
 #include "Cache/CacheKeys.h"
 #include "Cache/MediaCache.h"
 #include "Platform/AudioSession.h"
+#include "Core/AsideCopy.h"
 #include "Core/AtomicFile.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
@@ -192,25 +193,8 @@ void PlaybackManager::readSongMixes() {
         songMixes_ = std::move(mixes);
         return;
     }
-    // Unreadable: it counts as no song mixes, but the next save would destroy what the listener kept,
-    // so a copy goes aside first (once for the same bytes).
-    const QFileInfo info(songMixFile_);
-    const QStringList asides = info.dir().entryList({info.fileName() + QStringLiteral(".bad-*")}, QDir::Files);
-    for (const QString &name : asides) {
-        QFile aside(info.dir().filePath(name));
-        if (aside.open(QIODevice::ReadOnly) && aside.readAll() == bytes)
-            return;
-    }
-    const QString stamped = songMixFile_ + QStringLiteral(".bad-")
-                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stamped;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = stamped + u'-' + QString::number(n);
-    if (QFile::copy(songMixFile_, aside))
-        Log::e(QStringLiteral("play"), QStringLiteral("song-mixes.json does not decode; kept a copy as ")
-                                           + QFileInfo(aside).fileName());
-    else
-        Log::e(QStringLiteral("play"), QStringLiteral("song-mixes.json does not decode and could not be copied aside"));
+    // Unreadable: it counts as no song mixes, but the next save would destroy what the listener kept.
+    AsideCopy::keep(songMixFile_, bytes, QStringLiteral("play"));
 }
 
 void PlaybackManager::restore() {

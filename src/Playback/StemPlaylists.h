@@ -1,13 +1,69 @@
 #pragma once
-// Placeholder store of stem playlists. GUI thread.
+// The listener's stem playlists, kept in "stem-playlists.json": every change is saved at once through
+// one serial writer. GUI thread (coverJpeg and the static helpers: any thread).
+#include "Playback/StemPlaylist.h"
+
 #include <QObject>
-#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class DebouncedFile;
+class Settings;
 
 class StemPlaylists : public QObject {
     Q_OBJECT
 public:
-    explicit StemPlaylists(const QString &dir) : dir_(dir) {}
+    using Clock = std::function<QDateTime()>;
+
+    // Reads "stem-playlists.json" in `dir` at once; covers live in "playlist-art" there.
+    explicit StemPlaylists(const QString &dir, Clock clock = {}, QObject *parent = nullptr);
+    // Writes what is still pending.
+    ~StemPlaylists() override;
+
+    // The stems the built-in presets are built over when a mix is named.
+    static const QStringList &allStems();
+    // "Full Mix", the built-in preset's name ("Instrumental" for Karaoke, "Acapella" for A Cappella
+    // when the setting asks for it) or "Custom Mix".
+    static QString label(const Mix &mix, const Settings &settings);
+
+    // Newest created first, restored ones after.
+    const QList<StemPlaylist> &lists() const { return lists_; }
+    QString file() const;
+    QString artDirectory() const { return artDir_; }
+
+    StemPlaylist create(const QString &title, const QList<Track> &tracks, const Mix &mix);
+    std::optional<StemPlaylist> list(const QString &id) const;
+    void add(const QString &id, const QList<Track> &tracks, const Mix &mix);
+    void rename(const QString &id, const QString &title);
+    void setItems(const QString &id, const QList<StemPlaylistItem> &items);
+    void setMix(const QString &id, const QString &item, const Mix &mix);
+    void remove(const QString &id, const QString &item);
+    // Also removes its local cover.
+    void deletePlaylist(const QString &id);
+    // Replaces playlists of a known id in place and appends the others; dates stay as given.
+    int restore(const QList<StemPlaylist> &playlists);
+
+    // Returns once the file holds the latest change (tests, shutdown).
+    void flush();
+    // Completed replacements of the file.
+    int writes() const;
+
+signals:
+    void listsChanged();
 
 private:
-    QString dir_;
+    QDateTime now() const;
+    void setLists(QList<StemPlaylist> lists);
+    // Applies `change` to the first playlist with `id`, marks it updated and saves; false when unknown.
+    bool edit(const QString &id, const std::function<void(StemPlaylist &)> &change);
+    void save();
+    void load();
+    QList<StemPlaylistItem> entries(const QList<Track> &tracks, const Mix &mix) const;
+
+    const QString dir_;
+    const QString artDir_;
+    Clock clock_;
+    QList<StemPlaylist> lists_;
+    std::unique_ptr<DebouncedFile> writer_; // the one writer of "stem-playlists.json"
 };

@@ -7,12 +7,16 @@
 
 QString LocalArt::directory() { return QDir(Paths::appSupport()).filePath(QStringLiteral("playlist-art")); }
 
+bool LocalArt::isPlainName(const QString &name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\')
+           && !name.contains(QChar(0));
+}
+
 std::optional<QUrl> LocalArt::url(const QString &thumb, const QString &dir) {
     if (!isLocal(thumb))
         return std::nullopt;
     const QString name = thumb.mid(prefix.size());
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')
-        || name.contains(QChar(0)))
+    if (!isPlainName(name))
         return std::nullopt;
     const QFileInfo file(QDir(dir).filePath(name));
     if (!file.isFile())

@@ -12,6 +12,8 @@ public:
     // "playlist-art" under Application Support.
     static QString directory();
     static bool isLocal(const QString &thumb) { return thumb.startsWith(prefix); }
+    // A name that can only mean a file directly in the covers directory.
+    static bool isPlainName(const QString &name);
     // The file address of a local thumb, or nothing. The name must be a plain file name ("", ".", ".."
     // and anything holding a separator name nothing) of a regular file that really lies in `dir`, so a
     // thumb read from a file or a backup cannot point anywhere else.

@@ -1,0 +1,10 @@
+#pragma once
+// Keeps a stored file that no longer decodes: the next save would replace what the listener had. Any thread.
+#include <QByteArray>
+#include <QString>
+
+namespace AsideCopy {
+// Copies `path` (whose content is `bytes`) to "<path>.bad-<yyyyMMdd-HHmmss>" with one E line under `tag`,
+// unless an earlier copy already holds the same bytes. The name of the copy made, else empty.
+QString keep(const QString &path, const QByteArray &bytes, const QString &tag);
+}
