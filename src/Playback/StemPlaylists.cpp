@@ -1,19 +1,40 @@
 #include "Playback/StemPlaylists.h"
 
 #include "Core/AsideCopy.h"
+#include "Core/AtomicFile.h"
 #include "Core/DebouncedFile.h"
 #include "Core/Settings.h"
 #include "Core/StrictJson.h"
 #include "Playback/MixPresets.h"
+#include "Plex/LocalArt.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPointer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <cmath>
 
 namespace {
 const QString kTag = QStringLiteral("stemplaylists");
 
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+constexpr int maxCoverSide = 2000;
+constexpr int coverQuality = 85;
+// Decoding a picture larger than this fails instead of taking the memory (a 64-megapixel picture fits).
+constexpr int decodeLimitMb = 256;
+
+// The size a picture of `size` is stored at: the longer side at most 2000, halves rounded away from zero.
+QSize coverSize(const QSize &size) {
+    const int longer = std::max(size.width(), size.height());
+    const double factor = longer <= 1 ? 1.0 : std::min(double(maxCoverSide) / longer, 1.0);
+    return QSize(int(std::lround(size.width() * factor)), int(std::lround(size.height() * factor)));
+}
 } // namespace
 
 StemPlaylists::StemPlaylists(const QString &dir, Clock clock, QObject *parent)
@@ -149,6 +170,9 @@ void StemPlaylists::remove(const QString &id, const QString &item) {
 }
 
 void StemPlaylists::deletePlaylist(const QString &id) {
+    for (const StemPlaylist &p : lists_)
+        if (p.id == id)
+            removeLocalArt(p.artThumb);
     QList<StemPlaylist> next = lists_;
     next.removeIf([&](const StemPlaylist &p) { return p.id == id; });
     setLists(std::move(next));
@@ -169,4 +193,84 @@ int StemPlaylists::restore(const QList<StemPlaylist> &playlists) {
     setLists(std::move(next));
     save();
     return int(playlists.size());
+}
+
+// ---- covers ------------------------------------------------------------------------------------------------
+
+std::optional<QByteArray> StemPlaylists::coverJpeg(const QByteArray &image) {
+    QBuffer in;
+    in.setData(image);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(decodeLimitMb);
+    reader.setQuality(100); // a scaled read then scales smoothly
+    // A turn by a quarter swaps the sides; the longer one and the factor stay, so the size from the header
+    // serves before the turn. A large JPEG then decodes straight at its stored size.
+    const QSize stored = reader.size();
+    const bool large = stored.isValid() && std::max(stored.width(), stored.height()) > maxCoverSide;
+    if (large)
+        reader.setScaledSize(coverSize(stored));
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return std::nullopt;
+    if (!large && image.startsWith("\xFF\xD8") && std::max(picture.width(), picture.height()) <= maxCoverSide)
+        return image; // as picked
+    const QSize target = coverSize(picture.size());
+    if (picture.size() != target)
+        picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray jpeg;
+    QBuffer out(&jpeg);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, "jpeg");
+    writer.setQuality(coverQuality);
+    if (!writer.write(picture))
+        return std::nullopt;
+    return jpeg;
+}
+
+void StemPlaylists::removeLocalArt(const std::optional<QString> &thumb) const {
+    if (!thumb)
+        return;
+    if (const std::optional<QUrl> file = LocalArt::url(*thumb, artDir_))
+        QFile::remove(file->toLocalFile());
+}
+
+QCoro::Task<bool> StemPlaylists::setPhotoArt(QString id, QByteArray data) {
+    if (!list(id) || id.contains(u'/'))
+        co_return false;
+    const QString name =
+        id + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower() + QStringLiteral(".jpg");
+    if (!LocalArt::isPlainName(name))
+        co_return false;
+    const QString path = QDir(artDir_).filePath(name);
+    QPointer<StemPlaylists> self(this);
+    // Decoding, scaling and writing a photo take long: a pool thread does it, the result comes back here.
+    QFuture<bool> writing = QtConcurrent::run([data, path] {
+        const std::optional<QByteArray> jpeg = coverJpeg(data);
+        return jpeg && AtomicFile::write(path, *jpeg);
+    });
+    const bool written = co_await writing;
+    if (!written)
+        co_return false;
+    // The playlist may have gone while the picture was written: then the new file must not stay behind.
+    const std::optional<StemPlaylist> current = self ? self->list(id) : std::nullopt;
+    if (!current) {
+        QFile::remove(path);
+        co_return false;
+    }
+    const QString thumb = LocalArt::prefix + name;
+    edit(id, [&](StemPlaylist &p) { p.artThumb = thumb; });
+    if (current->artThumb && *current->artThumb != thumb)
+        removeLocalArt(current->artThumb);
+    co_return true;
+}
+
+void StemPlaylists::setArt(const QString &id, const std::optional<QString> &thumb) {
+    const std::optional<StemPlaylist> current = list(id);
+    if (!current)
+        return;
+    edit(id, [&](StemPlaylist &p) { p.artThumb = thumb; });
+    if (current->artThumb != thumb)
+        removeLocalArt(current->artThumb);
 }

@@ -3,8 +3,10 @@
 // one serial writer. GUI thread (coverJpeg and the static helpers: any thread).
 #include "Playback/StemPlaylist.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
 
@@ -44,6 +46,16 @@ public:
     // Replaces playlists of a known id in place and appends the others; dates stay as given.
     int restore(const QList<StemPlaylist> &playlists);
 
+    // The JPEG to store for picked picture data: within 2000 pixels on the longer side, quality 85; a JPEG
+    // already within that size as it is. None when the data is not a picture (or too large to decode).
+    static std::optional<QByteArray> coverJpeg(const QByteArray &image);
+    // Makes the picture the playlist's cover, a new file in "playlist-art"; the conversion and the write
+    // run on a pool thread. False, with nothing left on disk, when the playlist is unknown or goes meanwhile,
+    // the data is not a picture or the write fails.
+    QCoro::Task<bool> setPhotoArt(QString id, QByteArray data);
+    // A track's thumb or a local one as the cover; none: automatic. A replaced local cover's file goes.
+    void setArt(const QString &id, const std::optional<QString> &thumb);
+
     // Returns once the file holds the latest change (tests, shutdown).
     void flush();
     // Completed replacements of the file.
@@ -59,6 +71,8 @@ private:
     bool edit(const QString &id, const std::function<void(StemPlaylist &)> &change);
     void save();
     void load();
+    // Deletes the file of a local thumb; a failure leaves it behind.
+    void removeLocalArt(const std::optional<QString> &thumb) const;
     QList<StemPlaylistItem> entries(const QList<Track> &tracks, const Mix &mix) const;
 
     const QString dir_;
