@@ -18,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 const QString kTag = QStringLiteral("stemplaylists");
@@ -273,4 +274,137 @@ void StemPlaylists::setArt(const QString &id, const std::optional<QString> &thum
     edit(id, [&](StemPlaylist &p) { p.artThumb = thumb; });
     if (current->artThumb != thumb)
         removeLocalArt(current->artThumb);
+}
+
+// ---- refresh -----------------------------------------------------------------------------------------------
+
+QString StemPlaylists::fold(const QString &text) {
+    const QList<uint> decomposed = text.normalized(QString::NormalizationForm_D).toUcs4();
+    QList<uint> kept;
+    kept.reserve(decomposed.size());
+    for (const uint c : decomposed)
+        if (QChar::category(char32_t(c)) != QChar::Mark_NonSpacing)
+            kept.push_back(c);
+    const QString folded = QString::fromUcs4(reinterpret_cast<const char32_t *>(kept.constData()), kept.size())
+                               .toCaseFolded();
+    // Spaces of any width and tabs; line breaks stay.
+    auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype from = 0;
+    qsizetype to = folded.size();
+    while (from < to && blank(folded[from]))
+        ++from;
+    while (to > from && blank(folded[to - 1]))
+        --to;
+    return folded.mid(from, to - from);
+}
+
+std::optional<Track> StemPlaylists::pick(const Track &stored, const QList<Track> &candidates) {
+    const QString title = fold(stored.title);
+    const QString artist = fold(stored.artist);
+    const QString album = fold(stored.album);
+    const std::function<bool(const Track &)> passes[] = {
+        [&](const Track &t) { return t.ratingKey == stored.ratingKey; },
+        [&](const Track &t) { return stored.partFile && t.partFile == stored.partFile; },
+        [&](const Track &t) {
+            return fold(t.title) == title && fold(t.artist) == artist
+                   && (stored.album.isEmpty() || fold(t.album) == album);
+        },
+        [&](const Track &t) { return fold(t.title) == title && fold(t.artist) == artist; },
+    };
+    for (const auto &pass : passes)
+        for (const Track &t : candidates)
+            if (pass(t))
+                return t;
+    return std::nullopt;
+}
+
+QCoro::Task<bool> StemPlaylists::refresh(Lookup albumTracks, Lookup search) {
+    struct Stored {
+        QString list;
+        QString uid;
+        Track track;
+    };
+    QList<Stored> stored;
+    QStringList albums;
+    for (const StemPlaylist &p : lists_)
+        for (const StemPlaylistItem &item : p.items) {
+            stored.push_back({p.id, item.uid, item.track});
+            if (item.track.albumKey && !albums.contains(*item.track.albumKey))
+                albums << *item.track.albumKey;
+        }
+    QPointer<StemPlaylists> self(this);
+
+    QHash<QString, QList<Track>> candidates;
+    for (const QString &key : albums) {
+        try {
+            QCoro::Task<QList<Track>> asking = albumTracks(key);
+            QList<Track> tracks = co_await std::move(asking);
+            candidates.insert(key, std::move(tracks));
+        } catch (...) {
+            // no candidates for this album; its entries may still be found by title
+        }
+        if (!self)
+            co_return false;
+    }
+
+    QHash<QString, QList<Track>> searched;
+    struct Replacement {
+        Track was;
+        Track now;
+    };
+    QHash<std::pair<QString, QString>, Replacement> replacements; // (playlist id, entry uid)
+    int unmatched = 0;
+    for (const Stored &e : stored) {
+        std::optional<Track> found;
+        if (e.track.albumKey)
+            if (const auto it = candidates.constFind(*e.track.albumKey); it != candidates.cend())
+                found = pick(e.track, *it);
+        if (!found && search) {
+            if (!searched.contains(e.track.title)) {
+                QList<Track> answer;
+                try {
+                    QCoro::Task<QList<Track>> asking = search(e.track.title);
+                    answer = co_await std::move(asking);
+                } catch (...) {
+                    // counts as nothing found
+                }
+                if (!self)
+                    co_return false;
+                searched.insert(e.track.title, answer);
+            }
+            found = pick(e.track, searched.value(e.track.title));
+        }
+        if (!found) {
+            ++unmatched;
+            continue;
+        }
+        if (!found->stemKey)
+            found->stemKey = e.track.stemKey;
+        if (*found != e.track)
+            replacements.insert({e.list, e.uid}, Replacement{e.track, *found});
+    }
+
+    // No wait from here on: the playlists as they are now, entries found by id and uid. An entry that went
+    // or whose track the listener replaced meanwhile is left alone; dates stay.
+    QList<StemPlaylist> next = lists_;
+    bool changed = false;
+    for (StemPlaylist &p : next)
+        for (StemPlaylistItem &item : p.items)
+            if (const auto it = replacements.constFind({p.id, item.uid});
+                it != replacements.cend() && item.track == it->was) {
+                item.track = it->now;
+                changed = true;
+            }
+    const QByteArray line = QStringLiteral("[stemplaylists] refresh: %1 albums, changed=%2, unmatched=%3\n")
+                                .arg(candidates.size())
+                                .arg(changed ? QStringLiteral("true") : QStringLiteral("false"))
+                                .arg(unmatched)
+                                .toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+    if (changed) {
+        setLists(std::move(next));
+        save();
+    }
+    co_return changed;
 }

@@ -17,6 +17,8 @@ class StemPlaylists : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
+    // A library lookup: an album key or a search text -> tracks; may throw.
+    using Lookup = std::function<QCoro::Task<QList<Track>>(QString)>;
 
     // Reads "stem-playlists.json" in `dir` at once; covers live in "playlist-art" there.
     explicit StemPlaylists(const QString &dir, Clock clock = {}, QObject *parent = nullptr);
@@ -56,6 +58,14 @@ public:
     // A track's thumb or a local one as the cover; none: automatic. A replaced local cover's file goes.
     void setArt(const QString &id, const std::optional<QString> &thumb);
 
+    // Finds every stored track again in the library (by rating key, file path, then folded title, artist and
+    // album) and replaces stale copies; each album is asked once, each title searched at most once, and a
+    // failed lookup only leaves its entries unmatched. Entries are matched again by playlist id and entry
+    // uid after the last wait, so what the listener changed meanwhile stays. True when a track was replaced.
+    QCoro::Task<bool> refresh(Lookup albumTracks, Lookup search = {});
+    // Without regard to case and diacritics, spaces and tabs at both ends dropped, no locale.
+    static QString fold(const QString &text);
+
     // Returns once the file holds the latest change (tests, shutdown).
     void flush();
     // Completed replacements of the file.
@@ -71,6 +81,9 @@ private:
     bool edit(const QString &id, const std::function<void(StemPlaylist &)> &change);
     void save();
     void load();
+    // The candidate that is `stored`: same rating key, same file, same folded title, artist and album,
+    // same folded title and artist, in that order of preference.
+    static std::optional<Track> pick(const Track &stored, const QList<Track> &candidates);
     // Deletes the file of a local thumb; a failure leaves it behind.
     void removeLocalArt(const std::optional<QString> &thumb) const;
     QList<StemPlaylistItem> entries(const QList<Track> &tracks, const Mix &mix) const;
