@@ -89,7 +89,7 @@ AppGraph::AppGraph() {
     trace << QStringLiteral("eq");
     stemPlaylists = new StemPlaylists(appSupport);
     trace << QStringLiteral("stemPlaylists");
-    playback = new PlaybackManager(settings, plex, stems, cache, eq, appSupport);
+    playback = new PlaybackManager(settings, plex, stems, cache, decoders, eq, appSupport);
     trace << QStringLiteral("playback");
     downloads = new Downloads(settings, plex, stems, cache, net, appSupport);
     trace << QStringLiteral("downloads");

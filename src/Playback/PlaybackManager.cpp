@@ -70,12 +70,14 @@ float masterGainOf(float master) {
 } // namespace
 
 PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache,
-                                 EqController *eq, const QString &dir, EngineFactory engines, AudioSession *session,
-                                 QObject *parent)
-    : QObject(parent), settings_(settings), plex_(plex), stems_(stems), cache_(cache), eq_(eq),
+                                 DecoderPool *decoders, EqController *eq, const QString &dir, EngineFactory engines,
+                                 AudioSession *session, QObject *parent)
+    : QObject(parent), settings_(settings), plex_(plex), stems_(stems), cache_(cache), decoders_(decoders), eq_(eq),
       session_(session ? session : &AudioSession::shared()), engines_(std::move(engines)),
       events_(std::make_shared<Events>(this)),
       songMixWriter_(std::make_unique<TaskQueue>(QStringLiteral("song-mixes"), 1)) {
+    openPool_.setObjectName(QStringLiteral("open"));
+    openPool_.setMaxThreadCount(6); // a load, the next item and one precache, with room for the cache checks
     if (!engines_)
         engines_ = [](std::weak_ptr<StemEngineListener> listener) { return std::make_unique<StemEngine>(std::move(listener)); };
 
@@ -129,6 +131,8 @@ PlaybackManager::~PlaybackManager() {
         loadTask_->cancel();
     if (nextTask_)
         nextTask_->cancel();
+    // A cancelled open stops waiting for its decoders and releases them; nothing may outlive the player.
+    openPool_.waitForDone();
     if (eq_)
         eq_->onParams = nullptr;
 }
@@ -627,6 +631,10 @@ void PlaybackManager::load(int index, qint64 positionMs, bool play) {
     setMix(startMix(item));
     changed();
     save();
+
+    CancelToken cancel;
+    loadTask_ = cancel;
+    runLoad(item, positionMs, index, play, cancel); // runs on; its result comes back here
 }
 
 Mix PlaybackManager::startMix(const QueueItem &item) {
@@ -827,8 +835,6 @@ void PlaybackManager::setMaster(float master) {
 
 // ---- hooks of the neighbouring parts ---------------------------------------------------------------------------
 
-void PlaybackManager::prepareNext() {}
-
 void PlaybackManager::save() {}
 
 void PlaybackManager::reportTimeline(const QString &state) {
@@ -851,10 +857,3 @@ bool PlaybackManager::activateSession() {
 }
 
 void PlaybackManager::deactivateSession() { session_->setActive(false); }
-
-// ---- engine events ---------------------------------------------------------------------------------------------
-
-void PlaybackManager::onEngineState() {}
-void PlaybackManager::onTransition(qint64) {}
-void PlaybackManager::onEnded(qint64) {}
-void PlaybackManager::onError(qint64, const QString &) {}

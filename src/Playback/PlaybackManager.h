@@ -2,6 +2,7 @@
 // The player: the play queue, the transport, the observable playback state every screen reads, and the
 // stem engine it drives. GUI thread, except stemsCached and plexKey (any thread).
 #include "Core/CancelToken.h"
+#include "Core/SettingEnums.h"
 #include "Playback/KaraokeVocals.h"
 #include "Playback/AppMessage.h"
 #include "Playback/QueueItem.h"
@@ -12,9 +13,12 @@
 #include "Playback/Waveform.h"
 #include "Stems/StemEntry.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
+#include <QUrl>
 #include <QStringList>
 #include <QTimer>
 #include <QUuid>
@@ -28,6 +32,7 @@ class TaskQueue;
 #include <optional>
 
 class AudioSession;
+class DecoderPool;
 class EqController;
 class MediaCache;
 class PlexClient;
@@ -35,6 +40,7 @@ class Settings;
 class StemEngine;
 class StemEngineListener;
 class StemServer;
+class TrackSession;
 struct Track;
 
 class PlaybackManager : public QObject {
@@ -68,10 +74,23 @@ public:
     // previous() restarts the current item after this much of it.
     static constexpr qint64 restartAfterMs = 3000;
 
-    // `dir` holds "queue.json" and "song-mixes.json". `engines` defaults to engines on the system's
-    // output; `session` to the process's audio session. Never fails: what it cannot read starts empty.
-    PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache, EqController *eq,
-                    const QString &dir, EngineFactory engines = {}, AudioSession *session = nullptr,
+    // Waits and polls of opening and of the hand-over; tests shorten them. Read when each wait starts.
+    struct Timing {
+        int statusPollMs = 100;    // between looks at the stem server's first status
+        int statusPolls = 30;      // looks before giving up on it
+        int openTimeoutMs = 45000; // per decoder, from when its wait begins
+        int pollMs = 1000;         // the pre-open and precache polls
+        int precacheChecks = 300;  // polls one precached item may take to complete
+        int readRetryPauseMs = 250; // the unit of the pauses between a decoder's read attempts
+    };
+    // Decoded audio each decoder keeps ahead.
+    static constexpr qint64 ringFrames = 144000;
+
+    // `dir` holds "queue.json" and "song-mixes.json". `decoders` runs the decoders' threads and outlives
+    // the player. `engines` defaults to engines on the system's output; `session` to the process's audio
+    // session. Never fails: what it cannot read starts empty.
+    PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache, DecoderPool *decoders,
+                    EqController *eq, const QString &dir, EngineFactory engines = {}, AudioSession *session = nullptr,
                     QObject *parent = nullptr);
     ~PlaybackManager() override;
 
@@ -177,6 +196,12 @@ public:
     // The original file's cache key. Any thread.
     static QString plexKey(const Track &track);
 
+    // Re-sends the crossfade length of the prepared next item; the settings screen calls it when
+    // "crossfadeSec" or "sweetFades" changes.
+    Q_INVOKABLE void crossfadeChanged();
+
+    Timing timing;
+
     // The current engine (replaced after a media-services reset).
     StemEngine *engine() const { return engine_.get(); }
     // The steps of construction as they ran; tests read the order.
@@ -208,7 +233,7 @@ signals:
 private:
     class Events;
     friend class Events;
-    friend struct PlaybackProbe; // tests reach the state the hand-over would set
+    friend struct PlaybackProbe; // tests reach the loading and hand-over state
 
     // Observable writes notify only on a new value.
     template <typename T>
@@ -247,6 +272,34 @@ private:
     void cancelOpens();
     Mix startMix(const QueueItem &item);
 
+    // An opened track: its session and, when its stems play, their entry.
+    struct Opened {
+        std::shared_ptr<TrackSession> session;
+        std::optional<StemEntry> entry;
+    };
+    QCoro::Task<> runLoad(QueueItem item, qint64 positionMs, int index, bool play, CancelToken cancel);
+    // Chooses stems or the original (with their fallbacks and the one re-choice) and opens the track.
+    QCoro::Task<Opened> openDetached(Track track, qint64 positionMs, CancelToken cancel);
+    // `open` on the "open" pool; the caller resumes with its session or its error.
+    QCoro::Task<Opened> openOn(Track track, qint64 positionMs, std::optional<StemEntry> entry,
+                               std::optional<QUrl> stream, CancelToken cancel);
+    // Blocks on the "open" pool until every decoder is ready; throws PlainError or CancelledError.
+    Opened open(const Track &track, qint64 positionMs, const std::optional<StemEntry> &entry,
+                const std::optional<QUrl> &stream, const CancelToken &cancel);
+    // Any thread.
+    SettingEnums::StemQuality qualityFor(const StemEntry &entry) const;
+    void applySession(const TrackSession &session, const std::optional<StemEntry> &entry);
+    // Stems or original file complete in the cache. Any thread (reads the disk).
+    bool itemCached(const Track &track) const;
+    // itemCached on the "open" pool.
+    QCoro::Task<bool> cachedOffThread(Track track);
+
+    // The next item: which one, its pre-open, the crossfade into it and the items cached after it.
+    std::optional<int> upcomingIndex() const;
+    QCoro::Task<> preOpen(QueueItem item, int upcoming, CancelToken cancel);
+    int fadeMs(const Track &into) const;
+    QCoro::Task<> precacheAhead(int from, CancelToken cancel);
+
     // The live mix to the engine as gains over the current stems.
     void pushMix();
     void editMix(const QString &stem, const std::function<void(StemSetting &)> &change);
@@ -257,6 +310,8 @@ private:
     void prepareNext();
     void save();
     void reportTimeline(const QString &state);
+    void scrobble();
+    void loadWaveform(const Track &track, const std::optional<StemEntry> &entry);
     void setStation(std::optional<Station> station);
     void topUpStation();
     bool activateSession();
@@ -272,6 +327,7 @@ private:
     PlexClient *plex_;
     StemServer *stems_;
     MediaCache *cache_;
+    DecoderPool *decoders_;
     EqController *eq_;
     AudioSession *session_;
     EngineFactory engines_;
@@ -325,4 +381,7 @@ private:
     qint64 scrobbled_ = -1;
     bool resumeAfterInterruption_ = false;
     std::optional<Station> station_;
+    std::weak_ptr<TrackSession> lastOpened_; // under tokenLock_; tests read it
+    // Opens block here while their decoders get ready; the destructor waits for it.
+    QThreadPool openPool_;
 };

@@ -8,8 +8,10 @@
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
+#include "Engine/DecoderPool.h"
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/StemEngine.h"
+#include "Engine/TrackSession.h"
 #include "Playback/PlaybackManager.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
@@ -32,6 +34,20 @@ struct PlaybackProbe {
     static void setSource(PlaybackManager &pm, SourceKind source) { pm.setSource(source); }
     static void setSongMixes(PlaybackManager &pm, const QHash<QString, Mix> &mixes) { pm.songMixes_ = mixes; }
     static const std::optional<QList<QueueItem>> &unshuffled(const PlaybackManager &pm) { return pm.unshuffled_; }
+    static int failures(const PlaybackManager &pm) { return pm.failures_; }
+    static bool finished(const PlaybackManager &pm) { return pm.finished_; }
+    static bool loading(const PlaybackManager &pm) { return pm.loadTask_.has_value(); }
+    static QList<qint64> queuedTokens(const PlaybackManager &pm) { return pm.queued_.keys(); }
+    static std::shared_ptr<TrackSession> lastOpened(PlaybackManager &pm) {
+        std::lock_guard<std::mutex> g(pm.tokenLock_);
+        return pm.lastOpened_.lock();
+    }
+    static void load(PlaybackManager &pm, int index, qint64 positionMs, bool play) { pm.load(index, positionMs, play); }
+    static void onTransition(PlaybackManager &pm, qint64 token) { pm.onTransition(token); }
+    static void onEnded(PlaybackManager &pm, qint64 token) { pm.onEnded(token); }
+    static void onError(PlaybackManager &pm, qint64 token, const QString &message) { pm.onError(token, message); }
+    static std::optional<int> upcomingIndex(const PlaybackManager &pm) { return pm.upcomingIndex(); }
+    static int fadeMs(const PlaybackManager &pm, const Track &into) { return pm.fadeMs(into); }
 };
 
 class PlaybackFixture : public ::testing::Test {
@@ -48,6 +64,11 @@ protected:
     }
     void TearDown() override {
         pm.reset();
+        // Released decoders close their sources (the cache's release) as their threads end.
+        if (pool) {
+            EXPECT_TRUE(pool->waitIdle(std::chrono::seconds(20)));
+        }
+        pool.reset();
         eq.reset();
         stems.reset();
         plex.reset();
@@ -63,12 +84,14 @@ protected:
             stems = std::make_unique<StemServer>(http.get(), settings.get(), tmp.path());
         if (!eq)
             eq = std::make_unique<EqController>(tmp.path(), &session);
+        if (!pool)
+            pool = std::make_unique<DecoderPool>();
     }
 
     PlaybackManager &make() {
         services();
         pm.reset();
-        pm = std::make_unique<PlaybackManager>(settings.get(), plex.get(), stems.get(), cache.get(), eq.get(),
+        pm = std::make_unique<PlaybackManager>(settings.get(), plex.get(), stems.get(), cache.get(), pool.get(), eq.get(),
                                                tmp.path(), engines(), &session);
         return *pm;
     }
@@ -120,6 +143,7 @@ protected:
     std::unique_ptr<PlexClient> plex;
     std::unique_ptr<StemServer> stems;
     std::unique_ptr<EqController> eq;
+    std::unique_ptr<DecoderPool> pool;
     std::unique_ptr<PlaybackManager> pm;
     std::vector<ManualAudioOutput *> outputs; // owned by their engines
     int enginesBuilt = 0;
