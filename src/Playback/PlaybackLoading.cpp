@@ -359,7 +359,14 @@ void PlaybackManager::prepareNext() {
         return;
     CancelToken cancel;
     nextTask_ = cancel;
-    preOpen(queue_[*upcoming], *upcoming, cancel); // runs on; it polls, opens, then precaches
+    // Polls, opens, then precaches; started from the event loop like a load.
+    QMetaObject::invokeMethod(
+        this,
+        [this, item = queue_[*upcoming], upcoming = *upcoming, cancel] {
+            if (!cancel.isCancelled())
+                preOpen(item, upcoming, cancel);
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> PlaybackManager::preOpen(QueueItem item, int upcoming, CancelToken cancel) {

@@ -634,7 +634,14 @@ void PlaybackManager::load(int index, qint64 positionMs, bool play) {
 
     CancelToken cancel;
     loadTask_ = cancel;
-    runLoad(item, positionMs, index, play, cancel); // runs on; its result comes back here
+    // Started from the event loop: load returns before any outcome, even one that is ready at once.
+    QMetaObject::invokeMethod(
+        this,
+        [this, item, positionMs, index, play, cancel] {
+            if (!cancel.isCancelled())
+                runLoad(item, positionMs, index, play, cancel);
+        },
+        Qt::QueuedConnection);
 }
 
 Mix PlaybackManager::startMix(const QueueItem &item) {

@@ -106,6 +106,13 @@ protected:
         return t;
     }
 
+    // A song with neither a part nor stems: its opening fails at once.
+    static Track noFile(int n) {
+        Track t = track(n);
+        t.partKey.reset();
+        return t;
+    }
+
     // Stems of a song on the fake stem server: name -> local file. Answers the entry's key.
     QString addStems(Track &t, const QList<QPair<QString, QString>> &files) {
         const QString key = QStringLiteral("Artist/Album/") + t.title;

@@ -14,6 +14,8 @@
 #include "Engine/TrackSession.h"
 #include "Playback/PlaybackManager.h"
 #include "Plex/PlexClient.h"
+#include "Plex/ServerList.h"
+#include "support/FakePeer.h"
 #include "Stems/StemServer.h"
 #include "support/TestUtil.h"
 
@@ -37,7 +39,13 @@ struct PlaybackProbe {
     static int failures(const PlaybackManager &pm) { return pm.failures_; }
     static bool finished(const PlaybackManager &pm) { return pm.finished_; }
     static bool loading(const PlaybackManager &pm) { return pm.loadTask_.has_value(); }
-    static QList<qint64> queuedTokens(const PlaybackManager &pm) { return pm.queued_.keys(); }
+    static QList<qint64> queuedUids(const PlaybackManager &pm) {
+        QList<qint64> out;
+        for (const auto &q : pm.queued_)
+            out << q.uid;
+        return out;
+    }
+    static void setQueued(PlaybackManager &pm, qint64 token, qint64 uid) { pm.queued_.insert(token, {uid, std::nullopt}); }
     static std::shared_ptr<TrackSession> lastOpened(PlaybackManager &pm) {
         std::lock_guard<std::mutex> g(pm.tokenLock_);
         return pm.lastOpened_.lock();
@@ -76,8 +84,22 @@ protected:
         AppActivity::resetForTests();
     }
 
-    // Services made on first use, so a test can write files and settings before.
+    // Services made on first use, so a test can write files and settings before. Without a stored
+    // media server, one that never answers: the songs' opening stays under way while a test looks.
     void services() {
+        if (ServerList::servers(*settings).isEmpty()) {
+            silent.route("*", "/*", [](const FakeRequest &) {
+                FakeResponse r;
+                r.blackHole = true;
+                return r;
+            });
+            MediaServer s;
+            s.name = QStringLiteral("Silent");
+            s.url = silent.base().toString();
+            s.token = QStringLiteral("silent-token");
+            s.sections = {QStringLiteral("1")};
+            ServerList::setServers(*settings, {s});
+        }
         if (!plex)
             plex = std::make_unique<PlexClient>(http.get(), settings.get());
         if (!stems)
@@ -113,6 +135,7 @@ protected:
         if (!album.isEmpty())
             t.albumKey = album;
         t.durationMs = 200000;
+        t.partKey = QStringLiteral("/library/parts/%1/1/file.flac").arg(n);
         return t;
     }
     static QList<Track> tracks(int count) {
@@ -135,6 +158,7 @@ protected:
     }
 
     QTemporaryDir tmp;
+    FakePeer silent;
     MemorySecretStore secrets;
     AudioSession session;
     std::unique_ptr<Settings> settings;

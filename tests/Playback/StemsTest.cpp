@@ -100,6 +100,7 @@ TEST_F(CachedStems, PlayableOfflineAndHasStems) {
     plain.partId = 2;
     plain.partSize = 3000;
     Track noPart = track(3);
+    noPart.partKey.reset();
 
     EXPECT_TRUE(p.hasStems(withStems));
     EXPECT_FALSE(p.hasStems(plain));
