@@ -72,9 +72,10 @@ protected:
     }
     void TearDown() override {
         pm.reset();
-        // Released decoders close their sources (the cache's release) as their threads end.
+        // Released decoders close their sources (the cache's release) as their threads end. An open that
+        // finished as the player went hands its session back through the event loop, which must run.
         if (pool) {
-            EXPECT_TRUE(pool->waitIdle(std::chrono::seconds(20)));
+            EXPECT_TRUE(testutil::spinUntil([&] { return pool->waitIdle(std::chrono::milliseconds(5)); }, 20000));
         }
         pool.reset();
         eq.reset();
