@@ -183,3 +183,51 @@ TEST_F(EngineFixture, StretchedPullAndHandOverAllocateNothingThroughACrossfade) 
     EXPECT_EQ(pullAllocations.load(), 0);
     EXPECT_EQ(mixerAllocations.load(), 0);
 }
+
+// The four listener events cross to this thread through the preallocated queue: a gapless hand-over, an
+// end with nothing to follow and a failure are each posted by the mixer without allocating.
+TEST_F(EngineFixture, EndHandOverAndErrorEventsAllocateNothingOnTheMixer) {
+    QStringList names{"s0", "s1"};
+    auto first = memory(1, names, {sine(220, 0.5), sine(330, 0.5)});
+    auto second = memory(2, names, {sine(440, 0.5), sine(550, 0.5)});
+    makeEngine();
+    engine->load(std::move(first), true);
+    engine->queueNext(std::move(second), 0);
+    ASSERT_EQ(render(8192).size(), 2u * 8192);
+
+    std::vector<float> buf(2 * 1024);
+    const auto pullUntil = [&](const std::function<bool()> &done) {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired()) {
+            const qint64 n = output->pull(buf.data(), 1024);
+            engine->wake();
+            QCoreApplication::processEvents();
+            if (n == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    mixerAllocations = 0;
+    armed = true;
+    ASSERT_TRUE(pullUntil([&] { return listener->count(EngineEvent::transition) >= 1; }));
+    ASSERT_TRUE(pullUntil([&] { return listener->count(EngineEvent::ended) >= 1; }));
+    armed = false;
+    EXPECT_EQ(listener->of(EngineEvent::transition)[0].token, 2);
+    EXPECT_EQ(listener->of(EngineEvent::ended)[0].token, 2);
+    EXPECT_EQ(mixerAllocations.load(), 0) << "through the hand-over and the end";
+
+    // A stem that fails while playing.
+    auto failing = std::make_shared<BufferSource>(44100, sine(660, 2.0), BufferSource::Mode::scripted, 44100);
+    std::vector<std::shared_ptr<StemSource>> sources{failing};
+    engine->load(std::make_shared<TrackSession>(3, QStringList{"s0"}, std::move(sources)), true);
+    failing->feed(20000);
+    ASSERT_EQ(render(8192).size(), 2u * 8192);
+    mixerAllocations = 0;
+    armed = true;
+    failing->fail(QStringLiteral("the file went away"));
+    ASSERT_TRUE(pullUntil([&] { return listener->count(EngineEvent::error) >= 1; }));
+    armed = false;
+    EXPECT_EQ(listener->of(EngineEvent::error)[0].token, 3);
+    EXPECT_EQ(listener->of(EngineEvent::error)[0].message, "the file went away");
+    EXPECT_EQ(mixerAllocations.load(), 0) << "through the failure";
+}
