@@ -1,5 +1,5 @@
 #include "UI/Orientation.h"
-#include "UI/Delays.h"
+#include "Core/Delays.h"
 
 Orientation::Orientation(Delays &delays, QObject *parent) : QObject(parent), delays_(delays) {}
 

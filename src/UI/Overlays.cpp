@@ -1,5 +1,5 @@
 #include "UI/Overlays.h"
-#include "UI/Delays.h"
+#include "Core/Delays.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>

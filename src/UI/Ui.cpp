@@ -1,7 +1,7 @@
 #include "UI/Ui.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "UI/Delays.h"
+#include "Core/Delays.h"
 #include "UI/Orientation.h"
 #include "UI/Overlays.h"
 #include "UI/PlayerPort.h"

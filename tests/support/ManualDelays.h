@@ -1,6 +1,6 @@
 #pragma once
 // Delays that run only when a test advances the clock: timing tests without sleeping. Test thread.
-#include "UI/Delays.h"
+#include "Core/Delays.h"
 
 #include <QPointer>
 #include <algorithm>

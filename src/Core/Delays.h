@@ -1,5 +1,5 @@
 #pragma once
-// The UI's one source of delayed work (toast holds, one-at-a-time presentation, orientation locks).
+// The one source of delayed work (toast holds, orientation locks, the home probe's re-probe).
 // GUI thread.
 #include <QObject>
 #include <functional>

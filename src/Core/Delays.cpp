@@ -1,4 +1,4 @@
-#include "UI/Delays.h"
+#include "Core/Delays.h"
 
 #include <QTimer>
 
