@@ -28,7 +28,7 @@ std::optional<CacheMeta> CacheMeta::decode(const QByteArray &json) {
     const auto access = integer(o.value(QLatin1String("access")));
     const QJsonValue bits = o.value(QLatin1String("bits"));
     const QJsonValue pinned = o.value(QLatin1String("pinned"));
-    if (!length || !access || !bits.isString() || !pinned.isBool())
+    if (!length || !access || !bits.isString() || !pinned.isBool() || *length < -1 || *length > maxLength)
         return std::nullopt;
     CacheMeta m;
     m.length = *length;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr qint64 B = CachedResource::blockSize;
 
-qint64 blocksFor(qint64 length) { return length <= 0 ? 0 : (length + B - 1) / B; }
+qint64 blocksFor(qint64 length) { return CachedResource::blocksFor(length); }
 
 [[noreturn]] void raise(const char *message) { throw MediaError(QString::fromLatin1(message)); }
 
@@ -67,8 +67,8 @@ CachedResource::~CachedResource() {
 
 void CachedResource::restore(qint64 length, const Bits &bits, bool pinned) {
     std::lock_guard g(mutex_);
-    length_ = length < 0 ? -1 : length;
-    bits_ = bits;
+    length_ = length < 0 || length > CacheMeta::maxLength ? -1 : length;
+    bits_ = length_ < 0 && length >= 0 ? Bits() : bits;
     if (length_ >= 0)
         bits_.truncate(blocksFor(length_));
     pinned_ = pinned;
@@ -238,7 +238,8 @@ void CachedResource::beginFetch(Fetching &f) {
     f.from = from;
     f.end = end;
 
-    f.transfer = cache_->net_->get(req);
+    const MediaCache::Timing &t = cache_->timing;
+    f.transfer = cache_->net_->get(req, {t.fetchDeadlineMs, t.paceWindowMs, t.minBytesPerSec});
     {
         std::lock_guard g(mutex_);
         if (closed_)
@@ -284,8 +285,13 @@ void CachedResource::receiveFetch(Fetching &f) {
             if (range->first != from)
                 raise("server sent the wrong range");
             total = range->total;
-        } else if (!head.contentRange.isEmpty() || head.contentLength != end - from) {
+        } else if (!head.contentRange.isEmpty()) {
             raise("server sent the wrong range"); // nothing tells which bytes these are
+        } else if (head.contentLength != end - from) {
+            std::lock_guard g(mutex_);
+            if (length_ < 0)
+                raise("server sent no length");
+            raise("server sent the wrong range");
         }
         bodyStart = from;
         firstBlock = run.lo;
@@ -295,13 +301,10 @@ void CachedResource::receiveFetch(Fetching &f) {
 
     // A whole-file answer of unknown size: its length is the body's, known only at its end.
     QByteArray pending;
+    bool streamed = false;
     if (wholeFile && total < 0) {
-        QByteArray chunk;
-        while (transfer->take(&chunk))
-            pending += chunk;
-        if (transfer->error() != QNetworkReply::NoError)
-            raise("connection ended early");
-        total = pending.size();
+        total = streamUnknownLength(*transfer, transportError);
+        streamed = true;
     }
     if (total >= 0)
         learnLength(total);
@@ -320,6 +323,10 @@ void CachedResource::receiveFetch(Fetching &f) {
     for (qint64 i = firstBlock; i <= lastToStore; ++i) {
         const qint64 blockStart = i * B;
         const qint64 blockEnd = qMin(blockStart + B, known);
+        if (streamed) {
+            storeBlock(i, known, nullptr, 0, i == lastToStore); // already in the data file
+            continue;
+        }
         while (pendingAt + (pending.size() - pos) < blockEnd) {
             QByteArray chunk;
             if (!transfer->take(&chunk)) {
@@ -341,7 +348,43 @@ void CachedResource::receiveFetch(Fetching &f) {
     }
 }
 
+qint64 CachedResource::streamUnknownLength(MediaTransfer &transfer,
+                                           const std::function<std::exception_ptr()> &transportError) {
+    // Written block by block, never held whole: the body may be endless. Its blocks are marked only
+    // once its end gives the length; until then they are bytes on disk that nothing vouches for.
+    const qint64 most = qMin(CacheMeta::maxLength, qMax<qint64>(cache_->limit(), B));
+    QByteArray pending;
+    qint64 at = 0; // file offset of pending[0]
+    QByteArray chunk;
+    while (transfer.take(&chunk)) {
+        pending += chunk;
+        if (at + pending.size() > most) {
+            transfer.abort();
+            raise("media too large for the cache");
+        }
+        const qint64 whole = pending.size() / B * B;
+        if (whole > 0) {
+            pwriteAll(pending.constData(), whole, at);
+            pending.remove(0, whole);
+            at += whole;
+        }
+        std::lock_guard g(mutex_);
+        if (closed_)
+            raise("closed");
+    }
+    if (transfer.error() != QNetworkReply::NoError) {
+        if (transfer.aborted() || transfer.timedOut())
+            std::rethrow_exception(transportError());
+        raise("connection ended early");
+    }
+    if (!pending.isEmpty())
+        pwriteAll(pending.constData(), pending.size(), at);
+    return at + pending.size();
+}
+
 void CachedResource::learnLength(qint64 length) {
+    if (length > CacheMeta::maxLength)
+        raise("server stated an impossible length");
     {
         std::lock_guard g(mutex_);
         if (length == length_)
@@ -371,7 +414,7 @@ void CachedResource::storeBlock(qint64 i, qint64 basedOn, const char *data, qint
             raise("media changed on the server");
         have = bits_.has(i);
     }
-    if (!have)
+    if (!have && data)
         pwriteAll(data, size, i * B);
     bool save = false;
     {

@@ -50,6 +50,8 @@ public:
     bool isComplete() const;
     // Known length, -1 while unknown; never fetches.
     qint64 knownLength() const;
+    // Blocks of a file `length` bytes long (0 to CacheMeta::maxLength).
+    static qint64 blocksFor(qint64 length) { return length <= 0 ? 0 : (length + blockSize - 1) / blockSize; }
 
 private:
     friend class MediaCache;
@@ -88,6 +90,8 @@ private:
     void receiveFetch(Fetching &f);
     void endFetch(Fetching &f, std::exception_ptr error);
     void learnLength(qint64 length);
+    // A body of unknown length, written to the data file as it arrives; answers its length.
+    qint64 streamUnknownLength(MediaTransfer &transfer, const std::function<std::exception_ptr()> &transportError);
     void storeBlock(qint64 i, qint64 basedOn, const char *data, qint64 size, bool lastOfFetch);
     // Writes the metadata now (pin, unpin, close, a changed file).
     void saveMeta(bool final = false, bool syncData = false);

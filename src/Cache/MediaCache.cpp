@@ -105,8 +105,8 @@ bool MediaCache::isComplete(const QString &key) {
     const std::optional<CacheMeta> m = CacheMeta::read(metaPath(id));
     if (!m || m->length < 0)
         return false;
-    const qint64 blocks = (m->length + CachedResource::blockSize - 1) / CachedResource::blockSize;
-    return Bits::fromBase64(m->bits).count() >= blocks && QFile::exists(dataPath(id));
+    // The saved length is within CacheMeta::maxLength, so the block count cannot overflow.
+    return Bits::fromBase64(m->bits).count() >= CachedResource::blocksFor(m->length) && QFile::exists(dataPath(id));
 }
 
 void MediaCache::unpin(const QString &key) {

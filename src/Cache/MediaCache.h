@@ -38,7 +38,12 @@ public:
     struct Timing {
         int waitSliceMs = 1000;    // a reader re-checks a claimed block this often
         int waitLimitMs = 60000;   // ...and gives up after this much waiting
-        int requestTimeoutMs = 60000;
+        int requestTimeoutMs = 60000; // longest wait without a byte
+        // A fetch fails as timed out after this long in all, or when it brings fewer than
+        // minBytesPerSec on average over a window: a trickling server must not stall playback.
+        int fetchDeadlineMs = 600000;
+        int paceWindowMs = 10000;
+        qint64 minBytesPerSec = 8192;
     };
 
     // Takes over `session` (see MediaNet); null makes one. `limitBytes` is asked at every trim.

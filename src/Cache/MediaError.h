@@ -10,7 +10,7 @@ public:
 
     // "HTTP <status> fetching media from <host>[:<port>]<path>"
     static MediaError httpStatus(int status, const QUrl &url);
-    // Host ("?" when none), ":" and the port when the URL names one, and the path; never the query,
-    // which may carry a token.
+    // Host ("?" when none), ":" and the port when the URL names one, and the decoded path; never the
+    // query, which may carry a token.
     static QString where(const QUrl &url);
 };

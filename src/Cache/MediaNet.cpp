@@ -36,8 +36,9 @@ MediaNet::~MediaNet() {
     delete worker_;
 }
 
-std::shared_ptr<MediaTransfer> MediaNet::get(const QNetworkRequest &request) {
-    std::shared_ptr<MediaTransfer> t(new MediaTransfer(this, request));
+std::shared_ptr<MediaTransfer> MediaNet::get(QNetworkRequest request, MediaTransfer::Pace pace) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    std::shared_ptr<MediaTransfer> t(new MediaTransfer(this, request, pace));
     // Hand-off to the network thread: the reply is made and read there.
     if (!post([this, t] { t->start(nam_); }))
         t->endWithoutAnswer();

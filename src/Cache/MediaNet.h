@@ -1,6 +1,8 @@
 #pragma once
 // The media network thread: one long-lived QNetworkAccessManager on a thread of its own with an
 // event loop, so media fetches never wait on (or stall) the GUI thread. Any thread.
+#include "Cache/MediaTransfer.h"
+
 #include <QNetworkRequest>
 #include <QThread>
 #include <deque>
@@ -22,8 +24,9 @@ public:
     MediaNet(const MediaNet &) = delete;
     MediaNet &operator=(const MediaNet &) = delete;
 
-    // Starts a GET on the network thread; the caller reads the answer from the transfer.
-    std::shared_ptr<MediaTransfer> get(const QNetworkRequest &request);
+    // Starts a GET on the network thread; the caller reads the answer from the transfer. Redirects
+    // are followed within the request's origin only: media addresses carry tokens.
+    std::shared_ptr<MediaTransfer> get(QNetworkRequest request, MediaTransfer::Pace pace = {});
     // Runs `fn` on the network thread; false (and `fn` dropped) once the thread has stopped.
     bool post(std::function<void()> fn);
 

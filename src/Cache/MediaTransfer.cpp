@@ -1,7 +1,9 @@
 #include "Cache/MediaTransfer.h"
 #include "Cache/MediaNet.h"
 
+#include <QDateTime>
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 bool MediaTransfer::waitHead(Head *head) {
     std::unique_lock lk(mutex_);
@@ -84,6 +86,38 @@ void MediaTransfer::start(QNetworkAccessManager *nam) {
     auto self = shared_from_this();
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [self] { self->onData(); });
     QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->onFinished(); });
+    // Qt's transfer time-out restarts on every byte, so a server trickling data would hold the reader
+    // for ever: the pace is checked on a clock of its own, which dies with the reply.
+    if (pace_.deadlineMs > 0 || (pace_.windowMs > 0 && pace_.minBytesPerSec > 0)) {
+        startedMs_ = QDateTime::currentMSecsSinceEpoch();
+        auto *clock = new QTimer(reply);
+        const int tick = pace_.windowMs > 0 ? qMax(1, pace_.windowMs / 4) : pace_.deadlineMs;
+        clock->start(pace_.deadlineMs > 0 ? qMin(tick, pace_.deadlineMs) : tick);
+        QObject::connect(clock, &QTimer::timeout, reply, [self] { self->checkPace(); });
+    }
+}
+
+void MediaTransfer::checkPace() {
+    QNetworkReply *reply = reply_;
+    if (!reply || reply->isFinished())
+        return;
+    bool slow = false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    {
+        std::lock_guard g(mutex_);
+        if (pace_.deadlineMs > 0 && now - startedMs_ >= pace_.deadlineMs)
+            slow = true;
+        const qint64 span = now - windowStartMs_;
+        if (headSet_ && pace_.windowMs > 0 && pace_.minBytesPerSec > 0 && span >= pace_.windowMs) {
+            if (!pausedInWindow_ && !paused_ && (received_ - windowStart_) * 1000 < pace_.minBytesPerSec * span)
+                slow = true;
+            windowStart_ = received_;
+            windowStartMs_ = now;
+            pausedInWindow_ = paused_;
+        }
+    }
+    if (slow)
+        reply->abort(); // seen as a time-out: abortRequested_ stays clear
 }
 
 void MediaTransfer::endWithoutAnswer() {
@@ -103,6 +137,8 @@ void MediaTransfer::captureHead(QNetworkReply *reply) {
     if (!status.isValid())
         return;
     headSet_ = true;
+    windowStart_ = received_;
+    windowStartMs_ = QDateTime::currentMSecsSinceEpoch();
     head_.status = status.toInt();
     head_.contentRange = reply->rawHeader("Content-Range");
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -118,6 +154,7 @@ void MediaTransfer::onData() {
         captureHead(reply);
         if (buffered_ >= maxBuffered) {
             paused_ = true; // the asking thread resumes us once it has drained enough
+            pausedInWindow_ = true;
             return;
         }
     }
@@ -125,6 +162,7 @@ void MediaTransfer::onData() {
     {
         std::lock_guard g(mutex_);
         if (!chunk.isEmpty()) {
+            received_ += chunk.size();
             buffered_ += chunk.size();
             chunks_.push_back(std::move(chunk));
         }

@@ -83,6 +83,7 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     struct Flags {
         bool timedOut = false;
         bool cancelled = false;
+        bool tooLarge = false;
     };
     auto flags = std::make_shared<Flags>();
     const int idleMs = request.timeoutMs > 0 ? request.timeoutMs : requestTimeoutMs_;
@@ -102,6 +103,19 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     connect(reply, &QNetworkReply::downloadProgress, idle, progress);
     connect(reply, &QNetworkReply::uploadProgress, idle, progress);
     connect(reply, &QNetworkReply::metaDataChanged, idle, progress);
+    // Every answer is held and decoded whole: a server must not make it endless.
+    auto oversize = [reply, flags](qint64 bytes) {
+        if (bytes <= maxAnswerBytes || reply->isFinished())
+            return;
+        flags->tooLarge = true;
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::downloadProgress, reply, [oversize](qint64 received, qint64) { oversize(received); });
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, oversize] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            oversize(length.toLongLong());
+    });
     if (idleMs > 0)
         idle->start(idleMs);
     whole->start(resourceTimeoutMs);
@@ -119,7 +133,12 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
 
     const QNetworkReply::NetworkError err = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (err != QNetworkReply::NoError && !(isStatusError(err) && statusAttr.isValid())) {
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    // A 2xx with an error is a body Qt could not decode (a corrupt or bomb-sized gzip): no answer.
+    const bool statusAnswer = isStatusError(err) && statusAttr.isValid() && (status < 200 || status > 299);
+    if (err != QNetworkReply::NoError && !statusAnswer) {
+        if (flags->tooLarge)
+            throw TransportError::of(err, false, request.url, QStringLiteral("The server's answer is too large."));
         if (flags->cancelled || (err == QNetworkReply::OperationCanceledError && !flags->timedOut))
             throw CancelledError();
         const QString text = TransportError::text(err, flags->timedOut);
@@ -127,7 +146,7 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
         throw TransportError::of(err, flags->timedOut, request.url);
     }
     HttpResponse out;
-    out.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    out.status = status;
     out.headers = reply->rawHeaderPairs();
     out.body = reply->readAll();
     out.url = reply->url();

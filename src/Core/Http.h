@@ -39,6 +39,9 @@ public:
     QString cacheFile(const HttpRequest &request) const;
     int requestTimeoutMs() const { return requestTimeoutMs_; }
     static constexpr int resourceTimeoutMs = 3600 * 1000;
+    // The largest answer taken (64 MB, far above a page of a thousand items); a larger one fails with
+    // a TransportError.
+    static constexpr qint64 maxAnswerBytes = qint64(64) << 20;
 
     // "HTTP <status> from <host>" ("server" when the address has no host).
     static QString statusMessage(int status, const QUrl &url);

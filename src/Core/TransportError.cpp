@@ -20,13 +20,16 @@ QString TransportError::text(QNetworkReply::NetworkError e, bool timedOut) {
         return QStringLiteral("Too many HTTP redirects.");
     case QNetworkReply::ProtocolUnknownError:
         return QStringLiteral("Unsupported URL.");
+    case QNetworkReply::UnknownContentError:
+        return QStringLiteral("The server's answer could not be decoded.");
     default:
         return QStringLiteral("A network error occurred.");
     }
 }
 
-TransportError TransportError::of(QNetworkReply::NetworkError kind, bool timedOut, const QUrl &url) {
+TransportError TransportError::of(QNetworkReply::NetworkError kind, bool timedOut, const QUrl &url,
+                                  const QString &words) {
     return TransportError(timedOut ? QNetworkReply::TimeoutError : kind, timedOut,
-                          text(kind, timedOut) + QStringLiteral(" (") + Url::describe(url.adjusted(QUrl::RemovePath)) +
+                          (words.isEmpty() ? text(kind, timedOut) : words) + QStringLiteral(" (") + Url::describe(url.adjusted(QUrl::RemovePath)) +
                               u')');
 }

@@ -11,8 +11,9 @@ public:
         : AppError(std::move(message)), kind_(kind), timedOut_(timedOut) {}
     // The listener-facing words for a failure of this kind.
     static QString text(QNetworkReply::NetworkError kind, bool timedOut);
-    // The error of a request to `url` that failed so: its words and "(host:port)".
-    static TransportError of(QNetworkReply::NetworkError kind, bool timedOut, const QUrl &url);
+    // The error of a request to `url` that failed so: its words (or `words`) and "(host:port)".
+    static TransportError of(QNetworkReply::NetworkError kind, bool timedOut, const QUrl &url,
+                             const QString &words = {});
     QNetworkReply::NetworkError kind() const noexcept { return kind_; }
     bool timedOut() const noexcept { return timedOut_; }
 

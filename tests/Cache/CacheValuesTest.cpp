@@ -87,7 +87,8 @@ TEST(MediaErrorText, NamesHostPortAndPathOnly) {
         const char *url, *text;
     } cases[] = {
         {"http://plex.local:32400/library/parts/1/file.flac?X-Plex-Token=abc", "HTTP 404 fetching media from plex.local:32400/library/parts/1/file.flac"},
-        {"https://media.example/a%20b.flac?api_key=k", "HTTP 404 fetching media from media.example/a%20b.flac"},
+        {"https://media.example/a%20b.flac?api_key=k", "HTTP 404 fetching media from media.example/a b.flac"},
+        {"http://h:1/Music/01%20Song%20%231.flac", "HTTP 404 fetching media from h:1/Music/01 Song #1.flac"},
         {"file.flac", "HTTP 404 fetching media from ?file.flac"},
     };
     for (const auto &c : cases)

@@ -101,12 +101,39 @@ TEST_F(Resource, PartialAnswerWithoutTotalRaisesAndFreesItsClaims) {
     cache->release(r);
 }
 
+TEST_F(Resource, PartialAnswerWithoutContentRangeTellsWhatIsMissing) {
+    const QByteArray src = serve("/a.flac", 1000000);
+    // Fewer bytes than asked and no Content-Range: nothing tells the length, nor which bytes these are.
+    peer.route("*", "/a.flac", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::code(206);
+        r.body = QByteArray(1000, 'x');
+        return r;
+    });
+    auto r = open("k", "/a.flac");
+    EXPECT_EQ(errorOf([&] { readBytes(*r, 0, 10); }), "server sent no length");
+    peer.serveFile("/a.flac", files["/a.flac"]);
+    EXPECT_EQ(readBytes(*r, 0, 10), src.left(10));
+    // With the length known, the same answer is a wrong range.
+    peer.route("*", "/a.flac", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::code(206);
+        r.body = QByteArray(1000, 'x');
+        return r;
+    });
+    EXPECT_EQ(errorOf([&] { readBytes(*r, 900000, 10); }), "server sent the wrong range");
+    cache->release(r);
+}
+
 TEST_F(Resource, HttpErrorNamesHostPortAndPathButNoQuery) {
     auto r = open("k", "/missing.flac?X-Token=secret");
     const QString msg = errorOf([&] { readBytes(*r, 0, 10); });
     EXPECT_EQ(msg, QStringLiteral("HTTP 404 fetching media from 127.0.0.1:%1/missing.flac").arg(peer.port()));
     EXPECT_FALSE(msg.contains("secret"));
     cache->release(r);
+    // The path as the listener reads it, not as it travels.
+    auto song = open("s", "/Music/01%20Song.flac");
+    EXPECT_EQ(errorOf([&] { readBytes(*song, 0, 10); }),
+              QStringLiteral("HTTP 404 fetching media from 127.0.0.1:%1/Music/01 Song.flac").arg(peer.port()));
+    cache->release(song);
 }
 
 TEST_F(Resource, NoUrlRaises) {

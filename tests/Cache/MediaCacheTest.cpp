@@ -102,6 +102,18 @@ TEST_F(Store, IsComplete) {
     plant(mediaDir(), "nodata", 100000, 2, false, 1);
     QFile::remove(mediaDir() + "/" + MediaCache::idFor("nodata") + ".data");
     plant(mediaDir(), "unknown", -1, 0, false, 1);
+    // Lengths whose block count would overflow (the largest integer below 2^63 a double holds) or
+    // past any real file: never complete, and an open resource does not believe them either.
+    plant(mediaDir(), "huge", 9223372036854774784, 0, false, 1);
+    plant(mediaDir(), "past", (qint64(1) << 40) + 1, 0, false, 1);
+    EXPECT_FALSE(cache->isComplete("huge"));
+    EXPECT_FALSE(cache->isComplete("past"));
+    for (const char *key : {"huge", "past"}) {
+        auto h = cache->acquire(key, {});
+        EXPECT_FALSE(h->isComplete()) << key;
+        EXPECT_EQ(h->knownLength(), -1) << key;
+        cache->release(h);
+    }
     EXPECT_TRUE(cache->isComplete("empty"));
     EXPECT_TRUE(cache->isComplete("full"));
     EXPECT_FALSE(cache->isComplete("half"));

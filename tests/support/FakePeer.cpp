@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <stdexcept>
+#include <utility>
 
 static QPair<QByteArray, QByteArray> hdr(const QByteArray &a, const QByteArray &b) { return {a, b}; }
 
@@ -161,16 +162,27 @@ private:
             head += h.first + ": " + h.second + "\r\n";
             hasLength |= h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
         }
-        if (!hasLength)
-            head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        if (r.noLength)
+            head += "Connection: close\r\n";
+        else if (!hasLength)
+            head += "Content-Length: " + QByteArray::number(body.size() + qMax<qint64>(r.streamBytes, 0)) + "\r\n";
         head += "\r\n";
         if (req.method == "HEAD")
             body.clear();
-        cut_ = r.cutAfter >= 0 && r.cutAfter < body.size();
-        if (cut_)
+        streamLeft_ = req.method == "HEAD" ? 0 : qMax<qint64>(r.streamBytes, 0);
+        cut_ = r.cutAfter >= 0 && r.cutAfter < body.size() + streamLeft_;
+        if (cut_ && r.cutAfter < body.size()) {
             body.truncate(r.cutAfter);
+            streamLeft_ = 0;
+        } else if (cut_) {
+            streamLeft_ = r.cutAfter - body.size();
+        }
+        cut_ = cut_ || r.noLength; // without a length, the close ends the body
         pending_ = head + body;
+        headLeft_ = head.size();
         throttle_ = r.throttleBytesPerSec;
+        trickleBytes_ = r.trickleEveryMs > 0 ? qMax<qint64>(1, r.trickleBytes) : 0;
+        trickleMs_ = r.trickleEveryMs;
         auto go = [self = QPointer<Conn>(this)] {
             if (self)
                 self->pump();
@@ -185,23 +197,35 @@ private:
     void pump() {
         if (!busy_ || sock_->bytesToWrite() > 0 || waiting_)
             return;
+        if (pending_.isEmpty() && streamLeft_ > 0) {
+            const qint64 n = qMin<qint64>(streamLeft_, 256 * 1024);
+            pending_ = QByteArray(n, 'x');
+            streamLeft_ -= n;
+        }
         if (pending_.isEmpty()) {
             finish();
             return;
         }
-        if (throttle_ <= 0) {
-            sock_->write(pending_);
+        if (throttle_ <= 0 && trickleBytes_ <= 0) {
+            write(pending_);
             pending_.clear();
             return;
         }
-        const qint64 slice = qMax<qint64>(1, throttle_ / 20);
-        sock_->write(pending_.left(slice));
+        // A trickle sends the head whole: only the body drips.
+        const qint64 slice = trickleBytes_ > 0 ? trickleBytes_ + std::exchange(headLeft_, 0)
+                                               : qMax<qint64>(1, throttle_ / 20);
+        write(pending_.left(slice));
         pending_.remove(0, slice);
         waiting_ = true;
-        QTimer::singleShot(50, this, [this] {
+        QTimer::singleShot(trickleBytes_ > 0 ? trickleMs_ : 50, this, [this] {
             waiting_ = false;
             pump();
         });
+    }
+
+    void write(const QByteArray &bytes) {
+        peer_->noteSent(bytes.size());
+        sock_->write(bytes);
     }
 
     void finish() {
@@ -224,6 +248,10 @@ private:
     QByteArray buf_;
     QByteArray pending_;
     qint64 throttle_ = 0;
+    qint64 streamLeft_ = 0;
+    qint64 trickleBytes_ = 0;
+    int trickleMs_ = 0;
+    qint64 headLeft_ = 0;
     bool busy_ = false;
     bool cut_ = false;
     bool waiting_ = false;
@@ -340,6 +368,16 @@ void FakePeer::clearRequests() {
 std::vector<FakeRequest> FakePeer::aborted() const {
     std::lock_guard g(mutex_);
     return aborted_;
+}
+
+qint64 FakePeer::bytesSent() const {
+    std::lock_guard g(mutex_);
+    return sent_;
+}
+
+void FakePeer::noteSent(qint64 bytes) {
+    std::lock_guard g(mutex_);
+    sent_ += bytes;
 }
 
 void FakePeer::noteAborted(const FakeRequest &req) {

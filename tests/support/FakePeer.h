@@ -39,6 +39,11 @@ struct FakeResponse {
     qint64 throttleBytesPerSec = 0;  // 0: as fast as the socket takes it
     bool ignoreRange = false;        // with `file`: answer 200 with the whole file whatever was asked
     bool hideTotal = false;          // with `file`: Content-Range ends in "/*"
+    // Hostile answers, each bounded so the peer stops by itself:
+    qint64 streamBytes = 0;          // after `body`, this many filler bytes, written as the client takes them
+    bool noLength = false;           // no Content-Length: the body runs until the peer closes
+    qint64 trickleBytes = 0;         // with trickleEveryMs: send the head, then the body this many bytes at a time...
+    int trickleEveryMs = 0;          // ...this often
 
     static FakeResponse json(const QByteArray &body, int status = 200);
     static FakeResponse text(const QByteArray &body, int status = 200);
@@ -74,6 +79,8 @@ public:
     // Requests whose client closed the connection before their answer was fully sent.
     std::vector<FakeRequest> aborted() const;
     void clearRequests(); // and the aborted ones
+    // Answer bytes (head and body) handed to sockets so far.
+    qint64 bytesSent() const;
 
     // Stops listening and drops every open connection (a server that went away).
     void stop();
@@ -81,6 +88,7 @@ public:
     // Internal: called on the server thread.
     FakeResponse dispatch(const FakeRequest &req);
     void noteAborted(const FakeRequest &req);
+    void noteSent(qint64 bytes);
 
 private:
     struct Route {
@@ -96,4 +104,5 @@ private:
     std::vector<Route> routes_;
     std::vector<FakeRequest> log_;
     std::vector<FakeRequest> aborted_;
+    qint64 sent_ = 0;
 };
