@@ -17,31 +17,40 @@ QList<EqFilter> EqProfile::chain() const {
     return out;
 }
 
+namespace {
+// JSON has no infinity, and a null would not read back: a gain that is not a finite float is 0 dB, in
+// the file and when read from it.
+float finiteOrZero(double d) {
+    const float f = EqFilter::toFloat(d);
+    return std::isfinite(f) ? f : 0.0f;
+}
+} // namespace
+
 QJsonObject EqProfile::toJson() const {
     QJsonArray g, d, f;
     for (float x : gains)
-        g << EqFilter::jsonFloat(x);
+        g << EqFilter::jsonFloat(finiteOrZero(x));
     for (const OutputDevice &x : devices)
         d << x.toJson();
     for (const EqFilter &x : filters)
-        f << x.toJson();
+        if (x.isFinite())
+            f << x.toJson();
     return QJsonObject{{QStringLiteral("id"), id},          {QStringLiteral("name"), name},
                        {QStringLiteral("gains"), g},        {QStringLiteral("devices"), d},
-                       {QStringLiteral("filters"), f},      {QStringLiteral("preamp"), EqFilter::jsonFloat(preamp)}};
+                       {QStringLiteral("filters"), f},      {QStringLiteral("preamp"), EqFilter::jsonFloat(finiteOrZero(preamp))}};
 }
 
 namespace {
-// Ten bands: padded with zeros or cut; any element that is not a number gives ten zeros.
+// Ten bands: padded with zeros or cut; an element that is not a number is that band's zero, so one
+// bad value never flattens the others.
 QList<float> readGains(const QJsonValue &v) {
     QList<float> out(10, 0.0f);
     if (!v.isArray())
         return out;
     const QJsonArray a = v.toArray();
-    for (const QJsonValue &e : a)
-        if (!e.isDouble())
-            return out;
     for (qsizetype i = 0; i < a.size() && i < 10; ++i)
-        out[i] = EqFilter::toFloat(a.at(i).toDouble());
+        if (a.at(i).isDouble())
+            out[i] = finiteOrZero(a.at(i).toDouble());
     return out;
 }
 } // namespace
@@ -56,7 +65,8 @@ std::optional<EqProfile> EqProfile::fromJson(const QJsonValue &v) {
     p.gains = readGains(o->value(u"gains"));
     p.devices = o->list<OutputDevice>(u"devices");
     p.filters = o->list<EqFilter>(u"filters");
-    p.preamp = EqFilter::toFloat(o->real(u"preamp").value_or(0));
+    p.filters.removeIf([](const EqFilter &f) { return !f.isFinite(); }); // it would do nothing
+    p.preamp = finiteOrZero(o->real(u"preamp").value_or(0));
     return p;
 }
 

@@ -105,6 +105,8 @@ size_t qHash(const EqFilter &f, size_t seed) noexcept {
     return qHashMulti(seed, f.id, int(f.type), f.freq, f.gain, f.q, f.slope, int(f.channel), f.on);
 }
 
+bool EqFilter::isFinite() const { return std::isfinite(freq) && std::isfinite(gain) && std::isfinite(q); }
+
 float EqFilter::toFloat(double d) {
     constexpr double big = std::numeric_limits<float>::max();
     if (d > big)

@@ -40,6 +40,8 @@ struct EqFilter {
     static std::optional<EqFilter> fromJson(const QJsonValue &v);
     // A double read from outside as a float; out-of-range values become infinities rather than undefined.
     static float toFloat(double d);
+    // Frequency, gain and Q are all finite; a filter that is not does nothing and is never stored.
+    bool isFinite() const;
     // A float as the JSON number of its shortest decimal text (0.707f is written 0.707, not 0.7070000171...).
     static double jsonFloat(float v);
 

@@ -114,7 +114,7 @@ TEST(EqState, ReadsLeniently) {
     EXPECT_EQ(s->profiles[1].name, "Profile");
     EXPECT_EQ(s->profiles[1].gains, (QList<float>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(s->profiles[1].devices, (QList<OutputDevice>{{"Headphones", "X"}}));
-    EXPECT_EQ(s->profiles[2].gains, QList<float>(10, 0.0f));
+    EXPECT_EQ(s->profiles[2].gains, (QList<float>{1, 0, 3, 0, 0, 0, 0, 0, 0, 0})); // a bad band alone is zeroed
     ASSERT_EQ(s->profiles[2].filters.size(), 2);
     EXPECT_EQ(s->profiles[2].filters[1].type, FilterType::Notch);
     EXPECT_EQ(s->profiles[3].id.size(), 36);
@@ -124,6 +124,43 @@ TEST(EqState, ReadsLeniently) {
     EXPECT_EQ(EqState::decode(s->encode()), s);
     EXPECT_FALSE(EqState::firstRun().encode().contains("manualId"));
     EXPECT_EQ(EqState::decode(EqState::firstRun().encode()), EqState::firstRun());
+}
+
+TEST(EqState, NonFiniteNumbersNeitherReachTheFileNorSpoilTheOtherBands) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *what;
+        QList<float> gains;
+        QList<float> expect;
+    } cases[] = {
+        {"infinities are the band's zero", {1, inf, -inf, 4, 5, 6, 7, 8, 9, 10}, {1, 0, 0, 4, 5, 6, 7, 8, 9, 10}},
+        {"NaN is the band's zero", {1, 2, nan, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 0, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    for (const auto &c : cases) {
+        EqState s;
+        EqFilter f;
+        f.id = QStringLiteral("f");
+        f.freq = nan;
+        f.gain = inf;
+        f.q = -inf;
+        s.profiles = {EqProfile{QStringLiteral("p"), QStringLiteral("P"), c.gains, {}, {f}, inf}};
+        const QByteArray json = s.encode();
+        EXPECT_FALSE(json.contains("null")) << c.what << ": " << json.constData();
+        const std::optional<EqState> back = EqState::decode(json);
+        ASSERT_TRUE(back.has_value()) << c.what;
+        EXPECT_EQ(back->profiles[0].gains, c.expect) << c.what;
+        EXPECT_EQ(back->profiles[0].preamp, 0.0f) << c.what;
+        EXPECT_TRUE(back->profiles[0].filters.isEmpty()) << c.what << ": a filter that does nothing is not kept";
+    }
+    // Written by hand or by an older build: words, nulls and numbers beyond a float, band by band.
+    const std::optional<EqState> read = EqState::decode(R"({"profiles":[{"id":"p","gains":
+        [1,"inf","nan",5e52,null,-5e52,7,8,9,10],"preamp":1e300,"filters":[{"gain":-1e99},{"id":"ok","gain":2}]}]})");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->profiles[0].gains, (QList<float>{1, 0, 0, 0, 0, 0, 7, 8, 9, 10}));
+    EXPECT_EQ(read->profiles[0].preamp, 0.0f);
+    ASSERT_EQ(read->profiles[0].filters.size(), 1);
+    EXPECT_EQ(read->profiles[0].filters[0].id, "ok");
+    EXPECT_EQ(EqState::decode(read->encode()), read);
 }
 
 TEST(EqState, FirstRunAndPresets) {
