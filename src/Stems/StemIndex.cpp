@@ -1,16 +1,41 @@
 #include "Stems/StemIndex.h"
 
+#include <QRandomGenerator>
 #include <cmath>
+#include <vector>
+
+namespace {
+// Odd and chosen per run, so a server cannot pick paths that all collide.
+const quint64 kBase = QRandomGenerator::system()->generate64() | 1;
+} // namespace
 
 StemIndex::StemIndex(QList<StemEntry> entries, const QStringList &roots) : entries_(std::move(entries)) {
-    bySource_.reserve(entries_.size() * 2);
+    normals_.reserve(entries_.size());
+    byHash_.reserve(entries_.size() * 2);
     for (qsizetype i = 0; i < entries_.size(); ++i) {
-        const QString n = normalForm(entries_[i].source);
-        if (!bySource_.contains(n))
-            bySource_.insert(n, i);
+        normals_.append(normalForm(entries_[i].source));
+        const quint64 h = tailHash(normals_.last());
+        if (lookup(normals_.last(), h) < 0)
+            byHash_.insert(h, i);
     }
     for (const QString &r : roots)
         learn(r);
+}
+
+quint64 StemIndex::tailHash(QStringView text) {
+    quint64 h = 0, power = 1;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        h += quint64(text[i].unicode() + 1) * power;
+        power *= kBase;
+    }
+    return h;
+}
+
+qsizetype StemIndex::lookup(QStringView tail, quint64 hash) const {
+    for (auto it = byHash_.constFind(hash); it != byHash_.cend() && it.key() == hash; ++it)
+        if (normals_[*it].size() == tail.size() && normals_[*it] == tail)
+            return *it;
+    return -1;
 }
 
 QString StemIndex::normalForm(const QString &path) {
@@ -39,12 +64,22 @@ const StemEntry *StemIndex::find(const QString &path, qint64 durationMs) {
     std::lock_guard g(mutex_);
     const QString n = normalForm(path);
 
+    // The hash of every tail, from one walk back from the end: a path with many "/" (the server
+    // chooses it) costs linear time, not a copy and a hash per tail.
+    std::vector<quint64> tails(size_t(n.size()) + 1, 0);
+    quint64 power = 1;
+    for (qsizetype i = n.size() - 1; i >= 0; --i) {
+        tails[size_t(i)] = tails[size_t(i) + 1] + quint64(n[i].unicode() + 1) * power;
+        power *= kBase;
+    }
+    auto find = [&](qsizetype from) { return lookup(QStringView(n).mid(from), tails[size_t(from)]); };
+
     for (const QString &prefix : std::as_const(learned_)) {
         if (!n.startsWith(prefix))
             continue;
-        const auto it = bySource_.constFind(n.mid(prefix.size()));
-        if (it != bySource_.cend())
-            return &entries_[*it];
+        const qsizetype i = find(prefix.size());
+        if (i >= 0)
+            return &entries_[i];
     }
 
     // Tails from the longest down: the text after the 1st, 2nd, ... "/". The whole path is never
@@ -54,9 +89,8 @@ const StemEntry *StemIndex::find(const QString &path, qint64 durationMs) {
         const qsizetype next = n.indexOf(QLatin1Char('/'), slash + 1);
         if (next < 0)
             break; // what is left is the file name alone
-        const auto it = bySource_.constFind(n.mid(slash + 1));
-        if (it != bySource_.cend()) {
-            const StemEntry &e = entries_[*it];
+        if (const qsizetype i = find(slash + 1); i >= 0) {
+            const StemEntry &e = entries_[i];
             // NaN fails the comparison, so an unreadable duration never matches a known length.
             const bool lengthOk = !e.duration || durationMs < 1 || std::abs(*e.duration * 1000.0 - double(durationMs)) < 3000.0;
             if (lengthOk) {

@@ -30,9 +30,14 @@ public:
 
 private:
     void learn(const QString &prefix); // caller holds mutex_
+    // Hash of a text read from its end, so that every tail of a path is hashed in one pass.
+    static quint64 tailHash(QStringView text);
+    // The first entry whose source's normal form is `tail` (hashed `hash`), or -1.
+    qsizetype lookup(QStringView tail, quint64 hash) const;
 
     const QList<StemEntry> entries_;
-    QHash<QString, qsizetype> bySource_; // normal form of the source -> first entry with it
+    QStringList normals_;                        // normal form of each entry's source
+    QMultiHash<quint64, qsizetype> byHash_;      // tailHash of a normal form -> first entry with it
     mutable std::mutex mutex_;           // guards learned_ (bySource_ is fixed after construction)
     QStringList learned_;
 };

@@ -1,6 +1,7 @@
 #include "Stems/StemIndex.h"
 #include "Stems/StemIndexFile.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -95,6 +96,30 @@ TEST(StemIndex, SharedNormalFormKeepsTheFirstEntry) {
     StemIndex idx({entry("first", "A/B/Song.flac"), entry("second", "a\\b\\SONG.mp3")});
     EXPECT_EQ(keyOf(idx.find("/m/A/B/Song.flac", 0)), "first");
     EXPECT_EQ(idx.entries().size(), 2);
+}
+
+TEST(StemIndex, PathsWithManySlashesAreMatchedInLinearTime) {
+    // A server chooses the path: a lookup must not copy and hash every tail of it.
+    StemIndex index({entry("k", "artist/album/song.flac"), entry("d", "deep/x.flac")});
+    struct Case {
+        int slashes;
+        const char *ending;
+        const char *expect;
+    } cases[] = {
+        {10000, "/artist/album/song.flac", "k"},
+        {100000, "/artist/album/song.flac", "k"},
+        {100000, "/nothing/here.flac", "-"},
+        {200000, "/", "-"},
+    };
+    for (const auto &c : cases) {
+        const QString path = QString(QStringLiteral("/a")).repeated(c.slashes) + QString::fromLatin1(c.ending);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(keyOf(index.find(path, 0)), c.expect) << c.slashes;
+        // Linear: a few ms each (generous for a busy machine); the quadratic walk took seconds each.
+        EXPECT_LT(clock.elapsed(), 2000) << c.slashes << " slashes";
+    }
 }
 
 TEST(StemIndexFile, DecodesLeniently) {
