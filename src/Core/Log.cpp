@@ -27,12 +27,17 @@ QString Log::redact(const QString &message) {
     // Key, then separators, then the value. Any name ending in "token" is caught ("authToken", "X-Emby-Token").
     // A value opened by a double quote runs to the closing quote, so a password with spaces is masked whole;
     // an authorization scheme word takes the credential after it along.
+    // Separators may be percent-encoded ("%3D"), tabs or an arrow ("->").
     static const QRegularExpression secret(
-        QStringLiteral(R"((X-Plex-Token|X-Stem-Token|token|Authorization|api_key|password|pw)([=:"' ]+))"
-                       R"(((?<=")(?:[^"\\]|\\.)+|(?:(?:Basic|Bearer|Digest)\s+)?[^&\s"',}]+))"),
+        QStringLiteral(R"((X-Plex-Token|X-Stem-Token|token|Authorization|api_key|password|pw))"
+                       R"(((?:[=:"' \t]|->|=>|%3D|%3A|%22|%27|%20|%09)+))"
+                       R"(((?<=")(?:[^"\\]|\\.)+|(?:(?:Basic|Bearer|Digest)\s+)?(?:[^&\s"',}%]|%(?!26))+))"),
         QRegularExpression::CaseInsensitiveOption);
+    // The password of an address's user part: "http://user:SECRET@host/".
+    static const QRegularExpression userInfo(QStringLiteral(R"((://[^/\s:@]*:)[^/\s@]+@)"));
     QString out = message;
-    return out.replace(secret, QStringLiteral("\\1\\2<redacted>"));
+    out.replace(secret, QStringLiteral("\\1\\2<redacted>"));
+    return out.replace(userInfo, QStringLiteral("\\1<redacted>@"));
 }
 
 void Log::write(Level level, const QString &tag, const QString &message) {

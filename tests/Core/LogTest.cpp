@@ -53,6 +53,12 @@ TEST(LogRedaction, MasksCredentialValuesOnly) {
         {R"({"Username":"ann","Pw":"two words"})", R"({"Username":"ann","Pw":"<redacted>"})"},
         {R"({"CurrentPw":"a\"b","NewPw":"c"})", R"({"CurrentPw":"<redacted>","NewPw":"<redacted>"})"},
         {"password='hunter2' ok", "password='<redacted>' ok"},
+        {"GET /x?u=%2Fa%3FX-Plex-Token%3Dabc123%26b=1", "GET /x?u=%2Fa%3FX-Plex-Token%3D<redacted>%26b=1"},
+        {"token\tabc def", "token\t<redacted> def"},
+        {"X-Plex-Token -> abc123 sent", "X-Plex-Token -> <redacted> sent"},
+        {"fetch http://ann:SECRET@h:32400/a failed", "fetch http://ann:<redacted>@h:32400/a failed"},
+        {"fetch https://:p%40ss@h/a", "fetch https://:<redacted>@h/a"},
+        {"fetch http://h:32400/a@b and http://ann@h/", "fetch http://h:32400/a@b and http://ann@h/"},
         {"stream started, 3 of 9 cached", "stream started, 3 of 9 cached"},
         {"", ""},
     };
