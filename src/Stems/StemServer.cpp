@@ -11,6 +11,7 @@
 #include "Core/LenientObject.h"
 #include "Stems/StemIndexFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -18,8 +19,6 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -76,8 +75,12 @@ StemServer::StemServer(Http *http, Settings *settings, const QString &dir, QObje
         status_ = StemServerStatus::off();
     else
         loadStored();
-    indexLoop();
-    queueLoop();
+    indexSleep_.setSingleShot(true);
+    queueSleep_.setSingleShot(true);
+    connect(&indexSleep_, &QTimer::timeout, this, &StemServer::indexTick);
+    connect(&queueSleep_, &QTimer::timeout, this, &StemServer::queueTick);
+    indexTick();
+    queueTick();
 }
 
 StemServer::~StemServer() = default;
@@ -526,33 +529,43 @@ QCoro::Task<int> StemServer::stemNow(QList<Track> tracks) {
 
 // ---- loops -------------------------------------------------------------------------------------------
 
-QCoro::Task<> StemServer::indexLoop() {
-    QPointer<StemServer> self(this);
-    for (;;) {
-        if (!self)
-            co_return;
-        co_await AppActivity::untilActive();
-        if (!self)
-            co_return;
-        co_await self->refresh(false);
-        if (!self)
-            co_return;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(self->timing.indexMs));
-    }
+// Each loop sleeps on a timer the server owns and runs one pass at a time, so no coroutine waits on
+// once the server is gone.
+bool StemServer::whenActive(void (StemServer::*tick)()) {
+    if (AppActivity::isActive())
+        return true;
+    AppActivity::whenActive([self = QPointer<StemServer>(this), tick] {
+        // Hand-off to the server's thread, which alone may look at the pointer.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, tick] {
+            if (self)
+                (self.data()->*tick)();
+        }, Qt::QueuedConnection);
+    });
+    return false;
 }
 
-QCoro::Task<> StemServer::queueLoop() {
+void StemServer::indexTick() {
+    if (whenActive(&StemServer::indexTick))
+        indexPass();
+}
+
+void StemServer::queueTick() {
+    if (whenActive(&StemServer::queueTick))
+        queuePass();
+}
+
+QCoro::Task<> StemServer::indexPass() {
     QPointer<StemServer> self(this);
-    for (;;) {
-        if (!self)
-            co_return;
-        co_await AppActivity::untilActive();
-        if (!self)
-            co_return;
-        co_await self->pollQueue();
-        if (!self)
-            co_return;
-        const bool busy = self->current() || !self->pending().isEmpty();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(busy ? self->timing.busyMs : self->timing.idleMs));
-    }
+    co_await refresh(false);
+    if (self)
+        self->indexSleep_.start(self->timing.indexMs);
+}
+
+QCoro::Task<> StemServer::queuePass() {
+    QPointer<StemServer> self(this);
+    co_await pollQueue();
+    if (!self)
+        co_return;
+    const bool busy = self->current() || !self->pending().isEmpty();
+    self->queueSleep_.start(busy ? self->timing.busyMs : self->timing.idleMs);
 }

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QCoro/QCoroTask>
 #include <atomic>
@@ -108,8 +109,12 @@ private:
     void setQueue(std::optional<QString> current, QSet<QString> pending, QSet<QString> failed);
     void callIndexListeners();
     QCoro::Task<> sendPrepare(QUrl url);
-    QCoro::Task<> indexLoop();
-    QCoro::Task<> queueLoop();
+    // The index and queue loops: a tick runs a pass once the app is in use; a pass sleeps on its timer.
+    bool whenActive(void (StemServer::*tick)());
+    void indexTick();
+    void queueTick();
+    QCoro::Task<> indexPass();
+    QCoro::Task<> queuePass();
 
     Http *http_;
     Settings *settings_;
@@ -120,6 +125,8 @@ private:
     std::atomic<bool> transcode_{false};
     std::vector<std::function<void()>> indexListeners_;
     std::optional<qint64> lastDone_; // touched only inside a poll, under pollLock_
+    QTimer indexSleep_;
+    QTimer queueSleep_;
 
     mutable std::mutex mutex_; // guards the snapshots below; never held across a call out
     std::shared_ptr<StemIndex> index_;
