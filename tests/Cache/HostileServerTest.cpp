@@ -63,7 +63,7 @@ struct Hostile : CacheFixture {
         cache->timing.minBytesPerSec = 1024;
         cache->timing.fetchDeadlineMs = 20000;
     }
-    Http http{5, 5, tmp.filePath(QStringLiteral("offline")), 0};
+    Http http{5, 5, tmp.filePath(QStringLiteral("offline"))};
     FakePeer elsewhere; // another origin: it must never be asked
 };
 
