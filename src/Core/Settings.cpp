@@ -91,6 +91,8 @@ QJsonValue toJson(const T &value) {
 struct NoLimit {};
 constexpr NoLimit Unlimited;
 struct Range {
+    // A constructor, not an aggregate: clang (the fuzz build) has no parenthesised aggregate init.
+    constexpr Range(int l, int h) : lo(l), hi(h) {}
     int lo, hi;
 };
 template <typename T>
