@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -325,12 +326,12 @@ QCoro::Task<bool> StemPlaylists::refresh(Lookup albumTracks, Lookup search) {
         Track track;
     };
     QList<Stored> stored;
-    QStringList albums;
+    QSet<QString> albums;
     for (const StemPlaylist &p : lists_)
         for (const StemPlaylistItem &item : p.items) {
             stored.push_back({p.id, item.uid, item.track});
-            if (item.track.albumKey && !albums.contains(*item.track.albumKey))
-                albums << *item.track.albumKey;
+            if (item.track.albumKey)
+                albums.insert(*item.track.albumKey);
         }
     QPointer<StemPlaylists> self(this);
 
