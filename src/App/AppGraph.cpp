@@ -14,6 +14,7 @@
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"
 #include "Playback/WebRadio.h"
+#include "Platform/IdleInhibitor.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "Stems/StemCoverage.h"
@@ -92,6 +93,10 @@ AppGraph::AppGraph() {
     playback = new PlaybackManager(settings, plex, stems, cache, decoders, eq, appSupport);
     trace << QStringLiteral("playback");
     downloads = new Downloads(settings, plex, stems, cache, net, appSupport);
+    // Automatic idle suspend waits while anything downloads; a child, so it goes with the manager.
+    auto *inhibitor = new IdleInhibitor(QDBusConnection::systemBus(), QStringLiteral("Downloading music for offline listening"),
+                                        downloads.get());
+    downloads->setBackgroundHold([inhibitor](bool on) { inhibitor->hold(on); });
     trace << QStringLiteral("downloads");
     coverage = new StemCoverage(plex, stems, settings, appSupport);
     trace << QStringLiteral("coverage");

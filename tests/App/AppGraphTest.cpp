@@ -153,7 +153,7 @@ TEST(SceneLifecycle, PhaseChangesSetTheFlagAndRunActiveHooksOnce) {
         EXPECT_TRUE(testutil::spinUntil([&] { return den.probes() == s.refreshes; }, 3000));
         testutil::spinFor(50); // the run ends right after its probe
         EXPECT_EQ(den.probes(), s.refreshes);
-        EXPECT_EQ(g.downloads->refreshes, s.refreshes);
+        EXPECT_EQ(g.downloads->refreshes(), s.refreshes);
     }
     EXPECT_TRUE(den.logged(QStringLiteral("foreground")));
     AudioSession::shared().injectOutputs(std::nullopt, false);
