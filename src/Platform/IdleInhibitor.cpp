@@ -39,6 +39,9 @@ void IdleInhibitor::answered(QDBusPendingCallWatcher *call) {
     call->deleteLater();
     asking_ = false;
     const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *call;
+    // The answer's own copy of the descriptor goes now, not when the watcher is deleted: until every
+    // copy is closed the lock stays held.
+    static_cast<QDBusPendingCall &>(*call) = QDBusPendingCall::fromCompletedCall(QDBusMessage());
     if (reply.isError()) {
         Log::i(QStringLiteral("inhibit"), QStringLiteral("no idle inhibitor: ") + reply.error().name());
         return;

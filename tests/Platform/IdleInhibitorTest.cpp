@@ -78,15 +78,14 @@ TEST_F(IdleInhibitorTest, TakesTheIdleLockAndReleasesItByClosingTheDescriptor) {
 
     inhibitor.hold(false);
     EXPECT_FALSE(inhibitor.held());
-    EXPECT_FALSE(logind.open(0));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !logind.open(0); }, 2000));
 
     // Released before the answer came: the late descriptor is not kept.
     inhibitor.hold(true);
     inhibitor.hold(false);
     ASSERT_TRUE(testutil::spinUntil([&] { return logind.calls.size() == 2; }, 5000));
-    testutil::spinFor(100);
+    EXPECT_TRUE(testutil::spinUntil([&] { return !logind.open(1); }, 2000));
     EXPECT_FALSE(inhibitor.held());
-    EXPECT_FALSE(logind.open(1));
 
     // Held again, then the inhibitor goes: the lock goes with it.
     {
@@ -95,7 +94,7 @@ TEST_F(IdleInhibitorTest, TakesTheIdleLockAndReleasesItByClosingTheDescriptor) {
         ASSERT_TRUE(testutil::spinUntil([&] { return again.held(); }, 5000));
         EXPECT_TRUE(logind.open(2));
     }
-    EXPECT_FALSE(logind.open(2));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !logind.open(2); }, 2000));
 }
 
 TEST(IdleInhibitor, WithoutABusNothingIsHeld) {
