@@ -97,6 +97,13 @@ AppGraph::AppGraph() {
     auto *inhibitor = new IdleInhibitor(QDBusConnection::systemBus(), QStringLiteral("Downloading music for offline listening"),
                                         downloads.get());
     downloads->setBackgroundHold([inhibitor](bool on) { inhibitor->hold(on); });
+    // The downloads cannot see the stem playlists' store: the root hands them this lookup.
+    downloads->setStemPlaylistTracks([lists = stemPlaylists.get()](const QString &id) -> std::optional<QList<Track>> {
+        for (const StemPlaylist &p : lists->lists())
+            if (p.id == id)
+                return p.tracks();
+        return std::nullopt;
+    });
     trace << QStringLiteral("downloads");
     coverage = new StemCoverage(plex, stems, settings, appSupport);
     trace << QStringLiteral("coverage");

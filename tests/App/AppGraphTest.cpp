@@ -11,6 +11,7 @@
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
 #include "Playback/NowPlaying.h"
+#include "Playback/StemPlaylists.h"
 #include "Core/Log.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
@@ -167,4 +168,22 @@ TEST(SceneLifecycle, DerivesPhaseFromTheWindow) {
     EXPECT_EQ(SceneLifecycle::derive(false, false, false), ScenePhase::Background);
     EXPECT_STREQ(SceneConfiguration::forRole("car"), "CarPlay");
     EXPECT_STREQ(SceneConfiguration::forRole("window"), "Phone");
+}
+
+TEST(AppGraph, DownloadsReadStemPlaylistsThroughTheRoot) {
+    AppGraph g;
+    Track song;
+    song.ratingKey = QStringLiteral("root-test-1");
+    song.title = QStringLiteral("Song");
+    const StemPlaylist list = g.stemPlaylists->create(QStringLiteral("Mine"), {song}, Mix());
+    DownloadGroup group;
+    group.kind = DownloadGroup::Kind::stemPlaylist;
+    group.key = list.id;
+    g.downloads->download(group, {});
+    EXPECT_TRUE(testutil::await(g.downloads->update(group.id())));
+    EXPECT_EQ(g.downloads->groups().value(group.id()).trackKeys, QStringList{song.ratingKey});
+    g.stemPlaylists->deletePlaylist(list.id);
+    EXPECT_FALSE(testutil::await(g.downloads->update(group.id()))); // gone from the store
+    g.downloads->removeGroup(group.id());
+    EXPECT_FALSE(g.downloads->records().contains(song.ratingKey));
 }
