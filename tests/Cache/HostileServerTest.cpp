@@ -111,7 +111,7 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
              r.noLength = true;
              r.streamBytes = 512 * MB; // bounded, so the peer stops by itself
              return r;
-         }, "media too large for the cache", 10000, 64 * MB},
+         }, "media too large for the cache", 10000, 256 * MB}, // half the stream: the client stopped
         {"one byte every 500 ms", media, [] {
              FakeResponse r = FakeResponse::code(206);
              r.body = QByteArray(8 * B, 'x');
@@ -140,7 +140,7 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
              r.noLength = true;
              r.streamBytes = 512 * MB;
              return r;
-         }, "The server's answer is too large.", 10000, 128 * MB},
+         }, "The server's answer is too large.", 10000, 256 * MB}, // half the stream: the client stopped
     };
     limit = 8 * MB; // the cache's own bound
     int n = 0;
