@@ -44,6 +44,7 @@ void SceneLifecycle::setPhase(ScenePhase phase) {
     seenFirst_ = true;
     phase_ = phase;
     onPhase(phase);
+    emit phaseChanged(phase);
 }
 
 void SceneLifecycle::onPhase(ScenePhase phase) {

@@ -31,6 +31,10 @@ public:
     // Derived phase: visible and focused = active; visible, unfocused = inactive; hidden or minimised = background.
     static ScenePhase derive(bool visible, bool minimised, bool focused);
 
+signals:
+    // After the handler of a changed phase ran.
+    void phaseChanged(ScenePhase phase);
+
 private:
     void recompute();
     void onPhase(ScenePhase phase);

@@ -1,5 +1,5 @@
 #include "App/AppGraph.h"
-#include "App/SceneLifecycle.h"
+#include "App/Shell.h"
 #include "Platform/AirRoute.h"
 #include "Platform/AudioSession.h"
 #include "Core/Log.h"
@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -37,15 +38,14 @@ int main(int argc, char **argv) {
     Log::i(QStringLiteral("app"), QStringLiteral("Quavora %1 started").arg(QGuiApplication::applicationVersion()));
     std::fprintf(stderr, "quavora: started (data in %s)\n", qPrintable(graph.appSupport));
 
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Quavora/qml/RootView.qml")));
-    if (engine.rootObjects().isEmpty()) {
+    Shell shell(graph);
+    if (!shell.load(engine)) {
         std::fprintf(stderr, "quavora: the interface failed to load\n");
         return 1;
     }
-    SceneLifecycle lifecycle(&graph);
-    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
-        lifecycle.watch(window);
+    if (QQuickWindow *window = shell.window()) {
         // The desktop's media controls may ask for the window.
         QObject::connect(graph.nowPlaying.get(), &NowPlaying::raiseRequested, window, [window] {
             window->showNormal();

@@ -4,10 +4,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QUuid>
 
 struct OverlayActions {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(bool active READ active)
     Q_PROPERTY(QString title MEMBER title)
 public:

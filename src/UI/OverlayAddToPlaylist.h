@@ -4,11 +4,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QUuid>
 #include <optional>
 
 struct OverlayAddToPlaylist {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(bool active READ active)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(int count READ count)

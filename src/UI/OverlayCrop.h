@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QUuid>
 #include <functional>
 
 struct OverlayCrop {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(bool active READ active)
     Q_PROPERTY(QImage image MEMBER image)
 public:

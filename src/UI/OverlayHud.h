@@ -1,11 +1,13 @@
 #pragma once
 // A toast: text and symbol, with a fresh id each time, so two equal toasts are two changes. GUI thread.
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QUuid>
 
 struct OverlayHud {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(bool active READ active)
     Q_PROPERTY(QString text MEMBER text)
     Q_PROPERTY(QString icon MEMBER icon)

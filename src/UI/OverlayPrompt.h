@@ -1,6 +1,7 @@
 #pragma once
 // An alert with a text field. GUI thread.
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -8,6 +9,7 @@
 
 struct OverlayPrompt {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(bool active READ active)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(bool hasMessage READ hasMessage)

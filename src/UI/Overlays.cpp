@@ -30,6 +30,13 @@ int Overlays::graphemes(const QString &text) {
     return count;
 }
 
+QString Overlays::imageFilter() {
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 int Overlays::holdMs(const QString &text) { return graphemes(text) > shortTextMax ? longHoldMs : shortHoldMs; }
 
 void Overlays::hud(const QString &text, const QString &icon) {

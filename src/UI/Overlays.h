@@ -88,6 +88,8 @@ public:
     // Sets the crop request directly (the photo flow does; so may a host).
     void setCrop(const OverlayCrop &crop);
 
+    // The photo picker's filter: every image format this build reads.
+    Q_INVOKABLE static QString imageFilter();
     // User-perceived characters (grapheme clusters).
     static int graphemes(const QString &text);
     static int holdMs(const QString &text);

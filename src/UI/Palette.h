@@ -10,7 +10,7 @@
 
 struct Palette {
     Q_GADGET
-    QML_VALUE_TYPE(palette)
+    QML_VALUE_TYPE(themePalette)
     Q_PROPERTY(bool dark MEMBER dark)
     Q_PROPERTY(QColor bg MEMBER bg)
     Q_PROPERTY(QColor groupedBg MEMBER groupedBg)

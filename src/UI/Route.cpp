@@ -56,6 +56,20 @@ Route Route::stemPlaylistPage(const QString &id) {
     return r;
 }
 
+Route Route::fromTexts(Kind kind, const QStringList &texts) {
+    const QString key = texts.value(0), title = texts.value(1);
+    switch (kind) {
+    case ArtistPage: return artistPage(Artist{key, title, title, {}});
+    case AlbumPage: return albumPage(Album{key, title, {}, {}, {}, {}, {}, {}, {}});
+    case PlaylistPage: return playlistPage(Playlist{key, title, {}, 0, 0, false});
+    default: break;
+    }
+    Route r = of(kind);
+    if (hasValues(kind))
+        r.texts_ = texts;
+    return r;
+}
+
 bool Route::hasValues(Kind kind) {
     switch (kind) {
     case EqFilters: case EqFilterPage: case Server: case GenrePage: case ArtistPage: case AlbumPage:

@@ -39,6 +39,8 @@ public:
     static Route albumPage(const Album &album);
     static Route playlistPage(const Playlist &playlist);
     static Route stemPlaylistPage(const QString &id);
+    // A route from its kind and text values; the record kinds take a key, then a title.
+    static Route fromTexts(Kind kind, const QStringList &texts);
     // Whether `kind` carries values.
     static bool hasValues(Kind kind);
 

@@ -118,6 +118,17 @@ void Ui::setPath(Tab::Value tab, const QList<Route> &routes) {
     emit pathChanged(tab);
 }
 
+void Ui::setPathOf(int tab, const QVariantList &routes) {
+    QList<Route> list;
+    for (const QVariant &v : routes)
+        list << v.value<Route>();
+    setPath(Tab::Value(tab), list);
+}
+
+bool Ui::sameRoute(const QVariant &a, const QVariant &b) {
+    return a.canConvert<Route>() && b.canConvert<Route>() && a.value<Route>() == b.value<Route>();
+}
+
 QVariantList Ui::pathOf(int tab) const {
     QVariantList out;
     for (const Route &r : paths_.value(Tab::Value(tab)))

@@ -4,6 +4,7 @@
 // GUI thread.
 #include "Core/Tab.h"
 #include "UI/DeckPage.h"
+#include "UI/Overlays.h"
 #include "UI/Route.h"
 
 #include <QHash>
@@ -16,7 +17,6 @@
 class Delays;
 class Log;
 class Orientation;
-class Overlays;
 class PlayerPort;
 class Settings;
 
@@ -67,15 +67,19 @@ public:
     void setAway(bool on);
 
     // Navigation.
-    void push(const Route &route);
+    Q_INVOKABLE void push(const Route &route);
     Q_INVOKABLE void pop();
     QList<Route> path(Tab::Value tab) const { return paths_.value(tab); }
     void setPath(Tab::Value tab, const QList<Route> &routes);
     Q_INVOKABLE QVariantList pathOf(int tab) const;
     Q_INVOKABLE int depth(int tab) const { return int(paths_.value(Tab::Value(tab)).size()); }
     Q_INVOKABLE void selectTab(int tab);
-    void showInSettings(const Route &route);
-    void showInLibrary(const Route &route);
+    Q_INVOKABLE void showInSettings(const Route &route);
+    Q_INVOKABLE void showInLibrary(const Route &route);
+    Q_INVOKABLE void setPathOf(int tab, const QVariantList &routes);
+    // For QML: a route from its kind and texts, and route identity.
+    Q_INVOKABLE static Route route(int kind, const QStringList &texts) { return Route::fromTexts(Route::Kind(kind), texts); }
+    Q_INVOKABLE static bool sameRoute(const QVariant &a, const QVariant &b);
     Q_INVOKABLE void openDownloads();
     Q_INVOKABLE void ensureValidTab();
     QList<Tab::Value> tabs() const { return tabs_; }
@@ -116,7 +120,7 @@ private:
     int wantedMask() const;
     void writeLog(const QString &text);
 
-    QPointer<Overlays> overlays_;
+    Overlays *overlays_; // a child: lives as long as this
     Settings *settings_;
     PlayerPort *player_;
     Orientation *orientation_;

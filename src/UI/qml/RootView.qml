@@ -1,16 +1,99 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quavora
 
-ApplicationWindow {
+// The window's content: a stack per tab, the bar, the now-playing cover and the level-0 overlays.
+Item {
     id: root
-    width: 430
-    height: 932
-    visible: true
-    title: "Quavora"
+    objectName: "rootView"
 
-    Label {
-        anchors.centerIn: parent
-        text: "Quavora"
-        font.pixelSize: 28
+    readonly property RootModel model: rootModel
+    readonly property Ui ui: rootModel.ui
+    readonly property var pal: rootModel.palette
+    // Set once the selected tab's first page is on screen.
+    readonly property bool ready: pages.children.length > 0 && pages.currentReady
+
+    RootModel {
+        id: rootModel
+        window: root.Window.window
+    }
+
+    Material.theme: pal.dark ? Material.Dark : Material.Light
+    Material.accent: tint.color
+    Material.background: pal.bg
+    Material.foreground: pal.label
+
+    // Tint changes ease over 0.4 s.
+    QtObject {
+        id: tint
+        property color color: root.pal.accent
+        Behavior on color { ColorAnimation { duration: 400; easing.type: Easing.InOutQuad } }
+    }
+
+    FontLoader { source: SymbolMap.fontFile }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.pal.bg
+        Behavior on color { ColorAnimation { duration: 400; easing.type: Easing.InOutQuad } }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        StackLayout {
+            id: pages
+            objectName: "pages"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: rootModel.bar.page
+            property bool currentReady: false
+
+            // Nine tab pages and the deck; each is made on its first visit, then kept.
+            Repeater {
+                model: 10
+                delegate: Loader {
+                    id: slot
+                    required property int index
+                    property bool visited: false
+                    readonly property bool current: StackLayout.isCurrentItem
+                    objectName: "tabSlot" + index
+                    active: visited || current
+                    onCurrentChanged: if (current) visited = true
+                    Component.onCompleted: if (current) visited = true
+                    onLoaded: if (current) pages.currentReady = true
+                    sourceComponent: index === 9 ? deckPage : tabPage
+                    Component {
+                        id: tabPage
+                        TabPage { tab: slot.index; shown: slot.current }
+                    }
+                    Component {
+                        id: deckPage
+                        DeckTabPage { shown: slot.current }
+                    }
+                }
+            }
+        }
+
+        BarView {
+            Layout.fillWidth: true
+            bar: rootModel.bar
+        }
+    }
+
+    NowPlayingCover { ui: root.ui }
+
+    OverlayHost { level: 0; anchors.fill: parent }
+
+    Shortcut {
+        sequences: [StandardKey.Back, "Esc", "Alt+Left"]
+        onActivated: root.ui.pop()
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: root.ui.pop()
     }
 }

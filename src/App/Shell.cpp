@@ -1,0 +1,54 @@
+#include "App/Shell.h"
+#include "App/AppGraph.h"
+#include "Plex/PlexClient.h"
+#include "UI/App.h"
+#include "UI/IdlePlayer.h"
+#include "UI/NoArtImages.h"
+#include "UI/RootModel.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <cstdio>
+
+Shell::Shell(AppGraph &graph, QObject *parent)
+    : QObject(parent), graph_(graph), player_(std::make_unique<IdlePlayer>()),
+      images_(std::make_unique<NoArtImages>()), lifecycle_(&graph) {
+    App::Services s;
+    s.settings = graph.settings;
+    s.player = player_.get();
+    s.images = images_.get();
+    PlexClient *plex = graph.plex;
+    s.artUrl = [plex](const QString &thumb, int px) { return plex->artUrl(thumb, px); };
+    s.hasSources = [plex] { return !plex->all().isEmpty(); };
+    app_ = std::make_unique<App>(std::move(s));
+}
+
+Shell::~Shell() = default;
+
+bool Shell::load(QQmlApplicationEngine &engine) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Quavora/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return false;
+    window_ = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window_)
+        return false;
+    lifecycle_.watch(window_);
+    connect(&lifecycle_, &SceneLifecycle::phaseChanged, this, [this](ScenePhase phase) {
+        if (RootModel *root = RootModel::of(window_))
+            root->scenePhase(int(phase));
+    });
+    if (RootModel *root = RootModel::of(window_))
+        root->scenePhase(int(lifecycle_.phase()));
+    // The startup mark: the first frame drawn once the selected tab's root page exists.
+    QObject *rootView = window_->findChild<QObject *>(QStringLiteral("rootView"));
+    connect(window_, &QQuickWindow::frameSwapped, this, [this, rootView] {
+        if (marked_ || !rootView || !rootView->property("ready").toBool())
+            return;
+        marked_ = true;
+        if (qEnvironmentVariableIsSet("QUAVORA_STARTUP_MARK"))
+            std::fprintf(stderr, "quavora: first frame\n");
+        emit firstFrame();
+    });
+    return true;
+}

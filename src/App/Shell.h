@@ -1,0 +1,40 @@
+#pragma once
+// The phone window over the composition root: the screens' App with the player and artwork ports,
+// the window from Main.qml, and its scene phases. GUI thread.
+#include "App/SceneLifecycle.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <memory>
+
+class App;
+class AppGraph;
+class ArtImages;
+class PlayerPort;
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+class Shell : public QObject {
+    Q_OBJECT
+public:
+    explicit Shell(AppGraph &graph, QObject *parent = nullptr);
+    ~Shell() override;
+
+    // Loads the window; false when the interface failed to load.
+    bool load(QQmlApplicationEngine &engine);
+    App *app() const { return app_.get(); }
+    QQuickWindow *window() const { return window_; }
+
+signals:
+    // The first frame whose selected tab root is on screen.
+    void firstFrame();
+
+private:
+    AppGraph &graph_;
+    std::unique_ptr<PlayerPort> player_;
+    std::unique_ptr<ArtImages> images_;
+    std::unique_ptr<App> app_;
+    SceneLifecycle lifecycle_;
+    QQuickWindow *window_ = nullptr;
+    bool marked_ = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The screens' composition root: each service and port the screens use, as constant pointers. The
+// program (or a test) builds one and installs it before QML asks for the singleton. GUI thread.
+#include "Core/Settings.h"
+#include "UI/ArtHue.h"
+#include "UI/PlayerPort.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+class ArtImages;
+class Delays;
+class QJSEngine;
+class QQmlEngine;
+
+class App : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(Settings *settings READ settings CONSTANT)
+    Q_PROPERTY(PlayerPort *player READ player CONSTANT)
+public:
+    struct Services {
+        Settings *settings = nullptr;
+        PlayerPort *player = nullptr;
+        ArtImages *images = nullptr;
+        ArtUrl artUrl;
+        Delays *delays = nullptr;              // the real timers when null
+        std::function<bool()> hasSources;      // whether a media server is configured
+    };
+
+    explicit App(Services services, QObject *parent = nullptr);
+    ~App() override;
+
+    // The installed instance, handed to QML (never owned by the engine).
+    static App *create(QQmlEngine *, QJSEngine *);
+    static App *instance();
+
+    Settings *settings() const { return s_.settings; }
+    PlayerPort *player() const { return s_.player; }
+    ArtImages *images() const { return s_.images; }
+    const ArtUrl &artUrl() const { return s_.artUrl; }
+    Delays &delays() const;
+    // At least one configured media server with a sign-in.
+    Q_INVOKABLE bool hasSources() const { return s_.hasSources && s_.hasSources(); }
+
+private:
+    Services s_;
+};

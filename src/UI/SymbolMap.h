@@ -1,0 +1,25 @@
+#pragma once
+// The one table from symbol names to glyphs of the Material Icons font; an unknown name gives a
+// question-mark glyph and is logged once. GUI thread.
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class SymbolMap : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString fontFile READ fontFile CONSTANT)
+public:
+    using QObject::QObject;
+    // The glyph (one character) for a symbol name.
+    Q_INVOKABLE QString glyph(const QString &name);
+    static bool known(const QString &name);
+    static QString fallback();
+    // The font as a URL QML's FontLoader takes.
+    static QString fontFile();
+
+private:
+    QSet<QString> logged_;
+};

@@ -1,0 +1,14 @@
+import QtQuick
+import Quavora
+
+// One symbol of the icon font, by its symbol name.
+Text {
+    required property string name
+    property real size: 24
+    text: SymbolMap.glyph(name)
+    font.family: "Material Icons"
+    font.pixelSize: size
+    textFormat: Text.PlainText
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+}

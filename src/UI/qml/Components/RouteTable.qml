@@ -1,0 +1,46 @@
+import QtQuick
+import Quavora
+
+// Which screen each route and each tab root opens. Screens not built yet show a placeholder naming
+// the route and its values; later screens replace their entry here.
+QtObject {
+    id: table
+
+    // Indexed by Route.Kind, in its order.
+    readonly property var screens: [
+        "ArtistsScreen", "AlbumsScreen", "SongsScreen", "SongsScreen", "PlaylistsScreen", "GenresScreen",
+        "DownloadsScreen", "DownloadQueueScreen", "TabBarScreen", "WebRadioScreen", "EqScreen",
+        "EqFiltersScreen", "EqFilterPage", "ServersScreen", "ServerListScreen", "ServerScreen",
+        "StemServerScreen", "QualityScreen", "StorageScreen", "AppearanceScreen", "NowPlayingOptionsScreen",
+        "StemEditorScreen", "LibraryLayoutScreen", "AboutScreen", "GenreScreen", "ArtistScreen",
+        "AlbumScreen", "PlaylistScreen", "StemPlaylistScreen"
+    ]
+    readonly property var destinations: [
+        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
+    ]
+    // Indexed by Tab, in its order.
+    readonly property var roots: [
+        libraryHome, songsRoot, albumsRoot, artistsRoot, genresRoot, playlistsRoot, searchRoot,
+        downloadsRoot, settingsRoot
+    ]
+
+    function destination(route) { return destinations[route.kind] }
+    function root(tab) { return roots[tab] }
+    function screenName(kind) { return screens[kind] }
+
+    property Component routePlaceholder: Component { Placeholder {} }
+    property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
+    property Component songsRoot: Component { Placeholder { name: "SongsScreen" } }
+    property Component albumsRoot: Component { Placeholder { name: "AlbumsScreen" } }
+    property Component artistsRoot: Component { Placeholder { name: "ArtistsScreen" } }
+    property Component genresRoot: Component { Placeholder { name: "GenresScreen" } }
+    property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
+    property Component searchRoot: Component { Placeholder { name: "SearchScreen" } }
+    property Component downloadsRoot: Component { Placeholder { name: "DownloadsScreen" } }
+    property Component settingsRoot: Component { Placeholder { name: "SettingsScreen"; links: true; settingsLinks: true } }
+}

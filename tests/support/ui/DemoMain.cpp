@@ -1,0 +1,180 @@
+// quavora-demo: the program over a fake Plex library (2 artists x 2 albums x 4 songs) and a fake stem
+// server on 127.0.0.1, with tones rendered once by ffmpeg (kept in the build folder), in a throw-away
+// home and keyring removed at exit.   quavora-demo [--smoke]
+// --smoke: exits 0 once the first frame is drawn and the stem index was fetched, 1 after 60 s.
+#include "App/AppGraph.h"
+#include "App/Shell.h"
+#include "Platform/AudioSession.h"
+#include "Core/MemorySecretStore.h"
+#include "Core/Paths.h"
+#include "Core/SecretStore.h"
+#include "Core/Settings.h"
+#include "Plex/MediaServer.h"
+#include "Plex/ServerList.h"
+#include "support/FakePeer.h"
+#include "support/FakePlex.h"
+#include "support/FakeStemServer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
+
+namespace {
+const QStringList kStems = {QStringLiteral("vocals"), QStringLiteral("drums"), QStringLiteral("bass"),
+                            QStringLiteral("guitar"), QStringLiteral("piano"), QStringLiteral("other")};
+
+struct Song {
+    QString key;        // rating key
+    QString title;
+    QString file;       // path on the media server
+    QString partKey;    // where the media server serves it
+    double seconds = 0;
+    QString stemKey;    // folder on the stem server
+};
+
+QList<Song> songsOf(const FakePlex &plex) {
+    QList<Song> out;
+    for (const QString &key : plex.trackKeys(QStringLiteral("1"))) {
+        const QJsonObject item = plex.item(key);
+        const QJsonObject part = item.value("Media").toArray().at(0).toObject().value("Part").toArray().at(0).toObject();
+        Song s;
+        s.key = key;
+        s.title = item.value("title").toString();
+        s.file = part.value("file").toString();
+        s.partKey = part.value("key").toString();
+        s.seconds = item.value("duration").toDouble() / 1000.0;
+        s.stemKey = QStringLiteral("%1/%2/%3").arg(item.value("grandparentTitle").toString(),
+                                                   item.value("parentTitle").toString(), s.title);
+        out << s;
+    }
+    return out;
+}
+
+// One tone file per song and part, the song's length; rendered once, reused from the cache after.
+QString tone(const QString &cache, const Song &song, int part, QList<QProcess *> &running) {
+    const QString path = QStringLiteral("%1/%2-%3.flac").arg(cache, QString(song.key).replace(u'/', u'_')).arg(part);
+    if (QFileInfo::exists(path))
+        return path;
+    auto *p = new QProcess;
+    const double hz = 110.0 * (1 + part) + song.seconds;
+    p->start(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+              QStringLiteral("sine=frequency=%1:sample_rate=22050:duration=%2").arg(hz).arg(song.seconds),
+              QStringLiteral("-ac"), QStringLiteral("1"), path + QStringLiteral(".part.flac")});
+    running << p;
+    QObject::connect(p, &QProcess::finished, [p, path](int code) {
+        if (code == 0)
+            QFile::rename(path + QStringLiteral(".part.flac"), path);
+    });
+    return path;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    const bool smoke = argc > 1 && qstrcmp(argv[1], "--smoke") == 0;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("QUAVORA_HOME", home.path().toUtf8());
+    MemorySecretStore keyring; // throw-away: the credentials never reach the listener's keychain
+    SecretStore::setStandard(&keyring);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("quavora"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QString error;
+    if (!Paths::ensure(&error)) {
+        std::fprintf(stderr, "quavora-demo: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    FakePeer plexPeer;
+    FakePlex plex(plexPeer, {.sections = {FakePlex::music(QStringLiteral("1"), 2, 2, 4)}});
+    FakeStemServer stems;
+    const QList<Song> songs = songsOf(plex);
+
+    // Six stems and an original per song; the last song has no stems, the one before is queued.
+    const QString cache = QStringLiteral(QUAVORA_DEMO_CACHE);
+    QDir().mkpath(cache);
+    QList<QProcess *> rendering;
+    QJsonArray tracks;
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const Song &s = songs[i];
+        plexPeer.serveFile(s.partKey, tone(cache, s, 6, rendering));
+        if (i >= songs.size() - 2)
+            continue;
+        QJsonArray files;
+        for (int n = 0; n < kStems.size(); ++n) {
+            const QString local = tone(cache, s, n, rendering);
+            stems.addFile(s.stemKey + u'/' + kStems[n] + QStringLiteral(".flac"), local);
+            files.append(QJsonObject{{"name", kStems[n]}, {"file", QString(kStems[n] + QStringLiteral(".flac"))}});
+        }
+        tracks.append(QJsonObject{{"key", s.stemKey}, {"source", s.file}, {"duration", s.seconds}, {"stems", files}});
+    }
+    if (!rendering.isEmpty())
+        std::fprintf(stderr, "quavora-demo: rendering %d tones once into %s\n", int(rendering.size()), qPrintable(cache));
+    for (QProcess *p : rendering) {
+        p->waitForFinished(120000);
+        p->deleteLater();
+    }
+    stems.setIndex(QJsonDocument(QJsonObject{{"version", 2}, {"tracks", tracks}}).toJson(QJsonDocument::Compact),
+                   "\"demo\"");
+    stems.setQueue({songs.value(songs.size() - 2).file}, {}, tracks.size());
+
+    {
+        // Written through the settings store before the program reads it.
+        Settings settings(Paths::preferences());
+        MediaServer server;
+        server.name = QStringLiteral("Demo Library");
+        server.url = plex.base().toString();
+        server.token = plex.options().token;
+        server.user = QStringLiteral("demo");
+        server.machineId = plex.options().machineId;
+        server.sections = {QStringLiteral("1")};
+        server.sectionTitles = QStringLiteral("Music");
+        ServerList::setServers(settings, {server});
+        settings.setStemUrl(stems.address());
+        settings.setAlbumTheme(true);
+    }
+
+    AudioSession::shared().configureForPlayback();
+    AppGraph &graph = AppGraph::shared();
+    QQmlApplicationEngine engine;
+    Shell shell(graph);
+    if (!shell.load(engine)) {
+        std::fprintf(stderr, "quavora-demo: the interface failed to load\n");
+        return 1;
+    }
+    std::fprintf(stderr, "quavora-demo: library at %s, stems at %s\n", qPrintable(plex.base().toString()),
+                 qPrintable(stems.address()));
+    if (!smoke)
+        return app.exec();
+
+    bool drawn = false;
+    QObject::connect(&shell, &Shell::firstFrame, [&] { drawn = true; });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (drawn && stems.count(QStringLiteral("/api/index")) > 0) {
+            std::fprintf(stderr, "quavora-demo: first frame drawn, stem index fetched\n");
+            app.exit(0);
+        }
+    });
+    poll.start(50);
+    QTimer::singleShot(60000, [&] {
+        std::fprintf(stderr, "quavora-demo: smoke test timed out (frame %d, index requests %d)\n", int(drawn),
+                     stems.count(QStringLiteral("/api/index")));
+        app.exit(1);
+    });
+    return app.exec();
+}

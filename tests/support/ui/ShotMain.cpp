@@ -1,0 +1,182 @@
+// quavora-shot: draws one scene of the shell over fakes, offscreen, and writes it as a PNG.
+//   quavora-shot --scene scene.json --out shot.png
+// A scene: {"size": [w, h], "scale": 1, "theme": "Black", "accent": "Music", "layout": "...",
+//   "tab": "Library", "path": [{"kind": "AlbumPage", "texts": ["key", "Title"]}], "player": {"key": "k"},
+//   "cover": true, "overlay": {"kind": "toast" | "actions" | "confirm" | "prompt" | "crop" | "addToPlaylist"
+//   | "photo", ...}, or "component": "Components/ErrorRow.qml" with "properties": {...}}
+#include "Core/SecretStore.h"
+#include "Core/MemorySecretStore.h"
+#include "Core/Tab.h"
+#include "UI/Overlays.h"
+#include "UI/RootModel.h"
+#include "UI/Route.h"
+#include "UI/Ui.h"
+#include "support/TestUtil.h"
+#include "support/ui/UiFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
+
+namespace {
+int fail(const char *what, const QString &detail = {}) {
+    std::fprintf(stderr, "quavora-shot: %s %s\n", what, qPrintable(detail));
+    return 1;
+}
+
+void applyOverlay(Overlays &o, const QJsonObject &spec) {
+    const QString kind = spec.value(QStringLiteral("kind")).toString();
+    const QString title = spec.value(QStringLiteral("title")).toString();
+    if (kind == QLatin1String("toast")) {
+        o.hud(spec.value(QStringLiteral("text")).toString(), spec.value(QStringLiteral("icon")).toString(QStringLiteral("checkmark")));
+    } else if (kind == QLatin1String("actions")) {
+        QList<SheetAction> items;
+        for (const QJsonValue &v : spec.value(QStringLiteral("items")).toArray()) {
+            SheetAction a;
+            a.title = v.toString();
+            a.destructive = a.title.startsWith(QLatin1String("Delete"));
+            items << a;
+        }
+        o.actions(title, items);
+    } else if (kind == QLatin1String("confirm")) {
+        o.confirm(title, spec.value(QStringLiteral("message")).toString(), spec.value(QStringLiteral("button")).toString(),
+                  spec.value(QStringLiteral("destructive")).toBool(), [] {});
+    } else if (kind == QLatin1String("prompt")) {
+        o.prompt(title, std::nullopt, spec.value(QStringLiteral("initial")).toString(), QStringLiteral("Save"),
+                 QStringLiteral("Name"), [](const QString &) {});
+    } else if (kind == QLatin1String("crop")) {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(QColor(90, 120, 200));
+        o.setCrop(OverlayCrop{QUuid::createUuid(), img, [](const QByteArray &) {}});
+    } else if (kind == QLatin1String("addToPlaylist")) {
+        o.addToPlaylist({Track{}}, title, std::nullopt);
+    } else if (kind == QLatin1String("photo")) {
+        o.pickPhoto([](const QByteArray &) {});
+    }
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QString scenePath, outPath;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--scene") == 0)
+            scenePath = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--out") == 0)
+            outPath = QString::fromLocal8Bit(argv[++i]);
+    }
+    QFile file(scenePath);
+    if (scenePath.isEmpty() || outPath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return fail("usage: quavora-shot --scene scene.json --out shot.png; cannot read", scenePath);
+    const QJsonObject scene = QJsonDocument::fromJson(file.readAll()).object();
+    if (scene.isEmpty())
+        return fail("not a scene:", scenePath);
+
+    // Before the application exists: the platform, the renderer and the scale.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    const double scale = scene.value(QStringLiteral("scale")).toDouble(1);
+    if (scale != 1)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    QTemporaryDir home;
+    qputenv("QUAVORA_HOME", home.path().toUtf8());
+    MemorySecretStore secrets;
+    SecretStore::setStandard(&secrets);
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    UiFixture fixture(home.path());
+    fixture.setTheme(scene.value(QStringLiteral("theme")).toString(QStringLiteral("Black")),
+                     scene.value(QStringLiteral("accent")).toString(QStringLiteral("Music")));
+    if (scene.contains(QStringLiteral("layout")))
+        fixture.setTabLayout(scene.value(QStringLiteral("layout")).toString());
+    fixture.setSources(scene.value(QStringLiteral("sources")).toBool(false));
+    const QJsonObject player = scene.value(QStringLiteral("player")).toObject();
+    if (!player.isEmpty())
+        fixture.setCurrent(player.value(QStringLiteral("key")).toString(), player.value(QStringLiteral("thumb")).toString());
+
+    QQuickView view;
+    fixture.attach(view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    const QJsonArray size = scene.value(QStringLiteral("size")).toArray();
+    const QSize logical(size.at(0).toInt(430), size.at(1).toInt(932));
+
+    const QString component = scene.value(QStringLiteral("component")).toString();
+    std::unique_ptr<RootModel> own;
+    if (!component.isEmpty()) {
+        own = std::make_unique<RootModel>();
+        own->setWindow(&view);
+        view.setColor(own->palette().bg);
+        view.setInitialProperties(scene.value(QStringLiteral("properties")).toObject().toVariantMap());
+        view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/") + component));
+    } else {
+        view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/RootView.qml")));
+    }
+    if (view.status() != QQuickView::Ready || !view.rootObject())
+        return fail("the scene failed to load:", scenePath);
+    view.resize(logical);
+    view.show();
+
+    RootModel *root = RootModel::of(&view);
+    if (!root)
+        return fail("no root model for", scenePath);
+    if (component.isEmpty() && !testutil::spinUntil([&] { return view.rootObject()->property("ready").toBool(); }, 10000))
+        return fail("the tab root never came up:", scenePath);
+    view.setColor(root->palette().bg);
+
+    Ui &ui = *root->ui();
+    if (scene.contains(QStringLiteral("tab"))) {
+        const auto tab = Tab::fromRawValue(scene.value(QStringLiteral("tab")).toString());
+        if (!tab)
+            return fail("unknown tab in", scenePath);
+        ui.selectTab(*tab);
+    }
+    const QMetaEnum kinds = QMetaEnum::fromType<Route::Kind>();
+    for (const QJsonValue &v : scene.value(QStringLiteral("path")).toArray()) {
+        const QJsonObject r = v.toObject();
+        bool ok = false;
+        const int kind = kinds.keyToValue(r.value(QStringLiteral("kind")).toString().toLatin1(), &ok);
+        if (!ok)
+            return fail("unknown route in", scenePath);
+        QStringList texts;
+        for (const QJsonValue &t : r.value(QStringLiteral("texts")).toArray())
+            texts << t.toString();
+        ui.push(Route::fromTexts(Route::Kind(kind), texts));
+    }
+    testutil::spinFor(100);
+    if (scene.value(QStringLiteral("cover")).toBool())
+        ui.openNowPlaying();
+    testutil::spinFor(scene.value(QStringLiteral("cover")).toBool() ? 450 : 50);
+    const QJsonObject overlay = scene.value(QStringLiteral("overlay")).toObject();
+    if (!overlay.isEmpty())
+        applyOverlay(*root->overlays(), overlay);
+    if (scene.value(QStringLiteral("closeCover")).toBool()) {
+        testutil::spinFor(200);
+        ui.setNowPlayingOpen(false);
+    }
+    // Entrances and tint changes take up to 0.4 s.
+    testutil::spinFor(scene.value(QStringLiteral("settleMs")).toInt(600));
+
+    const QImage shot = view.grabWindow();
+    QDir().mkpath(QFileInfo(outPath).absolutePath());
+    if (shot.isNull() || !shot.save(outPath))
+        return fail("could not write", outPath);
+    if (fixture.warnings() > 0)
+        std::fprintf(stderr, "quavora-shot: %d warnings:\n%s\n", fixture.warnings(),
+                     qPrintable(fixture.warningTexts().join(QLatin1Char('\n'))));
+    std::fprintf(stderr, "quavora-shot: wrote %s (%dx%d)\n", qPrintable(outPath), shot.width(), shot.height());
+    return fixture.warnings() > 0 ? 2 : 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The screens' services over fakes, for Qt Quick tests, the shot tool and the demo: settings in a
+// temp dir, a fake player, artwork from memory, and the installed App. QML reaches it as `Fixture`.
+// GUI thread.
+#include "support/FakeArtImages.h"
+#include "support/FakePlayer.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+
+class App;
+class QQmlEngine;
+class Settings;
+
+class UiFixture : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int warnings READ warnings NOTIFY warningsChanged)
+    Q_PROPERTY(QStringList warningTexts READ warningTexts NOTIFY warningsChanged)
+    Q_PROPERTY(QString dir READ dir CONSTANT)
+public:
+    // `settingsDir` empty: a temp dir of its own.
+    explicit UiFixture(const QString &settingsDir = {}, QObject *parent = nullptr);
+    ~UiFixture() override;
+
+    // Registers `Fixture` and the import path, and counts QML warnings from now on.
+    void attach(QQmlEngine *engine);
+
+    Settings *settings() const { return settings_.get(); }
+    FakePlayer &player() { return player_; }
+    FakeArtImages &images() { return images_; }
+    int warnings() const { return int(warnings_.size()); }
+    QStringList warningTexts() const { return warnings_; }
+    QString dir() const { return dir_; }
+
+    Q_INVOKABLE void setCurrent(const QString &key, const QString &thumb = {}) { player_.setCurrent(key, thumb); }
+    Q_INVOKABLE void report(const QString &text) { player_.report(text); }
+    Q_INVOKABLE void setTabLayout(const QString &text);
+    Q_INVOKABLE void setTheme(const QString &theme, const QString &accent = QStringLiteral("Music"));
+    Q_INVOKABLE void setSources(bool on) { sources_ = on; }
+    Q_INVOKABLE void clearWarnings();
+    // Files for the photo flow.
+    Q_INVOKABLE QUrl writePng(const QString &name);
+    Q_INVOKABLE QUrl writeText(const QString &name);
+    // Actions for sheets and menus, counting their runs.
+    Q_INVOKABLE void showActions(const QString &title, const QStringList &titles);
+    Q_INVOKABLE int runs() const { return runs_; }
+    Q_INVOKABLE void showConfirm(const QString &title, const QString &button, bool destructive);
+    Q_INVOKABLE void showPrompt(const QString &title, const QString &initial);
+    Q_INVOKABLE QStringList prompted() const { return prompted_; }
+    Q_INVOKABLE void pickPhoto();
+    Q_INVOKABLE void showAddToPlaylist(const QString &title);
+
+signals:
+    void warningsChanged();
+
+private:
+    static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text);
+    class Overlays *overlays() const;
+
+    QTemporaryDir temp_;
+    QString dir_;
+    std::unique_ptr<Settings> settings_;
+    FakePlayer player_;
+    FakeArtImages images_;
+    std::unique_ptr<App> app_;
+    QStringList warnings_;
+    bool sources_ = false;
+    int runs_ = 0;
+    QStringList prompted_;
+};
