@@ -21,6 +21,7 @@ Drawer {
     height: Math.min(column.implicitHeight + 16, parent ? parent.height * 0.9 : 400)
     interactive: wanted   // a closed sheet takes no presses from the overlay
     dragMargin: 0         // and never opens by a swipe from the edge
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
     background: Rectangle { color: sheet.pal.cell; radius: 14 }
 
     Column {

@@ -32,10 +32,11 @@ TabBar {
             required property bool selected
             objectName: "barItem" + index
             height: barView.height
+            padding: 0   // the style's padding would cut the label off
             readonly property color tint: selected ? barView.Material.accent : barView.pal.label2
             contentItem: Column {
                 spacing: 2
-                topPadding: 6
+                topPadding: 7
                 Icon {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: item.model.icon

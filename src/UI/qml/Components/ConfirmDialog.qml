@@ -21,6 +21,10 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    // Our own card: the style's is drawn through a shader effect, which the software renderer skips.
+    background: Rectangle { color: dialog.pal.cell; radius: 14 }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+
     header: Label {
         padding: 20
         bottomPadding: 0

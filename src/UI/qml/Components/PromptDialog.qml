@@ -25,6 +25,10 @@ Dialog {
     Component.onCompleted: field.text = request.active ? request.initial : ""
     // Closed by a tap outside, Esc or a swipe: the request goes; a cleared one needs nothing.
 
+    // Our own card: the style's is drawn through a shader effect, which the software renderer skips.
+    background: Rectangle { color: dialog.pal.cell; radius: 14 }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+
     header: Label {
         padding: 20
         bottomPadding: 0

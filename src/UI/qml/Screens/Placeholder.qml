@@ -62,6 +62,8 @@ Page {
             padding: 20
             spacing: 6
             Label {
+                // The header already names a root screen.
+                visible: screen.detail !== ""
                 text: screen.name
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.title3
