@@ -1,5 +1,5 @@
 #include "UI/App.h"
-#include "UI/Delays.h"
+#include "Core/Delays.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
