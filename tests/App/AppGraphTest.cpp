@@ -84,7 +84,13 @@ struct MovedServer {
         ServerList::setServers(settings, {den(peer)});
     }
     ~MovedServer() { ServerList::setServers(settings, {}); }
-    int probes() const { return peer.count("/identity"); }
+    // The facade's probes only: the home probe asks "/identity" too, bare, after the same network change.
+    int probes() const {
+        int n = 0;
+        for (const FakeRequest &r : peer.requests())
+            n += r.path == QLatin1String("/identity") && !r.header("X-Plex-Client-Identifier").isEmpty();
+        return n;
+    }
     QString url() const { return ServerList::servers(settings).value(0).url; }
     bool logged(const QString &reason) const {
         QFile f(Log::shared().path());
