@@ -14,6 +14,7 @@
 #include "Engine/WavWriter.h"
 #include "support/FakePeer.h"
 #include "support/TestUtil.h"
+#include "support/ToneFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,26 +80,11 @@ protected:
 
     // A stereo stem from ffmpeg's sine source (amplitude 1/8) at `rate`; answers its path.
     QString makeStem(const QString &name, double freq, double seconds, int rate = 44100, const QString &ext = "flac") {
-        const QString path = tmp.filePath(name + "." + ext);
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(freq).arg(rate).arg(seconds),
-                           "-ac", "2", path});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return path;
+        return tones::sineFile(tmp.filePath(name + "." + ext), freq, seconds, rate);
     }
 
     // The file decoded by the ffmpeg CLI to interleaved stereo floats: the reference.
-    static std::vector<float> reference(const QString &path) {
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "f32le", "-ac", "2", "-"});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        const QByteArray raw = p.readAllStandardOutput();
-        std::vector<float> out(size_t(raw.size()) / sizeof(float));
-        memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
-        return out;
-    }
+    static std::vector<float> reference(const QString &path) { return tones::stereoFloats(path); }
 
     // A started decoder over the file served at /<name>, with its format known.
     std::shared_ptr<StemDecoder> decoder(const QString &name, const QString &file,

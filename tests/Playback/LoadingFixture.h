@@ -10,6 +10,7 @@
 #include "Plex/ServerList.h"
 #include "support/FakePlex.h"
 #include "support/FakeStemServer.h"
+#include "support/ToneFiles.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -74,25 +75,10 @@ protected:
 
     // A stereo sine (amplitude 1/8) from ffmpeg; answers its path.
     QString makeAudio(const QString &name, double freq, double seconds = 2.0, int rate = 44100) {
-        const QString path = tmp.filePath(name);
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(freq).arg(rate).arg(seconds),
-                           "-ac", "2", path});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return path;
+        return tones::sineFile(tmp.filePath(name), freq, seconds, rate);
     }
     // The file decoded by the ffmpeg program to interleaved stereo floats.
-    static std::vector<float> decoded(const QString &path) {
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "f32le", "-ac", "2", "-"});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        const QByteArray raw = p.readAllStandardOutput();
-        std::vector<float> out(size_t(raw.size()) / sizeof(float));
-        memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
-        return out;
-    }
+    static std::vector<float> decoded(const QString &path) { return tones::stereoFloats(path); }
 
     // A library song whose part is `file`, served by the fake Plex.
     Track song(int n, const QString &file, const QString &album = {}) {
