@@ -37,14 +37,14 @@ int fail(const char *what, const QString &detail = {}) {
     return 1;
 }
 
-void applyOverlay(Overlays &o, const QJsonObject &spec) {
-    const QString kind = spec.value(QStringLiteral("kind")).toString();
-    const QString title = spec.value(QStringLiteral("title")).toString();
+void applyOverlay(Overlays &o, const QJsonObject &overlay) {
+    const QString kind = overlay.value(QStringLiteral("kind")).toString();
+    const QString title = overlay.value(QStringLiteral("title")).toString();
     if (kind == QLatin1String("toast")) {
-        o.hud(spec.value(QStringLiteral("text")).toString(), spec.value(QStringLiteral("icon")).toString(QStringLiteral("checkmark")));
+        o.hud(overlay.value(QStringLiteral("text")).toString(), overlay.value(QStringLiteral("icon")).toString(QStringLiteral("checkmark")));
     } else if (kind == QLatin1String("actions")) {
         QList<SheetAction> items;
-        for (const QJsonValue &v : spec.value(QStringLiteral("items")).toArray()) {
+        for (const QJsonValue &v : overlay.value(QStringLiteral("items")).toArray()) {
             SheetAction a;
             a.title = v.toString();
             a.destructive = a.title.startsWith(QLatin1String("Delete"));
@@ -52,10 +52,10 @@ void applyOverlay(Overlays &o, const QJsonObject &spec) {
         }
         o.actions(title, items);
     } else if (kind == QLatin1String("confirm")) {
-        o.confirm(title, spec.value(QStringLiteral("message")).toString(), spec.value(QStringLiteral("button")).toString(),
-                  spec.value(QStringLiteral("destructive")).toBool(), [] {});
+        o.confirm(title, overlay.value(QStringLiteral("message")).toString(), overlay.value(QStringLiteral("button")).toString(),
+                  overlay.value(QStringLiteral("destructive")).toBool(), [] {});
     } else if (kind == QLatin1String("prompt")) {
-        o.prompt(title, std::nullopt, spec.value(QStringLiteral("initial")).toString(), QStringLiteral("Save"),
+        o.prompt(title, std::nullopt, overlay.value(QStringLiteral("initial")).toString(), QStringLiteral("Save"),
                  QStringLiteral("Name"), [](const QString &) {});
     } else if (kind == QLatin1String("crop")) {
         QImage img(400, 300, QImage::Format_RGB32);
