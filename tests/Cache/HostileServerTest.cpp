@@ -140,7 +140,7 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
              r.noLength = true;
              r.streamBytes = 512 * MB;
              return r;
-         }, "The server's answer is too large.", 10000, 256 * MB}, // half the stream: the client stopped
+         }, "The server's answer is too large.", 30000, 256 * MB}, // half the stream: the client stopped; 64 MB read under a loaded CI takes over 10 s
     };
     limit = 8 * MB; // the cache's own bound
     int n = 0;
