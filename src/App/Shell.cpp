@@ -1,5 +1,6 @@
 #include "App/Shell.h"
 #include "App/AppGraph.h"
+#include "App/LibraryFactsAdapter.h"
 #include "Plex/PlexClient.h"
 #include "UI/App.h"
 #include "UI/IdlePlayer.h"
@@ -12,11 +13,13 @@
 
 Shell::Shell(AppGraph &graph, QObject *parent)
     : QObject(parent), graph_(graph), player_(std::make_unique<IdlePlayer>()),
-      images_(std::make_unique<NoArtImages>()), lifecycle_(&graph) {
+      images_(std::make_unique<NoArtImages>()),
+      facts_(std::make_unique<LibraryFactsAdapter>(graph.stems, graph.downloads)), lifecycle_(&graph) {
     App::Services s;
     s.settings = graph.settings;
     s.player = player_.get();
     s.images = images_.get();
+    s.facts = facts_.get();
     PlexClient *plex = graph.plex;
     s.artUrl = [plex](const QString &thumb, int px) { return plex->artUrl(thumb, px); };
     s.hasSources = [plex] { return !plex->all().isEmpty(); };

@@ -10,6 +10,7 @@
 class App;
 class AppGraph;
 class ArtImages;
+class LibraryFacts;
 class PlayerPort;
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -33,6 +34,7 @@ private:
     AppGraph &graph_;
     std::unique_ptr<PlayerPort> player_;
     std::unique_ptr<ArtImages> images_;
+    std::unique_ptr<LibraryFacts> facts_;
     std::unique_ptr<App> app_;
     SceneLifecycle lifecycle_;
     QQuickWindow *window_ = nullptr;

@@ -1,5 +1,6 @@
 #include "UI/App.h"
 #include "Core/Delays.h"
+#include "UI/NoLibraryFacts.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -8,7 +9,13 @@ namespace {
 App *g_app = nullptr; // GUI thread
 }
 
-App::App(Services services, QObject *parent) : QObject(parent), s_(std::move(services)) { g_app = this; }
+App::App(Services services, QObject *parent) : QObject(parent), s_(std::move(services)) {
+    if (!s_.facts) {
+        noFacts_ = std::make_unique<NoLibraryFacts>();
+        s_.facts = noFacts_.get();
+    }
+    g_app = this;
+}
 
 App::~App() {
     if (g_app == this)
@@ -22,5 +29,7 @@ App *App::create(QQmlEngine *, QJSEngine *) {
     QJSEngine::setObjectOwnership(g_app, QJSEngine::CppOwnership);
     return g_app;
 }
+
+LibraryFacts *App::facts() const { return s_.facts; }
 
 Delays &App::delays() const { return s_.delays ? *s_.delays : Delays::real(); }

@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <memory>
 
 class ArtImages;
 class Delays;
+class LibraryFacts;
 class QJSEngine;
 class QQmlEngine;
 
@@ -25,6 +27,7 @@ public:
         Settings *settings = nullptr;
         PlayerPort *player = nullptr;
         ArtImages *images = nullptr;
+        LibraryFacts *facts = nullptr;         // nothing known when null
         ArtUrl artUrl;
         Delays *delays = nullptr;              // the real timers when null
         std::function<bool()> hasSources;      // whether a media server is configured
@@ -40,6 +43,7 @@ public:
     Settings *settings() const { return s_.settings; }
     PlayerPort *player() const { return s_.player; }
     ArtImages *images() const { return s_.images; }
+    LibraryFacts *facts() const;
     const ArtUrl &artUrl() const { return s_.artUrl; }
     Delays &delays() const;
     // At least one configured media server with a sign-in.
@@ -47,4 +51,5 @@ public:
 
 private:
     Services s_;
+    std::unique_ptr<LibraryFacts> noFacts_;
 };

@@ -1,0 +1,73 @@
+#include "App/LibraryFactsAdapter.h"
+#include "Cache/Downloads.h"
+#include "Stems/StemServer.h"
+
+LibraryFactsAdapter::LibraryFactsAdapter(StemServer *stems, Downloads *downloads, QObject *parent)
+    : LibraryFacts(parent), stems_(stems), downloads_(downloads) {
+    if (stems_)
+        for (auto sig : {&StemServer::indexChanged, &StemServer::currentChanged, &StemServer::pendingChanged,
+                         &StemServer::failedChanged})
+            connect(stems_, sig, this, &LibraryFacts::stemsChanged);
+    if (downloads_) {
+        progress_ = downloads_->progress();
+        for (auto it = downloads_->records().cbegin(); it != downloads_->records().cend(); ++it)
+            if (it->done)
+                done_.insert(it.key());
+        connect(downloads_, &Downloads::progressChanged, this, &LibraryFactsAdapter::progressMoved);
+        connect(downloads_, &Downloads::recordsChanged, this, &LibraryFactsAdapter::recordsMoved);
+    }
+}
+
+bool LibraryFactsAdapter::stemIndexEmpty() const {
+    if (!stems_)
+        return true;
+    const auto index = stems_->index();
+    return !index || index->entries().isEmpty();
+}
+
+bool LibraryFactsAdapter::hasStems(const Track &track) const { return stems_ && stems_->find(track).has_value(); }
+
+std::optional<StemState> LibraryFactsAdapter::stemState(const Track &track) const {
+    return stems_ ? stems_->state(track) : std::nullopt;
+}
+
+std::optional<float> LibraryFactsAdapter::progress(const QString &ratingKey) const {
+    if (!downloads_)
+        return std::nullopt;
+    const auto it = downloads_->progress().constFind(ratingKey);
+    return it == downloads_->progress().cend() ? std::nullopt : std::optional<float>(*it);
+}
+
+bool LibraryFactsAdapter::downloaded(const QString &ratingKey) const {
+    if (!downloads_)
+        return false;
+    const auto it = downloads_->records().constFind(ratingKey);
+    return it != downloads_->records().cend() && it->done;
+}
+
+void LibraryFactsAdapter::progressMoved() {
+    QHash<QString, float> now = downloads_->progress();
+    QSet<QString> moved;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto was = progress_.constFind(it.key());
+        if (was == progress_.cend() || *was != *it)
+            moved.insert(it.key());
+    }
+    for (auto it = progress_.cbegin(); it != progress_.cend(); ++it)
+        if (!now.contains(it.key()))
+            moved.insert(it.key());
+    progress_ = std::move(now);
+    for (const QString &key : std::as_const(moved))
+        emit downloadChanged(key);
+}
+
+void LibraryFactsAdapter::recordsMoved() {
+    QSet<QString> now;
+    for (auto it = downloads_->records().cbegin(); it != downloads_->records().cend(); ++it)
+        if (it->done)
+            now.insert(it.key());
+    const QSet<QString> moved = (now - done_) + (done_ - now);
+    done_ = std::move(now);
+    for (const QString &key : moved)
+        emit downloadChanged(key);
+}

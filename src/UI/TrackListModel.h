@@ -1,0 +1,77 @@
+#pragma once
+// The rows of a song list: each song's texts and number, and what it shows of the player, the stem
+// server and the downloads. A hash from rating key to rows lets a change of one song signal only that
+// song's rows and the roles that changed; a stem change refreshes the tag of every row in one signal.
+// Live roles are derived when read, so building a list costs no lookups. GUI thread.
+#include "Plex/Track.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QVarLengthArray>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class LibraryFacts;
+class PlayerPort;
+
+class TrackListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool showArt READ showArt WRITE setShowArt NOTIFY showArtChanged)
+public:
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        SubtitleRole,   // the given subtitle, else the artist when art shows, else empty
+        ThumbRole,
+        NumberRole,     // 0 when the row has none
+        CurrentRole,
+        PlayingRole,    // current and play is wanted
+        StemTagRole,    // empty: no tag
+        ProgressRole,   // -1 when no download runs
+        DownloadedRole, // the done mark (never together with a progress)
+        RatingKeyRole,
+    };
+    Q_ENUM(Role)
+
+    struct Entry {
+        Track track;
+        std::optional<int> number;       // a leading number, as on an album page
+        std::optional<QString> subtitle; // a second line chosen by the screen
+    };
+
+    // Over the installed App's player and facts.
+    explicit TrackListModel(QObject *parent = nullptr);
+    TrackListModel(PlayerPort *player, LibraryFacts *facts, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setEntries(QList<Entry> entries);
+    void setTracks(const QList<Track> &tracks);
+    const Entry &entry(int row) const { return entries_.at(row); }
+    int count() const { return int(entries_.size()); }
+    bool showArt() const { return showArt_; }
+    void setShowArt(bool on);
+    // The rows of a rating key, in order.
+    QList<int> rowsOf(const QString &ratingKey) const;
+
+signals:
+    void countChanged();
+    void showArtChanged();
+
+private:
+    void signalKey(const QString &ratingKey, const QList<int> &roles);
+    void onCurrent();
+    void onPlayWhenReady();
+
+    QPointer<PlayerPort> player_;
+    QPointer<LibraryFacts> facts_;
+    QList<Entry> entries_;
+    QHash<QString, QVarLengthArray<int, 1>> rows_; // rating key -> its rows
+    QString current_;
+    bool showArt_ = false;
+};
