@@ -6,10 +6,10 @@
 #include "Cache/MediaCache.h"
 #include "Platform/AudioSession.h"
 #include "Core/AsideCopy.h"
-#include "Core/AtomicFile.h"
+#include "Core/DebouncedFile.h"
+#include "Core/Delays.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "Core/TaskQueue.h"
 #include "Core/Uptime.h"
 #include "EQ/EqController.h"
 #include "Playback/MixPresets.h"
@@ -71,11 +71,10 @@ float masterGainOf(float master) {
 
 PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache,
                                  DecoderPool *decoders, EqController *eq, const QString &dir, EngineFactory engines,
-                                 AudioSession *session, QObject *parent)
+                                 AudioSession *session, Delays *delays, QObject *parent)
     : QObject(parent), settings_(settings), plex_(plex), stems_(stems), cache_(cache), decoders_(decoders), eq_(eq),
       session_(session ? session : &AudioSession::shared()), engines_(std::move(engines)),
-      events_(std::make_shared<Events>(this)),
-      songMixWriter_(std::make_unique<TaskQueue>(QStringLiteral("song-mixes"), 1)) {
+      delays_(delays ? delays : &Delays::real()), events_(std::make_shared<Events>(this)) {
     openPool_.setObjectName(QStringLiteral("open"));
     openPool_.setMaxThreadCount(6); // a load, the next item and one precache, with room for the cache checks
     if (!engines_)
@@ -83,6 +82,9 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
 
     queueFile_ = QDir(dir).filePath(QStringLiteral("queue.json"));
     songMixFile_ = QDir(dir).filePath(QStringLiteral("song-mixes.json"));
+    // Serial writers without a wait of their own: each takes the newest snapshot handed over.
+    songMixWriter_ = std::make_unique<DebouncedFile>(songMixFile_, QStringLiteral("song-mixes"), std::chrono::milliseconds(0));
+    queueWriter_ = std::make_unique<DebouncedFile>(queueFile_, QStringLiteral("queue-save"), std::chrono::milliseconds(0));
     trace << QStringLiteral("files");
 
     readSongMixes();
@@ -115,18 +117,14 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
     observeSession();
     trace << QStringLiteral("observeSession");
 
-    reportTimer.setTimerType(Qt::PreciseTimer);
-    reportTimer.setInterval(reportIntervalMs);
-    connect(&reportTimer, &QTimer::timeout, this, [this] {
-        if (playWhenReady_)
-            reportTimeline(QStringLiteral("playing"));
-    });
-    reportTimer.start();
+    reportLoop();
     trace << QStringLiteral("reportLoop");
 }
 
 PlaybackManager::~PlaybackManager() {
-    songMixWriter_.reset(); // queued writes finish first
+    // Snapshots already handed over are written; a save still waiting for its 0.5 s is not.
+    songMixWriter_.reset();
+    queueWriter_.reset();
     if (loadTask_)
         loadTask_->cancel();
     if (nextTask_)
@@ -205,7 +203,13 @@ void PlaybackManager::restore() {
     QFile f(queueFile_);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const std::optional<SavedQueue> saved = SavedQueue::decode(f.readAll());
+    const QByteArray bytes = f.readAll();
+    f.close();
+    bool lost = false;
+    const std::optional<SavedQueue> saved = SavedQueue::decode(bytes, &lost);
+    // What does not read starts empty, but the next save would replace the listener's queue for good.
+    if ((!saved || lost) && !bytes.isEmpty())
+        AsideCopy::keep(queueFile_, bytes, QStringLiteral("play"));
     if (!saved)
         return;
     qint64 largest = 0;
@@ -797,27 +801,22 @@ void PlaybackManager::importSongMixes(const QHash<QString, Mix> &mixes) {
 }
 
 void PlaybackManager::saveSongMixes() {
-    // The copy is taken here, on the GUI thread; the one serial writer skips a snapshot a newer one
-    // overtook, so saves never land out of order.
-    const quint64 gen = ++*songMixGen_;
-    songMixWriter_->post([snapshot = songMixes_, path = songMixFile_, gen, latest = songMixGen_,
-                          writes = songMixWrites_] {
-        if (latest->load() != gen)
-            return;
+    // The copy is taken here, on the GUI thread; the encoding runs on the writer.
+    songMixWriter_->save([snapshot = songMixes_] {
         QJsonObject o;
         for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
             o.insert(it.key(), mixjson::toJson(it.value()));
-        QString error;
-        if (AtomicFile::write(path, QJsonDocument(o).toJson(QJsonDocument::Compact), &error))
-            ++*writes;
-        else // the mixes stay in memory; the next save tries again
-            Log::e(QStringLiteral("play"), error);
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
     });
 }
 
-void PlaybackManager::waitForSongMixWrites() { songMixWriter_->waitIdle(); }
+void PlaybackManager::waitForSongMixWrites() { songMixWriter_->flush(); }
 
-int PlaybackManager::songMixWrites() const { return songMixWrites_->load(); }
+int PlaybackManager::songMixWrites() const { return songMixWriter_->writes(); }
+
+void PlaybackManager::waitForQueueWrites() { queueWriter_->flush(); }
+
+int PlaybackManager::queueWrites() const { return queueWriter_->writes(); }
 
 // ---- speed and master ---------------------------------------------------------------------------------------
 
@@ -842,7 +841,25 @@ void PlaybackManager::setMaster(float master) {
 
 // ---- hooks of the neighbouring parts ---------------------------------------------------------------------------
 
-void PlaybackManager::save() {}
+void PlaybackManager::save() {
+    // Each call overtakes the one before: a burst writes once, saveDelayMs after its last call.
+    const quint64 gen = ++saveGen_;
+    delays_->after(saveDelayMs, this, [this, gen] {
+        if (gen != saveGen_)
+            return;
+        // The state is read here, on the GUI thread; encoding and writing run on the writer.
+        const SavedQueue snapshot{queue_, unshuffled_, index_, positionMs(), repeatMode_, mix_, station_};
+        queueWriter_->save([snapshot] { return QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact); });
+    });
+}
+
+void PlaybackManager::reportLoop() {
+    delays_->after(reportIntervalMs, this, [this] {
+        if (playWhenReady_)
+            reportTimeline(QStringLiteral("playing"));
+        reportLoop();
+    });
+}
 
 void PlaybackManager::reportTimeline(const QString &state) {
     if (!current_)

@@ -20,7 +20,6 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QStringList>
-#include <QTimer>
 #include <QUuid>
 #include <QVariant>
 #include <atomic>
@@ -28,10 +27,11 @@
 #include <memory>
 #include <mutex>
 
-class TaskQueue;
 #include <optional>
 
 class AudioSession;
+class DebouncedFile;
+class Delays;
 class DecoderPool;
 class EqController;
 class MediaCache;
@@ -71,6 +71,8 @@ public:
 
     // Between two "playing" reports while the listener wants sound.
     static constexpr int reportIntervalMs = 10000;
+    // "queue.json" is written this long after the last change that asked for it.
+    static constexpr int saveDelayMs = 500;
     // previous() restarts the current item after this much of it.
     static constexpr qint64 restartAfterMs = 3000;
 
@@ -88,10 +90,11 @@ public:
 
     // `dir` holds "queue.json" and "song-mixes.json". `decoders` runs the decoders' threads and outlives
     // the player. `engines` defaults to engines on the system's output; `session` to the process's audio
-    // session. Never fails: what it cannot read starts empty.
+    // session; `delays` (the save's wait and the report loop) to the event loop's timers. Never fails:
+    // what it cannot read starts empty.
     PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache, DecoderPool *decoders,
                     EqController *eq, const QString &dir, EngineFactory engines = {}, AudioSession *session = nullptr,
-                    QObject *parent = nullptr);
+                    Delays *delays = nullptr, QObject *parent = nullptr);
     ~PlaybackManager() override;
 
     // Observable state.
@@ -175,6 +178,9 @@ public:
     void waitForSongMixWrites();
     // How many times "song-mixes.json" was written (tests, diagnostics).
     int songMixWrites() const;
+    // Blocks until a handed-over "queue.json" snapshot is written; how many were (tests, diagnostics).
+    void waitForQueueWrites();
+    int queueWrites() const;
 
     // Raises a message for the listener: an E log line tagged "report", a new `message`, every message
     // listener called with the text.
@@ -206,8 +212,6 @@ public:
     StemEngine *engine() const { return engine_.get(); }
     // The steps of construction as they ran; tests read the order.
     QStringList trace;
-    // The 10-second "playing" report; tests shorten its interval.
-    QTimer reportTimer;
 
 signals:
     void queueChanged();
@@ -258,6 +262,8 @@ private:
     void buildEngine();
     void restore();
     void observeSession();
+    // The "playing" report every reportIntervalMs while the listener wants sound, for the player's life.
+    void reportLoop();
 
     QList<QueueItem> makeItems(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes);
     void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes);
@@ -331,6 +337,7 @@ private:
     EqController *eq_;
     AudioSession *session_;
     EngineFactory engines_;
+    Delays *delays_;
     std::shared_ptr<Events> events_;
     std::unique_ptr<StemEngine> engine_;
     QString queueFile_;
@@ -354,10 +361,10 @@ private:
     std::optional<AppMessage> message_;
     QHash<QString, Mix> songMixes_;
     int songMixesRevision_ = 0;
-    // The one writer of "song-mixes.json"; a write a newer snapshot overtook is skipped.
-    std::unique_ptr<TaskQueue> songMixWriter_;
-    std::shared_ptr<std::atomic<quint64>> songMixGen_ = std::make_shared<std::atomic<quint64>>(0);
-    std::shared_ptr<std::atomic<int>> songMixWrites_ = std::make_shared<std::atomic<int>>(0);
+    // The one writer of each file; a snapshot a newer one overtook is skipped.
+    std::unique_ptr<DebouncedFile> songMixWriter_;
+    std::unique_ptr<DebouncedFile> queueWriter_;
+    quint64 saveGen_ = 0; // the save() whose wait may still write
 
     Mix carryMix_;
     std::optional<Mix> preKaraokeMix_;

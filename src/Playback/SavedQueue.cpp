@@ -53,13 +53,17 @@ QJsonObject SavedQueue::toJson() const {
     return o;
 }
 
-std::optional<SavedQueue> SavedQueue::fromJson(const QJsonValue &v) {
+std::optional<SavedQueue> SavedQueue::fromJson(const QJsonValue &v, bool *itemsLost) {
     if (!v.isObject())
         return std::nullopt;
     const QJsonObject o = v.toObject();
     SavedQueue q;
-    q.items = itemsFrom(o.value(QLatin1String("items"))).value_or(QList<QueueItem>());
+    const auto items = itemsFrom(o.value(QLatin1String("items")));
+    q.items = items.value_or(QList<QueueItem>());
     q.unshuffled = itemsFrom(o.value(QLatin1String("unshuffled")));
+    if (itemsLost)
+        *itemsLost = (!items && o.contains(QLatin1String("items"))) ||
+                     (!q.unshuffled && o.contains(QLatin1String("unshuffled")));
     if (const auto index = strictInt(o.value(QLatin1String("index"))); index && *index >= INT_MIN && *index <= INT_MAX)
         q.index = int(*index);
     q.positionMs = strictInt(o.value(QLatin1String("positionMs"))).value_or(0);
@@ -71,10 +75,10 @@ std::optional<SavedQueue> SavedQueue::fromJson(const QJsonValue &v) {
     return q;
 }
 
-std::optional<SavedQueue> SavedQueue::decode(const QByteArray &json) {
+std::optional<SavedQueue> SavedQueue::decode(const QByteArray &json, bool *itemsLost) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
-    return fromJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue());
+    return fromJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(), itemsLost);
 }

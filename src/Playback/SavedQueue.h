@@ -21,9 +21,10 @@ struct SavedQueue {
 
     QJsonObject toJson() const;
     // Only a top level that is not an object fails; every key that is missing or does not read takes
-    // its default on its own (one unreadable item empties "items").
-    static std::optional<SavedQueue> fromJson(const QJsonValue &v);
-    static std::optional<SavedQueue> decode(const QByteArray &json);
+    // its default on its own (one unreadable item empties "items"). `itemsLost`, when given, tells
+    // whether "items" or "unshuffled" was there but did not read.
+    static std::optional<SavedQueue> fromJson(const QJsonValue &v, bool *itemsLost = nullptr);
+    static std::optional<SavedQueue> decode(const QByteArray &json, bool *itemsLost = nullptr);
 
     bool operator==(const SavedQueue &) const = default;
 };

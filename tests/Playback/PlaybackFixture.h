@@ -16,6 +16,7 @@
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "support/FakePeer.h"
+#include "support/ManualDelays.h"
 #include "Stems/StemServer.h"
 #include "support/TestUtil.h"
 
@@ -115,7 +116,7 @@ protected:
         services();
         pm.reset();
         pm = std::make_unique<PlaybackManager>(settings.get(), plex.get(), stems.get(), cache.get(), pool.get(), eq.get(),
-                                               tmp.path(), engines(), &session);
+                                               tmp.path(), engines(), &session, &delays);
         return *pm;
     }
 
@@ -162,6 +163,8 @@ protected:
     FakePeer silent;
     MemorySecretStore secrets;
     AudioSession session;
+    // The save's wait and the report loop run only when a test advances this clock.
+    ManualDelays delays;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<Http> http;
     std::unique_ptr<MediaCache> cache;

@@ -385,16 +385,18 @@ TEST_F(Transport, ReportLoopTellsThePlayingState) {
     auto &p = make();
     QStringList states;
     QObject::connect(&p, &PlaybackManager::timelineReported, [&](const QString &s, qint64) { states << s; });
-    EXPECT_TRUE(p.reportTimer.isActive());
-    EXPECT_EQ(p.reportTimer.interval(), PlaybackManager::reportIntervalMs);
-    EXPECT_EQ(p.reportTimer.timerType(), Qt::PreciseTimer);
-    p.reportTimer.setInterval(10);
-    testutil::spinFor(60);
+    delays.advance(3 * PlaybackManager::reportIntervalMs);
     EXPECT_TRUE(states.isEmpty()); // nothing wanted
     p.playTracks(tracks(2));
-    EXPECT_TRUE(testutil::spinUntil([&] { return states.count("playing") >= 2; }, 5000));
+    delays.advance(PlaybackManager::reportIntervalMs - 1);
+    EXPECT_TRUE(states.isEmpty()); // the loop keeps its own rhythm
+    delays.advance(1);
+    EXPECT_EQ(states, QStringList{"playing"});
+    delays.advance(PlaybackManager::reportIntervalMs);
+    EXPECT_EQ(states, (QStringList{"playing", "playing"}));
     p.pause();
+    EXPECT_EQ(states.last(), "paused");
     states.clear();
-    testutil::spinFor(60);
+    delays.advance(3 * PlaybackManager::reportIntervalMs);
     EXPECT_TRUE(states.isEmpty());
 }
