@@ -1,10 +1,10 @@
 #include "App/Shell.h"
 #include "App/AppGraph.h"
+#include "App/ArtLoaderImages.h"
 #include "App/LibraryFactsAdapter.h"
 #include "Plex/PlexClient.h"
 #include "UI/App.h"
 #include "UI/IdlePlayer.h"
-#include "UI/NoArtImages.h"
 #include "UI/RootModel.h"
 
 #include <QQmlApplicationEngine>
@@ -13,7 +13,7 @@
 
 Shell::Shell(AppGraph &graph, QObject *parent)
     : QObject(parent), graph_(graph), player_(std::make_unique<IdlePlayer>()),
-      images_(std::make_unique<NoArtImages>()),
+      images_(std::make_unique<ArtLoaderImages>(ArtLoader::shared())),
       facts_(std::make_unique<LibraryFactsAdapter>(graph.stems, graph.downloads)), lifecycle_(&graph) {
     App::Services s;
     s.settings = graph.settings;

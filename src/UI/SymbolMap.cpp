@@ -43,6 +43,9 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("music.quarternote.3"), 0xe3a1},    // audiotrack
         {QStringLiteral("quote.bubble"), 0xe176},           // waves
         {QStringLiteral("questionmark.circle"), 0xe8fd},    // help_outline
+        {QStringLiteral("person.fill"), 0xe7fd},            // person
+        {QStringLiteral("shuffle"), 0xe043},                // shuffle
+        {QStringLiteral("hifispeaker.fill"), 0xe32d},       // speaker
     };
     return t;
 }

@@ -3,7 +3,9 @@
 // A scene: {"size": [w, h], "scale": 1, "theme": "Black", "accent": "Music", "layout": "...",
 //   "tab": "Library", "path": [{"kind": "AlbumPage", "texts": ["key", "Title"]}], "player": {"key": "k"},
 //   "cover": true, "overlay": {"kind": "toast" | "actions" | "confirm" | "prompt" | "crop" | "addToPlaylist"
-//   | "photo", ...}, or "component": "Components/ErrorRow.qml" with "properties": {...}}
+//   | "photo", ...}, or "component": "Components/ErrorRow.qml" with "properties": {...}, or "file": a QML file
+//   beside the scene (importing QuavoraTest for `Fixture`) with "properties"; "art": [{"thumb", "color"}] puts
+//   artwork in memory first}
 #include "Core/SecretStore.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Tab.h"
@@ -108,20 +110,31 @@ int main(int argc, char **argv) {
     if (!player.isEmpty())
         fixture.setCurrent(player.value(QStringLiteral("key")).toString(), player.value(QStringLiteral("thumb")).toString());
 
+    // Artwork in the loader's memory before anything draws: {"art": [{"thumb": "/a", "color": "#c08040"}]}.
+    for (const QJsonValue &v : scene.value(QStringLiteral("art")).toArray())
+        fixture.putArt(v[QStringLiteral("thumb")].toString(), QColor(v[QStringLiteral("color")].toString()),
+                       QStringLiteral("cached"));
+
     QQuickView view;
     fixture.attach(view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     const QJsonArray size = scene.value(QStringLiteral("size")).toArray();
     const QSize logical(size.at(0).toInt(430), size.at(1).toInt(932));
 
-    const QString component = scene.value(QStringLiteral("component")).toString();
+    QString component = scene.value(QStringLiteral("component")).toString();
+    const QString qmlFile = scene.value(QStringLiteral("file")).toString();
     std::unique_ptr<RootModel> own;
-    if (!component.isEmpty()) {
+    if (!component.isEmpty() || !qmlFile.isEmpty()) {
         own = std::make_unique<RootModel>();
         own->setWindow(&view);
         view.setColor(own->palette().bg);
         view.setInitialProperties(scene.value(QStringLiteral("properties")).toObject().toVariantMap());
-        view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/") + component));
+        if (!qmlFile.isEmpty()) {
+            component = qmlFile;
+            view.setSource(QUrl::fromLocalFile(QFileInfo(scenePath).dir().filePath(qmlFile)));
+        } else {
+            view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/") + component));
+        }
     } else {
         view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/RootView.qml")));
     }

@@ -1,8 +1,12 @@
 #include "support/ui/UiFixture.h"
 #include "Core/Settings.h"
+#include "UI/AlbumGridModel.h"
 #include "UI/App.h"
+#include "UI/ArtworkItem.h"
+#include "UI/TrackListModel.h"
 #include "UI/Overlays.h"
 #include "UI/RootModel.h"
+#include "UI/SheetActionModel.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -24,6 +28,7 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     s.settings = settings_.get();
     s.player = &player_;
     s.images = &images_;
+    s.facts = &facts_;
     s.artUrl = [](const QString &thumb, int px) -> std::optional<QUrl> {
         return QUrl(QStringLiteral("http://127.0.0.1:1/art%1?px=%2").arg(thumb).arg(px));
     };
@@ -129,4 +134,121 @@ void UiFixture::pickPhoto() {
 void UiFixture::showAddToPlaylist(const QString &title) {
     if (Overlays *o = overlays())
         o->addToPlaylist({Track{}}, title, std::nullopt);
+}
+
+void UiFixture::putArt(const QString &thumb, const QColor &color, const QString &mode, int delayMs) {
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(color);
+    // A lighter square in one corner, so the crop and clip show in shots.
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            img.setPixelColor(x, y, color.lighter(160));
+    for (int px = ArtworkItem::step; px <= ArtworkItem::maxPixels; px += ArtworkItem::step) {
+        const QUrl url = *app_->artUrl()(thumb, px);
+        images_.memory.remove(url);
+        images_.loadable.remove(url);
+        if (mode == QLatin1String("cached"))
+            images_.memory.insert(url, img);
+        else if (mode == QLatin1String("load"))
+            images_.loadable.insert(url, img);
+        images_.delayMs.insert(url, delayMs);
+    }
+}
+
+void UiFixture::setStemIndex(bool empty, const QStringList &withStems) {
+    facts_.setIndex(empty, QSet<QString>(withStems.cbegin(), withStems.cend()));
+}
+
+void UiFixture::setStemState(const QString &key, const QString &state) {
+    static const QHash<QString, StemState> states{{QStringLiteral("stemming"), StemState::stemming},
+                                                  {QStringLiteral("queued"), StemState::queued},
+                                                  {QStringLiteral("failed"), StemState::failed}};
+    const auto it = states.constFind(state);
+    facts_.setState(key, it == states.cend() ? std::nullopt : std::optional<StemState>(*it));
+}
+
+void UiFixture::setProgress(const QString &key, double progress) {
+    facts_.setProgress(key, progress < 0 ? std::nullopt : std::optional<float>(float(progress)));
+}
+
+TrackListModel *UiFixture::demoSongs(bool showArt) {
+    struct Demo { const char *key, *title, *artist; };
+    static const Demo demos[] = {
+        {"s1", "Playing now", "The current song"},
+        {"s2", "Has stems", "Nothing to show"},
+        {"s3", "No stems yet", "Unmatched on the stem server"},
+        {"s4", "Being separated", "The stem server's job"},
+        {"s5", "Waiting its turn", "In the stem server's queue"},
+        {"s6", "Separation failed", "The stem server gave up"},
+        {"s7", "Downloading", "Forty per cent"},
+        {"s8", "Downloaded", "Kept on this device"},
+        {"s9", "A title long enough to run out of room in a narrow row & more", "An artist & friends"},
+    };
+    QList<TrackListModel::Entry> entries;
+    QStringList withStems;
+    int n = 0;
+    for (const Demo &d : demos) {
+        Track t;
+        t.ratingKey = QString::fromLatin1(d.key);
+        t.title = QString::fromUtf8(d.title);
+        t.artist = QString::fromUtf8(d.artist);
+        t.thumb = QStringLiteral("/demo/") + t.ratingKey;
+        t.partFile = QStringLiteral("/music/") + t.ratingKey + QStringLiteral(".flac");
+        putArt(*t.thumb, QColor::fromHsv((n * 40) % 360, 160, 200), QStringLiteral("cached"));
+        entries.append({t, showArt ? std::nullopt : std::optional<int>(++n), std::nullopt});
+        if (showArt)
+            ++n;
+        if (t.ratingKey != QLatin1String("s3") && t.ratingKey != QLatin1String("s4") &&
+            t.ratingKey != QLatin1String("s5") && t.ratingKey != QLatin1String("s6"))
+            withStems << t.ratingKey;
+    }
+    setStemIndex(false, withStems);
+    setStemState(QStringLiteral("s4"), QStringLiteral("stemming"));
+    setStemState(QStringLiteral("s5"), QStringLiteral("queued"));
+    setStemState(QStringLiteral("s6"), QStringLiteral("failed"));
+    setDone(QStringLiteral("s7"), true);
+    setProgress(QStringLiteral("s7"), 0.4);
+    setDone(QStringLiteral("s8"), true);
+    player_.setCurrent(QStringLiteral("s1"), QStringLiteral("/demo/s1"));
+    auto *m = new TrackListModel(&player_, &facts_, this);
+    m->setShowArt(showArt);
+    m->setEntries(entries);
+    return m;
+}
+
+AlbumGridModel *UiFixture::demoAlbums(int columns, int count) {
+    QList<Album> albums;
+    QHash<QString, Coverage> cov;
+    for (int i = 0; i < count; ++i) {
+        Album a;
+        a.ratingKey = QStringLiteral("al%1").arg(i);
+        a.title = i % 4 == 3 ? QStringLiteral("An album title far too long for its cell") : QStringLiteral("Album %1").arg(i + 1);
+        a.artist = QStringLiteral("Artist %1").arg(i % 3 + 1);
+        if (i % 2 == 0)
+            a.year = 1990 + i;
+        if (i % 5 != 4) {
+            a.thumb = QStringLiteral("/demo/al%1").arg(i);
+            putArt(*a.thumb, QColor::fromHsv((i * 53) % 360, 150, 190), QStringLiteral("cached"));
+        }
+        if (i % 3 == 0)
+            cov.insert(a.ratingKey, Coverage{12, i % 2 ? 0 : 5});
+        albums << a;
+    }
+    facts_.setCoverage(true, cov);
+    auto *m = new AlbumGridModel(&facts_, this);
+    m->setColumns(columns);
+    m->setShowArtist(true);
+    m->setAlbums(albums);
+    return m;
+}
+
+QObject *UiFixture::actionsModel(const QStringList &titles) {
+    QList<SheetAction> items;
+    for (const QString &t : titles) {
+        SheetAction a;
+        a.title = t;
+        a.run = [this] { ++runs_; };
+        items << a;
+    }
+    return new SheetActionModel(items, this);
 }

@@ -3,6 +3,7 @@
 // temp dir, a fake player, artwork from memory, and the installed App. QML reaches it as `Fixture`.
 // GUI thread.
 #include "support/FakeArtImages.h"
+#include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
 
 #include <QObject>
@@ -11,7 +12,9 @@
 #include <QUrl>
 #include <memory>
 
+class AlbumGridModel;
 class App;
+class TrackListModel;
 class QQmlEngine;
 class Settings;
 
@@ -31,10 +34,25 @@ public:
     Settings *settings() const { return settings_.get(); }
     FakePlayer &player() { return player_; }
     FakeArtImages &images() { return images_; }
+    FakeLibraryFacts &facts() { return facts_; }
     int warnings() const { return int(warnings_.size()); }
     QStringList warningTexts() const { return warnings_; }
     QString dir() const { return dir_; }
 
+    // Artwork of a thumb at every size, a plain colour: "cached" in memory, "load" after `delayMs`, or
+    // "fail" (the load answers no image).
+    Q_INVOKABLE void putArt(const QString &thumb, const QColor &color, const QString &mode, int delayMs = 0);
+    Q_INVOKABLE int artLoads() const { return images_.loads; }
+    Q_INVOKABLE void setPlaying(bool on) { player_.setPlayWhenReady(on); }
+    Q_INVOKABLE void setStemIndex(bool empty, const QStringList &withStems = {});
+    Q_INVOKABLE void setStemState(const QString &key, const QString &state);
+    Q_INVOKABLE void setProgress(const QString &key, double progress); // below 0: none
+    Q_INVOKABLE void setDone(const QString &key, bool done) { facts_.setDone(key, done); }
+    // A list with a song in each state a row shows, and albums for a grid; both owned by the fixture.
+    Q_INVOKABLE TrackListModel *demoSongs(bool showArt);
+    // Actions for a row's menu, counting their runs; owned by the fixture.
+    Q_INVOKABLE QObject *actionsModel(const QStringList &titles);
+    Q_INVOKABLE AlbumGridModel *demoAlbums(int columns, int count = 12);
     Q_INVOKABLE void setCurrent(const QString &key, const QString &thumb = {}) { player_.setCurrent(key, thumb); }
     Q_INVOKABLE void report(const QString &text) { player_.report(text); }
     Q_INVOKABLE void setTabLayout(const QString &text);
@@ -65,6 +83,7 @@ private:
     std::unique_ptr<Settings> settings_;
     FakePlayer player_;
     FakeArtImages images_;
+    FakeLibraryFacts facts_;
     std::unique_ptr<App> app_;
     QStringList warnings_;
     bool sources_ = false;

@@ -8,6 +8,8 @@ Item {
     property SheetActionModel actions
     anchors.fill: parent
 
+    function popupAt(x, y) { menu.popup(x, y) }
+
     Menu {
         id: menu
         objectName: "actionsMenu"
