@@ -13,6 +13,7 @@
 #include "Core/Uptime.h"
 #include "EQ/EqController.h"
 #include "Playback/MixPresets.h"
+#include "Plex/PlexClient.h"
 #include "Engine/StemEngine.h"
 #include "Engine/StemEngineListener.h"
 #include "Stems/StemServer.h"
@@ -864,7 +865,31 @@ void PlaybackManager::reportLoop() {
 void PlaybackManager::reportTimeline(const QString &state) {
     if (!current_)
         return;
-    emit timelineReported(state, positionMs());
+    const qint64 position = positionMs();
+    if (plex_->all().isEmpty())
+        return;
+    emit timelineReported(state, position);
+    // Not awaited: the source handles its own failures, and an unroutable key sends nothing.
+    if (const auto routed = plex_->route(current_->track.ratingKey)) {
+        Track track = current_->track;
+        track.ratingKey = routed->second;
+        routed->first->timeline(std::move(track), state, position);
+    }
+    // More than 90 % heard counts as a play, whatever happens to the rest.
+    if (state == QLatin1String("playing") && durationMs_ > 0 && double(position) > 0.9 * double(durationMs_))
+        scrobble();
+}
+
+void PlaybackManager::scrobble() {
+    if (!current_ || scrobbled_ == current_->uid)
+        return;
+    // Held back while the engine still plays this item and less than half of it was heard; at a
+    // hand-over the engine already shows the next item's token, so the outgoing one counts.
+    if (durationMs_ > 0 && double(positionMs()) < double(durationMs_) / 2 && engine_->snapshot().token == currentToken_)
+        return;
+    scrobbled_ = current_->uid;
+    if (const auto routed = plex_->route(current_->track.ratingKey))
+        routed->first->scrobble(routed->second);
 }
 
 void PlaybackManager::setStation(std::optional<Station> station) { station_ = std::move(station); }
