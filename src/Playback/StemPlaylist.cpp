@@ -15,12 +15,28 @@ constexpr double maxSeconds = 1e11;
 
 double seconds(const QDateTime &date) { return double(date.toMSecsSinceEpoch() - epoch2001 * 1000) / 1000.0; }
 
-bool date(const QJsonObject &o, QLatin1String key, QDateTime &out) {
+bool date(const QJsonObject &o, QLatin1String key, StemPlaylist::Dates dates, QDateTime &out) {
     const QJsonValue v = o.value(key);
+    if (dates == StemPlaylist::Dates::IsoText) {
+        if (!v.isString())
+            return false;
+        const QDateTime d = QDateTime::fromString(v.toString(), Qt::ISODate);
+        // Without a zone the text would mean the reader's local time.
+        if (!d.isValid() || d.timeSpec() == Qt::LocalTime)
+            return false;
+        out = d.toUTC();
+        return true;
+    }
     if (!v.isDouble() || !std::isfinite(v.toDouble()) || std::fabs(v.toDouble()) > maxSeconds)
         return false;
     out = QDateTime::fromMSecsSinceEpoch(std::llround(v.toDouble() * 1000.0) + epoch2001 * 1000, Qt::UTC);
     return true;
+}
+
+QJsonValue dateValue(const QDateTime &date, StemPlaylist::Dates dates) {
+    if (dates == StemPlaylist::Dates::IsoText)
+        return date.toUTC().toString(Qt::ISODate); // whole seconds: the milliseconds are dropped
+    return seconds(date);
 }
 } // namespace
 
@@ -49,7 +65,8 @@ std::optional<QString> StemPlaylist::thumb(const QString &artDir) const {
     return std::nullopt;
 }
 
-QJsonObject StemPlaylist::toJson() const {
+
+QJsonObject StemPlaylist::toJson(Dates dates) const {
     QJsonObject o;
     o.insert(QLatin1String("id"), id);
     o.insert(QLatin1String("title"), title);
@@ -57,20 +74,20 @@ QJsonObject StemPlaylist::toJson() const {
     for (const StemPlaylistItem &item : items)
         entries.push_back(item.toJson());
     o.insert(QLatin1String("items"), entries);
-    o.insert(QLatin1String("created"), seconds(created));
-    o.insert(QLatin1String("updated"), seconds(updated));
+    o.insert(QLatin1String("created"), dateValue(created, dates));
+    o.insert(QLatin1String("updated"), dateValue(updated, dates));
     if (artThumb)
         o.insert(QLatin1String("artThumb"), *artThumb);
     return o;
 }
 
-std::optional<StemPlaylist> StemPlaylist::fromJson(const QJsonValue &v) {
+std::optional<StemPlaylist> StemPlaylist::fromJson(const QJsonValue &v, Dates dates) {
     if (!v.isObject())
         return std::nullopt;
     const QJsonObject o = v.toObject();
     StemPlaylist p;
     if (!strictjson::text(o, QLatin1String("id"), p.id) || !strictjson::text(o, QLatin1String("title"), p.title)
-        || !date(o, QLatin1String("created"), p.created) || !date(o, QLatin1String("updated"), p.updated))
+        || !date(o, QLatin1String("created"), dates, p.created) || !date(o, QLatin1String("updated"), dates, p.updated))
         return std::nullopt;
     auto items = strictjson::list<StemPlaylistItem>(o.value(QLatin1String("items")));
     if (!items)

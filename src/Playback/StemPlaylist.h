@@ -22,10 +22,16 @@ struct StemPlaylist {
     // `artDir` holds the local covers.
     std::optional<QString> thumb(const QString &artDir) const;
 
-    // Dates as seconds since 2001-01-01 00:00 UTC; "artThumb" only when there is a cover.
-    QJsonObject toJson() const;
-    // Strict: every key but "artThumb" present and of its type, every entry readable.
-    static std::optional<StemPlaylist> fromJson(const QJsonValue &v);
+    // How "created" and "updated" are written: the store's seconds since 2001-01-01 00:00 UTC, or a
+    // backup's ISO 8601 text in UTC with whole seconds ("2026-05-01T12:00:00Z").
+    enum class Dates { Seconds, IsoText };
+
+    // "artThumb" only when there is a cover.
+    QJsonObject toJson(Dates dates = Dates::Seconds) const;
+    // Strict: every key but "artThumb" present and of its type, every entry readable. ISO text must name
+    // its zone ("Z" or an offset).
+    static std::optional<StemPlaylist> fromJson(const QJsonValue &v, Dates dates);
+    static std::optional<StemPlaylist> fromJson(const QJsonValue &v) { return fromJson(v, Dates::Seconds); }
 
     bool operator==(const StemPlaylist &) const = default;
 };

@@ -1,0 +1,373 @@
+#include "System/BackupRig.h"
+
+#include "Core/PlainError.h"
+#include "Playback/CustomPreset.h"
+#include "Plex/MediaServer.h"
+#include "Plex/ServerList.h"
+#include "System/BackupError.h"
+#include "System/ExportDocument.h"
+#include "System/QuavoraExport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+Track song(int n) {
+    Track t;
+    t.ratingKey = QStringLiteral("s1/%1").arg(n);
+    t.title = QStringLiteral("Song %1").arg(n);
+    t.artist = QStringLiteral("Artist");
+    t.album = QStringLiteral("Album");
+    t.durationMs = 180000 + n;
+    t.partKey = QStringLiteral("/library/parts/%1/file.flac").arg(n);
+    return t;
+}
+
+Mix mixOf(float vocals, bool muted = false) {
+    Mix m;
+    m.insert(QStringLiteral("vocals"), StemSetting{vocals, muted, false});
+    m.insert(QStringLiteral("drums"), StemSetting{0.3f, false, true});
+    return m;
+}
+
+QDateTime wholeSeconds(const QDateTime &d) {
+    return QDateTime::fromSecsSinceEpoch(d.toSecsSinceEpoch(), Qt::UTC);
+}
+
+void writeFile(const QString &path, const QByteArray &data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
+
+QByteArray exportOf(BackupRig &rig) {
+    return QuavoraExport::capture(*rig.lists, *rig.player, *rig.settings).encoded();
+}
+
+// A minimal valid document with `change` applied to its members.
+QByteArray document(const std::function<void(QJsonObject &)> &change = {}) {
+    QJsonObject o{{"format", "quavora-export"},
+                  {"version", 2},
+                  {"exported", "2026-05-01T12:00:00Z"},
+                  {"playlists", QJsonArray()},
+                  {"prefs", QJsonObject()}};
+    if (change)
+        change(o);
+    return QJsonDocument(o).toJson();
+}
+
+QByteArray withPrefs(const QJsonObject &prefs) {
+    return document([&](QJsonObject &o) { o.insert("prefs", prefs); });
+}
+
+} // namespace
+
+TEST(Backup, EmptyStoresExportEmptyCollectionsAndImportCountsNothing) {
+    QByteArray bytes;
+    {
+        BackupRig from;
+        bytes = exportOf(from);
+    }
+    const QJsonObject o = objectOf(bytes);
+    EXPECT_EQ(o.value("playlists"), QJsonArray());
+    EXPECT_EQ(o.value("songMixes"), QJsonObject());
+    EXPECT_EQ(o.value("playlistArt"), QJsonObject());
+    EXPECT_EQ(o.value("format"), "quavora-export");
+    EXPECT_EQ(o.value("version"), 2);
+    EXPECT_EQ(o.value("prefs").toObject().size(), 10);
+
+    BackupRig into;
+    into.settings->setKaraokeSoftDb(-3);
+    const auto restored = QuavoraExport::decode(bytes).restore(*into.lists, *into.player, *into.settings);
+    EXPECT_EQ(restored, (QuavoraExport::Restored{0, 0}));
+    EXPECT_TRUE(into.lists->lists().isEmpty());
+    EXPECT_TRUE(into.player->songMixes().isEmpty());
+    EXPECT_EQ(into.settings->karaokeSoftDb(), -12); // the preferences still apply
+    EXPECT_FALSE(QDir(into.artDir()).exists());
+}
+
+TEST(Backup, RoundTripKeepsStoresWithWholeSecondDatesAndSortedKeys) {
+    const QByteArray cover = QByteArray("\xff\xd8\xff\xe0 not really a jpeg \x00\x01\x02", 27);
+    QList<StemPlaylist> expected;
+    QHash<QString, Mix> mixes{{"s1/1", mixOf(0.5f)}, {"s1/2", mixOf(1.0f, true)}};
+    QByteArray bytes;
+    {
+        BackupRig from;
+        from.settings->setStemQuality(StemQuality::Saver);
+        from.settings->setKeepStemMix(false);
+        from.settings->setKaraokeVocals(1);
+        from.settings->setKaraokeSoftDb(-20);
+        from.settings->setPlaybackSpeed(1.25);
+        from.settings->setDownloadsWifiOnly(false);
+        CustomPreset::add(*from.settings, "Mine", mixOf(0.4f));
+        from.settings->setPresetOrder("c:Mine\nb:Full Mix");
+        from.settings->setHiddenPresets("b:Karaoke");
+        from.settings->setLockedPreset("c:Mine");
+
+        const StemPlaylist a = from.lists->create("Covered", {song(1), song(2)}, mixOf(0.6f));
+        const StemPlaylist b = from.lists->create("Thumbed", {song(3)}, {});
+        const StemPlaylist c = from.lists->create("Lost cover", {song(4)}, {});
+        QDir().mkpath(from.artDir());
+        writeFile(QDir(from.artDir()).filePath("cover-a.jpg"), cover);
+        from.lists->setArt(a.id, QStringLiteral("local:cover-a.jpg"));
+        from.lists->setArt(b.id, QStringLiteral("/library/metadata/3/thumb"));
+        from.lists->setArt(c.id, QStringLiteral("local:gone.jpg"));
+        from.player->importSongMixes(mixes);
+        expected = from.lists->lists();
+        ASSERT_EQ(expected.size(), 3);
+        ASSERT_NE(expected[0].created.time().msec(), 0);
+
+        bytes = exportOf(from);
+        from.lists->flush();
+    }
+
+    // Sorted members at the top level, dates as UTC text in whole seconds, and only the one cover.
+    QStringList order;
+    for (const QByteArray &line : bytes.split('\n'))
+        if (line.startsWith("    \"") && !line.startsWith("     "))
+            order << QString::fromUtf8(line.mid(5, line.indexOf('"', 5) - 5));
+    EXPECT_EQ(order, QStringList({"exported", "format", "playlistArt", "playlists", "prefs", "songMixes", "version"}));
+    const QJsonObject o = objectOf(bytes);
+    EXPECT_EQ(o.value("playlistArt").toObject().keys(), QStringList({"cover-a.jpg"}));
+    const QJsonObject first = o.value("playlists").toArray().at(0).toObject();
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
+                    .match(first.value("created").toString())
+                    .hasMatch())
+        << first.value("created").toString().toStdString();
+    EXPECT_EQ(o.value("playlists").toArray().at(0).toObject().value("artThumb"), "local:gone.jpg");
+
+    BackupRig into;
+    const auto restored = QuavoraExport::decode(bytes).restore(*into.lists, *into.player, *into.settings);
+    EXPECT_EQ(restored, (QuavoraExport::Restored{3, 2}));
+    for (StemPlaylist &p : expected) {
+        p.created = wholeSeconds(p.created);
+        p.updated = wholeSeconds(p.updated);
+    }
+    EXPECT_EQ(into.lists->lists(), expected);
+    EXPECT_EQ(into.player->songMixes(), mixes);
+    EXPECT_EQ(readFile(QDir(into.artDir()).filePath("cover-a.jpg")), cover);
+    EXPECT_EQ(QDir(into.artDir()).entryList(QDir::Files), QStringList({"cover-a.jpg"}));
+    EXPECT_EQ(into.settings->stemQuality(), StemQuality::Saver);
+    EXPECT_FALSE(into.settings->keepStemMix());
+    EXPECT_EQ(into.settings->karaokeVocals(), 1);
+    EXPECT_EQ(into.settings->karaokeSoftDb(), -20);
+    EXPECT_DOUBLE_EQ(into.settings->playbackSpeed(), 1.25);
+    EXPECT_FALSE(into.settings->downloadsWifiOnly());
+    EXPECT_EQ(CustomPreset::load(*into.settings), QList<CustomPreset>({CustomPreset{"Mine", mixOf(0.4f)}}));
+    EXPECT_EQ(into.settings->presetOrder(), "c:Mine\nb:Full Mix");
+    EXPECT_EQ(into.settings->hiddenPresets(), "b:Karaoke");
+    EXPECT_EQ(into.settings->lockedPreset(), "c:Mine");
+
+    // The playlists store read back from its own file holds the same.
+    into.lists->flush();
+    StemPlaylists reread(into.support);
+    EXPECT_EQ(reread.lists(), expected);
+}
+
+TEST(Backup, DecodeTellsForeignNewerAndUnreadableDocumentsApart) {
+    enum Outcome { read, notAnExport, newer, readerError };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        Outcome outcome;
+    };
+    const auto version = [](int v) { return document([v](QJsonObject &o) { o.insert("version", v); }); };
+    const QList<Case> cases{
+        {"foreign v9", document([](QJsonObject &o) { o.insert("format", "x"); o.insert("version", 9); }), notAnExport},
+        {"v3", version(3), newer},
+        {"v2", version(2), read},
+        {"v1", version(1), read},
+        {"v0", version(0), read},
+        {"no format", document([](QJsonObject &o) { o.remove("format"); }), readerError},
+        {"no prefs", document([](QJsonObject &o) { o.remove("prefs"); }), readerError},
+        {"no playlists", document([](QJsonObject &o) { o.remove("playlists"); }), readerError},
+        {"version as text", document([](QJsonObject &o) { o.insert("version", "2"); }), readerError},
+        {"version 2.5", document([](QJsonObject &o) { o.insert("version", 2.5); }), readerError},
+        {"date May 1", document([](QJsonObject &o) { o.insert("exported", "May 1"); }), readerError},
+        {"date without zone", document([](QJsonObject &o) { o.insert("exported", "2026-05-01T12:00:00"); }), readerError},
+        {"playlist date May 1",
+         document([](QJsonObject &o) {
+             o.insert("playlists", QJsonArray{QJsonObject{{"id", "A"},
+                                                          {"title", "t"},
+                                                          {"items", QJsonArray()},
+                                                          {"created", "May 1"},
+                                                          {"updated", "2026-05-01T12:00:00Z"}}});
+         }),
+         readerError},
+        {"songMixes a list", document([](QJsonObject &o) { o.insert("songMixes", QJsonArray()); }), readerError},
+        {"playlistArt of numbers", document([](QJsonObject &o) { o.insert("playlistArt", QJsonObject{{"a", 1}}); }),
+         readerError},
+        {"not JSON", QByteArray("{\"format\": "), readerError},
+        {"a list", QByteArray("[]"), readerError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            QuavoraExport::decode(c.bytes);
+            EXPECT_EQ(c.outcome, read);
+        } catch (const BackupError &e) {
+            EXPECT_EQ(c.outcome, e.kind() == BackupError::Kind::notAnExport ? notAnExport : newer);
+            EXPECT_EQ(e.message(), c.outcome == notAnExport ? "That file isn't a Quavora export."
+                                                            : "That export is from a newer version of Quavora.");
+        } catch (const PlainError &e) {
+            EXPECT_EQ(c.outcome, readerError) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(Backup, PresetsMergeByNameAndUnreadableTextChangesNothing) {
+    BackupRig rig;
+    CustomPreset::add(*rig.settings, "A", mixOf(0.1f));
+    CustomPreset::add(*rig.settings, "B", mixOf(0.2f));
+    CustomPreset::add(*rig.settings, "C", mixOf(0.3f));
+    const QString before = rig.settings->presets();
+
+    QuavoraExport::decode(withPrefs({{"presets", "not json ["}})).restore(*rig.lists, *rig.player, *rig.settings);
+    EXPECT_EQ(rig.settings->presets(), before);
+
+    const QList<CustomPreset> incoming{{"B", mixOf(0.7f)}, {"D", mixOf(0.9f)}};
+    QJsonArray array;
+    for (const CustomPreset &p : incoming)
+        array.push_back(p.toJson());
+    const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    QuavoraExport::decode(withPrefs({{"presets", text}})).restore(*rig.lists, *rig.player, *rig.settings);
+    QStringList names;
+    for (const CustomPreset &p : CustomPreset::load(*rig.settings))
+        names << p.name;
+    EXPECT_EQ(names, QStringList({"A", "C", "B", "D"}));
+    EXPECT_EQ(CustomPreset::load(*rig.settings).at(2).mix, mixOf(0.7f));
+}
+
+TEST(Backup, EmptyOrderIsKeptEmptyHidingAndLockClearAndAnUnknownQualityIsIgnored) {
+    BackupRig rig;
+    rig.settings->setPresetOrder("c:A\nc:B");
+    rig.settings->setHiddenPresets("c:B");
+    rig.settings->setLockedPreset("c:A");
+    rig.settings->setStemQuality(StemQuality::Standard);
+    QuavoraExport::decode(withPrefs({{"presetOrder", ""},
+                                     {"hiddenPresets", ""},
+                                     {"lockedPreset", ""},
+                                     {"stemQuality", "Ultra"},
+                                     {"keepStemMix", false}}))
+        .restore(*rig.lists, *rig.player, *rig.settings);
+    EXPECT_EQ(rig.settings->presetOrder(), "c:A\nc:B");
+    EXPECT_EQ(rig.settings->hiddenPresets(), "");
+    EXPECT_EQ(rig.settings->lockedPreset(), "");
+    EXPECT_EQ(rig.settings->stemQuality(), StemQuality::Standard);
+    EXPECT_FALSE(rig.settings->keepStemMix());
+
+    // An empty "prefs" changes no preference.
+    QuavoraExport::decode(withPrefs({})).restore(*rig.lists, *rig.player, *rig.settings);
+    EXPECT_EQ(rig.settings->presetOrder(), "c:A\nc:B");
+    EXPECT_FALSE(rig.settings->keepStemMix());
+}
+
+TEST(Backup, OnlyPlainNamesWithStrictBase64BecomeCoverFiles) {
+    BackupRig rig;
+    const QJsonObject art{{"", "QUJD"},          {"a/b", "QUJD"},   {"..", "QUJD"},     {".", "QUJD"},
+                          {"spaced.jpg", "QUJD\nRA=="}, {"blank.jpg", " QUJD"}, {"bad.jpg", "QU*D"},
+                          {"good.jpg", "QUJDRA=="}};
+    QuavoraExport::decode(document([&](QJsonObject &o) { o.insert("playlistArt", art); }))
+        .restore(*rig.lists, *rig.player, *rig.settings);
+    EXPECT_EQ(QDir(rig.artDir()).entryList(QDir::Files | QDir::Hidden), QStringList({"good.jpg"}));
+    EXPECT_EQ(readFile(QDir(rig.artDir()).filePath("good.jpg")), "ABCD");
+    EXPECT_FALSE(QFile::exists(QDir(rig.support).filePath("b")));
+    EXPECT_FALSE(QFile::exists(QDir(rig.artDir()).filePath("a/b")));
+}
+
+// Numbers from a file are kept within what the player can use.
+TEST(Backup, ImportedSpeedAndLevelsAreKeptInRange) {
+    struct Case {
+        QJsonValue speed;
+        double expectedSpeed;
+    };
+    for (const Case &c : {Case{0, 0.5}, Case{1e9, 2.0}, Case{-4, 0.5}, Case{1.5, 1.5}}) {
+        BackupRig rig;
+        QuavoraExport::decode(withPrefs({{"playbackSpeed", c.speed}})).restore(*rig.lists, *rig.player, *rig.settings);
+        EXPECT_DOUBLE_EQ(rig.settings->playbackSpeed(), c.expectedSpeed) << c.speed.toDouble();
+    }
+    {
+        BackupRig rig;
+        rig.settings->setPlaybackSpeed(1.5);
+        QuavoraExport::decode(withPrefs({{"playbackSpeed", "nan"}})).restore(*rig.lists, *rig.player, *rig.settings);
+        EXPECT_DOUBLE_EQ(rig.settings->playbackSpeed(), 1.5); // not a number: left alone
+    }
+
+    struct Level {
+        QJsonValue level;
+        float expected;
+    };
+    for (const Level &l : {Level{1e30, 1.0f}, Level{"nan", 0.8f}, Level{-2, 0.0f}, Level{0.25, 0.25f}}) {
+        SCOPED_TRACE(l.level.toVariant().toString().toStdString());
+        const QJsonObject mix{{"vocals", QJsonObject{{"level", l.level}, {"muted", false}, {"solo", false}}}};
+        const QJsonObject playlist{{"id", "P"},
+                                   {"title", "t"},
+                                   {"items", QJsonArray{QJsonObject{{"uid", "u"}, {"track", song(1).toJson()}, {"mix", mix}}}},
+                                   {"created", "2026-05-01T12:00:00Z"},
+                                   {"updated", "2026-05-01T12:00:00Z"}};
+        const QJsonArray presets{QJsonObject{{"name", "X"}, {"mix", mix}}};
+        BackupRig rig;
+        QuavoraExport::decode(document([&](QJsonObject &o) {
+            o.insert("playlists", QJsonArray{playlist});
+            o.insert("songMixes", QJsonObject{{"s1/1", mix}});
+            o.insert("prefs", QJsonObject{{"presets", QString::fromUtf8(QJsonDocument(presets).toJson())}});
+        })).restore(*rig.lists, *rig.player, *rig.settings);
+        ASSERT_EQ(rig.lists->lists().size(), 1);
+        EXPECT_FLOAT_EQ(rig.lists->lists().at(0).items.at(0).mix.value("vocals").level, l.expected);
+        EXPECT_FLOAT_EQ(rig.player->songMixes().value("s1/1").value("vocals").level, l.expected);
+        ASSERT_EQ(CustomPreset::load(*rig.settings).size(), 1);
+        EXPECT_FLOAT_EQ(CustomPreset::load(*rig.settings).at(0).mix.value("vocals").level, l.expected);
+    }
+}
+
+TEST(Backup, ANonFiniteLevelFailsTheExportAndNoFileIsWritten) {
+    BackupRig rig;
+    rig.player->importSongMixes({{"s1/1", mixOf(std::nanf(""))}});
+    const QString path = rig.home.filePath("backup.json");
+    EXPECT_THROW(ExportDocument{exportOf(rig)}.write(path), PlainError);
+    EXPECT_FALSE(QFile::exists(path));
+
+    rig.player->importSongMixes({{"s1/1", mixOf(0.5f)}});
+    ExportDocument{exportOf(rig)}.write(path);
+    EXPECT_EQ(QuavoraExport::decode(ExportDocument::read(path).data).songMixes->value("s1/1"), mixOf(0.5f));
+}
+
+TEST(Backup, NoCredentialNorServerAddressEverReachesTheDocument) {
+    BackupRig rig;
+    MediaServer plexServer;
+    plexServer.name = "Home";
+    plexServer.url = "http://10.9.8.7:32400";
+    plexServer.token = "plex-server-token-123";
+    plexServer.sections = {"1"};
+    MediaServer jelly = plexServer;
+    jelly.id = "j1";
+    jelly.kind = MediaServer::Kind::jellyfin;
+    jelly.url = "https://jelly.example.net:8920";
+    jelly.token = "jelly-token-456";
+    ServerList::setServers(*rig.settings, {plexServer, jelly});
+    rig.settings->setPlexAccountToken("account-token-789");
+    rig.settings->setStemToken("stem-token-abc");
+    rig.settings->setStemUrl("http://10.1.2.3:8765");
+    rig.settings->setPlexUrl("http://10.4.5.6:32400");
+    rig.settings->setValue("plexToken", QStringLiteral("legacy-token-def"));
+    rig.lists->create("List", {song(1)}, mixOf(0.5f));
+    rig.player->importSongMixes({{"s1/1", mixOf(0.5f)}});
+
+    const QByteArray bytes = exportOf(rig);
+    for (const char *secret : {"plex-server-token-123", "jelly-token-456", "account-token-789", "stem-token-abc",
+                               "legacy-token-def", "10.9.8.7", "jelly.example.net", "10.1.2.3", "10.4.5.6", "32400",
+                               "8765", "8920"})
+        EXPECT_FALSE(bytes.contains(secret)) << secret;
+}
