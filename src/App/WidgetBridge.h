@@ -11,9 +11,14 @@ class WidgetBridge : public QObject {
 public:
     static WidgetBridge &shared();
     void start(AppGraph *graph) { graph_ = graph; ++starts; }
-    void publish(PlaybackManager *pm, Settings *settings, bool force) { (void)pm, (void)settings, (void)force; ++publishes; }
+    void publish(PlaybackManager *pm, Settings *settings, bool force) {
+        (void)pm, (void)settings;
+        ++publishes;
+        forcedPublishes += force ? 1 : 0;
+    }
     int starts = 0;
     int publishes = 0;
+    int forcedPublishes = 0;
 
 private:
     WidgetBridge() = default;

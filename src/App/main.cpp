@@ -1,4 +1,7 @@
 #include "App/AppGraph.h"
+#include "App/IntentCommand.h"
+#include "App/IntentService.h"
+#include "App/MixRemote.h"
 #include "App/Shell.h"
 #include "Platform/AirRoute.h"
 #include "Platform/AudioSession.h"
@@ -6,7 +9,9 @@
 #include "Core/Paths.h"
 #include "Core/QuitOnSignal.h"
 #include "Playback/NowPlaying.h"
+#include "Shared/IntentClient.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -18,10 +23,28 @@
 Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 int main(int argc, char **argv) {
+    // `quavora intent ...` only hands an intent to the running program: no window, no services.
+    if (argc >= 2 && qstrcmp(argv[1], "intent") == 0) {
+        QCoreApplication client(argc, argv);
+        IntentClient intents;
+        return IntentCommand::run(QCoreApplication::arguments().mid(2), intents);
+    }
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quavora"));
     QGuiApplication::setOrganizationName(QStringLiteral("quavora"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QUAVORA_VERSION));
+
+    // One program per session: a second start asks the running one for its window and ends.
+    IntentService intents;
+    if (intents.claim() == IntentService::Claim::taken) {
+        IntentClient client;
+        if (client.show())
+            return 0;
+        std::fprintf(stderr, "quavora: another Quavora holds the session's name but does not answer (%s)\n",
+                     qPrintable(client.lastError()));
+        return IntentCommand::nobodyAnswered;
+    }
 
     QString error;
     if (!Paths::ensure(&error)) {
@@ -46,13 +69,17 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (QQuickWindow *window = shell.window()) {
-        // The desktop's media controls may ask for the window.
-        QObject::connect(graph.nowPlaying.get(), &NowPlaying::raiseRequested, window, [window] {
+        // The desktop's media controls and a second start may ask for the window.
+        const auto raise = [window] {
             window->showNormal();
             window->raise();
             window->requestActivate();
-        });
+        };
+        QObject::connect(graph.nowPlaying.get(), &NowPlaying::raiseRequested, window, raise);
+        QObject::connect(&intents, &IntentService::showRequested, window, raise);
     }
+    // Intents from the shell and the widgets; each reply leaves once its action has run.
+    QObject::connect(&intents, &IntentService::actionRequested, &app, [](const MixAction &action) { MixRemote::run(action); });
 
     return app.exec();
 }
