@@ -63,6 +63,10 @@ QCoro::Task<qint64> listAll(std::shared_ptr<PlexServer> client, QList<Track> *ou
     for (int page = 0; page < kPages; ++page) {
         TracksPage p = co_await client->tracksPage(qint64(page) * kPageSize, kPageSize, QString());
         total = p.total;
+        // A list view knows the count after the first page, as here: growing by pages would move every
+        // song already listed again and again.
+        if (page == 0)
+            out->reserve(qsizetype(total));
         out->append(std::move(p.tracks));
     }
     co_return total;

@@ -25,11 +25,13 @@ PlainError badAddress() { return PlainError(QStringLiteral("Bad Plex address"));
 
 MediaContainer containerOf(std::optional<PlexResponse> response) {
     if (!response)
-        throw PlainError(QStringLiteral("The server's answer could not be read."));
+        throw PlexServer::unreadable();
     return std::move(response->container);
 }
 
 } // namespace
+
+PlainError PlexServer::unreadable() { return PlainError(QStringLiteral("The server's answer could not be read.")); }
 
 PlexServer::PlexServer(Http *http, Settings *settings, MediaServer server)
     : PlexServer(http, settings, std::move(server), PlexClientInfo::deviceModel(), PlexClientInfo::osVersion()) {}
@@ -81,8 +83,8 @@ HttpRequest PlexServer::request(const QUrl &url, bool withToken, const QByteArra
 
 MediaContainer PlexServer::decode(const QByteArray &body) const { return containerOf(PlexResponse::decode(body)); }
 
-QCoro::Task<MediaContainer> PlexServer::get(QString path, Query query, std::optional<qint64> start,
-                                            std::optional<qint64> size) {
+QCoro::Task<QByteArray> PlexServer::fetch(QString path, Query query, std::optional<qint64> start,
+                                          std::optional<qint64> size) {
     const auto alive = keep();
     if (server_.token.isEmpty())
         throw NotSignedIn();
@@ -91,13 +93,30 @@ QCoro::Task<MediaContainer> PlexServer::get(QString path, Query query, std::opti
         r.headers.append({"X-Plex-Container-Start", QByteArray::number(*start)});
     if (size)
         r.headers.append({"X-Plex-Container-Size", QByteArray::number(*size)});
-    const QByteArray body = co_await http_->data(std::move(r));
+    co_return co_await http_->data(std::move(r));
+}
+
+std::optional<MediaContainer> PlexServer::readContainer(const QByteArray &body) {
     if (blank(body))
-        co_return MediaContainer();
-    // A page of a thousand songs takes tens of milliseconds to decode: on the pool, not the GUI thread.
-    auto decoding = QtConcurrent::run([body] { return PlexResponse::decode(body); });
-    std::optional<PlexResponse> response = co_await decoding;
-    co_return containerOf(std::move(response));
+        return MediaContainer();
+    std::optional<PlexResponse> response = PlexResponse::decode(body);
+    if (!response)
+        return std::nullopt;
+    return std::move(response->container);
+}
+
+QCoro::Task<MediaContainer> PlexServer::decodedOnPool(QByteArray body) {
+    auto decoding = QtConcurrent::run([body] { return readContainer(body); });
+    std::optional<MediaContainer> c = co_await decoding;
+    if (!c)
+        throw unreadable();
+    co_return std::move(*c);
+}
+
+QCoro::Task<MediaContainer> PlexServer::get(QString path, Query query, std::optional<qint64> start,
+                                            std::optional<qint64> size) {
+    const auto alive = keep();
+    co_return co_await decodedOnPool(co_await fetch(std::move(path), std::move(query), start, size));
 }
 
 QCoro::Task<MediaContainer> PlexServer::send(QByteArray method, QString path, Query query) {

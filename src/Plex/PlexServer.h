@@ -4,6 +4,7 @@
 // manager lives there); server(), url(), artUrl() and partUrl() may be called from any thread.
 // Owners keep it in a std::shared_ptr: every call in flight then holds on to the object until it ends.
 #include "Core/HttpRequest.h"
+#include "Core/PlainError.h"
 #include "Core/QueryItem.h"
 #include "Core/SingleFlight.h"
 #include "Plex/MediaContainer.h"
@@ -11,6 +12,7 @@
 #include "Plex/PlexPin.h"
 #include "Plex/PlexResource.h"
 #include "Plex/PlexUser.h"
+#include <QElapsedTimer>
 
 #include <memory>
 #include <mutex>
@@ -106,6 +108,9 @@ public:
     // Whether `url` answers its library list for `token` with a 2xx status. Never throws.
     QCoro::Task<bool> probe(QString url, QString token);
 
+    // The error for an answer that does not decode.
+    static PlainError unreadable();
+
     // A key as one path segment: every byte but letters, digits and "-._~" percent-encoded.
     static QString segment(const QString &key);
 
@@ -135,7 +140,31 @@ private:
     // `path` after the base address, or absent when the result leaves the server's origin.
     std::optional<QUrl> joined(const QString &path) const;
     MediaContainer decode(const QByteArray &body) const;
+    // The body of a GET, with paging headers when given.
+    QCoro::Task<QByteArray> fetch(QString path, Query query, std::optional<qint64> start, std::optional<qint64> size);
+    // A body decoded on the pool: a page of a thousand songs takes tens of milliseconds, too long for a frame.
+    QCoro::Task<MediaContainer> decodedOnPool(QByteArray body);
+    QCoro::Task<TracksPage> decodedTracks(QByteArray body);
+    QCoro::Task<TracksPage> listedTracks(QString path, Query query, qint64 start, qint64 size);
+    // Any thread. A blank body is an empty container; absent when the body does not decode.
+    static std::optional<MediaContainer> readContainer(const QByteArray &body);
     std::shared_ptr<PlexServer> keep();
+
+    // Song pages asked for in order: the next page is fetched and decoded beside this one.
+    struct PageKey {
+        QString sort;
+        qint64 start = 0;
+        qint64 size = 0;
+        bool operator==(const PageKey &) const = default;
+    };
+    struct PageAhead {
+        PageKey key;
+        QElapsedTimer age;
+        QCoro::Task<TracksPage> page;
+    };
+    std::optional<PageAhead> ahead_;     // GUI thread
+    std::optional<PageKey> walkNext_;    // the page after the last one listed
+    qint64 walkTotal_ = 0;
 
     Http *const http_;
     Settings *const settings_;

@@ -5,12 +5,16 @@
 #include "Plex/PlexServer.h"
 
 #include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <algorithm>
 
 namespace {
 
 constexpr qint64 kPage = 1000;
 constexpr int kSearchLimit = 12;
+// A page read ahead and not asked for within this time is fetched again: the library may have changed.
+constexpr qint64 kAheadMs = 10000;
 const QString kType = QStringLiteral("type");
 const QString kSort = QStringLiteral("sort");
 
@@ -54,13 +58,23 @@ const PlexHub *hubOf(const MediaContainer &c, QStringView type) {
 QCoro::Task<QList<PlexItem>> PlexServer::all(QString path, Query query) {
     QList<PlexItem> out;
     qint64 start = 0;
+    qint64 total = -1;
+    QCoro::Task<QByteArray> body = fetch(path, query, start, kPage);
     for (;;) {
-        MediaContainer c = co_await get(path, query, start, kPage);
+        const QByteArray bytes = co_await std::move(body);
+        // Once the total is known, the next page travels while this one decodes.
+        const bool ahead = total >= 0 && start + kPage < total;
+        if (ahead)
+            body = fetch(path, query, start + kPage, kPage);
+        MediaContainer c = co_await decodedOnPool(bytes);
         const qint64 received = c.metadata.size();
+        total = totalOf(c);
         out.append(std::move(c.metadata));
         // A server that ignores paging, or a page short of the total, ends the read.
-        if (received == 0 || start + received >= totalOf(c))
+        if (received == 0 || start + received >= total)
             break;
+        if (!ahead || received != kPage)
+            body = fetch(path, query, start + received, kPage);
         start += received;
     }
     co_return out;
@@ -145,8 +159,57 @@ QCoro::Task<QList<Album>> PlexServer::randomAlbums(int count) {
 QCoro::Task<TracksPage> PlexServer::tracksPage(qint64 start, int size, QString sort) {
     const auto alive = keep();
     const Query q{{kType, 10}, {kSort, sort}};
-    auto [items, total] = co_await pooledPage(q, start, size);
-    co_return TracksPage{tracksOf(items), total};
+    if (server_.sections.size() != 1 || size <= 0 || start < 0) {
+        auto [items, total] = co_await pooledPage(q, start, size);
+        co_return TracksPage{tracksOf(items), total};
+    }
+    const QString path = sectionAll(server_.sections.front());
+    const PageKey key{sort, start, size};
+    const bool inOrder = walkNext_ == key;
+    std::optional<QCoro::Task<TracksPage>> early;
+    if (ahead_ && ahead_->key == key && ahead_->age.elapsed() < kAheadMs)
+        early = std::move(ahead_->page);
+    ahead_.reset();
+    // A listing walking its pages in order gets the next one fetched and decoded beside this one.
+    const PageKey next{sort, start + size, size};
+    if (inOrder && next.start < walkTotal_) {
+        ahead_.emplace(PageAhead{next, QElapsedTimer(), listedTracks(path, q, next.start, size)});
+        ahead_->age.start();
+    }
+    TracksPage page;
+    bool listed = false;
+    if (early) {
+        try {
+            page = co_await std::move(*early);
+            listed = true;
+        } catch (const std::exception &) {
+            // asked again below: the early request's failure may have passed
+        }
+    }
+    if (!listed)
+        page = co_await listedTracks(path, q, start, size);
+    walkNext_ = next;
+    walkTotal_ = page.total;
+    co_return page;
+}
+
+QCoro::Task<TracksPage> PlexServer::listedTracks(QString path, Query query, qint64 start, qint64 size) {
+    const auto alive = keep();
+    co_return co_await decodedTracks(co_await fetch(std::move(path), std::move(query), start, size));
+}
+
+QCoro::Task<TracksPage> PlexServer::decodedTracks(QByteArray body) {
+    // The songs are made on the pool too: a thousand of them are more than a frame's work.
+    auto decoding = QtConcurrent::run([body]() -> std::optional<TracksPage> {
+        const std::optional<MediaContainer> c = readContainer(body);
+        if (!c)
+            return std::nullopt;
+        return TracksPage{tracksOf(c->metadata), totalOf(*c)};
+    });
+    std::optional<TracksPage> page = co_await decoding;
+    if (!page)
+        throw unreadable();
+    co_return std::move(*page);
 }
 
 QCoro::Task<QList<Track>> PlexServer::randomTracks(int count) {

@@ -3,6 +3,8 @@
 #include "PlexFixture.h"
 
 #include <QSet>
+#include <algorithm>
+#include <atomic>
 
 using testutil::await;
 
@@ -21,6 +23,15 @@ QList<QPair<QByteArray, QByteArray>> paging(const std::vector<FakeRequest> &log)
     QList<QPair<QByteArray, QByteArray>> out;
     for (const auto &r : log)
         out << qMakePair(r.header("X-Plex-Container-Start"), r.header("X-Plex-Container-Size"));
+    return out;
+}
+
+// Pages read ahead travel beside the one asked for: their order on the wire is not fixed.
+QList<QPair<int, int>> pagingSorted(const std::vector<FakeRequest> &log) {
+    QList<QPair<int, int>> out;
+    for (const auto &r : log)
+        out << qMakePair(r.header("X-Plex-Container-Start").toInt(), r.header("X-Plex-Container-Size").toInt());
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -54,6 +65,54 @@ TEST_F(PlexLibrary, ReadsAWholeListingInPagesOfAThousand) {
     EXPECT_EQ(artists[0], (Artist{"1", "A", "A", std::nullopt}));
     EXPECT_EQ(artists[1].sortTitle, "Bee");
     EXPECT_EQ(sent("/library/sections/2/all").size(), 1u);
+}
+
+TEST_F(PlexLibrary, SongPagesListedInOrderReadTheNextPageAheadOnce) {
+    serve({FakePlex::music("1", 1, 3, 15)}); // 45 songs
+    const auto client = over({"1"});
+    QStringList listed;
+    for (qint64 start = 0; start < 45; start += 10) {
+        const TracksPage page = await(client->tracksPage(start, 10, ""));
+        EXPECT_EQ(page.total, 45);
+        listed += keysOf(page.tracks);
+        if (start == 10) // the page after this one was asked for before the listing asks for it
+            EXPECT_TRUE(testutil::spinUntil([&] { return pagingSorted(sent("/library/sections/1/all")).contains(qMakePair(20, 10)); }));
+    }
+    EXPECT_EQ(listed, plex->trackKeys("1"));
+    // Every page asked exactly once, none past the end.
+    EXPECT_EQ(pagingSorted(sent("/library/sections/1/all")),
+              (QList<QPair<int, int>>{{0, 10}, {10, 10}, {20, 10}, {30, 10}, {40, 10}}));
+
+    // A page out of order reads nothing ahead; another sort is another walk.
+    peer.clearRequests();
+    EXPECT_EQ(keysOf(await(client->tracksPage(5, 10, "")).tracks), plex->trackKeys("1").mid(5, 10));
+    EXPECT_EQ(keysOf(await(client->tracksPage(15, 10, "titleSort")).tracks).size(), 10);
+    EXPECT_EQ(paging(sent("/library/sections/1/all")), (QList<QPair<QByteArray, QByteArray>>{{"5", "10"}, {"15", "10"}}));
+}
+
+TEST_F(PlexLibrary, ASongPageReadAheadThatFailedIsAskedAgain) {
+    serve({FakePlex::music("1", 1, 1, 1)});
+    std::atomic<int> failures{1};
+    peer.route("GET", "/library/sections/1/all", [&failures](const FakeRequest &r) {
+        const int start = r.header("X-Plex-Container-Start").toInt();
+        if (start == 20 && failures.fetch_sub(1) > 0)
+            return FakeResponse::code(500);
+        QByteArray items;
+        for (int i = start; i < std::min(start + 10, 30); ++i)
+            items += (items.isEmpty() ? "" : ",") + QByteArray(R"({"ratingKey":"k)") + QByteArray::number(i) +
+                     R"(","type":"track","title":"T"})";
+        return FakeResponse::json(R"({"MediaContainer":{"size":10,"totalSize":30,"Metadata":[)" + items + "]}}");
+    });
+    const auto client = over({"1"});
+    QStringList listed;
+    for (qint64 start = 0; start < 30; start += 10)
+        listed += keysOf(await(client->tracksPage(start, 10, "")).tracks);
+    QStringList expected;
+    for (int i = 0; i < 30; ++i)
+        expected << QStringLiteral("k%1").arg(i);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(pagingSorted(sent("/library/sections/1/all")),
+              (QList<QPair<int, int>>{{0, 10}, {10, 10}, {20, 10}, {20, 10}}));
 }
 
 TEST_F(PlexLibrary, PooledListingsFollowTheStoredSectionOrder) {
