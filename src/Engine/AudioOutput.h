@@ -26,6 +26,9 @@ public:
     virtual bool isRunning() const = 0;
     // Audio buffered between the tap and the listener's ears.
     virtual qint64 latencyNanos() const = 0;
+    // The system's default output may have changed: a device output moves there (and reports the
+    // reset) when it did. Returns at once. Any thread.
+    virtual void routeChanged() {}
 
     // Called on the backend's thread after the output was rebuilt (a new default device, a lost device);
     // the owner restarts pulling when it wants sound. Replacing it waits for a running call to end, so

@@ -93,8 +93,10 @@ bool DeviceAudioOutput::build() {
     latency_ = qint64(bufferMs) * 1'000'000;
     QObject::connect(sink_, &QAudioSink::stateChanged, context_, [this](QAudio::State state) {
         running_ = state == QAudio::ActiveState || state == QAudio::IdleState;
-        if (state == QAudio::StoppedState && sink_ && sink_->error() == QAudio::IOError) {
-            // The device went away: rebuild on whatever is the default now, once the sink's signal is done.
+        if (state == QAudio::StoppedState && sink_ &&
+            (sink_->error() == QAudio::IOError || sink_->error() == QAudio::FatalError)) {
+            // The device or the stream went away: rebuild on whatever is the default now, once the sink's
+            // signal is done. With the sound server gone this fails, and the server's return resets the player.
             QMetaObject::invokeMethod(context_, [this] { defaultDeviceChanged(); }, Qt::QueuedConnection);
         }
     });
@@ -143,6 +145,11 @@ void DeviceAudioOutput::defaultDeviceChanged() {
     }
     Log::i(QStringLiteral("audio"), QStringLiteral("Output now on %1").arg(audioDevice_.description()));
     notifyReset();
+}
+
+void DeviceAudioOutput::routeChanged() {
+    // Caller's thread -> output thread, not waited for.
+    QMetaObject::invokeMethod(context_, [this] { defaultDeviceChanged(); }, Qt::QueuedConnection);
 }
 
 void DeviceAudioOutput::start() {

@@ -28,6 +28,9 @@ public:
     void pause() override;
     bool isRunning() const override;
     qint64 latencyNanos() const override;
+    // Qt 6.4 keeps the default output up to date on Linux but never signals it: the owner relays the
+    // sound server's route changes.
+    void routeChanged() override;
 
     // The device in use (null before the first attach); for the log.
     QString deviceName() const;

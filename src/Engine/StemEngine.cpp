@@ -2,6 +2,7 @@
 
 #include "Core/AppActivity.h"
 #include "Core/AppError.h"
+#include "Core/Log.h"
 #include "Core/Uptime.h"
 #include "Engine/AudioThread.h"
 #include "Engine/Crossfade.h"
@@ -195,6 +196,16 @@ void StemEngine::stop() {
         dropAll();
         wantPlay_ = false;
         publish();
+    });
+}
+
+void StemEngine::closeOutput() {
+    post([this] {
+        stopTap();
+        output_->pause();
+        output_->attach(nullptr);
+        tap_.reset();
+        trackRate_ = 0;
     });
 }
 
@@ -467,18 +478,22 @@ void StemEngine::stepWith(TrackSession *current) {
         drain(*current);
         break;
     case StepKind::wait:
-        waitingSince_ = 0;
-        ensureOutput(c.rate);
-        startOutput();
-        setFlags(true, false);
-        publish();
-        break;
     case StepKind::mix:
         waitingSince_ = 0;
         ensureOutput(c.rate);
-        startOutput();
+        if (!outputStarted()) {
+            // Not the track's fault: the device went with its stream. The output's reset (or a new
+            // engine after the sound server's return) takes it on from here.
+            setFlags(false, true);
+            publish();
+            idle(kOutputRetryMs);
+            return;
+        }
         setFlags(true, false);
-        mixStep(*current);
+        if (plan.kind == StepKind::mix)
+            mixStep(*current);
+        else
+            publish();
         break;
     case StepKind::stall:
         if (waitingSince_ == 0)
@@ -629,9 +644,22 @@ void StemEngine::startOutput() {
         return;
     if (!output_->isRunning()) {
         output_->start();
+        outputFailing_ = false;
         tap_->setLatencyNanos(output_->latencyNanos());
     }
     tap_->setRunning(true);
+}
+
+bool StemEngine::outputStarted() {
+    try {
+        startOutput();
+        return true;
+    } catch (const DecodeError &e) {
+        if (!outputFailing_)
+            Log::e(QStringLiteral("audio"), e.message());
+        outputFailing_ = true;
+        return false;
+    }
 }
 
 void StemEngine::restartOutput() {

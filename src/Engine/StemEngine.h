@@ -55,6 +55,7 @@ public:
     static constexpr int kRingTargetIdleMs = 600;
     static constexpr qint64 kStallNanos = 60'000'000;
     static constexpr float kCeiling = 0.985f;
+    static constexpr int kOutputRetryMs = 100; // between tries of an output the platform refuses
 
     // What one step of the mixing loop knows.
     struct StepContext {
@@ -117,6 +118,8 @@ public:
     void setSpeed(double speed);
     void seekTo(qint64 ms);
     void stop();
+    // Lets go of the output stream so the device is free; the next load opens it again.
+    void closeOutput();
 
     // Ends the mixer thread after it has run the commands still queued and released every session.
     // Later commands are dropped (their sessions released). Returns at once; the destructor waits.
@@ -180,6 +183,8 @@ private:
     void stopTap();
     void ensureOutput(int rate);
     void startOutput();
+    // startOutput, false (logged once) while the platform refuses.
+    bool outputStarted();
     void restartOutput();
     void doSeek(qint64 ms);
     void reportFailure(TrackSession &s);
@@ -235,6 +240,7 @@ private:
     qint64 drainUntil_ = -1, drainDeadline_ = 0, drainToken_ = -1;
     qint64 waitingSince_ = 0;
     qint64 errorReported_ = -1;
+    bool outputFailing_ = false;
     Equalizer eq_;
     Limiter limiter_{kCeiling};
     float masterCur_ = 1.f;

@@ -15,9 +15,11 @@ QString describe(const QList<QPair<QString, QString>> &outputs) {
     return parts.join(QStringLiteral(", "));
 }
 
-QString describe() {
+QString describe() { return describeRoute(AudioSession::shared()); }
+
+QString describeRoute(const AudioSession &session) {
     QList<QPair<QString, QString>> outputs;
-    for (const AudioPort &p : AudioSession::shared().currentRoute())
+    for (const AudioPort &p : session.currentRoute())
         outputs.append({p.portName, p.portType});
     return describe(outputs);
 }

@@ -4,9 +4,13 @@
 #include <QPair>
 #include <QString>
 
+class AudioSession;
+
 namespace AirRoute {
-// Each output as "name (type)", joined with ", "; "none" when there is none.
+// Each output of the current route as "name (type)", joined with ", "; "none" when there is none.
 QString describe();
+// The same for the route of `session`.
+QString describeRoute(const AudioSession &session);
 // The same for given (name, type) pairs, in order.
 QString describe(const QList<QPair<QString, QString>> &outputs);
 }

@@ -1,5 +1,10 @@
 #include "Platform/AudioSession.h"
+#include "Platform/InterruptionSource.h"
+#include "Platform/SleepInterruptions.h"
 #include "Platform/SoundServer.h"
+
+#include <QDBusConnection>
+#include <algorithm>
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -14,9 +19,41 @@ AudioSession::AudioSession() = default;
 
 AudioSession::AudioSession(std::unique_ptr<SoundServer> server) : server_(std::move(server)) {
     if (server_) {
-        connect(server_.get(), &SoundServer::changed, this, [this] { recheck(); });
+        serverUp_ = server_->connected();
+        connect(server_.get(), &SoundServer::changed, this, [this] { serverChanged(); });
         recheck(false);
     }
+}
+
+void AudioSession::serverChanged() {
+    if (!server_->connected()) {
+        // Not a route change: nothing is unplugged, and the player would pause what the reset restores.
+        serverLost_ = serverLost_ || serverUp_;
+        serverUp_ = false;
+        return;
+    }
+    serverUp_ = true;
+    recheck();
+    if (serverLost_) {
+        serverLost_ = false;
+        emit mediaServicesReset();
+    }
+}
+
+bool AudioSession::outputAvailable() const {
+    if (injected_)
+        return !injected_->isEmpty();
+    if (serverLost_)
+        return false;
+    if (server_ && server_->connected())
+        return !server_->sinks().isEmpty();
+    return true;
+}
+
+void AudioSession::setInterruptions(std::unique_ptr<InterruptionSource> source) {
+    interruptions_ = std::move(source);
+    if (interruptions_)
+        connect(interruptions_.get(), &InterruptionSource::interrupted, this, &AudioSession::interrupted);
 }
 
 AudioSession::~AudioSession() = default;
@@ -26,6 +63,7 @@ AudioSession &AudioSession::shared() {
         // Lives for the process, like the system session.
         auto *session = new AudioSession(std::make_unique<SoundServer>());
         session->watchSystem();
+        session->setInterruptions(std::make_unique<SleepInterruptions>(QDBusConnection::systemBus()));
         return session;
     }();
     return *s;
@@ -92,13 +130,17 @@ void AudioSession::injectOutputs(std::optional<QList<AudioPort>> outputs, bool a
 }
 
 void AudioSession::recheck(bool announce) {
-    const QList<AudioPort> route = currentRoute();
-    const QByteArray id = route.isEmpty() ? QByteArray() : route.first().id;
-    const QString name = route.isEmpty() ? QString() : route.first().portName;
+    const QList<AudioPort> all = outputs();
+    const QByteArray id = all.isEmpty() ? QByteArray() : all.first().id;
+    const QString name = all.isEmpty() ? QString() : all.first().portName;
     if (id == lastDefault_ && name == lastDefaultName_)
         return;
+    // The output in use is the old default (a headphone port of a sink counts as its own output).
+    const bool gone = !lastDefault_.isEmpty() && std::none_of(all.begin(), all.end(), [&](const AudioPort &p) {
+        return p.id == lastDefault_ && p.portName == lastDefaultName_;
+    });
     lastDefault_ = id;
     lastDefaultName_ = name;
     if (announce)
-        emit routeChanged();
+        emit routeChanged(gone ? oldDeviceUnavailable : newDeviceAvailable);
 }

@@ -23,6 +23,12 @@ struct SoundServer::Impl {
     SoundServer *owner = nullptr;
     pa_threaded_mainloop *loop = nullptr;
     pa_context *ctx = nullptr;
+    std::string server; // empty: the session's own
+
+    // Server thread (or under the loop's lock): a server that answered once is asked again after it goes.
+    bool everReady = false;
+    bool stopping = false;
+    pa_time_event *retry = nullptr;
 
     // Written on the server thread, read anywhere under `lock`.
     mutable std::mutex lock;
@@ -37,10 +43,13 @@ struct SoundServer::Impl {
     std::string pendingDefault;
     std::vector<RawSink> pendingSinks;
 
+    bool connect();
+    void scheduleRetry();
     void refresh();
     void finishRefresh();
     void settle(bool connected);
 
+    static void onRetry(pa_mainloop_api *api, pa_time_event *e, const struct timeval *, void *self);
     static void onState(pa_context *c, void *self);
     static void onEvent(pa_context *, pa_subscription_event_type_t, uint32_t, void *self);
     static void onServerInfo(pa_context *, const pa_server_info *info, void *self);
@@ -59,6 +68,7 @@ void SoundServer::Impl::onState(pa_context *c, void *self) {
     auto *d = static_cast<Impl *>(self);
     switch (pa_context_get_state(c)) {
     case PA_CONTEXT_READY:
+        d->everReady = true;
         pa_context_set_subscribe_callback(c, &Impl::onEvent, d);
         if (pa_operation *op = pa_context_subscribe(
                 c, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr, nullptr))
@@ -75,6 +85,8 @@ void SoundServer::Impl::onState(pa_context *c, void *self) {
         if (wasReady) // the server went away: no outputs any more
             QMetaObject::invokeMethod(d->owner, [o = QPointer<SoundServer>(d->owner)] { if (o) emit o->changed(); },
                                       Qt::QueuedConnection);
+        if (d->everReady) // restarted servers come back on the same socket
+            d->scheduleRetry();
         break;
     }
     default:
@@ -84,6 +96,42 @@ void SoundServer::Impl::onState(pa_context *c, void *self) {
 
 void SoundServer::Impl::onEvent(pa_context *, pa_subscription_event_type_t, uint32_t, void *self) {
     static_cast<Impl *>(self)->refresh();
+}
+
+bool SoundServer::Impl::connect() {
+    if (ctx) {
+        pa_context_set_state_callback(ctx, nullptr, nullptr);
+        pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
+        pa_context_disconnect(ctx);
+        pa_context_unref(ctx);
+    }
+    refreshing = again = false; // a gathering cut short by the loss never finishes
+    ctx = pa_context_new(pa_threaded_mainloop_get_api(loop), "Quavora");
+    if (!ctx)
+        return false;
+    pa_context_set_state_callback(ctx, &Impl::onState, this);
+    return pa_context_connect(ctx, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+}
+
+void SoundServer::Impl::scheduleRetry() {
+    if (stopping || retry)
+        return;
+    timeval when;
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, 300 * PA_USEC_PER_MSEC);
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
+    retry = api->time_new(api, &when, &Impl::onRetry, this);
+}
+
+void SoundServer::Impl::onRetry(pa_mainloop_api *api, pa_time_event *e, const struct timeval *, void *self) {
+    auto *d = static_cast<Impl *>(self);
+    api->time_free(e);
+    d->retry = nullptr;
+    if (d->stopping)
+        return;
+    // A server still away fails the new context at once, which asks again.
+    if (!d->connect())
+        d->scheduleRetry();
 }
 
 void SoundServer::Impl::refresh() {
@@ -150,12 +198,9 @@ SoundServer::SoundServer(const QByteArray &server, int waitMs, QObject *parent) 
         d->done = true;
         return;
     }
-    d->ctx = pa_context_new(pa_threaded_mainloop_get_api(d->loop), "Quavora");
-    pa_context_set_state_callback(d->ctx, &Impl::onState, d.get());
+    d->server = server.toStdString();
     pa_threaded_mainloop_lock(d->loop);
-    const bool started = pa_context_connect(d->ctx, server.isEmpty() ? nullptr : server.constData(),
-                                            PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
-                         pa_threaded_mainloop_start(d->loop) >= 0;
+    const bool started = d->connect() && pa_threaded_mainloop_start(d->loop) >= 0;
     pa_threaded_mainloop_unlock(d->loop);
     if (!started) {
         d->done = true;
@@ -180,6 +225,12 @@ SoundServer::~SoundServer() {
     if (!d->loop)
         return;
     pa_threaded_mainloop_lock(d->loop);
+    d->stopping = true;
+    if (d->retry) {
+        pa_mainloop_api *api = pa_threaded_mainloop_get_api(d->loop);
+        api->time_free(d->retry);
+        d->retry = nullptr;
+    }
     if (d->ctx) {
         pa_context_set_state_callback(d->ctx, nullptr, nullptr);
         pa_context_set_subscribe_callback(d->ctx, nullptr, nullptr);

@@ -20,11 +20,12 @@ public:
     };
 
     // Connects to `server` (empty: the session's own) without ever starting one, and waits up to
-    // `waitMs` for the first list of sinks.
+    // `waitMs` for the first list of sinks. A server that answered and went away is asked again every
+    // 0.3 s until it answers.
     explicit SoundServer(const QByteArray &server = {}, int waitMs = 1000, QObject *parent = nullptr);
     ~SoundServer() override;
 
-    // Whether the server answered (and still does).
+    // Whether the server answered (and still does); false while it is away.
     bool connected() const;
     QByteArray defaultSink() const;
     QList<Sink> sinks() const;

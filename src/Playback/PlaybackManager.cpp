@@ -4,12 +4,14 @@
 
 #include "Cache/CacheKeys.h"
 #include "Cache/MediaCache.h"
+#include "Platform/AirRoute.h"
 #include "Platform/AudioSession.h"
 #include "Core/AsideCopy.h"
 #include "Core/DebouncedFile.h"
 #include "Core/Delays.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
+#include "Platform/Interruption.h"
 #include "Core/Uptime.h"
 #include "EQ/EqController.h"
 #include "Playback/MixPresets.h"
@@ -234,8 +236,10 @@ void PlaybackManager::restore() {
 }
 
 void PlaybackManager::observeSession() {
-    // Interruptions and media-services resets have no source on this platform yet; the equaliser
-    // follows route changes on its own.
+    // For the player's lifetime; the connections end with it.
+    connect(session_, &AudioSession::interrupted, this, &PlaybackManager::onInterruption);
+    connect(session_, &AudioSession::routeChanged, this, &PlaybackManager::onRouteChange);
+    connect(session_, &AudioSession::mediaServicesReset, this, &PlaybackManager::onMediaServicesReset);
 }
 
 // ---- transport ---------------------------------------------------------------------------------------------
@@ -899,10 +903,63 @@ void PlaybackManager::topUpStation() {}
 bool PlaybackManager::activateSession() {
     session_->configureForPlayback();
     QString error;
-    if (session_->setActive(true, &error))
+    if (!session_->outputAvailable())
+        error = QStringLiteral("no sound output is available");
+    else if (session_->setActive(true, &error))
         return true;
     report(QStringLiteral("Couldn't start audio: ") + error);
     return false;
 }
 
-void PlaybackManager::deactivateSession() { session_->setActive(false); }
+void PlaybackManager::deactivateSession() {
+    session_->setActive(false);
+    engine_->closeOutput(); // the device is free for others until the next play
+}
+
+void PlaybackManager::onInterruption(const Interruption &i) {
+    if (!i.type)
+        return;
+    Log::i(QStringLiteral("session"),
+           QStringLiteral("interruption ") + (*i.type == Interruption::began ? QStringLiteral("began") : QStringLiteral("ended")));
+    if (*i.type == Interruption::began) {
+        if (i.reason && *i.reason == Interruption::appSuspended)
+            return;
+        resumeAfterInterruption_ = playWhenReady_;
+        if (playWhenReady_)
+            pause();
+    } else if (*i.type == Interruption::ended) {
+        const bool resume = i.options && (*i.options & Interruption::shouldResume) && resumeAfterInterruption_;
+        resumeAfterInterruption_ = false;
+        if (resume)
+            play();
+    }
+}
+
+void PlaybackManager::onRouteChange(int reason) {
+    Log::i(QStringLiteral("route"), QStringLiteral("change reason=%1 now %2").arg(reason).arg(AirRoute::describeRoute(*session_)));
+    // The sink follows the default output: Qt does not notice the change by itself.
+    engine_->output().routeChanged();
+    if (reason == AudioSession::oldDeviceUnavailable && playWhenReady_)
+        pause();
+    eq_->refreshRoute();
+}
+
+void PlaybackManager::onMediaServicesReset() {
+    Log::e(QStringLiteral("session"), QStringLiteral("media services reset"));
+    const bool wasPlaying = playWhenReady_;
+    const qint64 position = positionMs();
+    cancelOpens(); // what was opening or prepared was for the old engine
+    queued_.clear();
+    currentToken_ = -1;
+    // The old engine's stream died with the server: it stops, and hands back its sessions as it goes.
+    engine_->shutdown();
+    engine_ = engines_(events_);
+    engine_->setEqParams(eq_->currentParams());
+    engine_->setMasterGain(masterGainOf(master_));
+    engine_->setSpeed(speed_);
+    pendingPositionMs_ = position;
+    if (index_ >= 0)
+        load(index_, position, wasPlaying);
+    else
+        changed();
+}

@@ -41,6 +41,7 @@ class StemEngine;
 class StemEngineListener;
 class StemServer;
 class TrackSession;
+struct Interruption;
 struct Track;
 
 class PlaybackManager : public QObject {
@@ -259,7 +260,6 @@ private:
 
     // Construction.
     void readSongMixes();
-    void buildEngine();
     void restore();
     void observeSession();
     // The "playing" report every reportIntervalMs while the listener wants sound, for the player's life.
@@ -322,6 +322,10 @@ private:
     void topUpStation();
     bool activateSession();
     void deactivateSession();
+    // The audio session's events.
+    void onInterruption(const Interruption &interruption);
+    void onRouteChange(int reason);
+    void onMediaServicesReset();
 
     // Engine events, on the GUI thread.
     void onEngineState();

@@ -40,3 +40,42 @@ TEST(SoundServer, NoServerMeansNoOutputs) {
     AudioSession session(std::make_unique<SoundServer>("unix:/nonexistent/quavora/native", 2000));
     EXPECT_TRUE(session.currentRoute().isEmpty());
 }
+
+// The server going away and coming back is a reset of the media services, not a route change.
+TEST(SoundServer, ARestartedServerIsAMediaServicesReset) {
+    PrivateSoundServer pulse({{"quavora_a", "A"}, {"quavora_b", "B"}});
+    if (!pulse.running())
+        GTEST_SKIP() << "no PulseAudio server to start";
+    AudioSession session(std::make_unique<SoundServer>(pulse.address()));
+    int routes = 0, resets = 0;
+    QObject::connect(&session, &AudioSession::routeChanged, [&] { ++routes; });
+    QObject::connect(&session, &AudioSession::mediaServicesReset, [&] { ++resets; });
+    ASSERT_TRUE(session.outputAvailable());
+    ASSERT_TRUE(pulse.restart());
+    ASSERT_TRUE(testutil::spinUntil([&] { return resets == 1; }, 10000));
+    EXPECT_EQ(routes, 0);
+    EXPECT_TRUE(session.outputAvailable());
+    EXPECT_EQ(session.currentRoute().value(0).id, "quavora_a");
+    // Once more: the server is asked again after every loss.
+    ASSERT_TRUE(pulse.restart());
+    ASSERT_TRUE(testutil::spinUntil([&] { return resets == 2; }, 10000));
+}
+
+TEST(SoundServer, RouteChangeReasons) {
+    PrivateSoundServer pulse(QList<QPair<QString, QString>>{{"quavora_a", "A"}});
+    if (!pulse.running())
+        GTEST_SKIP() << "no PulseAudio server to start";
+    AudioSession session(std::make_unique<SoundServer>(pulse.address()));
+    QList<int> reasons;
+    QObject::connect(&session, &AudioSession::routeChanged, [&](int r) { reasons << r; });
+    const QString module = pulse.pactlOutput({"load-module", "module-null-sink", "sink_name=quavora_b"}).trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    ASSERT_TRUE(pulse.pactl({"set-default-sink", "quavora_b"}));
+    ASSERT_TRUE(testutil::spinUntil([&] { return reasons.size() == 1; }, 5000));
+    EXPECT_EQ(reasons[0], AudioSession::newDeviceAvailable);
+    // The output in use goes: the server falls back to the other one.
+    ASSERT_TRUE(pulse.pactl({"unload-module", module}));
+    ASSERT_TRUE(testutil::spinUntil([&] { return reasons.size() == 2; }, 5000));
+    EXPECT_EQ(reasons[1], AudioSession::oldDeviceUnavailable);
+    EXPECT_EQ(session.currentRoute().value(0).id, "quavora_a");
+}

@@ -18,11 +18,11 @@ public:
         if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty())
             return;
         QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QStringList args = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+        args_ = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
                             "--log-target=stderr", "--log-level=error",
                             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()};
         for (const auto &s : sinks)
-            args << "--load=module-null-sink sink_name=" + s.first + " sink_properties=\"device.description='" + s.second + "'\"";
+            args_ << "--load=module-null-sink sink_name=" + s.first + " sink_properties=\"device.description='" + s.second + "'\"";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir_.path());
         env.insert("XDG_RUNTIME_DIR", dir_.path());
@@ -33,18 +33,15 @@ public:
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The server dies with the test process, even when that one is killed or aborts.
         server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        server_.start("pulseaudio", args);
-        running_ = server_.waitForStarted(5000) &&
-                   testutil::spinUntil([&] { return QFile::exists(socket()) || server_.state() != QProcess::Running; }, 5000) &&
-                   server_.state() == QProcess::Running;
+        start();
     }
-    ~PrivateSoundServer() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(3000))
-                server_.kill();
-            server_.waitForFinished(1000);
-        }
+    ~PrivateSoundServer() { stop(); }
+
+    // Ends the server and starts it again on the same socket with the same sinks (a sound-server restart).
+    bool restart() {
+        stop();
+        start();
+        return running_;
     }
 
     bool running() const { return running_; }
@@ -58,7 +55,34 @@ public:
         return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
+    // What pactl prints, or empty when it failed.
+    QString pactlOutput(const QStringList &args) const {
+        QProcess p;
+        p.start("pactl", QStringList{"-s", QString::fromUtf8(address())} + args);
+        if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
 private:
+    void start() {
+        QFile::remove(socket()); // a killed server leaves its socket behind
+        server_.start("pulseaudio", args_);
+        running_ = server_.waitForStarted(5000) &&
+                   testutil::spinUntil([&] { return QFile::exists(socket()) || server_.state() != QProcess::Running; }, 5000) &&
+                   server_.state() == QProcess::Running;
+    }
+    void stop() {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(3000))
+                server_.kill();
+            server_.waitForFinished(1000);
+        }
+        running_ = false;
+    }
+
+    QStringList args_;
     QTemporaryDir dir_;
     QProcess server_;
     bool running_ = false;
