@@ -93,10 +93,8 @@ bool DeviceAudioOutput::build() {
     latency_ = qint64(bufferMs) * 1'000'000;
     QObject::connect(sink_, &QAudioSink::stateChanged, context_, [this](QAudio::State state) {
         running_ = state == QAudio::ActiveState || state == QAudio::IdleState;
-        if (state == QAudio::StoppedState && sink_ &&
-            (sink_->error() == QAudio::IOError || sink_->error() == QAudio::FatalError)) {
-            // The device or the stream went away: rebuild on whatever is the default now, once the sink's
-            // signal is done. With the sound server gone this fails, and the server's return resets the player.
+        if (state == QAudio::StoppedState && sink_ && sink_->error() == QAudio::IOError) {
+            // The device went away: rebuild on whatever is the default now, once the sink's signal is done.
             QMetaObject::invokeMethod(context_, [this] { defaultDeviceChanged(); }, Qt::QueuedConnection);
         }
     });
@@ -118,9 +116,22 @@ void DeviceAudioOutput::measureLatency() {
     tap_->setLatencyNanos(latency);
 }
 
+bool DeviceAudioOutput::serverLost() const { return sink_ && sink_->error() == QAudio::FatalError; }
+
 void DeviceAudioOutput::teardown() {
     if (latencyTimer_)
         latencyTimer_->stop();
+    if (serverLost()) {
+        // Qt 6.4 aborts when a stream whose sound server died is stopped or deleted: let go of it (and of
+        // what it reads) without touching it. Once per loss of the server; the player then builds anew.
+        sink_->disconnect(context_);
+        sink_->setParent(nullptr);
+        device_->setParent(nullptr);
+        sink_ = nullptr;
+        device_ = nullptr;
+        running_ = false;
+        return;
+    }
     if (sink_) {
         sink_->disconnect(context_);
         sink_->stop();
@@ -133,8 +144,8 @@ void DeviceAudioOutput::teardown() {
 }
 
 void DeviceAudioOutput::defaultDeviceChanged() {
-    if (!tap_)
-        return;
+    if (!tap_ || serverLost())
+        return; // nothing to move to until the sound server is back
     const QAudioDevice now = QMediaDevices::defaultAudioOutput();
     if (now == audioDevice_ && sink_ && sink_->error() == QAudio::NoError)
         return;
@@ -159,6 +170,10 @@ void DeviceAudioOutput::start() {
             failure = QStringLiteral("no output is open");
             return;
         }
+        if (serverLost()) {
+            failure = QStringLiteral("the sound server is gone");
+            return;
+        }
         if (sink_->state() == QAudio::SuspendedState) {
             sink_->resume();
         } else if (sink_->state() == QAudio::StoppedState) {
@@ -181,7 +196,7 @@ void DeviceAudioOutput::start() {
 
 void DeviceAudioOutput::pause() {
     runOnThread([&] {
-        if (sink_ && sink_->state() != QAudio::StoppedState)
+        if (sink_ && !serverLost() && sink_->state() != QAudio::StoppedState)
             sink_->suspend();
         running_ = false;
     });

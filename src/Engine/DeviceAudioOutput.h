@@ -40,6 +40,8 @@ private:
     void runOnThread(const std::function<void()> &f) const;
     bool build(); // a sink for tap_ on the current default device
     void teardown();
+    // The stream failed for good: the sound server went away under it.
+    bool serverLost() const;
     void defaultDeviceChanged();
     void measureLatency();
 
