@@ -6,6 +6,7 @@
 #include "Playback/SavedQueue.h"
 
 #include <QElapsedTimer>
+#include <memory>
 
 namespace {
 
@@ -43,6 +44,9 @@ struct Loading : LoadingFixture {
 TEST_F(Loading, StemsStreamFromTheStemServer) {
     stemsOnline();
     auto &p = makeFast();
+    // Buffering may already have ended by the time the load settles on a busy machine: watch it instead.
+    const auto buffered = std::make_shared<bool>(false);
+    QObject::connect(&p, &PlaybackManager::bufferingChanged, &p, [buffered, &p] { *buffered = *buffered || p.buffering(); });
     p.playTracks({one, two});
     ASSERT_TRUE(settled(p));
     EXPECT_EQ(p.source(), SourceKind::Stems);
@@ -51,7 +55,7 @@ TEST_F(Loading, StemsStreamFromTheStemServer) {
     EXPECT_TRUE(partRequests().empty());
     EXPECT_TRUE(testutil::spinUntil([&] { return p.engine()->snapshot().token == PlaybackProbe::currentToken(p); }));
     EXPECT_EQ(p.durationMs(), 2000); // the decoded length replaces the library's
-    EXPECT_TRUE(p.buffering());
+    EXPECT_TRUE(*buffered || p.buffering());
     EXPECT_TRUE(playUntil(p, [&] { return p.engine()->playing() && !p.buffering(); }));
 }
 
