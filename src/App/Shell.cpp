@@ -2,6 +2,8 @@
 #include "App/AppGraph.h"
 #include "App/ArtLoaderImages.h"
 #include "App/LibraryFactsAdapter.h"
+#include "EQ/OutputDevice.h"
+#include "Platform/AudioSession.h"
 #include "Plex/PlexClient.h"
 #include "UI/App.h"
 #include "UI/IdlePlayer.h"
@@ -23,6 +25,8 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     PlexClient *plex = graph.plex;
     s.artUrl = [plex](const QString &thumb, int px) { return plex->artUrl(thumb, px); };
     s.hasSources = [plex] { return !plex->all().isEmpty(); };
+    s.audio = &AudioSession::shared();
+    s.builtInOutput = [](const AudioPort &p) { return OutputDevice::kindOf(p.portType) == DeviceKind::speaker; };
     app_ = std::make_unique<App>(std::move(s));
 }
 

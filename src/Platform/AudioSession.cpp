@@ -129,7 +129,23 @@ void AudioSession::injectOutputs(std::optional<QList<AudioPort>> outputs, bool a
     recheck(announce);
 }
 
+bool AudioSession::setDefaultOutput(const QByteArray &id) {
+    if (injected_) {
+        QList<AudioPort> outs = *injected_;
+        const auto it = std::find_if(outs.begin(), outs.end(), [&](const AudioPort &p) { return p.id == id; });
+        if (it == outs.end())
+            return false;
+        const AudioPort chosen = *it;
+        outs.erase(it);
+        outs.prepend(chosen);
+        injectOutputs(outs);
+        return true;
+    }
+    return server_ && server_->setDefaultSink(id);
+}
+
 void AudioSession::recheck(bool announce) {
+    emit outputsChanged();
     const QList<AudioPort> all = outputs();
     const QByteArray id = all.isEmpty() ? QByteArray() : all.first().id;
     const QString name = all.isEmpty() ? QString() : all.first().portName;

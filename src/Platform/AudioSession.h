@@ -53,12 +53,18 @@ public:
     // Interruptions come from `source` (the machine's sleep for the process's session; tests their own).
     void setInterruptions(std::unique_ptr<InterruptionSource> source);
 
+    // Makes an output the sound server's default (the system's own choice, which playback and the
+    // equaliser follow as a route change). False when no sound server takes the request.
+    bool setDefaultOutput(const QByteArray &id);
+
     // Replaces what the sound server says (tests): the first output is the default; nullopt follows the
     // sound server again. Announces a route change when the default output changes, unless `announce` is
     // false (a change the system did not report, picked up only by the next explicit read).
     void injectOutputs(std::optional<QList<AudioPort>> outputs, bool announce = true);
 
 signals:
+    // The list of outputs may have changed (any news from the sound server).
+    void outputsChanged();
     // The default output changed (a device plugged in or out, or chosen in the sound settings):
     // `reason` is oldDeviceUnavailable when the output in use is no longer offered, else newDeviceAvailable.
     // The sound server going away is no route change: mediaServicesReset follows its return.

@@ -260,3 +260,14 @@ QList<SoundServer::Sink> SoundServer::sinks() const {
                     QByteArray::fromStdString(s.port), QString::fromStdString(s.portDescription)};
     return out;
 }
+
+bool SoundServer::setDefaultSink(const QByteArray &name) {
+    if (!d->loop || !d->ctx || !connected() || name.isEmpty())
+        return false;
+    pa_threaded_mainloop_lock(d->loop);
+    pa_operation *op = pa_context_set_default_sink(d->ctx, name.constData(), nullptr, nullptr);
+    if (op)
+        pa_operation_unref(op);
+    pa_threaded_mainloop_unlock(d->loop);
+    return op != nullptr;
+}

@@ -29,6 +29,9 @@ public:
     bool connected() const;
     QByteArray defaultSink() const;
     QList<Sink> sinks() const;
+    // Asks the server to make `name` its default sink; the change comes back through `changed`. False when
+    // the server does not answer or the request could not be sent.
+    bool setDefaultSink(const QByteArray &name);
 
 signals:
     // The sinks or the default sink changed.

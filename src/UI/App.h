@@ -11,6 +11,8 @@
 #include <memory>
 
 class ArtImages;
+class AudioSession;
+struct AudioPort;
 class Delays;
 class LibraryFacts;
 class QJSEngine;
@@ -31,6 +33,8 @@ public:
         ArtUrl artUrl;
         Delays *delays = nullptr;              // the real timers when null
         std::function<bool()> hasSources;      // whether a media server is configured
+        AudioSession *audio = nullptr;         // the outputs menu has nothing when null
+        std::function<bool(const AudioPort &)> builtInOutput; // the machine's own speakers
     };
 
     explicit App(Services services, QObject *parent = nullptr);
@@ -44,6 +48,8 @@ public:
     PlayerPort *player() const { return s_.player; }
     ArtImages *images() const { return s_.images; }
     LibraryFacts *facts() const;
+    AudioSession *audio() const { return s_.audio; }
+    const std::function<bool(const AudioPort &)> &builtInOutput() const { return s_.builtInOutput; }
     const ArtUrl &artUrl() const { return s_.artUrl; }
     Delays &delays() const;
     // At least one configured media server with a sign-in.

@@ -19,25 +19,25 @@ TrackListModel::TrackListModel(PlayerPort *player, LibraryFacts *facts, QObject 
         connect(facts_, &LibraryFacts::downloadChanged, this, [this](const QString &key) {
             signalKey(key, {ProgressRole, DownloadedRole});
         });
-        connect(facts_, &LibraryFacts::stemsChanged, this, [this] {
-            if (!entries_.isEmpty())
-                emit dataChanged(index(0), index(int(entries_.size()) - 1), {StemTagRole});
-        });
+        connect(facts_, &LibraryFacts::stemsChanged, this, [this] { signalAll(StemTagRole); });
     }
 }
 
-int TrackListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
+int TrackListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(tracks_.size()); }
 
 QVariant TrackListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Entry &e = entries_.at(index.row());
-    const Track &t = e.track;
+    const int row = index.row();
+    const Track &t = tracks_.at(row);
     switch (role) {
     case TitleRole: return t.title;
-    case SubtitleRole: return e.subtitle ? *e.subtitle : showArt_ ? t.artist : QString();
+    case SubtitleRole:
+        if (!subtitles_.isEmpty() && subtitles_.at(row))
+            return *subtitles_.at(row);
+        return showArt_ ? t.artist : QString();
     case ThumbRole: return t.thumb.value_or(QString());
-    case NumberRole: return e.number.value_or(0);
+    case NumberRole: return numbers_.isEmpty() ? 0 : numbers_.at(row).value_or(0);
     case RatingKeyRole: return t.ratingKey;
     case CurrentRole: return !current_.isEmpty() && t.ratingKey == current_;
     case PlayingRole: return !current_.isEmpty() && t.ratingKey == current_ && player_ && player_->playWhenReady();
@@ -59,23 +59,41 @@ QHash<int, QByteArray> TrackListModel::roleNames() const {
             {RatingKeyRole, "ratingKey"}};
 }
 
-void TrackListModel::setEntries(QList<Entry> entries) {
-    beginResetModel();
-    entries_ = std::move(entries);
-    rows_.clear();
-    rows_.reserve(entries_.size());
-    for (int r = 0; r < int(entries_.size()); ++r)
-        rows_[entries_.at(r).track.ratingKey].append(r);
-    endResetModel();
-    emit countChanged();
+void TrackListModel::setEntries(const QList<Entry> &entries) {
+    QList<Track> tracks;
+    QList<std::optional<int>> numbers;
+    QList<std::optional<QString>> subtitles;
+    tracks.reserve(entries.size());
+    numbers.reserve(entries.size());
+    subtitles.reserve(entries.size());
+    for (const Entry &e : entries) {
+        tracks.append(e.track);
+        numbers.append(e.number);
+        subtitles.append(e.subtitle);
+    }
+    install(std::move(tracks), std::move(numbers), std::move(subtitles));
 }
 
-void TrackListModel::setTracks(const QList<Track> &tracks) {
-    QList<Entry> entries;
-    entries.reserve(tracks.size());
-    for (const Track &t : tracks)
-        entries.append(Entry{t, std::nullopt, std::nullopt});
-    setEntries(std::move(entries));
+void TrackListModel::setTracks(QList<Track> tracks) { install(std::move(tracks), {}, {}); }
+
+void TrackListModel::install(QList<Track> tracks, QList<std::optional<int>> numbers,
+                             QList<std::optional<QString>> subtitles) {
+    beginResetModel();
+    tracks_ = std::move(tracks);
+    numbers_ = std::move(numbers);
+    subtitles_ = std::move(subtitles);
+    first_.clear();
+    first_.reserve(tracks_.size());
+    next_.assign(size_t(tracks_.size()), -1);
+    // Walked backwards, so each key's chain runs in row order.
+    for (int r = int(tracks_.size()) - 1; r >= 0; --r) {
+        // One lookup per row: a new key's slot reads 0, so rows are stored one up.
+        int &head = first_[tracks_.at(r).ratingKey];
+        next_[size_t(r)] = head - 1;
+        head = r + 1;
+    }
+    endResetModel();
+    emit countChanged();
 }
 
 void TrackListModel::setShowArt(bool on) {
@@ -83,21 +101,26 @@ void TrackListModel::setShowArt(bool on) {
         return;
     showArt_ = on;
     emit showArtChanged();
-    if (!entries_.isEmpty())
-        emit dataChanged(index(0), index(int(entries_.size()) - 1), {SubtitleRole});
+    signalAll(SubtitleRole);
 }
 
 QList<int> TrackListModel::rowsOf(const QString &ratingKey) const {
-    const auto it = rows_.constFind(ratingKey);
-    return it == rows_.cend() ? QList<int>() : QList<int>(it->cbegin(), it->cend());
+    QList<int> rows;
+    for (int r = first_.value(ratingKey) - 1; r >= 0; r = next_[size_t(r)])
+        rows.append(r);
+    return rows;
 }
 
 void TrackListModel::signalKey(const QString &ratingKey, const QList<int> &roles) {
-    const auto it = rows_.constFind(ratingKey);
-    if (it == rows_.cend())
+    if (ratingKey.isEmpty())
         return;
-    for (int r : *it)
+    for (int r = first_.value(ratingKey) - 1; r >= 0; r = next_[size_t(r)])
         emit dataChanged(index(r), index(r), roles);
+}
+
+void TrackListModel::signalAll(int role) {
+    if (!tracks_.isEmpty())
+        emit dataChanged(index(0), index(int(tracks_.size()) - 1), {role});
 }
 
 void TrackListModel::onCurrent() {

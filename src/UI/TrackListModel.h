@@ -2,16 +2,17 @@
 // The rows of a song list: each song's texts and number, and what it shows of the player, the stem
 // server and the downloads. A hash from rating key to rows lets a change of one song signal only that
 // song's rows and the roles that changed; a stem change refreshes the tag of every row in one signal.
-// Live roles are derived when read, so building a list costs no lookups. GUI thread.
+// Live roles are derived when read, so building a list costs no lookups; the tracks are shared with the
+// caller's list, not copied. GUI thread.
 #include "Plex/Track.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QVarLengthArray>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <vector>
 
 class LibraryFacts;
 class PlayerPort;
@@ -50,10 +51,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setEntries(QList<Entry> entries);
-    void setTracks(const QList<Track> &tracks);
-    const Entry &entry(int row) const { return entries_.at(row); }
-    int count() const { return int(entries_.size()); }
+    void setEntries(const QList<Entry> &entries);
+    void setTracks(QList<Track> tracks);
+    const Track &track(int row) const { return tracks_.at(row); }
+    int count() const { return int(tracks_.size()); }
     bool showArt() const { return showArt_; }
     void setShowArt(bool on);
     // The rows of a rating key, in order.
@@ -64,14 +65,21 @@ signals:
     void showArtChanged();
 
 private:
+    void install(QList<Track> tracks, QList<std::optional<int>> numbers, QList<std::optional<QString>> subtitles);
     void signalKey(const QString &ratingKey, const QList<int> &roles);
+    void signalAll(int role);
     void onCurrent();
     void onPlayWhenReady();
 
     QPointer<PlayerPort> player_;
     QPointer<LibraryFacts> facts_;
-    QList<Entry> entries_;
-    QHash<QString, QVarLengthArray<int, 1>> rows_; // rating key -> its rows
+    QList<Track> tracks_;
+    QList<std::optional<int>> numbers_;       // empty, or one per track
+    QList<std::optional<QString>> subtitles_; // empty, or one per track
+    // The rows of a rating key as a chain: its first row plus one, then each row's next row of the same
+    // key (-1 ends it).
+    QHash<QString, int> first_;
+    std::vector<int> next_;
     QString current_;
     bool showArt_ = false;
 };

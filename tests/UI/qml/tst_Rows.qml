@@ -12,6 +12,7 @@ Item {
     Component { id: tagC; Tag {} }
     Component { id: gridC; AlbumGrid { width: 400; height: 700 } }
     Component { id: artistC; ArtistRow { width: 360 } }
+    Component { id: outputC; OutputButton {} }
 
     TestCase {
         name: "Rows"
@@ -123,6 +124,24 @@ Item {
                 compare(item(cell, "stemFlag").text, "5/12 STEMS")
                 verify(!item(item(g.contentItem, "albumCell1"), "stemFlag").visible)
             }
+        }
+
+        function test_outputButtonChoosesAndTurnsActive() {
+            const b = createTemporaryObject(outputC, top)
+            compare(b.outputs.count, 2)
+            verify(!b.outputs.external)
+            verify(Qt.colorEqual(findChild(b, "outputIcon").color, b.tint))
+            mouseClick(b)
+            const menu = findChild(b, "outputMenu")
+            tryVerify(() => menu.opened)
+            compare(menu.count, 2)
+            compare(menu.itemAt(0).name, "Speakers")
+            verify(menu.itemAt(0).checked)
+            menu.itemAt(1).triggered()
+            verify(b.outputs.external)
+            verify(Qt.colorEqual(findChild(b, "outputIcon").color, b.active))
+            tryVerify(() => menu.itemAt(1).checked)
+            menu.close()
         }
 
         function test_artistRowFlag() {

@@ -29,6 +29,9 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     s.player = &player_;
     s.images = &images_;
     s.facts = &facts_;
+    audio_.injectOutputs(QList<AudioPort>{{AudioPort::builtInSpeaker, QStringLiteral("Speakers"), "speakers"},
+                                          {AudioPort::usbAudio, QStringLiteral("USB DAC"), "usb-dac"}});
+    s.audio = &audio_;
     s.artUrl = [](const QString &thumb, int px) -> std::optional<QUrl> {
         return QUrl(QStringLiteral("http://127.0.0.1:1/art%1?px=%2").arg(thumb).arg(px));
     };

@@ -5,6 +5,7 @@
 #include "support/FakeArtImages.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
+#include "Platform/AudioSession.h"
 
 #include <QObject>
 #include <QStringList>
@@ -84,6 +85,7 @@ private:
     FakePlayer player_;
     FakeArtImages images_;
     FakeLibraryFacts facts_;
+    AudioSession audio_; // two injected outputs: the speakers (in use) and a USB DAC
     std::unique_ptr<App> app_;
     QStringList warnings_;
     bool sources_ = false;

@@ -32,6 +32,7 @@ Rectangle {
             PlayingBars { playing: false }
             PlayingBars { playing: false; color: Env.palette.label }
             PlayingBars { playing: false; width: 28; height: 28 }
+            OutputButton { }
         }
         Row {
             spacing: 12
