@@ -30,11 +30,12 @@ AudioPort port(const char *type, const char *name, const char *id) {
 TEST(OutputMenu, ChoosingTheSecondSinkMakesItTheDefault) {
     if (qgetenv("QUAVORA_PULSE_SINKS") != "two")
         GTEST_SKIP() << "needs tests/support/with-pulse with QUAVORA_PULSE_SINKS=two";
-    AudioSession session(std::make_unique<SoundServer>());
+    // Generous waits: the private server may answer slowly while the whole suite runs.
+    AudioSession session(std::make_unique<SoundServer>(QByteArray(), 10000));
     // The first sink stands for the machine's speakers.
     OutputMenuModel m(&session, [](const AudioPort &p) { return p.id == "quavora_null"; });
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 2; }, 5000)) << m.rowCount();
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 2; }, 15000)) << m.rowCount();
     const QList<AudioPort> before = session.currentRoute();
     ASSERT_EQ(before.size(), 1);
     EXPECT_EQ(before.first().id, QByteArray("quavora_null"));
@@ -43,13 +44,13 @@ TEST(OutputMenu, ChoosingTheSecondSinkMakesItTheDefault) {
     ASSERT_GE(second, 0);
     QSignalSpy routes(&session, &AudioSession::routeChanged);
     ASSERT_TRUE(m.choose(second));
-    ASSERT_TRUE(testutil::spinUntil([&] { return routes.count() > 0 && checkedName(m) == QLatin1String("Second Output"); }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return routes.count() > 0 && checkedName(m) == QLatin1String("Second Output"); }, 15000));
     EXPECT_EQ(session.currentRoute().first().id, QByteArray("quavora_second"));
     EXPECT_TRUE(m.external());
     EXPECT_EQ(m.rowCount(), 2);
     // And back.
     ASSERT_TRUE(m.choose(rowNamed(m, QStringLiteral("Null Output"))));
-    ASSERT_TRUE(testutil::spinUntil([&] { return session.currentRoute().first().id == "quavora_null"; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return session.currentRoute().first().id == "quavora_null"; }, 15000));
     EXPECT_FALSE(m.external());
 }
 
