@@ -50,7 +50,9 @@ TEST(OutputMenu, ChoosingTheSecondSinkMakesItTheDefault) {
     EXPECT_EQ(m.rowCount(), 2);
     // And back.
     ASSERT_TRUE(m.choose(rowNamed(m, QStringLiteral("Null Output"))));
-    ASSERT_TRUE(testutil::spinUntil([&] { return session.currentRoute().first().id == "quavora_null"; }, 15000));
+    // The model hears of it through the server's change signal, after the session's own read.
+    ASSERT_TRUE(testutil::spinUntil([&] { return checkedName(m) == QLatin1String("Null Output"); }, 15000));
+    EXPECT_EQ(session.currentRoute().first().id, QByteArray("quavora_null"));
     EXPECT_FALSE(m.external());
 }
 
