@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
-#define QUAVORA_BENCHMARK_MAIN()                                                                            \
-    int main(int argc, char **argv) {                                                                       \
-        QCoreApplication app(argc, argv);                                                                   \
-        benchmark::Initialize(&argc, argv);                                                                 \
-        benchmark::RunSpecifiedBenchmarks();                                                                \
-        benchmark::Shutdown();                                                                              \
-        return 0;                                                                                           \
+#define QUAVORA_BENCHMARK_MAIN()                                                                                       \
+    int main(int argc, char **argv) {                                                                                  \
+        QCoreApplication app(argc, argv);                                                                              \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        benchmark::RunSpecifiedBenchmarks();                                                                           \
+        benchmark::Shutdown();                                                                                         \
+        return 0;                                                                                                      \
     }

@@ -1,11 +1,11 @@
 // The equaliser on both of its threads: one publish with the anti-clip pass (GUI thread, per slider tick),
 // and one 1024-frame block through 14 filters and the limiter (mixer thread).
-#include "Platform/AudioSession.h"
 #include "EQ/EqController.h"
 #include "Engine/EqMath.h"
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MixKernels.h"
+#include "Platform/AudioSession.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -56,7 +56,8 @@ void BM_AutoPreampOnly(benchmark::State &state) {
 // The mixer's per-block cost: 10 bands + 4 parametric filters (6 sections with the cascade) + limiter.
 void BM_EqualizerBlock(benchmark::State &state) {
     Equalizer eq;
-    const std::optional<EqParams> params = EqParams{EqFilter::graphic({6, 5, 4, 3, 2, 1, 1, -1, -2, -3}) + parametric(), -6};
+    const std::optional<EqParams> params =
+        EqParams{EqFilter::graphic({6, 5, 4, 3, 2, 1, 1, -1, -2, -3}) + parametric(), -6};
     Limiter lim(0.985f);
     lim.release = Limiter::releaseFor(44100);
     MixKernels::enableFlushToZero(); // as on the mixer thread
@@ -65,15 +66,15 @@ void BM_EqualizerBlock(benchmark::State &state) {
         source[i] = float(0.5 * std::sin(0.05 * double(i / 2)));
     for (auto _ : state) {
         std::copy(source.begin(), source.end(), block.begin()); // fresh music each block
-        eq.configure(params, 44100); // the per-block comparison the engine pays
+        eq.configure(params, 44100);                            // the per-block comparison the engine pays
         eq.process(block.data(), 1024);
         lim.process(block.data(), 1024);
         benchmark::DoNotOptimize(block.data());
     }
     state.counters["stages"] = double(eq.stages().size());
     // Seconds of 44.1 kHz audio per second of one core, i.e. the inverse of the CPU share at real time.
-    state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) * 1024 / 44100,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(state.iterations()) * 1024 / 44100, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_PublishWithAntiClip)->Unit(benchmark::kMicrosecond);

@@ -142,18 +142,22 @@ struct Bench {
         for (int i = 0; i < stemCount; ++i) {
             const QString path = tmp.filePath(QStringLiteral("%1.flac").arg(stemNames[i]));
             QProcess p;
-            p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                               QStringLiteral("aevalsrc='0.2*sin(2*PI*%1*t)+0.04*random(0)|0.2*sin(2*PI*%2*t)+0.04*random(1)':s=44100:d=20")
-                                   .arg(110 * (i + 1))
-                                   .arg(130 * (i + 1)),
-                               path});
+            p.start("ffmpeg",
+                    {"-v", "error", "-y", "-f", "lavfi", "-i",
+                     QStringLiteral(
+                         "aevalsrc='0.2*sin(2*PI*%1*t)+0.04*random(0)|0.2*sin(2*PI*%2*t)+0.04*random(1)':s=44100:d=20")
+                         .arg(110 * (i + 1))
+                         .arg(130 * (i + 1)),
+                     path});
             p.waitForFinished(-1);
             files << path;
         }
         // Every file request: 20 ms first, then 50 Mbit/s when throttled.
         stemFake.peer().route("GET", "/file/*", [this](const FakeRequest &q) {
             FakeResponse r;
-            r.file = files.value(int(std::find(std::begin(stemNames), std::end(stemNames), q.path.section(u'/', -1).section(u'.', 0, 0).toStdString()) - std::begin(stemNames)));
+            r.file = files.value(int(std::find(std::begin(stemNames), std::end(stemNames),
+                                               q.path.section(u'/', -1).section(u'.', 0, 0).toStdString()) -
+                                     std::begin(stemNames)));
             if (throttled) {
                 r.delayMs = perRequestMs;
                 r.throttleBytesPerSec = bytesPerSec;
@@ -242,7 +246,8 @@ struct Bench {
             heads << tmp.filePath(QStringLiteral("head-%1-%2.flac").arg(run).arg(i));
         for (int i = 0; i < stemCount; ++i)
             threads.emplace_back([this, i, path = heads[i]] {
-                const QByteArray bytes = fetchHead(stemFake.peer().url(QStringLiteral("/file/Ref/%1.flac").arg(stemNames[i])), 512 * 1024);
+                const QByteArray bytes =
+                    fetchHead(stemFake.peer().url(QStringLiteral("/file/Ref/%1.flac").arg(stemNames[i])), 512 * 1024);
                 QFile f(path);
                 if (f.open(QIODevice::WriteOnly))
                     f.write(bytes);
@@ -272,7 +277,8 @@ void BM_FirstSoundCached(benchmark::State &state) {
         const auto entry = b.stems->find(t);
         const StemQuality q = b.stems->effectiveQuality(b.settings->stemQuality());
         for (const StemFile &f : entry->stems) {
-            auto res = b.cache->acquire(CacheKeys::stem(*entry, f, q), [u = b.stems->fileUrl(*entry, f, q)] { return u; });
+            auto res =
+                b.cache->acquire(CacheKeys::stem(*entry, f, q), [u = b.stems->fileUrl(*entry, f, q)] { return u; });
             res->downloadAll({}, [] { return false; });
             b.cache->release(res);
         }

@@ -47,7 +47,8 @@ double curlSeconds(const QUrl &url) {
     QProcess curl;
     QElapsedTimer t;
     t.start();
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), url.toString()});
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), url.toString()});
     curl.waitForFinished(-1);
     return t.nsecsElapsed() / 1e9;
 }

@@ -30,8 +30,8 @@ QByteArray albumsJson(int n, const QString &prefix) {
                      .arg(i)
                      .toUtf8();
     }
-    return R"({"MediaContainer":{"size":)" + QByteArray::number(n) + R"(,"totalSize":)" + QByteArray::number(n)
-           + R"(,"Metadata":[)" + items + "]}}";
+    return R"({"MediaContainer":{"size":)" + QByteArray::number(n) + R"(,"totalSize":)" + QByteArray::number(n) +
+           R"(,"Metadata":[)" + items + "]}}";
 }
 
 } // namespace

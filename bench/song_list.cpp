@@ -35,7 +35,9 @@ constexpr int downloadCount = 5000;
 constexpr int scrollRows = 10000;
 constexpr int rowHeight = 56;
 
-QString path(int i) { return QStringLiteral("Artist %1/Album %2/%3 Song %4.flac").arg(i / 120).arg(i / 12).arg(i % 12 + 1).arg(i); }
+QString path(int i) {
+    return QStringLiteral("Artist %1/Album %2/%3 Song %4.flac").arg(i / 120).arg(i / 12).arg(i % 12 + 1).arg(i);
+}
 
 // The facts a running program gives, over a real stem index.
 class BenchFacts final : public LibraryFacts {
@@ -106,24 +108,27 @@ Frames scroll(const QByteArray &source, TrackListModel *model, int step, int row
     qint64 started = -1;
     int warm = 30; // frames before measuring: the first delegates and the glyph cache
     QEventLoop loop;
-    QObject::connect(&view, &QQuickWindow::afterAnimating, &view, [&] { started = clock.nsecsElapsed(); },
-                     Qt::DirectConnection);
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        if (started >= 0 && warm <= 0)
-            out.ms.push_back(double(clock.nsecsElapsed() - started) / 1e6);
-        started = -1;
-        if (warm > 0) {
-            --warm;
-            view.update();
-            return;
-        }
-        const double y = list->property("contentY").toDouble() + step;
-        if (y >= end) {
-            loop.quit();
-            return;
-        }
-        list->setProperty("contentY", y);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::afterAnimating, &view, [&] { started = clock.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            if (started >= 0 && warm <= 0)
+                out.ms.push_back(double(clock.nsecsElapsed() - started) / 1e6);
+            started = -1;
+            if (warm > 0) {
+                --warm;
+                view.update();
+                return;
+            }
+            const double y = list->property("contentY").toDouble() + step;
+            if (y >= end) {
+                loop.quit();
+                return;
+            }
+            list->setProperty("contentY", y);
+        },
+        Qt::DirectConnection);
     QTimer::singleShot(0, &view, [&] { view.update(); });
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -240,8 +245,9 @@ ListView {
     const Frames rows = scroll(rowsQml, &model, step, scrollRows);
     const double e50 = percentile(empty.ms, 0.5), e99 = percentile(empty.ms, 0.99);
     const double r50 = percentile(rows.ms, 0.5), r99 = percentile(rows.ms, 0.99);
-    std::printf("scrolling %d rows by %d px a frame (%zu frames): TrackRow p50 %.2f ms, p99 %.2f ms (goal p99 under 8 ms)\n",
-                scrollRows, step, rows.ms.size(), r50, r99);
+    std::printf(
+        "scrolling %d rows by %d px a frame (%zu frames): TrackRow p50 %.2f ms, p99 %.2f ms (goal p99 under 8 ms)\n",
+        scrollRows, step, rows.ms.size(), r50, r99);
     std::printf("empty ListView of the same size (%zu frames): p50 %.2f ms, p99 %.2f ms; ratio p50 %.2f, p99 %.2f\n",
                 empty.ms.size(), e50, e99, e50 > 0 ? r50 / e50 : 0.0, e99 > 0 ? r99 / e99 : 0.0);
     return 0;

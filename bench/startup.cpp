@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     const double p = median(program), r = median(reference);
-    std::printf("startup: quavora %.1f ms, bare window %.1f ms (medians of %d), ratio %.2f (goal <= 2)\n", p, r,
-                runs, p / r);
+    std::printf("startup: quavora %.1f ms, bare window %.1f ms (medians of %d), ratio %.2f (goal <= 2)\n", p, r, runs,
+                p / r);
     return 0;
 }

@@ -3,8 +3,8 @@
 #include "BenchMain.h"
 #include "Cache/CachedResource.h"
 #include "Cache/MediaCache.h"
-#include "Engine/ResourceDataSource.h"
 #include "Engine/DecoderPool.h"
+#include "Engine/ResourceDataSource.h"
 #include "Engine/StemDecoder.h"
 #include "support/FakePeer.h"
 
@@ -33,13 +33,15 @@ struct Fixture {
         const QString path = tmp.filePath(name);
         if (!QFile::exists(path)) {
             QProcess p;
-            p.start(QStringLiteral("ffmpeg"),
-                    QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                QStringLiteral("-i"),
-                                QStringLiteral("aevalsrc='0.3*sin(2*PI*220*t)*sin(2*PI*0.5*t)+0.2*sin(2*PI*331*t)+0.05*random(0)|"
-                                               "0.3*sin(2*PI*277*t)+0.2*sin(2*PI*440*t)*sin(2*PI*0.3*t)+0.05*random(1)':s=44100:d=%1")
-                                    .arg(seconds)} +
-                        codec + QStringList{path});
+            p.start(
+                QStringLiteral("ffmpeg"),
+                QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                            QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral(
+                                "aevalsrc='0.3*sin(2*PI*220*t)*sin(2*PI*0.5*t)+0.2*sin(2*PI*331*t)+0.05*random(0)|"
+                                "0.3*sin(2*PI*277*t)+0.2*sin(2*PI*440*t)*sin(2*PI*0.3*t)+0.05*random(1)':s=44100:d=%1")
+                                .arg(seconds)} +
+                    codec + QStringList{path});
             p.waitForFinished(-1);
             peer.serveFile(QStringLiteral("/") + name, path);
         }
@@ -63,7 +65,8 @@ Fixture &fixture() {
 
 QString flac() { return fixture().make(QStringLiteral("stem.flac"), {QStringLiteral("-c:a"), QStringLiteral("flac")}); }
 QString opus() {
-    return fixture().make(QStringLiteral("stem.opus"), {QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"), QStringLiteral("128k")});
+    return fixture().make(QStringLiteral("stem.opus"), {QStringLiteral("-c:a"), QStringLiteral("libopus"),
+                                                        QStringLiteral("-b:a"), QStringLiteral("128k")});
 }
 
 // Decodes the whole file as fast as the ring is emptied.
@@ -93,7 +96,8 @@ void decodeAll(benchmark::State &state, const QString &name, const QString &hint
             state.SkipWithError(d->errorMessage().toUtf8().constData());
     }
     const double audioSeconds = double(frames) / std::max(1, rate);
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(audioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_DecodeFlac(benchmark::State &state) {

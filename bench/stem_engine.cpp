@@ -63,7 +63,9 @@ struct Fixture {
             QProcess p;
             p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                QStringLiteral("anoisesrc=color=pink:amplitude=0.08:seed=%1:sample_rate=%2:duration=%3")
-                                   .arg(i + 1).arg(kRate).arg(kSeconds),
+                                   .arg(i + 1)
+                                   .arg(kRate)
+                                   .arg(kSeconds),
                                "-ac", "2", f});
             p.waitForFinished(-1);
             files << f;
@@ -127,7 +129,8 @@ void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
     double ours = 0, theirs = 0, oursWall = 0, mixer = 0, puller = 0;
     for (auto _ : state) {
         auto *out = new ManualAudioOutput;
-        auto engine = std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::unique_ptr<AudioOutput>(out));
+        auto engine =
+            std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::unique_ptr<AudioOutput>(out));
         engine->setEqParams(Fixture::eq());
         engine->setMix(Fixture::mix());
         const double cpu0 = processCpuSeconds();
@@ -160,13 +163,16 @@ void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
         QStringList weights;
         for (float w : kWeights)
             weights << QString::number(w);
-        graph += QStringLiteral("amix=inputs=%1:weights='%2':normalize=0,volume=-3dB").arg(kStems).arg(weights.join(' '));
+        graph +=
+            QStringLiteral("amix=inputs=%1:weights='%2':normalize=0,volume=-3dB").arg(kStems).arg(weights.join(' '));
         for (int i = 0; i < 10; ++i)
             graph += QStringLiteral(",equalizer=f=%1:t=q:w=1.41:g=%2").arg(EQ_BANDS[size_t(i)]).arg(kBands[i]);
         for (const auto &p : kParams)
             graph += QStringLiteral(",equalizer=f=%1:t=q:w=%2:g=%3").arg(p.freq).arg(p.q).arg(p.gain);
         graph += QStringLiteral(",alimiter=level=0:limit=0.985");
-        args << "-filter_complex" << graph << "-f" << "null" << "-";
+        args << "-filter_complex" << graph << "-f"
+             << "null"
+             << "-";
         const double child0 = processCpuSeconds(RUSAGE_CHILDREN);
         QProcess ff;
         ff.start("ffmpeg", args);
@@ -191,8 +197,8 @@ void BM_MixerThreadRealTime(benchmark::State &state) {
     const int seconds = 5;
     double share = 0;
     for (auto _ : state) {
-        auto engine = std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(),
-                                                   std::make_unique<NullAudioOutput>());
+        auto engine =
+            std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::make_unique<NullAudioOutput>());
         engine->setEqParams(Fixture::eq());
         engine->setMix(Fixture::mix());
         engine->load(fx.session(1), true);
@@ -221,13 +227,12 @@ void BM_MixKernelSixStems(benchmark::State &state) {
     for (auto _ : state) {
         std::fill(out.begin(), out.end(), 0.f);
         for (int s = 0; s < kStems; ++s)
-            MixKernels::addRamped(out.data(), src.data(), 1024, 0.8f, ramp ? 0.4f : 0.8f, nullptr,
-                                  levels.data() + s);
+            MixKernels::addRamped(out.data(), src.data(), 1024, 0.8f, ramp ? 0.4f : 0.8f, nullptr, levels.data() + s);
         benchmark::DoNotOptimize(out.data());
     }
     // Seconds of six-stem audio mixed per second of CPU.
-    state.counters["x_realtime"] = benchmark::Counter(1024.0 / kRate * double(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(1024.0 / kRate * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixKernelSixStems)->Arg(0)->Arg(1);
 

@@ -11,10 +11,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -22,7 +22,11 @@ constexpr int entryCount = 50000;
 constexpr int lookups = 100000;
 
 QString source(int i) {
-    return QStringLiteral("Artist %1/Album %2/%3 Song \u00E9 %4.flac").arg(i / 120).arg(i / 12).arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i);
+    return QStringLiteral("Artist %1/Album %2/%3 Song \u00E9 %4.flac")
+        .arg(i / 120)
+        .arg(i / 12)
+        .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
+        .arg(i);
 }
 
 QByteArray indexBody() {
@@ -30,9 +34,16 @@ QByteArray indexBody() {
     for (int i = 0; i < entryCount; ++i) {
         QJsonArray stems;
         for (const char *name : {"vocals", "drums", "bass", "other"})
-            stems.append(QJsonObject{{"name", QString::fromLatin1(name)}, {"file", QString(QString::fromLatin1(name) + ".flac")}, {"size", 4000000 + i}, {"mtime", 1700000000}});
-        tracks.append(QJsonObject{{"key", QString(source(i).chopped(5))}, {"source", source(i)}, {"duration", 180.0 + i % 60},
-                                  {"samplerate", 44100}, {"model", "htdemucs"}, {"stems", stems}});
+            stems.append(QJsonObject{{"name", QString::fromLatin1(name)},
+                                     {"file", QString(QString::fromLatin1(name) + ".flac")},
+                                     {"size", 4000000 + i},
+                                     {"mtime", 1700000000}});
+        tracks.append(QJsonObject{{"key", QString(source(i).chopped(5))},
+                                  {"source", source(i)},
+                                  {"duration", 180.0 + i % 60},
+                                  {"samplerate", 44100},
+                                  {"model", "htdemucs"},
+                                  {"stems", stems}});
     }
     return QJsonDocument(QJsonObject{{"version", 1}, {"tracks", tracks}}).toJson(QJsonDocument::Compact);
 }
@@ -42,7 +53,8 @@ QStringList libraryPaths(bool known) {
     out.reserve(lookups);
     for (int i = 0; i < lookups; ++i) {
         const int n = (i * 7919) % entryCount;
-        out << (known ? QStringLiteral("/Volumes/Music/") + source(n).toUpper() : QStringLiteral("/Volumes/Music/Nobody/Nothing/%1.flac").arg(i));
+        out << (known ? QStringLiteral("/Volumes/Music/") + source(n).toUpper()
+                      : QStringLiteral("/Volumes/Music/Nobody/Nothing/%1.flac").arg(i));
     }
     return out;
 }
@@ -72,7 +84,8 @@ void lookupRun(benchmark::State &state, bool known, bool learned) {
         for (const QString &p : paths)
             found += index.find(p, 0) != nullptr;
     }
-    state.counters["lookups/s"] = benchmark::Counter(double(lookups) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lookups/s"] =
+        benchmark::Counter(double(lookups) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["found"] = double(found) / double(state.iterations());
 }
 
@@ -107,7 +120,8 @@ void BM_ServerFind(benchmark::State &state) {
     for (auto _ : state)
         for (const Track &t : tracks)
             found += server.find(t).has_value();
-    state.counters["lookups/s"] = benchmark::Counter(double(lookups) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lookups/s"] =
+        benchmark::Counter(double(lookups) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["found"] = double(found) / double(state.iterations());
 }
 

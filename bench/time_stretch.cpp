@@ -74,10 +74,7 @@ void BM_StretchCpu(benchmark::State &state) {
     state.SetLabel(std::string(engine == TimeStretcher::Engine::faster ? "faster" : "finer") + " x" +
                    std::to_string(speed).substr(0, 4));
 }
-BENCHMARK(BM_StretchCpu)
-    ->ArgsProduct({{0, 1}, {75, 125, 200}})
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchCpu)->ArgsProduct({{0, 1}, {75, 125, 200}})->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The bypass at 1.0 through the tap: a plain copy.
 void BM_TapBypass(benchmark::State &state) {

@@ -2,23 +2,23 @@
 #include "App/WidgetBridge.h"
 #include "Cache/Downloads.h"
 #include "Cache/MediaCache.h"
-#include "System/CarLibrary.h"
-#include "System/HomeReach.h"
 #include "Core/Connectivity.h"
 #include "Core/Http.h"
 #include "Core/Paths.h"
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
 #include "Engine/DecoderPool.h"
+#include "Platform/IdleInhibitor.h"
 #include "Playback/NowPlaying.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"
 #include "Playback/WebRadio.h"
-#include "Platform/IdleInhibitor.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "Stems/StemCoverage.h"
 #include "Stems/StemServer.h"
+#include "System/CarLibrary.h"
+#include "System/HomeReach.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -68,7 +68,8 @@ AppGraph::AppGraph() {
 
     plex = new PlexClient(apiHttp, settings);
     trace << QStringLiteral("plex");
-    net->onChange([p = QPointer<PlexClient>(plex)] { rerouteLater(p, QStringLiteral("network changed"), rerouteDelayMs); });
+    net->onChange(
+        [p = QPointer<PlexClient>(plex)] { rerouteLater(p, QStringLiteral("network changed"), rerouteDelayMs); });
 
     reach = new HomeReach(settings, net);
     trace << QStringLiteral("reach");
@@ -94,8 +95,8 @@ AppGraph::AppGraph() {
     trace << QStringLiteral("playback");
     downloads = new Downloads(settings, plex, stems, cache, net, appSupport);
     // Automatic idle suspend waits while anything downloads; a child, so it goes with the manager.
-    auto *inhibitor = new IdleInhibitor(QDBusConnection::systemBus(), QStringLiteral("Downloading music for offline listening"),
-                                        downloads.get());
+    auto *inhibitor = new IdleInhibitor(QDBusConnection::systemBus(),
+                                        QStringLiteral("Downloading music for offline listening"), downloads.get());
     downloads->setBackgroundHold([inhibitor](bool on) { inhibitor->hold(on); });
     // The downloads cannot see the stem playlists' store: the root hands them this lookup.
     downloads->setStemPlaylistTracks([lists = stemPlaylists.get()](const QString &id) -> std::optional<QList<Track>> {

@@ -8,11 +8,10 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-const char *SceneConfiguration::forRole(const QString &role) {
-    return role == QLatin1String("car") ? car : phone;
-}
+const char *SceneConfiguration::forRole(const QString &role) { return role == QLatin1String("car") ? car : phone; }
 
-SceneLifecycle::SceneLifecycle(AppGraph *graph, QObject *parent) : QObject(parent), graph_(graph), phase_(ScenePhase::Active) {}
+SceneLifecycle::SceneLifecycle(AppGraph *graph, QObject *parent)
+    : QObject(parent), graph_(graph), phase_(ScenePhase::Active) {}
 
 ScenePhase SceneLifecycle::derive(bool visible, bool minimised, bool focused) {
     if (!visible || minimised)

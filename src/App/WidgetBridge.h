@@ -10,7 +10,10 @@ class WidgetBridge : public QObject {
     Q_OBJECT
 public:
     static WidgetBridge &shared();
-    void start(AppGraph *graph) { graph_ = graph; ++starts; }
+    void start(AppGraph *graph) {
+        graph_ = graph;
+        ++starts;
+    }
     void publish(PlaybackManager *pm, Settings *settings, bool force) {
         (void)pm, (void)settings;
         ++publishes;

@@ -3,11 +3,11 @@
 #include "App/IntentService.h"
 #include "App/MixRemote.h"
 #include "App/Shell.h"
-#include "Platform/AirRoute.h"
-#include "Platform/AudioSession.h"
 #include "Core/Log.h"
 #include "Core/Paths.h"
 #include "Core/QuitOnSignal.h"
+#include "Platform/AirRoute.h"
+#include "Platform/AudioSession.h"
 #include "Playback/NowPlaying.h"
 #include "Shared/IntentClient.h"
 
@@ -79,7 +79,8 @@ int main(int argc, char **argv) {
         QObject::connect(&intents, &IntentService::showRequested, window, raise);
     }
     // Intents from the shell and the widgets; each reply leaves once its action has run.
-    QObject::connect(&intents, &IntentService::actionRequested, &app, [](const MixAction &action) { MixRemote::run(action); });
+    QObject::connect(&intents, &IntentService::actionRequested, &app,
+                     [](const MixAction &action) { MixRemote::run(action); });
 
     return app.exec();
 }

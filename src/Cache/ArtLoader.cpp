@@ -135,7 +135,8 @@ QCoro::Task<std::optional<QImage>> ArtLoader::image(QUrl url) {
 
 void ArtLoader::prefetch(const QUrl &url) {
     // Runs on the network thread, whose event loop carries the load whoever asked.
-    QMetaObject::invokeMethod(http_, [this, url] { image(url); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        http_, [this, url] { image(url); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<QImage>> ArtLoader::load(QUrl url) {
@@ -164,7 +165,8 @@ QCoro::Task<std::optional<QByteArray>> ArtLoader::fetch(QUrl url) {
     QFuture<Body> answer = promise->future();
     Http *http = http_;
     // Hand-off to the network thread: the request is made and read there.
-    QMetaObject::invokeMethod(http, [http, url, promise] { runFetch(http, url, promise); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        http, [http, url, promise] { runFetch(http, url, promise); }, Qt::QueuedConnection);
     co_return co_await answer;
 }
 

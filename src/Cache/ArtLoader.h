@@ -23,8 +23,8 @@ class QObject;
 
 class ArtLoader {
 public:
-    static constexpr qint64 memoryLimit = 64LL << 20;   // decoded bytes kept in memory
-    static constexpr qint64 diskLimit = 512LL << 20;    // fetched bytes kept in `dir`
+    static constexpr qint64 memoryLimit = 64LL << 20; // decoded bytes kept in memory
+    static constexpr qint64 diskLimit = 512LL << 20;  // fetched bytes kept in `dir`
     static constexpr int timeoutSec = 20;
 
     // The program's loader over Caches/"art"; made on first use, never released.
@@ -60,7 +60,7 @@ private:
     // The answer's body on 2xx, else nothing; runs the request on the loader's network thread.
     QCoro::Task<std::optional<QByteArray>> fetch(QUrl url);
     void store(const QString &file, const QByteArray &bytes); // disk queue
-    void trim();                                             // disk queue
+    void trim();                                              // disk queue
 
     const QString dir_;
     const qint64 diskLimit_;
@@ -68,8 +68,8 @@ private:
     mutable QCache<QByteArray, QImage> memory_;
     QHash<QByteArray, std::shared_ptr<Flight>> inflight_;
 
-    QThread thread_;          // "art-net": runs the loader's Http
-    Http *http_ = nullptr;    // lives on thread_
-    TaskQueue disk_;          // writes and trims of the disk cache, in order
-    qint64 diskBytes_ = -1;   // disk queue only; -1 until the folder was measured
+    QThread thread_;        // "art-net": runs the loader's Http
+    Http *http_ = nullptr;  // lives on thread_
+    TaskQueue disk_;        // writes and trims of the disk cache, in order
+    qint64 diskBytes_ = -1; // disk queue only; -1 until the folder was measured
 };

@@ -9,10 +9,10 @@ struct CacheMeta {
     // arithmetic stays far from overflow below it.
     static constexpr qint64 maxLength = qint64(1) << 40;
 
-    qint64 length = -1;   // total bytes of the remote file; -1 while unknown
-    QString bits;         // block bitmap, Base64 (see Bits)
-    bool pinned = false;  // belongs to a download: never evicted
-    qint64 access = 0;    // last save, ms since 1970 UTC
+    qint64 length = -1;  // total bytes of the remote file; -1 while unknown
+    QString bits;        // block bitmap, Base64 (see Bits)
+    bool pinned = false; // belongs to a download: never evicted
+    qint64 access = 0;   // last save, ms since 1970 UTC
 
     // All four keys are required, and the length is -1 or within maxLength; anything else reads as
     // no metadata.

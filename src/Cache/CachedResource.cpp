@@ -602,10 +602,12 @@ void CachedResource::prefetch() {
     // Hand-off to a prefetch worker; the closure keeps the resource alive until the fill ends.
     cache_->prefetchQueue_.post([self = shared_from_this()] {
         try {
-            self->fillAll(true, [&self] {
-                std::lock_guard g(self->mutex_);
-                return self->closed_;
-            }, {});
+            self->fillAll(true,
+                          [&self] {
+                              std::lock_guard g(self->mutex_);
+                              return self->closed_;
+                          },
+                          {});
         } catch (const std::exception &) {
             // read-ahead is best effort; the reader fetches what it needs itself
         }

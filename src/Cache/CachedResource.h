@@ -21,9 +21,9 @@ class MediaTransfer;
 class CachedResource : public std::enable_shared_from_this<CachedResource> {
 public:
     static constexpr qint64 blockSize = 65536;
-    static constexpr qint64 demandRun = 8;  // blocks an on-demand read fetches at once
-    static constexpr qint64 fillRun = 32;   // blocks a fill fetches at once
-    static constexpr int saveEvery = 32;    // stored blocks between metadata saves
+    static constexpr qint64 demandRun = 8; // blocks an on-demand read fetches at once
+    static constexpr qint64 fillRun = 32;  // blocks a fill fetches at once
+    static constexpr int saveEvery = 32;   // stored blocks between metadata saves
 
     using UrlProvider = std::function<std::optional<QUrl>()>;
     using Progress = std::function<void(qint64 present, qint64 total)>;
@@ -115,7 +115,7 @@ private:
     bool prefetching_ = false;
     qint64 lastRead_ = 0;
     bool closed_ = false;
-    bool saveDone_ = false; // the closing save ran: no later save may resurrect the entry
+    bool saveDone_ = false;    // the closing save ran: no later save may resurrect the entry
     bool savePending_ = false; // a queued save will take the latest state
     qint64 length_ = -1;
     bool pinned_ = false;

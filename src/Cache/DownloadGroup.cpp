@@ -47,9 +47,9 @@ std::optional<DownloadGroup> DownloadGroup::fromJson(const QJsonValue &v) {
     const QJsonObject o = v.toObject();
     DownloadGroup g;
     QString kind;
-    if (!strictjson::text(o, QLatin1String("kind"), kind) || !strictjson::text(o, QLatin1String("key"), g.key)
-        || !strictjson::text(o, QLatin1String("title"), g.title)
-        || !strictjson::text(o, QLatin1String("subtitle"), g.subtitle))
+    if (!strictjson::text(o, QLatin1String("kind"), kind) || !strictjson::text(o, QLatin1String("key"), g.key) ||
+        !strictjson::text(o, QLatin1String("title"), g.title) ||
+        !strictjson::text(o, QLatin1String("subtitle"), g.subtitle))
         return std::nullopt;
     const auto k = kindFromName(kind);
     if (!k)

@@ -10,12 +10,12 @@ struct DownloadGroup {
     enum class Kind { playlist, stemPlaylist, album, artist };
 
     Kind kind = Kind::album;
-    QString key;                  // the source's rating key (tagged), or the stem playlist's id
+    QString key; // the source's rating key (tagged), or the stem playlist's id
     QString title;
     QString subtitle;
     std::optional<QString> thumb;
-    QStringList trackKeys;        // rating keys, in the source's order
-    qint64 added = 0;             // ms since 1970, of the first download
+    QStringList trackKeys; // rating keys, in the source's order
+    qint64 added = 0;      // ms since 1970, of the first download
 
     // "<kind name>:<key>"
     QString id() const { return idOf(kind, key); }

@@ -381,9 +381,8 @@ void Downloads::run(const QString &key) {
         const StemQuality quality = stems_->effectiveQuality(settings_->stemQuality());
         stems_->prepare(*entry, quality);
         for (const StemFile &f : entry->stems)
-            files.push_back({CacheKeys::stem(*entry, f, quality), [stems = stems_, e = *entry, f, quality] {
-                                 return stems->fileUrl(e, f, quality);
-                             }});
+            files.push_back({CacheKeys::stem(*entry, f, quality),
+                             [stems = stems_, e = *entry, f, quality] { return stems->fileUrl(e, f, quality); }});
     } else {
         if (!record.track.partKey)
             return fail(key, QStringLiteral("No file on the server"), {});
@@ -441,9 +440,13 @@ void Downloads::run(const QString &key) {
 
     if (entry) {
         // Asked once so the answer lands in the offline response cache; the answer itself is not needed.
-        QMetaObject::invokeMethod(this, [stems = stems_, e = *entry] { // worker -> GUI thread
-            [](StemServer *s, StemEntry e) -> QCoro::Task<> { co_await s->peaks(std::move(e), peakBuckets); }(stems, e);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [stems = stems_, e = *entry] { // worker -> GUI thread
+                [](StemServer *s, StemEntry e) -> QCoro::Task<> { co_await s->peaks(std::move(e), peakBuckets); }(stems,
+                                                                                                                  e);
+            },
+            Qt::QueuedConnection);
     }
     if (const auto art = plex_->artUrl(record.track.thumb, artPx))
         ArtLoader::shared().prefetch(*art);

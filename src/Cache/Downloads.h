@@ -34,9 +34,9 @@ class Downloads : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(int pendingCount READ pendingCount NOTIFY revisionChanged)
 public:
-    using Records = QHash<QString, DownloadRecord>;  // by rating key
-    using Groups = QHash<QString, DownloadGroup>;    // by group id
-    using Progress = QHash<QString, float>;          // by rating key, while queued or running
+    using Records = QHash<QString, DownloadRecord>; // by rating key
+    using Groups = QHash<QString, DownloadGroup>;   // by group id
+    using Progress = QHash<QString, float>;         // by rating key, while queued or running
     // The tracks of a stem playlist kept on the device, by its id; nothing when there is none.
     using StemPlaylistTracks = std::function<std::optional<QList<Track>>(const QString &id)>;
 

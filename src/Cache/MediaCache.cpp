@@ -155,7 +155,8 @@ void MediaCache::scan() {
         std::lock_guard g(lock_);
         if (catalog_.count(id))
             continue; // a resource saved it meanwhile
-        catalog_[id] = CatalogEntry{Bits::fromBase64(m->bits).count() * CachedResource::blockSize, m->access, m->pinned};
+        catalog_[id] =
+            CatalogEntry{Bits::fromBase64(m->bits).count() * CachedResource::blockSize, m->access, m->pinned};
     }
     publishUsage();
 }

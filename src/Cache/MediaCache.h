@@ -36,8 +36,8 @@ public:
     };
     // Waits of the resources; tests shorten them.
     struct Timing {
-        int waitSliceMs = 1000;    // a reader re-checks a claimed block this often
-        int waitLimitMs = 60000;   // ...and gives up after this much waiting
+        int waitSliceMs = 1000;       // a reader re-checks a claimed block this often
+        int waitLimitMs = 60000;      // ...and gives up after this much waiting
         int requestTimeoutMs = 60000; // longest wait without a byte
         // A fetch fails as timed out after this long in all, or when it brings fewer than
         // minBytesPerSec on average over a window: a trickling server must not stall playback.
@@ -94,7 +94,7 @@ private:
     const QString dir_;
     const std::function<qint64()> limitBytes_;
 
-    mutable std::mutex lock_; // guards the maps, trimQueued_ and pendingUsage_
+    mutable std::mutex lock_;         // guards the maps, trimQueued_ and pendingUsage_
     std::condition_variable settled_; // an id left deleting_ or closing_
     QHash<QString, std::shared_ptr<CachedResource>> open_;
     QHash<QString, int> refs_;

@@ -38,8 +38,8 @@ public:
     bool take(QByteArray *chunk);
     // After the end.
     QNetworkReply::NetworkError error() const;
-    bool timedOut() const;  // no data for the request's transfer time-out, or too slow for its pace
-    bool aborted() const;   // ended by abort()
+    bool timedOut() const; // no data for the request's transfer time-out, or too slow for its pace
+    bool aborted() const;  // ended by abort()
     bool finished() const;
     // Any thread: stops the request; the asking thread then sees the end.
     void abort();
@@ -62,7 +62,7 @@ private:
     static constexpr qsizetype maxBuffered = 4 << 20;
 
     MediaNet *net_;
-    QNetworkRequest request_;     // written before the hand-off, read on the network thread
+    QNetworkRequest request_; // written before the hand-off, read on the network thread
     const Pace pace_;
     QPointer<QNetworkReply> reply_; // network thread only
     qint64 startedMs_ = 0;          // network thread only, like the window below

@@ -74,10 +74,13 @@ bool ActiveAwaiter::await_suspend(std::coroutine_handle<> h) {
             h.resume();
             return;
         }
-        QMetaObject::invokeMethod(ctx, [ctx, h] {
-            ctx->deleteLater();
-            h.resume();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            ctx,
+            [ctx, h] {
+                ctx->deleteLater();
+                h.resume();
+            },
+            Qt::QueuedConnection);
     };
     if (addWaiterIfInactive(resume))
         return true;

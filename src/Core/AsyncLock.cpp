@@ -14,10 +14,13 @@ bool AsyncLock::Acquire::await_suspend(std::coroutine_handle<> h) {
     // the releasing holder's stack from growing with each hand-over.
     auto *ctx = new QObject;
     state->waiters.push_back([ctx, h] {
-        QMetaObject::invokeMethod(ctx, [ctx, h] {
-            ctx->deleteLater();
-            h.resume();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            ctx,
+            [ctx, h] {
+                ctx->deleteLater();
+                h.resume();
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }

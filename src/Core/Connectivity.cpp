@@ -31,8 +31,10 @@ void Connectivity::follow() {
         return;
     }
     // Queued: the backend may signal from its own thread; the flags change on ours.
-    connect(info, &QNetworkInformation::reachabilityChanged, this, &Connectivity::reportReachability, Qt::QueuedConnection);
-    connect(info, &QNetworkInformation::transportMediumChanged, this, &Connectivity::reportMedium, Qt::QueuedConnection);
+    connect(info, &QNetworkInformation::reachabilityChanged, this, &Connectivity::reportReachability,
+            Qt::QueuedConnection);
+    connect(info, &QNetworkInformation::transportMediumChanged, this, &Connectivity::reportMedium,
+            Qt::QueuedConnection);
     connect(info, &QNetworkInformation::isMeteredChanged, this, &Connectivity::reportMetered, Qt::QueuedConnection);
     // The first state arrives like any later change, after the owner has added its listeners.
     reachability_ = info->reachability();

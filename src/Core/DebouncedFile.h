@@ -39,12 +39,12 @@ private:
     const QString path_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    Encode pending_;                 // mutex_
-    Clock::time_point due_;          // mutex_: the pause after the last change
-    Clock::time_point latest_;       // mutex_: the bound for a burst that never pauses
+    Encode pending_;           // mutex_
+    Clock::time_point due_;    // mutex_: the pause after the last change
+    Clock::time_point latest_; // mutex_: the bound for a burst that never pauses
     std::chrono::milliseconds delay_;
-    bool queued_ = false;            // mutex_: a drain is posted and has not taken the snapshot yet
-    bool now_ = false;               // mutex_: flush asked the queued drain not to wait
+    bool queued_ = false; // mutex_: a drain is posted and has not taken the snapshot yet
+    bool now_ = false;    // mutex_: flush asked the queued drain not to wait
     std::atomic<int> writes_{0};
-    TaskQueue writer_;               // last: joined before the state above goes
+    TaskQueue writer_; // last: joined before the state above goes
 };

@@ -2,9 +2,9 @@
 #include "Core/Attempt.h"
 #include "Core/CancelledError.h"
 #include "Core/HttpError.h"
-#include "Core/TransportError.h"
 #include "Core/Log.h"
 #include "Core/OfflineCache.h"
+#include "Core/TransportError.h"
 #include "Core/Url.h"
 
 #include <QNetworkAccessManager>
@@ -110,7 +110,8 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
         flags->tooLarge = true;
         reply->abort();
     };
-    connect(reply, &QNetworkReply::downloadProgress, reply, [oversize](qint64 received, qint64) { oversize(received); });
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [oversize](qint64 received, qint64) { oversize(received); });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, oversize] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid())

@@ -3,9 +3,9 @@
 // manager lives there); forceCache may be read from the request's thread.
 #include "Core/HttpRequest.h"
 #include "Core/HttpResponse.h"
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
 

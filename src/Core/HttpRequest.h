@@ -16,8 +16,8 @@ struct HttpRequest {
 
     QUrl url;
     QByteArray method = QByteArrayLiteral("GET"); // empty counts as "GET"
-    Headers headers;                               // sent in this order
-    QByteArray body;                               // null: none at all; empty but not null: a zero length
+    Headers headers;                              // sent in this order
+    QByteArray body;                              // null: none at all; empty but not null: a zero length
     // Longest wait without any progress, in ms; 0: the instance's request time-out.
     int timeoutMs = 0;
     // Never read from or written to the offline cache: set on every answer that may carry a secret

@@ -28,8 +28,8 @@ SecretStore::Result run(int timeoutMs, std::function<void(std::shared_ptr<std::p
     auto promise = std::make_shared<std::promise<SecretStore::Result>>();
     auto future = promise->get_future();
     // Cross-thread hand-off: the job is made and started on the keychain thread.
-    QMetaObject::invokeMethod(keychainContext(), [start = std::move(start), promise] { start(promise); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        keychainContext(), [start = std::move(start), promise] { start(promise); }, Qt::QueuedConnection);
     if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
         return {SecretStore::Status::failed, {}, QStringLiteral("the keychain did not answer in time")};
     return future.get();

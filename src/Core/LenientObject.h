@@ -32,7 +32,9 @@ public:
     std::optional<qint64> int64(QStringView key) const { return lenient::toInt64(object_.value(key)); }
     std::optional<double> real(QStringView key) const { return lenient::toDouble(object_.value(key)); }
     template <typename T>
-    QList<T> list(QStringView key) const { return lenient::list<T>(object_.value(key)); }
+    QList<T> list(QStringView key) const {
+        return lenient::list<T>(object_.value(key));
+    }
 
     // A text field whose default is the empty text.
     QString text(QStringView key) const { return str(key).value_or(QString()); }

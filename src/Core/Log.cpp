@@ -45,10 +45,10 @@ void Log::write(Level level, const QString &tag, const QString &message) {
         return;
     const char letter = level == Level::debug ? 'D' : level == Level::info ? 'I' : 'E';
     // Stamp and masking happen before the lock: lines from different threads may stand slightly out of order.
-    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")) +
-                             QLatin1Char(' ') + QLatin1Char(letter) + QStringLiteral(" [") + tag +
-                             QStringLiteral("] ") + redact(message) + QLatin1Char('\n'))
-                                .toUtf8();
+    const QByteArray line =
+        (QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")) + QLatin1Char(' ') +
+         QLatin1Char(letter) + QStringLiteral(" [") + tag + QStringLiteral("] ") + redact(message) + QLatin1Char('\n'))
+            .toUtf8();
     std::lock_guard g(lock_);
     QFile f(path_);
     if (f.size() > maxBytes)
@@ -115,8 +115,8 @@ QString Log::header(const QString &outputs) const {
     const QString version = appProperty("QuavoraVersionLabel", QCoreApplication::applicationVersion());
     const QString build = appProperty("QuavoraBuild", QString());
     const QString dot = QStringLiteral(" \u00B7 ");
-    return QStringLiteral("Quavora ") + version + QStringLiteral(" (") + build + QStringLiteral(")\n") +
-           deviceModel() + dot + QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion() + dot +
+    return QStringLiteral("Quavora ") + version + QStringLiteral(" (") + build + QStringLiteral(")\n") + deviceModel() +
+           dot + QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion() + dot +
            QString::number(refreshRate()) + QStringLiteral(" Hz\n") + QStringLiteral("Verbose logging: ") +
            (verbose() ? QStringLiteral("on") : QStringLiteral("off")) + QStringLiteral("\nOutput: ") + outputs +
            QStringLiteral("\n\n");

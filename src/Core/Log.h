@@ -11,8 +11,8 @@ class Log {
 public:
     enum class Level { debug, info, error };
 
-    static constexpr qint64 maxBytes = 524288;   // above this the file is cut
-    static constexpr qint64 keptBytes = 262144;  // what a cut keeps (from a line boundary)
+    static constexpr qint64 maxBytes = 524288;  // above this the file is cut
+    static constexpr qint64 keptBytes = 262144; // what a cut keeps (from a line boundary)
 
     // The program's log, in Caches. Tests make their own over any path.
     static Log &shared();

@@ -56,7 +56,8 @@ QByteArray OfflineCache::key(const HttpRequest &request) {
     if (request.neverCache || request.verb() != "GET" || request.url.isEmpty())
         return {};
     QByteArray key = "GET " + request.url.toEncoded();
-    for (const QByteArray &name : {QByteArrayLiteral("X-Plex-Container-Start"), QByteArrayLiteral("X-Plex-Container-Size")})
+    for (const QByteArray &name :
+         {QByteArrayLiteral("X-Plex-Container-Start"), QByteArrayLiteral("X-Plex-Container-Size")})
         if (request.hasHeader(name))
             key += '|' + name + '=' + request.header(name);
     return key;
@@ -91,9 +92,8 @@ void OfflineCache::write(const QString &file, const QByteArray &body) {
 
 void OfflineCache::trimLocked() {
     auto list = entries(dir_);
-    std::sort(list.begin(), list.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        return a.lastModified() < b.lastModified();
-    });
+    std::sort(list.begin(), list.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() < b.lastModified(); });
     qint64 total = 0;
     for (const auto &fi : list)
         total += fi.size();

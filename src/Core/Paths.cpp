@@ -28,19 +28,22 @@ QString group() {
     const QString h = home();
     if (!h.isEmpty())
         return QDir(h).filePath(QStringLiteral("quavora-group"));
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("quavora-group"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("quavora-group"));
 }
 
 bool ensure(QString *error) {
     for (const QString &d : {preferences(), appSupport(), caches(), temp(), group()}) {
         if (!QDir().mkpath(d)) {
-            if (error) *error = QStringLiteral("cannot create directory %1").arg(d);
+            if (error)
+                *error = QStringLiteral("cannot create directory %1").arg(d);
             return false;
         }
         // A directory that exists but is read-only is as useless as a missing one.
         QFile probe(QDir(d).filePath(QStringLiteral(".write-probe")));
         if (!probe.open(QIODevice::WriteOnly)) {
-            if (error) *error = QStringLiteral("cannot write to directory %1").arg(d);
+            if (error)
+                *error = QStringLiteral("cannot write to directory %1").arg(d);
             return false;
         }
         probe.close();

@@ -13,8 +13,8 @@ public:
     QueryItem(QString name, bool value)
         : name(std::move(name)), value(value ? QStringLiteral("true") : QStringLiteral("false")) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    QueryItem(QString name, T value) : name(std::move(name)), value(QString::number(value)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) QueryItem(QString name, T value)
+        : name(std::move(name)), value(QString::number(value)) {}
     QueryItem(QString name, double value) : name(std::move(name)), value(text(value)) {}
     // An absent value drops the item.
     template <typename T>

@@ -7,12 +7,12 @@
 
 namespace recordhash {
 
-inline size_t mix(size_t seed, size_t h) {
-    return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
+inline size_t mix(size_t seed, size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
 template <typename T>
-size_t field(size_t seed, const T &v) { return mix(seed, qHash(v)); }
+size_t field(size_t seed, const T &v) {
+    return mix(seed, qHash(v));
+}
 
 // Absent and present are hashed apart, so "absent" never collides with an empty or zero value by design.
 template <typename T>

@@ -65,18 +65,23 @@ std::optional<float> convert(const QJsonValue &v) {
 
 // The three enumerations are stored by raw value.
 template <typename E>
-    requires std::is_enum_v<E>
-std::optional<E> convertEnum(const QJsonValue &v) {
+requires std::is_enum_v<E> std::optional<E> convertEnum(const QJsonValue &v) {
     if (!v.isString())
         return std::nullopt;
     return SettingEnums::fromRawValue<E>(v.toString());
 }
 template <>
-std::optional<ThemeMode> convert(const QJsonValue &v) { return convertEnum<ThemeMode>(v); }
+std::optional<ThemeMode> convert(const QJsonValue &v) {
+    return convertEnum<ThemeMode>(v);
+}
 template <>
-std::optional<Accent> convert(const QJsonValue &v) { return convertEnum<Accent>(v); }
+std::optional<Accent> convert(const QJsonValue &v) {
+    return convertEnum<Accent>(v);
+}
 template <>
-std::optional<StemQuality> convert(const QJsonValue &v) { return convertEnum<StemQuality>(v); }
+std::optional<StemQuality> convert(const QJsonValue &v) {
+    return convertEnum<StemQuality>(v);
+}
 
 template <typename T>
 QJsonValue toJson(const T &value) {
@@ -279,8 +284,7 @@ bool Settings::write(const QString &key, const T &value, const T &fallback) {
     });
 }
 
-bool Settings::update(const QString &key,
-                      const std::function<std::optional<QJsonValue>(const QJsonValue &)> &change) {
+bool Settings::update(const QString &key, const std::function<std::optional<QJsonValue>(const QJsonValue &)> &change) {
     if (key == QLatin1String("clientId") || key.isEmpty())
         return false;
     {
@@ -344,7 +348,8 @@ void Settings::reportKeychainProblem(const QString &what, const QString &error) 
     if (QThread::currentThread() == thread())
         emit keychainProblemChanged();
     else
-        QMetaObject::invokeMethod(this, [this] { emit keychainProblemChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit keychainProblemChanged(); }, Qt::QueuedConnection);
 }
 
 // ---- listeners
@@ -361,7 +366,8 @@ void Settings::notify(const QString &key) {
         return;
     }
     // Cross-thread hand-off: a write from a worker announces on the GUI thread, after the setter returned.
-    QMetaObject::invokeMethod(this, [this, key] { deliver(key); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, key] { deliver(key); }, Qt::QueuedConnection);
 }
 
 void Settings::deliver(const QString &key) {

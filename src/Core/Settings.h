@@ -30,7 +30,7 @@ class SecretStore;
 //   limit: Unlimited, or Range(lo, hi) applied before the value is compared and stored.
 //   where: File, or Keychain for credentials (never in the plain file).
 // Properties, getters, setters, notify signals, the key lists and the notify table are made from it.
-#define QUAVORA_SETTING_KEYS(X)                                                                                         \
+#define QUAVORA_SETTING_KEYS(X)                                                                                        \
     X(Prop, QString, serversJson, setServersJson, "servers", QString(), Unlimited, Keychain)                           \
     X(Prop, QString, plexUrl, setPlexUrl, "plexUrl", QStringLiteral("http://192.168.1.2:32400"), Unlimited, File)      \
     X(Raw, QString, plexToken, setPlexToken, "plexToken", QString(), Unlimited, Keychain)                              \
@@ -170,7 +170,7 @@ private:
     void loadCredentials();
     void loadClientId();
     void persist(const QString &key, const QJsonValue &value); // write lock held (or constructing)
-    void saveFile();                                            // write lock held (or constructing)
+    void saveFile();                                           // write lock held (or constructing)
     void reportKeychainProblem(const QString &what, const QString &error);
     void notify(const QString &key);
     void deliver(const QString &key);
@@ -182,7 +182,7 @@ private:
     // Serialises writers: the comparison, the snapshot for the file and the store update happen under
     // it, so memory and disk change in the same order. Readers never take it.
     std::mutex writeLock_;
-    QJsonObject file_; // what "settings.json" holds; write lock
+    QJsonObject file_;                      // what "settings.json" holds; write lock
     std::unique_ptr<DebouncedFile> writer_; // the one serial writer of "settings.json"
 
     // Guards `store_` for single lookups and insertions only.

@@ -30,6 +30,6 @@ QString TransportError::text(QNetworkReply::NetworkError e, bool timedOut) {
 TransportError TransportError::of(QNetworkReply::NetworkError kind, bool timedOut, const QUrl &url,
                                   const QString &words) {
     return TransportError(timedOut ? QNetworkReply::TimeoutError : kind, timedOut,
-                          (words.isEmpty() ? text(kind, timedOut) : words) + QStringLiteral(" (") + Url::describe(url.adjusted(QUrl::RemovePath)) +
-                              u')');
+                          (words.isEmpty() ? text(kind, timedOut) : words) + QStringLiteral(" (") +
+                              Url::describe(url.adjusted(QUrl::RemovePath)) + u')');
 }

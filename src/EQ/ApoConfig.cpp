@@ -115,7 +115,8 @@ std::optional<EqFilter> parseFilter(const QStringList &tokens, EqChannel channel
             q = value;
             hasQ = true;
             i += 2;
-        } else if (key == QLatin1String("bw") && i + 1 < tokens.size() && tokens[i + 1].toLower() == QLatin1String("oct")) {
+        } else if (key == QLatin1String("bw") && i + 1 < tokens.size() &&
+                   tokens[i + 1].toLower() == QLatin1String("oct")) {
             if (i + 2 < tokens.size()) {
                 if (const std::optional<double> b = number64(tokens[i + 2])) {
                     const double p = std::pow(2.0, *b);
@@ -165,14 +166,22 @@ std::optional<FilterType> typeForCode(const QString &upperCode) {
 
 QString codeFor(FilterType t) {
     switch (t) {
-    case FilterType::Peak: return QStringLiteral("PK");
-    case FilterType::LowShelf: return QStringLiteral("LSC");
-    case FilterType::HighShelf: return QStringLiteral("HSC");
-    case FilterType::LowPass: return QStringLiteral("LPQ");
-    case FilterType::HighPass: return QStringLiteral("HPQ");
-    case FilterType::BandPass: return QStringLiteral("BP");
-    case FilterType::Notch: return QStringLiteral("NO");
-    case FilterType::AllPass: return QStringLiteral("AP");
+    case FilterType::Peak:
+        return QStringLiteral("PK");
+    case FilterType::LowShelf:
+        return QStringLiteral("LSC");
+    case FilterType::HighShelf:
+        return QStringLiteral("HSC");
+    case FilterType::LowPass:
+        return QStringLiteral("LPQ");
+    case FilterType::HighPass:
+        return QStringLiteral("HPQ");
+    case FilterType::BandPass:
+        return QStringLiteral("BP");
+    case FilterType::Notch:
+        return QStringLiteral("NO");
+    case FilterType::AllPass:
+        return QStringLiteral("AP");
     }
     return QStringLiteral("PK");
 }

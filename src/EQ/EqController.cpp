@@ -1,9 +1,9 @@
 #include "EQ/EqController.h"
 #include "Core/AtomicFile.h"
-#include "Platform/AudioSession.h"
 #include "Core/Log.h"
 #include "Core/TaskQueue.h"
 #include "Engine/EqMath.h"
+#include "Platform/AudioSession.h"
 
 #include <QDir>
 #include <QFile>

@@ -35,9 +35,10 @@ QJsonObject EqProfile::toJson() const {
     for (const EqFilter &x : filters)
         if (x.isFinite())
             f << x.toJson();
-    return QJsonObject{{QStringLiteral("id"), id},          {QStringLiteral("name"), name},
-                       {QStringLiteral("gains"), g},        {QStringLiteral("devices"), d},
-                       {QStringLiteral("filters"), f},      {QStringLiteral("preamp"), EqFilter::jsonFloat(finiteOrZero(preamp))}};
+    return QJsonObject{
+        {QStringLiteral("id"), id},     {QStringLiteral("name"), name},
+        {QStringLiteral("gains"), g},   {QStringLiteral("devices"), d},
+        {QStringLiteral("filters"), f}, {QStringLiteral("preamp"), EqFilter::jsonFloat(finiteOrZero(preamp))}};
 }
 
 namespace {

@@ -1,14 +1,18 @@
 #include "EQ/EqState.h"
-#include "EQ/EqPresets.h"
 #include "Core/LenientObject.h"
+#include "EQ/EqPresets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 EqState EqState::firstRun() {
     EqState s;
-    EqProfile tune{QStringLiteral("speaker"), QStringLiteral("Small Speaker Tune"),
-                   EqPresets::gains(QStringLiteral("Small Speakers")), {OutputDevice::speaker()}, {}, 0};
+    EqProfile tune{QStringLiteral("speaker"),
+                   QStringLiteral("Small Speaker Tune"),
+                   EqPresets::gains(QStringLiteral("Small Speakers")),
+                   {OutputDevice::speaker()},
+                   {},
+                   0};
     s.profiles = {EqProfile::flat(), tune};
     return s;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // One audio output as profiles remember it: port type and name. Pure value; any thread.
-#include "Platform/AudioPort.h"
 #include "EQ/DeviceKind.h"
+#include "Platform/AudioPort.h"
 
 #include <QHash>
 #include <QJsonObject>

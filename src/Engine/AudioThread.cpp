@@ -33,9 +33,7 @@ void lowerPriority() {
         setpriority(PRIO_PROCESS, tid, std::min(now + 5, 19));
 }
 
-bool requestRealtime(int timeoutMs) {
-    return Realtime::request(timeoutMs);
-}
+bool requestRealtime(int timeoutMs) { return Realtime::request(timeoutMs); }
 
 void setName(const QString &name) {
     QByteArray utf8 = name.toUtf8();

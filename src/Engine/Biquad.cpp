@@ -173,7 +173,7 @@ void Biquad::processPair(Biquad &first, Biquad &second, float *samples, int fram
     second.zr1 = g1[1];
     second.zl2 = g2[0];
     second.zr2 = g2[1];
-    for (double *z : {&first.zl1, &first.zl2, &first.zr1, &first.zr2, &second.zl1, &second.zl2, &second.zr1,
-                      &second.zr2})
+    for (double *z :
+         {&first.zl1, &first.zl2, &first.zr1, &first.zr2, &second.zl1, &second.zl2, &second.zr1, &second.zr2})
         flush(*z);
 }

@@ -40,7 +40,7 @@ public:
     bool released() const { return released_.load(); }
 
 private:
-    void takeSeek();   // the writer's side of a seek
+    void takeSeek(); // the writer's side of a seek
     qint64 write(qint64 frames);
 
     const int rate_;

@@ -17,15 +17,15 @@ void envelope(float *env, int n, qint64 done, qint64 len, bool incoming);
 
 // What the mixer knows when it considers starting a fade before a chunk.
 struct Start {
-    int fadeMs = 0;              // fade asked for the queued track, 0 for none
+    int fadeMs = 0; // fade asked for the queued track, 0 for none
     bool nextQueued = false;
-    bool sameRate = false;       // both tracks' first stems report one sample rate
-    bool nextFailed = false;     // a stem of the queued track failed
-    qint64 duration = 0;         // the current track's length in frames
-    int rate = 0;                // the current track's frames per second
-    qint64 framePos = 0;         // the current track's next frame to mix
+    bool sameRate = false;   // both tracks' first stems report one sample rate
+    bool nextFailed = false; // a stem of the queued track failed
+    qint64 duration = 0;     // the current track's length in frames
+    int rate = 0;            // the current track's frames per second
+    qint64 framePos = 0;     // the current track's next frame to mix
     bool currentFinished = false;
-    bool nextBuffered = false;   // the queued track holds kBufferedFrames per stem, or has ended
+    bool nextBuffered = false; // the queued track holds kBufferedFrames per stem, or has ended
 };
 
 // The fade length in frames to begin now, or 0 when no fade begins. A fade starts once the current track

@@ -55,7 +55,8 @@ void DeviceAudioOutput::runOnThread(const std::function<void()> &f) const {
     if (QThread::currentThread() == thread_)
         f();
     else
-        QMetaObject::invokeMethod(context_, [&f] { f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            context_, [&f] { f(); }, Qt::BlockingQueuedConnection);
 }
 
 bool DeviceAudioOutput::attach(std::shared_ptr<OutputTap> tap) {
@@ -95,7 +96,8 @@ bool DeviceAudioOutput::build() {
         running_ = state == QAudio::ActiveState || state == QAudio::IdleState;
         if (state == QAudio::StoppedState && sink_ && sink_->error() == QAudio::IOError) {
             // The device went away: rebuild on whatever is the default now, once the sink's signal is done.
-            QMetaObject::invokeMethod(context_, [this] { defaultDeviceChanged(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context_, [this] { defaultDeviceChanged(); }, Qt::QueuedConnection);
         }
     });
     return true;
@@ -160,7 +162,8 @@ void DeviceAudioOutput::defaultDeviceChanged() {
 
 void DeviceAudioOutput::routeChanged() {
     // Caller's thread -> output thread, not waited for.
-    QMetaObject::invokeMethod(context_, [this] { defaultDeviceChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_, [this] { defaultDeviceChanged(); }, Qt::QueuedConnection);
 }
 
 void DeviceAudioOutput::start() {

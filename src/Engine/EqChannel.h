@@ -11,9 +11,12 @@ inline constexpr std::array<EqChannel, 3> allCases = {EqChannel::Both, EqChannel
 
 inline QString name(EqChannel c) {
     switch (c) {
-    case EqChannel::Left: return QStringLiteral("Left");
-    case EqChannel::Right: return QStringLiteral("Right");
-    case EqChannel::Both: break;
+    case EqChannel::Left:
+        return QStringLiteral("Left");
+    case EqChannel::Right:
+        return QStringLiteral("Right");
+    case EqChannel::Both:
+        break;
     }
     return QStringLiteral("Both");
 }

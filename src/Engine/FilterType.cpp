@@ -4,14 +4,22 @@ namespace filterType {
 
 QString name(FilterType t) {
     switch (t) {
-    case FilterType::Peak: return QStringLiteral("Peak");
-    case FilterType::LowShelf: return QStringLiteral("LowShelf");
-    case FilterType::HighShelf: return QStringLiteral("HighShelf");
-    case FilterType::LowPass: return QStringLiteral("LowPass");
-    case FilterType::HighPass: return QStringLiteral("HighPass");
-    case FilterType::BandPass: return QStringLiteral("BandPass");
-    case FilterType::Notch: return QStringLiteral("Notch");
-    case FilterType::AllPass: return QStringLiteral("AllPass");
+    case FilterType::Peak:
+        return QStringLiteral("Peak");
+    case FilterType::LowShelf:
+        return QStringLiteral("LowShelf");
+    case FilterType::HighShelf:
+        return QStringLiteral("HighShelf");
+    case FilterType::LowPass:
+        return QStringLiteral("LowPass");
+    case FilterType::HighPass:
+        return QStringLiteral("HighPass");
+    case FilterType::BandPass:
+        return QStringLiteral("BandPass");
+    case FilterType::Notch:
+        return QStringLiteral("Notch");
+    case FilterType::AllPass:
+        return QStringLiteral("AllPass");
     }
     return QStringLiteral("Peak");
 }

@@ -9,9 +9,9 @@ enum class FilterType { Peak, LowShelf, HighShelf, LowPass, HighPass, BandPass, 
 namespace filterType {
 
 // The order the type pickers show.
-inline constexpr std::array<FilterType, 8> allCases = {FilterType::Peak,     FilterType::LowShelf, FilterType::HighShelf,
-                                                       FilterType::LowPass,  FilterType::HighPass, FilterType::BandPass,
-                                                       FilterType::Notch,    FilterType::AllPass};
+inline constexpr std::array<FilterType, 8> allCases = {FilterType::Peak,    FilterType::LowShelf, FilterType::HighShelf,
+                                                       FilterType::LowPass, FilterType::HighPass, FilterType::BandPass,
+                                                       FilterType::Notch,   FilterType::AllPass};
 
 inline constexpr bool hasGain(FilterType t) {
     return t == FilterType::Peak || t == FilterType::LowShelf || t == FilterType::HighShelf;

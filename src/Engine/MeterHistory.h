@@ -9,8 +9,8 @@
 class MeterHistory {
 public:
     static constexpr int entries = 1024;
-    static constexpr int stemSlots = 8;          // stems per entry; more are never stored
-    static constexpr qint64 reach = 8192;    // a block answers for frames up to this far after its start
+    static constexpr int stemSlots = 8;   // stems per entry; more are never stored
+    static constexpr qint64 reach = 8192; // a block answers for frames up to this far after its start
 
     MeterHistory() = default;
     MeterHistory(const MeterHistory &) = delete;

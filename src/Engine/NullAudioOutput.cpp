@@ -34,7 +34,7 @@ void NullAudioOutput::start() {
 void NullAudioOutput::run() {
     AudioThread::begin(QStringLiteral("audio-null"));
     std::unique_lock lock(mutex_);
-    qint64 last = 0; // uptime of the last pull; 0 after a pause
+    qint64 last = 0;  // uptime of the last pull; 0 after a pause
     qint64 carry = 0; // nanoseconds not yet turned into whole frames
     while (!quit_) {
         if (!running_ || !tap_) {

@@ -15,9 +15,7 @@ constexpr qint64 pieceFrames = 4096;
 OutputTap::OutputTap(int rate, qint64 frames)
     : ring_(frames), rate_(rate), stretcher_(rate >= 8000 ? std::make_unique<TimeStretcher>(rate) : nullptr) {}
 
-qint64 OutputTap::ringFramesFor(int rate) {
-    return std::max<qint64>(4096, qint64(std::max(rate, 0)) * 600 / 1000);
-}
+qint64 OutputTap::ringFramesFor(int rate) { return std::max<qint64>(4096, qint64(std::max(rate, 0)) * 600 / 1000); }
 
 bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *filled) {
     if (filled)
@@ -53,8 +51,8 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
         // The first frame of this buffer is the source frame the stretcher has not yet let out.
         now_.lastStart = std::max<qint64>(0, now_.consumed - stretcher_->heldSourceFrames());
         stretching_ = true;
-        const qint64 out = stretcher_->render(dst, frames, speed, &OutputTap::pullRing, this,
-                                              ending_.load(std::memory_order_acquire));
+        const qint64 out =
+            stretcher_->render(dst, frames, speed, &OutputTap::pullRing, this, ending_.load(std::memory_order_acquire));
         now_.released = std::max<qint64>(0, now_.consumed - stretcher_->heldSourceFrames());
         publish();
         if (filled)

@@ -82,7 +82,7 @@ private:
     unsigned flushSeen_ = 0;
     Clock now_;
     std::unique_ptr<TimeStretcher> stretcher_; // none below 8 kHz: such a tap plays at normal speed
-    bool stretching_ = false; // the stretcher holds audio
+    bool stretching_ = false;                  // the stretcher holds audio
 
     // The published clock: written by the output thread, read under a sequence number.
     std::atomic<unsigned> seq_{0};

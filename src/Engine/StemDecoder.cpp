@@ -94,14 +94,10 @@ struct Container {
     const char *demuxer;
 };
 const Container containers[] = {
-    {{"flac"}, 0x666C6163, "flac"},
-    {{"opus", "ogg", "oga"}, 0x4F676773, "ogg"},
-    {{"mp3"}, 0x4D504733, "mp3"},
-    {{"m4a", "mp4", "alac"}, 0x6D346166, "mov"},
-    {{"aac"}, 0x61647473, "aac"},
-    {{"wav"}, 0x57415645, "wav"},
-    {{"aif", "aiff"}, 0x41494646, "aiff"},
-    {{"caf"}, 0x63616666, "caf"},
+    {{"flac"}, 0x666C6163, "flac"},        {{"opus", "ogg", "oga"}, 0x4F676773, "ogg"},
+    {{"mp3"}, 0x4D504733, "mp3"},          {{"m4a", "mp4", "alac"}, 0x6D346166, "mov"},
+    {{"aac"}, 0x61647473, "aac"},          {{"wav"}, 0x57415645, "wav"},
+    {{"aif", "aiff"}, 0x41494646, "aiff"}, {{"caf"}, 0x63616666, "caf"},
 };
 
 const char *demuxerFor(quint32 type) {
@@ -245,8 +241,8 @@ private:
     bool firstAfterSeek_ = false;
     int seekRetry_ = 0;
     bool draining_ = false;
-    bool fresh_ = true;     // nothing read since opening: the demuxer is at the start
-    int openStatus_ = 0;    // probing's failure when only the hint opened the file
+    bool fresh_ = true;  // nothing read since opening: the demuxer is at the start
+    int openStatus_ = 0; // probing's failure when only the hint opened the file
 };
 
 Decoding::~Decoding() {
@@ -322,7 +318,9 @@ void Decoding::open() {
     if (streamIndex_ == AVERROR_STREAM_NOT_FOUND)
         failOr(openText(QStringLiteral("No audio in %1").arg(s_.name)));
     if (streamIndex_ < 0 || !codec)
-        failOr(openText(QStringLiteral("Can't decode %1 (%2)").arg(s_.name).arg(streamIndex_ < 0 ? streamIndex_ : AVERROR_DECODER_NOT_FOUND)));
+        failOr(openText(QStringLiteral("Can't decode %1 (%2)")
+                            .arg(s_.name)
+                            .arg(streamIndex_ < 0 ? streamIndex_ : AVERROR_DECODER_NOT_FOUND)));
     for (unsigned i = 0; i < ic_->nb_streams; ++i)
         ic_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     st_ = ic_->streams[streamIndex_];
@@ -368,7 +366,8 @@ void Decoding::open() {
 
 void Decoding::setUpConverter(AVSampleFormat format, const AVChannelLayout &layoutIn, int inRate) {
     AVChannelLayout layout{};
-    if (layoutIn.order == AV_CHANNEL_ORDER_UNSPEC || layoutIn.nb_channels < 1 || av_channel_layout_check(&layoutIn) == 0)
+    if (layoutIn.order == AV_CHANNEL_ORDER_UNSPEC || layoutIn.nb_channels < 1 ||
+        av_channel_layout_check(&layoutIn) == 0)
         av_channel_layout_default(&layout, std::max(1, layoutIn.nb_channels));
     else
         av_channel_layout_copy(&layout, &layoutIn);

@@ -17,8 +17,8 @@ class ResourceDataSource;
 class StemDecoder : public StemSource {
 public:
     // The thread runs in `pool`, which outlives every decoder made with it.
-    StemDecoder(DecoderPool &pool, const QString &name, std::shared_ptr<ResourceDataSource> source,
-                qint64 ringFrames, const QString &hint);
+    StemDecoder(DecoderPool &pool, const QString &name, std::shared_ptr<ResourceDataSource> source, qint64 ringFrames,
+                const QString &hint);
     // Releases; the thread finishes on its own (it never makes the destroying thread wait).
     ~StemDecoder() override;
     StemDecoder(const StemDecoder &) = delete;

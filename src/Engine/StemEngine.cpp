@@ -14,12 +14,12 @@
 #include "Engine/StemSource.h"
 #include "Engine/TrackSession.h"
 
+#include <QPointer>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <time.h>
@@ -90,8 +90,7 @@ double StemEngine::clampSpeed(double speed) { return std::isfinite(speed) ? std:
 
 // ---- Construction and commands (any thread)
 
-StemEngine::StemEngine(std::weak_ptr<StemEngineListener> listener, std::unique_ptr<AudioOutput> output,
-                       QObject *parent)
+StemEngine::StemEngine(std::weak_ptr<StemEngineListener> listener, std::unique_ptr<AudioOutput> output, QObject *parent)
     : QObject(parent), listener_(std::move(listener)), output_(output ? std::move(output) : AudioOutput::makeDefault()),
       out_(2 * kChunkFrames, 0.f), tmp_(2 * kChunkFrames, 0.f),
       meterSums_(MixKernels::kMeterSlots * MixKernels::meterBlocks(kChunkFrames), 0.f) {
@@ -315,11 +314,20 @@ void StemEngine::deliverEvents() {
         if (!l)
             continue;
         switch (ev.kind) {
-        case Event::state: l->onEngineState(); break;
-        case Event::transition: l->onTransition(ev.token); break;
-        case Event::ended: l->onEnded(ev.token); break;
-        case Event::error: l->onError(ev.token, ev.message); break;
-        default: break;
+        case Event::state:
+            l->onEngineState();
+            break;
+        case Event::transition:
+            l->onTransition(ev.token);
+            break;
+        case Event::ended:
+            l->onEnded(ev.token);
+            break;
+        case Event::error:
+            l->onError(ev.token, ev.message);
+            break;
+        default:
+            break;
         }
     }
 }

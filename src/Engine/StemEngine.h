@@ -32,9 +32,9 @@ public:
     // The published play position.
     struct Snapshot {
         qint64 token = -1;
-        qint64 frame = 0;   // track frame presented at `nanos`
+        qint64 frame = 0; // track frame presented at `nanos`
         int rate = 44100;
-        qint64 nanos = 0;   // monotonic uptime
+        qint64 nanos = 0; // monotonic uptime
         bool running = false;
         double speed = 1.0;
         // Milliseconds into the track at uptime `nowNanos`.
@@ -59,18 +59,18 @@ public:
 
     // What one step of the mixing loop knows.
     struct StepContext {
-        bool session = false;   // a track is loaded
+        bool session = false; // a track is loaded
         bool wantPlay = false;
-        bool failed = false;    // a stem of it failed
-        bool draining = false;  // the last track is playing out
-        bool ready = false;     // every stem holds the start threshold (or has ended)
-        bool finished = false;  // every stem has ended and been mixed
+        bool failed = false;   // a stem of it failed
+        bool draining = false; // the last track is playing out
+        bool ready = false;    // every stem holds the start threshold (or has ended)
+        bool finished = false; // every stem has ended and been mixed
         bool buffering = false;
-        qint64 written = 0;     // frames written since the output was reset
+        qint64 written = 0;      // frames written since the output was reset
         qint64 waitingSince = 0; // uptime the wait for audio began; 0 while not waiting
         qint64 now = 0;
-        qint64 queued = 0;      // frames in the output ring
-        qint64 target = 0;      // frames the ring is kept filled to
+        qint64 queued = 0; // frames in the output ring
+        qint64 target = 0; // frames the ring is kept filled to
         int rate = 0;
         double speed = 1.0;
     };

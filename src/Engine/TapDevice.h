@@ -1,8 +1,8 @@
 #pragma once
 // The pull device a QAudioSink reads: renders an OutputTap into the sink's buffer. Never answers 0 bytes
 // (the sink would stop pulling): whatever is missing is silence. Audio output thread only (after setup).
-#include <QIODevice>
 #include <QAudioFormat>
+#include <QIODevice>
 #include <memory>
 #include <vector>
 

@@ -109,7 +109,8 @@ qint64 TimeStretcher::render(float *dst, qint64 frames, double speed, Source sou
             skip_ -= qint64(n);
             continue;
         }
-        const size_t n = rb_->retrieve(outPlanes, size_t(std::min<qint64>({frames - done, qint64(ready), qint64(outCap)})));
+        const size_t n =
+            rb_->retrieve(outPlanes, size_t(std::min<qint64>({frames - done, qint64(ready), qint64(outCap)})));
         if (n == 0)
             break;
         float *at = dst + 2 * done;

@@ -50,7 +50,7 @@ private:
     const Engine engine_;
     double speed_ = 1.0;
     bool primed_ = false;
-    qint64 skip_ = 0;    // start-up output still to drop, so output lines up with input
-    double held_ = 0;    // source frames in minus output frames out times speed
+    qint64 skip_ = 0; // start-up output still to drop, so output lines up with input
+    double held_ = 0; // source frames in minus output frames out times speed
     std::vector<float> in_[2], out_[2], interleaved_;
 };

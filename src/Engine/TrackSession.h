@@ -21,8 +21,8 @@ public:
     const QStringList names;
     const std::vector<std::shared_ptr<StemSource>> sources;
 
-    int gen = 0;            // seek generation
-    qint64 framePos = 0;    // track frame the next mixed chunk starts at
+    int gen = 0;                // seek generation
+    qint64 framePos = 0;        // track frame the next mixed chunk starts at
     std::vector<float> target;  // per stem: the gain to reach
     std::vector<float> current; // per stem: the gain at the end of the last chunk
     int mixVersion = -1;

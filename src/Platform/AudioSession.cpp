@@ -98,7 +98,8 @@ QList<AudioPort> AudioSession::systemOutputs() const {
             // The active port tells headphones in the jack from the speakers of the same sink.
             const QString type = AudioPort::typeForDeviceId(s.port.isEmpty() ? s.name : s.name + '#' + s.port);
             const bool byPort = type == AudioPort::headphones || type == AudioPort::lineOut;
-            const AudioPort port{type, byPort && !s.portDescription.isEmpty() ? s.portDescription : s.description, s.name};
+            const AudioPort port{type, byPort && !s.portDescription.isEmpty() ? s.portDescription : s.description,
+                                 s.name};
             if (s.name == def)
                 out.prepend(port);
             else

@@ -22,7 +22,6 @@ public:
     static constexpr int newDeviceAvailable = 1;
     static constexpr int oldDeviceUnavailable = 2; // the output in use left
 
-
     // The process's session, following the sound server.
     static AudioSession &shared();
     // A session that follows nothing until outputs are injected (tests).

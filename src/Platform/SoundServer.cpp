@@ -83,8 +83,13 @@ void SoundServer::Impl::onState(pa_context *c, void *self) {
         }();
         d->settle(false);
         if (wasReady) // the server went away: no outputs any more
-            QMetaObject::invokeMethod(d->owner, [o = QPointer<SoundServer>(d->owner)] { if (o) emit o->changed(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                d->owner,
+                [o = QPointer<SoundServer>(d->owner)] {
+                    if (o)
+                        emit o->changed();
+                },
+                Qt::QueuedConnection);
         if (d->everReady) // restarted servers come back on the same socket
             d->scheduleRetry();
         break;
@@ -185,8 +190,13 @@ void SoundServer::Impl::finishRefresh() {
     }
     refreshing = false;
     if (changedNow) // server thread -> GUI thread
-        QMetaObject::invokeMethod(owner, [o = QPointer<SoundServer>(owner)] { if (o) emit o->changed(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner,
+            [o = QPointer<SoundServer>(owner)] {
+                if (o)
+                    emit o->changed();
+            },
+            Qt::QueuedConnection);
     if (again)
         refresh();
 }

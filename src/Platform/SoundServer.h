@@ -14,7 +14,7 @@ public:
     struct Sink {
         QByteArray name; // the sink name, which is also Qt's audio device id
         QString description;
-        QByteArray port;     // the active port ("analog-output-headphones"), empty when the sink has none
+        QByteArray port; // the active port ("analog-output-headphones"), empty when the sink has none
         QString portDescription;
         friend bool operator==(const Sink &, const Sink &) = default;
     };

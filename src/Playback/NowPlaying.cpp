@@ -52,8 +52,7 @@ NowPlaying::NowPlaying(PlaybackManager *pm, PlexClient *plex, WebRadio *radio, S
     : NowPlaying(std::make_unique<PlayerSource>(pm, plex, radio, settings), settings, Options()) {}
 
 NowPlaying::NowPlaying(std::unique_ptr<NowPlayingSource> source, Settings *settings, Options options)
-    : src_(std::move(source)), settings_(settings),
-      art_(options.art ? options.art : &ArtLoader::shared()),
+    : src_(std::move(source)), settings_(settings), art_(options.art ? options.art : &ArtLoader::shared()),
       artDir_(options.artDir.isEmpty() ? QDir(Paths::caches()).filePath(QStringLiteral("art-mpris")) : options.artDir) {
     NowPlayingSource *src = src_.get();
     center_ = new MprisService([src] { return src->positionMs(); }, options.name, options.bus, options.clockMs, this);

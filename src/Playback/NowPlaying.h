@@ -25,9 +25,9 @@ public:
     struct Options {
         QString name = QStringLiteral("quavora"); // org.mpris.MediaPlayer2.<name>
         QDBusConnection bus = QDBusConnection::sessionBus();
-        ArtLoader *art = nullptr;                 // null: the shared loader
-        QString artDir;                           // empty: Caches/"art-mpris"
-        std::function<qint64()> clockMs;          // empty: a monotonic clock
+        ArtLoader *art = nullptr;        // null: the shared loader
+        QString artDir;                  // empty: Caches/"art-mpris"
+        std::function<qint64()> clockMs; // empty: a monotonic clock
     };
     static constexpr int artPx = 600;
 
@@ -69,6 +69,6 @@ private:
     QString artDir_;
     QThreadPool artWriter_; // one thread: cover files are written in order
     std::optional<QString> artKey_;
-    QString artFile_;       // file:// address of artKey_'s cover; empty while loading or without one
+    QString artFile_; // file:// address of artKey_'s cover; empty while loading or without one
     int publishes_ = 0;
 };

@@ -5,13 +5,13 @@
 #include <optional>
 
 struct NowPlayingInfo {
-    QString trackId;                   // a D-Bus object path naming the item
+    QString trackId; // a D-Bus object path naming the item
     QString title;
-    QString artist;                    // with the mix label already folded in
+    QString artist; // with the mix label already folded in
     QString album;
-    qint64 durationMs = 0;             // 0: a live stream, no length given
+    qint64 durationMs = 0; // 0: a live stream, no length given
     std::optional<qint64> trackNumber;
-    QString artUrl;                    // a local file:// address, or empty
+    QString artUrl; // a local file:// address, or empty
 
     // "/org/quavora/track/<uid>"
     static QString trackPath(qint64 uid);

@@ -19,12 +19,12 @@
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
 
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <chrono>
 
 namespace {
@@ -161,9 +161,8 @@ QCoro::Task<PlaybackManager::Opened> PlaybackManager::openDetached(Track track, 
             co_return std::move(*got);
         if (gone())
             throw CancelledError();
-        Log::e(QStringLiteral("play"),
-               QStringLiteral("stems for ") + track.title + QStringLiteral(" failed (") + error +
-                   QStringLiteral("), playing from Plex"));
+        Log::e(QStringLiteral("play"), QStringLiteral("stems for ") + track.title + QStringLiteral(" failed (") +
+                                           error + QStringLiteral("), playing from Plex"));
         stems_->refresh(false); // not awaited: the original plays meanwhile
     }
 
@@ -205,8 +204,8 @@ QCoro::Task<PlaybackManager::Opened> PlaybackManager::openDetached(Track track, 
 }
 
 QCoro::Task<PlaybackManager::Opened> PlaybackManager::openOn(Track track, qint64 positionMs,
-                                                             std::optional<StemEntry> entry,
-                                                             std::optional<QUrl> stream, CancelToken cancel) {
+                                                             std::optional<StemEntry> entry, std::optional<QUrl> stream,
+                                                             CancelToken cancel) {
     // Blocks a thread of the "open" pool; the outcome is carried back to this thread by the future.
     QFuture<OpenOutcome> opening = QtConcurrent::run(&openPool_, [this, track, positionMs, entry, stream, cancel] {
         OpenOutcome out;
@@ -230,8 +229,8 @@ QCoro::Task<PlaybackManager::Opened> PlaybackManager::openOn(Track track, qint64
 }
 
 PlaybackManager::Opened PlaybackManager::open(const Track &track, qint64 positionMs,
-                                              const std::optional<StemEntry> &entry,
-                                              const std::optional<QUrl> &stream, const CancelToken &cancel) {
+                                              const std::optional<StemEntry> &entry, const std::optional<QUrl> &stream,
+                                              const CancelToken &cancel) {
     std::vector<OpenSource> sources;
     if (entry) {
         const StemQuality q = qualityFor(*entry);

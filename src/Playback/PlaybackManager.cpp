@@ -4,20 +4,20 @@
 
 #include "Cache/CacheKeys.h"
 #include "Cache/MediaCache.h"
-#include "Platform/AirRoute.h"
-#include "Platform/AudioSession.h"
 #include "Core/AsideCopy.h"
 #include "Core/DebouncedFile.h"
 #include "Core/Delays.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "Platform/Interruption.h"
 #include "Core/Uptime.h"
 #include "EQ/EqController.h"
-#include "Playback/MixPresets.h"
-#include "Plex/PlexClient.h"
 #include "Engine/StemEngine.h"
 #include "Engine/StemEngineListener.h"
+#include "Platform/AirRoute.h"
+#include "Platform/AudioSession.h"
+#include "Platform/Interruption.h"
+#include "Playback/MixPresets.h"
+#include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
 
 #include <QDateTime>
@@ -81,13 +81,17 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
     openPool_.setObjectName(QStringLiteral("open"));
     openPool_.setMaxThreadCount(6); // a load, the next item and one precache, with room for the cache checks
     if (!engines_)
-        engines_ = [](std::weak_ptr<StemEngineListener> listener) { return std::make_unique<StemEngine>(std::move(listener)); };
+        engines_ = [](std::weak_ptr<StemEngineListener> listener) {
+            return std::make_unique<StemEngine>(std::move(listener));
+        };
 
     queueFile_ = QDir(dir).filePath(QStringLiteral("queue.json"));
     songMixFile_ = QDir(dir).filePath(QStringLiteral("song-mixes.json"));
     // Serial writers without a wait of their own: each takes the newest snapshot handed over.
-    songMixWriter_ = std::make_unique<DebouncedFile>(songMixFile_, QStringLiteral("song-mixes"), std::chrono::milliseconds(0));
-    queueWriter_ = std::make_unique<DebouncedFile>(queueFile_, QStringLiteral("queue-save"), std::chrono::milliseconds(0));
+    songMixWriter_ =
+        std::make_unique<DebouncedFile>(songMixFile_, QStringLiteral("song-mixes"), std::chrono::milliseconds(0));
+    queueWriter_ =
+        std::make_unique<DebouncedFile>(queueFile_, QStringLiteral("queue-save"), std::chrono::milliseconds(0));
     trace << QStringLiteral("files");
 
     readSongMixes();
@@ -151,7 +155,9 @@ bool PlaybackManager::assign(T &field, const T &value, void (PlaybackManager::*s
 
 void PlaybackManager::setQueue(QList<QueueItem> queue) { assign(queue_, queue, &PlaybackManager::queueChanged); }
 void PlaybackManager::setIndex(int index) { assign(index_, index, &PlaybackManager::indexChanged); }
-void PlaybackManager::setCurrent(std::optional<QueueItem> item) { assign(current_, item, &PlaybackManager::currentChanged); }
+void PlaybackManager::setCurrent(std::optional<QueueItem> item) {
+    assign(current_, item, &PlaybackManager::currentChanged);
+}
 void PlaybackManager::setPlayWhenReady(bool on) { assign(playWhenReady_, on, &PlaybackManager::playWhenReadyChanged); }
 void PlaybackManager::setBuffering(bool on) { assign(buffering_, on, &PlaybackManager::bufferingChanged); }
 void PlaybackManager::setShuffle(bool on) { assign(shuffle_, on, &PlaybackManager::shuffleChanged); }
@@ -163,15 +169,9 @@ void PlaybackManager::setWaveform(std::optional<Waveform> waveform) {
 }
 void PlaybackManager::setDurationMs(qint64 ms) { assign(durationMs_, ms, &PlaybackManager::durationMsChanged); }
 
-QVariant PlaybackManager::currentValue() const {
-    return current_ ? QVariant::fromValue(*current_) : QVariant();
-}
-QVariant PlaybackManager::waveformValue() const {
-    return waveform_ ? QVariant::fromValue(*waveform_) : QVariant();
-}
-QVariant PlaybackManager::messageValue() const {
-    return message_ ? QVariant::fromValue(*message_) : QVariant();
-}
+QVariant PlaybackManager::currentValue() const { return current_ ? QVariant::fromValue(*current_) : QVariant(); }
+QVariant PlaybackManager::waveformValue() const { return waveform_ ? QVariant::fromValue(*waveform_) : QVariant(); }
+QVariant PlaybackManager::messageValue() const { return message_ ? QVariant::fromValue(*message_) : QVariant(); }
 
 // ---- construction -----------------------------------------------------------------------------------------
 
@@ -368,7 +368,7 @@ void PlaybackManager::setRepeat(RepeatMode mode) {
 }
 
 void PlaybackManager::cycleRepeat() {
-    const RepeatMode next = repeatMode_ == RepeatMode::Off ? RepeatMode::All
+    const RepeatMode next = repeatMode_ == RepeatMode::Off   ? RepeatMode::All
                             : repeatMode_ == RepeatMode::All ? RepeatMode::One
                                                              : RepeatMode::Off;
     assign(repeatMode_, next, &PlaybackManager::repeatModeChanged);
@@ -920,7 +920,8 @@ void PlaybackManager::onInterruption(const Interruption &i) {
     if (!i.type)
         return;
     Log::i(QStringLiteral("session"),
-           QStringLiteral("interruption ") + (*i.type == Interruption::began ? QStringLiteral("began") : QStringLiteral("ended")));
+           QStringLiteral("interruption ") +
+               (*i.type == Interruption::began ? QStringLiteral("began") : QStringLiteral("ended")));
     if (*i.type == Interruption::began) {
         if (i.reason && *i.reason == Interruption::appSuspended)
             return;
@@ -936,7 +937,8 @@ void PlaybackManager::onInterruption(const Interruption &i) {
 }
 
 void PlaybackManager::onRouteChange(int reason) {
-    Log::i(QStringLiteral("route"), QStringLiteral("change reason=%1 now %2").arg(reason).arg(AirRoute::describeRoute(*session_)));
+    Log::i(QStringLiteral("route"),
+           QStringLiteral("change reason=%1 now %2").arg(reason).arg(AirRoute::describeRoute(*session_)));
     // The sink follows the default output: Qt does not notice the change by itself.
     engine_->output().routeChanged();
     if (reason == AudioSession::oldDeviceUnavailable && playWhenReady_)

@@ -3,8 +3,8 @@
 // stem engine it drives. GUI thread, except stemsCached and plexKey (any thread).
 #include "Core/CancelToken.h"
 #include "Core/SettingEnums.h"
-#include "Playback/KaraokeVocals.h"
 #include "Playback/AppMessage.h"
+#include "Playback/KaraokeVocals.h"
 #include "Playback/QueueItem.h"
 #include "Playback/RepeatMode.h"
 #include "Playback/SourceKind.h"
@@ -13,15 +13,15 @@
 #include "Playback/Waveform.h"
 #include "Stems/StemEntry.h"
 
-#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QThreadPool>
 #include <QUrl>
-#include <QStringList>
 #include <QUuid>
 #include <QVariant>
+#include <QCoro/QCoroTask>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -79,11 +79,11 @@ public:
 
     // Waits and polls of opening and of the hand-over; tests shorten them. Read when each wait starts.
     struct Timing {
-        int statusPollMs = 100;    // between looks at the stem server's first status
-        int statusPolls = 30;      // looks before giving up on it
-        int openTimeoutMs = 45000; // per decoder, from when its wait begins
-        int pollMs = 1000;         // the pre-open and precache polls
-        int precacheChecks = 300;  // polls one precached item may take to complete
+        int statusPollMs = 100;     // between looks at the stem server's first status
+        int statusPolls = 30;       // looks before giving up on it
+        int openTimeoutMs = 45000;  // per decoder, from when its wait begins
+        int pollMs = 1000;          // the pre-open and precache polls
+        int precacheChecks = 300;   // polls one precached item may take to complete
         int readRetryPauseMs = 250; // the unit of the pauses between a decoder's read attempts
     };
     // Decoded audio each decoder keeps ahead.

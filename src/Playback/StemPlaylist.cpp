@@ -65,7 +65,6 @@ std::optional<QString> StemPlaylist::thumb(const QString &artDir) const {
     return std::nullopt;
 }
 
-
 QJsonObject StemPlaylist::toJson(Dates dates) const {
     QJsonObject o;
     o.insert(QLatin1String("id"), id);
@@ -86,8 +85,8 @@ std::optional<StemPlaylist> StemPlaylist::fromJson(const QJsonValue &v, Dates da
         return std::nullopt;
     const QJsonObject o = v.toObject();
     StemPlaylist p;
-    if (!strictjson::text(o, QLatin1String("id"), p.id) || !strictjson::text(o, QLatin1String("title"), p.title)
-        || !date(o, QLatin1String("created"), dates, p.created) || !date(o, QLatin1String("updated"), dates, p.updated))
+    if (!strictjson::text(o, QLatin1String("id"), p.id) || !strictjson::text(o, QLatin1String("title"), p.title) ||
+        !date(o, QLatin1String("created"), dates, p.created) || !date(o, QLatin1String("updated"), dates, p.updated))
         return std::nullopt;
     auto items = strictjson::list<StemPlaylistItem>(o.value(QLatin1String("items")));
     if (!items)

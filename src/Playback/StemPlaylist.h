@@ -9,11 +9,11 @@
 #include <optional>
 
 struct StemPlaylist {
-    QString id;      // upper-case UUID text
+    QString id; // upper-case UUID text
     QString title;
     QList<StemPlaylistItem> items;
     QDateTime created;
-    QDateTime updated; // the last change of an entry, the title or the cover
+    QDateTime updated;               // the last change of an entry, the title or the cover
     std::optional<QString> artThumb; // "local:<file>" or a track's thumb; none: automatic
 
     QList<Track> tracks() const;

@@ -10,7 +10,7 @@
 struct StemPlaylistItem {
     QString uid; // identity within its playlist; the same track may sit in several entries
     Track track;
-    Mix mix;     // empty: the full mix
+    Mix mix; // empty: the full mix
 
     QJsonObject toJson() const;
     // Strict: "uid" a text, "track" an object, "mix" a mix; anything else fails the entry.

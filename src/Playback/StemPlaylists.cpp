@@ -40,8 +40,7 @@ QSize coverSize(const QSize &size) {
 } // namespace
 
 StemPlaylists::StemPlaylists(const QString &dir, Clock clock, QObject *parent)
-    : QObject(parent), dir_(dir), artDir_(QDir(dir).filePath(QStringLiteral("playlist-art"))),
-      clock_(std::move(clock)),
+    : QObject(parent), dir_(dir), artDir_(QDir(dir).filePath(QStringLiteral("playlist-art"))), clock_(std::move(clock)),
       // No delay: every change reaches the disk at once; a snapshot a newer one overtook is skipped.
       writer_(std::make_unique<DebouncedFile>(QDir(dir).filePath(QStringLiteral("stem-playlists.json")),
                                               QStringLiteral("stem-playlists"), std::chrono::milliseconds(0))) {
@@ -286,8 +285,8 @@ QString StemPlaylists::fold(const QString &text) {
     for (const uint c : decomposed)
         if (QChar::category(char32_t(c)) != QChar::Mark_NonSpacing)
             kept.push_back(c);
-    const QString folded = QString::fromUcs4(reinterpret_cast<const char32_t *>(kept.constData()), kept.size())
-                               .toCaseFolded();
+    const QString folded =
+        QString::fromUcs4(reinterpret_cast<const char32_t *>(kept.constData()), kept.size()).toCaseFolded();
     // Spaces of any width and tabs; line breaks stay.
     auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype from = 0;
@@ -307,8 +306,8 @@ std::optional<Track> StemPlaylists::pick(const Track &stored, const QList<Track>
         [&](const Track &t) { return t.ratingKey == stored.ratingKey; },
         [&](const Track &t) { return stored.partFile && t.partFile == stored.partFile; },
         [&](const Track &t) {
-            return fold(t.title) == title && fold(t.artist) == artist
-                   && (stored.album.isEmpty() || fold(t.album) == album);
+            return fold(t.title) == title && fold(t.artist) == artist &&
+                   (stored.album.isEmpty() || fold(t.album) == album);
         },
         [&](const Track &t) { return fold(t.title) == title && fold(t.artist) == artist; },
     };

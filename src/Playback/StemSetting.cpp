@@ -26,9 +26,7 @@ std::optional<StemSetting> StemSetting::fromJson(const QJsonValue &v) {
     return s;
 }
 
-size_t qHash(const StemSetting &s, size_t seed) noexcept {
-    return qHashMulti(seed, s.level, s.muted, s.solo);
-}
+size_t qHash(const StemSetting &s, size_t seed) noexcept { return qHashMulti(seed, s.level, s.muted, s.solo); }
 
 namespace mixjson {
 

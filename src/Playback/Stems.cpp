@@ -6,8 +6,8 @@
 namespace Stems {
 
 const QStringList &order() {
-    static const QStringList names{QStringLiteral("vocals"), QStringLiteral("drums"), QStringLiteral("bass"),
-                                   QStringLiteral("guitar"), QStringLiteral("piano"), QStringLiteral("other"),
+    static const QStringList names{QStringLiteral("vocals"),       QStringLiteral("drums"), QStringLiteral("bass"),
+                                   QStringLiteral("guitar"),       QStringLiteral("piano"), QStringLiteral("other"),
                                    QStringLiteral("instrumental"), QStringLiteral("mix")};
     return names;
 }
@@ -29,16 +29,14 @@ QStringList sort(const QStringList &names) {
 
 const QHash<QString, quint32> &colors() {
     static const QHash<QString, quint32> table{
-        {QStringLiteral("vocals"), 0xFF7AB6}, {QStringLiteral("drums"), 0xFFB547},
-        {QStringLiteral("bass"), 0x7C8CFF},   {QStringLiteral("other"), 0x4CD07D},
-        {QStringLiteral("guitar"), 0xFF8A5C}, {QStringLiteral("piano"), 0xB48CFF},
+        {QStringLiteral("vocals"), 0xFF7AB6},       {QStringLiteral("drums"), 0xFFB547},
+        {QStringLiteral("bass"), 0x7C8CFF},         {QStringLiteral("other"), 0x4CD07D},
+        {QStringLiteral("guitar"), 0xFF8A5C},       {QStringLiteral("piano"), 0xB48CFF},
         {QStringLiteral("instrumental"), 0x3DD6C6}, {QStringLiteral("mix"), 0x8E8E93},
     };
     return table;
 }
 
-quint32 color(const QString &name) {
-    return colors().value(name, 0x8E8E93);
-}
+quint32 color(const QString &name) { return colors().value(name, 0x8E8E93); }
 
 } // namespace Stems

@@ -94,7 +94,8 @@ QCoro::Task<bool> AddressRechoice::reroute(QString reason) {
             return true;
         });
         if (moved) {
-            Log::i(logTag, label + QStringLiteral(" (") + reason + QStringLiteral("): ") + from + QStringLiteral(" -> ") + to);
+            Log::i(logTag,
+                   label + QStringLiteral(" (") + reason + QStringLiteral("): ") + from + QStringLiteral(" -> ") + to);
             changed = true;
         }
     }
@@ -102,7 +103,7 @@ QCoro::Task<bool> AddressRechoice::reroute(QString reason) {
 }
 
 QCoro::Task<std::optional<AddressRechoice::Hit>> AddressRechoice::reach(std::shared_ptr<PlexServer> probe,
-                                                                       PlexResource res, QString accountToken) const {
+                                                                        PlexResource res, QString accountToken) const {
     const QString token = res.accessToken.isEmpty() ? accountToken : res.accessToken;
     const std::optional<QString> url =
         co_await probe->firstAlive(PlexServer::ranked(res), res.clientIdentifier, probeTimeout);
@@ -184,7 +185,8 @@ QCoro::Task<AddressRechoice::Synced> AddressRechoice::syncAccount(QString token)
             } else if (!hit.secs.isEmpty()) {
                 QStringList kept;
                 for (const QString &key : record.sections)
-                    if (std::any_of(hit.secs.begin(), hit.secs.end(), [&](const MusicSection &s) { return s.key == key; }))
+                    if (std::any_of(hit.secs.begin(), hit.secs.end(),
+                                    [&](const MusicSection &s) { return s.key == key; }))
                         kept << key;
                 record.sections = kept;
                 record.sectionTitles = joinedTitles(kept, hit.secs);

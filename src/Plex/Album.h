@@ -7,15 +7,15 @@
 #include <optional>
 
 struct Album {
-    QString ratingKey;                  // tagged
+    QString ratingKey; // tagged
     QString title;
-    QString artist;                     // the album artist's name
-    std::optional<QString> artistKey;   // tagged
+    QString artist;                   // the album artist's name
+    std::optional<QString> artistKey; // tagged
     std::optional<qint64> year;
-    std::optional<QString> thumb;       // tagged
+    std::optional<QString> thumb; // tagged
     std::optional<qint64> trackCount;
-    std::optional<QString> genre;       // the first genre the server lists
-    std::optional<QString> released;    // release date as the server writes it, e.g. 2001-05-15
+    std::optional<QString> genre;    // the first genre the server lists
+    std::optional<QString> released; // release date as the server writes it, e.g. 2001-05-15
 
     QString id() const { return ratingKey; }
     Album tagged(const QString &serverId) const {
@@ -29,6 +29,6 @@ struct Album {
 };
 
 inline size_t qHash(const Album &a, size_t seed = 0) noexcept {
-    return recordhash::fields(seed, a.ratingKey, a.title, a.artist, a.artistKey, a.year, a.thumb, a.trackCount,
-                              a.genre, a.released);
+    return recordhash::fields(seed, a.ratingKey, a.title, a.artist, a.artistKey, a.year, a.thumb, a.trackCount, a.genre,
+                              a.released);
 }

@@ -7,10 +7,10 @@
 #include <optional>
 
 struct Artist {
-    QString ratingKey;              // tagged
-    QString title;                  // the name shown
-    QString sortTitle;              // the name used for ordering by name
-    std::optional<QString> thumb;   // tagged
+    QString ratingKey;            // tagged
+    QString title;                // the name shown
+    QString sortTitle;            // the name used for ordering by name
+    std::optional<QString> thumb; // tagged
 
     QString id() const { return ratingKey; }
     Artist tagged(const QString &serverId) const {

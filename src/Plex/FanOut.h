@@ -4,8 +4,8 @@
 #include "Core/NotSignedIn.h"
 #include "Plex/ServerSet.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
+#include <QCoro/QCoroTask>
 #include <exception>
 #include <functional>
 #include <memory>

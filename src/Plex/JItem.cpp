@@ -1,9 +1,9 @@
 #include "Plex/JItem.h"
 
-#include "Plex/JRef.h"
-#include "Plex/JSource.h"
 #include "Core/LenientObject.h"
 #include "Core/StrictJson.h"
+#include "Plex/JRef.h"
+#include "Plex/JSource.h"
 
 #include <QJsonObject>
 
@@ -143,9 +143,7 @@ Album JItem::toAlbum() const {
     return a;
 }
 
-Artist JItem::toArtist() const {
-    return Artist{id, name, sortName.value_or(name), thumb()};
-}
+Artist JItem::toArtist() const { return Artist{id, name, sortName.value_or(name), thumb()}; }
 
 QList<Playlist> JItem::toPlaylists(const QList<JItem> &items) {
     QList<Playlist> out;

@@ -24,24 +24,24 @@ struct JItem {
     std::optional<QString> album;
     std::optional<QString> albumId;
     std::optional<QString> albumArtist;
-    std::optional<QString> albumArtistId;   // the first album artist
-    std::optional<QString> artistId;        // the first artist, else the album artist
-    std::optional<QString> artist;          // the first artist's name
-    std::optional<qint64> index;            // track number
+    std::optional<QString> albumArtistId; // the first album artist
+    std::optional<QString> artistId;      // the first artist, else the album artist
+    std::optional<QString> artist;        // the first artist's name
+    std::optional<qint64> index;          // track number
     std::optional<qint64> disc;
-    std::optional<qint64> ticks;            // length
+    std::optional<qint64> ticks; // length
     std::optional<qint64> year;
     std::optional<QString> premiere;
-    std::optional<QString> path;            // the item's, else its first media source's
-    std::optional<qint64> size;             // of the first media source
-    std::optional<QString> container;       // of the first media source, else the item's
-    std::optional<QString> primaryTag;      // image tag of the item's own artwork
+    std::optional<QString> path;       // the item's, else its first media source's
+    std::optional<qint64> size;        // of the first media source
+    std::optional<QString> container;  // of the first media source, else the item's
+    std::optional<QString> primaryTag; // image tag of the item's own artwork
     std::optional<QString> albumPrimaryTag;
     std::optional<qint64> childCount;
-    std::optional<QString> genre;           // the first genre
+    std::optional<QString> genre; // the first genre
     std::optional<QString> mediaType;
-    std::optional<QString> playlistItemId;  // an entry's own id inside a playlist
-    std::optional<QString> collectionType;  // the kind of a library view
+    std::optional<QString> playlistItemId; // an entry's own id inside a playlist
+    std::optional<QString> collectionType; // the kind of a library view
 
     // Absent only when the value is not a JSON object.
     static std::optional<JItem> fromJson(const QJsonValue &v);

@@ -3,9 +3,9 @@
 #include "Core/LenientObject.h"
 
 struct JSource {
-    std::optional<qint64> size;       // file size in bytes
+    std::optional<qint64> size; // file size in bytes
     std::optional<QString> container;
-    std::optional<QString> path;      // on the server machine
+    std::optional<QString> path; // on the server machine
 
     static std::optional<JSource> fromJson(const QJsonValue &v) {
         const auto o = LenientObject::open(v);

@@ -41,8 +41,8 @@ JellyfinClient::~JellyfinClient() = default;
 std::shared_ptr<JellyfinClient> JellyfinClient::keep() { return weak_from_this().lock(); }
 
 QByteArray JellyfinClient::authorization(const QString &token) const {
-    QString value = QStringLiteral("MediaBrowser Client=\"Quavora\", Device=\"iPhone\", DeviceId=\"")
-                    + settings_->clientId() + QStringLiteral("\", Version=\"1.0\"");
+    QString value = QStringLiteral("MediaBrowser Client=\"Quavora\", Device=\"iPhone\", DeviceId=\"") +
+                    settings_->clientId() + QStringLiteral("\", Version=\"1.0\"");
     if (!token.isEmpty())
         value += QStringLiteral(", Token=\"") + token + u'"';
     return value.toUtf8();
@@ -200,7 +200,8 @@ QCoro::Task<QList<MusicSection>> JellyfinClient::musicSections() {
     if (byView)
         views = std::move(*byView);
     else
-        views = co_await get(QStringLiteral("/Users/") + ServerAddress::segment(server_.userId) + QStringLiteral("/Views"), Query());
+        views = co_await get(
+            QStringLiteral("/Users/") + ServerAddress::segment(server_.userId) + QStringLiteral("/Views"), Query());
 
     QHash<QString, QStringList> locations;
     // Sections without folder paths are still sections.

@@ -32,7 +32,8 @@ public:
     static constexpr int requestTimeoutMs = 60000;
     void setRequestTimeout(int ms) { requestTimeoutMs_ = ms; }
     // What every item listing asks for besides the defaults.
-    static constexpr const char *standardFields = "Path,MediaSources,SortName,Genres,PremiereDate,ChildCount,ProductionYear";
+    static constexpr const char *standardFields =
+        "Path,MediaSources,SortName,Genres,PremiereDate,ChildCount,ProductionYear";
 
     MediaServer server() const override { return server_; }
     QCoro::Task<QList<Artist>> artists(QString sort) override;

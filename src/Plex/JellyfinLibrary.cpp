@@ -3,8 +3,8 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
-#include <random>
 #include <functional>
+#include <random>
 #include <type_traits>
 
 namespace {
@@ -114,7 +114,8 @@ QCoro::Task<QList<Album>> JellyfinClient::recentlyPlayed(int count) {
     const JList found = co_await get(items, std::move(q));
     QList<Album> out;
     for (const QString &id : ids) {
-        const auto it = std::find_if(found.items.begin(), found.items.end(), [&](const JItem &i) { return i.id == id; });
+        const auto it =
+            std::find_if(found.items.begin(), found.items.end(), [&](const JItem &i) { return i.id == id; });
         if (it != found.items.end())
             out.push_back(it->toAlbum());
     }
@@ -145,7 +146,8 @@ QCoro::Task<TracksPage> JellyfinClient::tracksPage(qint64 start, int size, QStri
         const qint64 count = counted.total;
         const qint64 local = qMax<qint64>(0, start + out.tracks.size() - offset);
         if (out.tracks.size() < size && local < count) {
-            const JList page = co_await get(items, standard(audio, section, local, size - out.tracks.size(), sortItems));
+            const JList page =
+                co_await get(items, standard(audio, section, local, size - out.tracks.size(), sortItems));
             out.tracks.append(tracksOf(page.items));
         }
         offset += count;

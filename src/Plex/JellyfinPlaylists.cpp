@@ -32,7 +32,8 @@ QCoro::Task<QList<Playlist>> JellyfinClient::playlists(QString sort) {
 
 QCoro::Task<QList<JItem>> JellyfinClient::entries(QString key) {
     const auto self = keep();
-    Query q{{QStringLiteral("userId"), server_.userId}, {QStringLiteral("Fields"), QString::fromLatin1(standardFields)}};
+    Query q{{QStringLiteral("userId"), server_.userId},
+            {QStringLiteral("Fields"), QString::fromLatin1(standardFields)}};
     const JList found = co_await get(playlistPath(key) + QStringLiteral("/Items"), std::move(q));
     co_return found.items;
 }
@@ -96,8 +97,9 @@ QCoro::Task<> JellyfinClient::movePlaylistItem(QString key, qint64 playlistItemI
     auto edit = [this, key, playlistItemId, afterItemId]() -> QCoro::Task<> {
         const QString entry = co_await entryId(key, playlistItemId);
         const qint64 to = moveIndex(playlistItemId, afterItemId);
-        co_await send("POST", playlistPath(key) + QStringLiteral("/Items/") + ServerAddress::segment(entry)
-                                  + QStringLiteral("/Move/") + QString::number(to),
+        co_await send("POST",
+                      playlistPath(key) + QStringLiteral("/Items/") + ServerAddress::segment(entry) +
+                          QStringLiteral("/Move/") + QString::number(to),
                       Query());
     };
     co_await serialised(key, edit);
@@ -113,7 +115,8 @@ QCoro::Task<> JellyfinClient::setPlaylistArt(QString key, QByteArray jpeg) {
     const auto self = keep();
     if (server_.token.isEmpty())
         throw NotSignedIn();
-    HttpRequest r = request(url(QStringLiteral("/Items/") + ServerAddress::segment(key) + QStringLiteral("/Images/Primary")), "POST");
+    HttpRequest r = request(
+        url(QStringLiteral("/Items/") + ServerAddress::segment(key) + QStringLiteral("/Images/Primary")), "POST");
     r.body = jpeg.toBase64();
     r.setHeader("Content-Type", "image/jpeg");
     co_await http_->data(std::move(r));
@@ -139,8 +142,9 @@ QCoro::Task<> JellyfinClient::scrobble(QString key) {
     if (first)
         co_return;
     try {
-        co_await send("POST", QStringLiteral("/Users/") + ServerAddress::segment(server_.userId)
-                                  + QStringLiteral("/PlayedItems/") + ServerAddress::segment(key),
+        co_await send("POST",
+                      QStringLiteral("/Users/") + ServerAddress::segment(server_.userId) +
+                          QStringLiteral("/PlayedItems/") + ServerAddress::segment(key),
                       Query(), std::nullopt, true);
     } catch (...) {
         // A lost play mark is not repeated.
@@ -189,8 +193,8 @@ std::optional<QUrl> JellyfinClient::artUrl(std::optional<QString> thumb, int px)
 }
 
 std::optional<QUrl> JellyfinClient::partUrl(QString partKey) const {
-    const std::optional<QUrl> u = ServerAddress::joined(server_.url, QStringLiteral("/Audio/") + ServerAddress::segment(partKey)
-                                                                         + QStringLiteral("/stream"));
+    const std::optional<QUrl> u = ServerAddress::joined(
+        server_.url, QStringLiteral("/Audio/") + ServerAddress::segment(partKey) + QStringLiteral("/stream"));
     if (!u)
         return std::nullopt;
     QUrl out = *u;

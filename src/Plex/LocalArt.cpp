@@ -8,8 +8,8 @@
 QString LocalArt::directory() { return QDir(Paths::appSupport()).filePath(QStringLiteral("playlist-art")); }
 
 bool LocalArt::isPlainName(const QString &name) {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\')
-           && !name.contains(QChar(0));
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\') &&
+           !name.contains(QChar(0));
 }
 
 std::optional<QUrl> LocalArt::url(const QString &thumb, const QString &dir) {

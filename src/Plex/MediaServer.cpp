@@ -44,12 +44,12 @@ std::optional<MediaServer> MediaServer::fromJson(const QJsonValue &v) {
     const QJsonObject o = v.toObject();
     MediaServer s;
     QString kind;
-    if (!strictjson::text(o, QLatin1String("id"), s.id) || !strictjson::text(o, QLatin1String("kind"), kind)
-        || !strictjson::text(o, QLatin1String("name"), s.name) || !strictjson::text(o, QLatin1String("url"), s.url)
-        || !strictjson::text(o, QLatin1String("token"), s.token) || !strictjson::text(o, QLatin1String("user"), s.user)
-        || !strictjson::text(o, QLatin1String("userId"), s.userId)
-        || !strictjson::text(o, QLatin1String("machineId"), s.machineId)
-        || !strictjson::text(o, QLatin1String("sectionTitles"), s.sectionTitles))
+    if (!strictjson::text(o, QLatin1String("id"), s.id) || !strictjson::text(o, QLatin1String("kind"), kind) ||
+        !strictjson::text(o, QLatin1String("name"), s.name) || !strictjson::text(o, QLatin1String("url"), s.url) ||
+        !strictjson::text(o, QLatin1String("token"), s.token) || !strictjson::text(o, QLatin1String("user"), s.user) ||
+        !strictjson::text(o, QLatin1String("userId"), s.userId) ||
+        !strictjson::text(o, QLatin1String("machineId"), s.machineId) ||
+        !strictjson::text(o, QLatin1String("sectionTitles"), s.sectionTitles))
         return std::nullopt;
     const auto k = kindFromText(kind);
     if (!k)
@@ -68,9 +68,7 @@ std::optional<MediaServer> MediaServer::fromJson(const QJsonValue &v) {
     return s;
 }
 
-QByteArray MediaServer::encodeList(const QList<MediaServer> &servers) {
-    return strictjson::encodeList(servers);
-}
+QByteArray MediaServer::encodeList(const QList<MediaServer> &servers) { return strictjson::encodeList(servers); }
 
 std::optional<QList<MediaServer>> MediaServer::decodeList(const QByteArray &json) {
     return strictjson::decodeList<MediaServer>(json);

@@ -11,16 +11,16 @@
 struct MediaServer {
     enum class Kind { plex, jellyfin };
 
-    QString id;                 // tag within the configured list; empty for the one untagged server
+    QString id; // tag within the configured list; empty for the one untagged server
     Kind kind = Kind::plex;
-    QString name;               // display name; may be empty
-    QString url;                // base address in use now
-    QString token;              // access token; empty until signed in
-    QString user;               // signed-in user's name
-    QString userId;             // signed-in user's id on the server; may be empty
-    QString machineId;          // the server's own identifier; may be empty
-    QStringList sections;       // keys of the switched-on library sections, in stored order
-    QString sectionTitles;      // display text naming the switched-on sections
+    QString name;                           // display name; may be empty
+    QString url;                            // base address in use now
+    QString token;                          // access token; empty until signed in
+    QString user;                           // signed-in user's name
+    QString userId;                         // signed-in user's id on the server; may be empty
+    QString machineId;                      // the server's own identifier; may be empty
+    QStringList sections;                   // keys of the switched-on library sections, in stored order
+    QString sectionTitles;                  // display text naming the switched-on sections
     std::optional<QStringList> connections; // candidate base addresses, best first
 
     // The name, or the kind's name when there is none.

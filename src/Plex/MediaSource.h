@@ -16,9 +16,9 @@
 #include "Plex/Track.h"
 
 #include <QByteArray>
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QUrl>
+#include <QCoro/QCoroTask>
 #include <optional>
 
 // One window of the list of all songs, with the length of the whole list.

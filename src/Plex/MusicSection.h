@@ -6,9 +6,9 @@
 #include <QStringList>
 
 struct MusicSection {
-    QString key;            // the section's key or library id on its server
+    QString key; // the section's key or library id on its server
     QString title;
-    QStringList locations;  // folder paths on the server machine, as the server reports them
+    QStringList locations; // folder paths on the server machine, as the server reports them
 
     QString id() const { return key; }
     bool operator==(const MusicSection &) const = default;

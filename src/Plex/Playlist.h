@@ -7,12 +7,12 @@
 #include <optional>
 
 struct Playlist {
-    QString ratingKey;              // tagged
+    QString ratingKey; // tagged
     QString title;
-    std::optional<QString> thumb;   // tagged
+    std::optional<QString> thumb; // tagged
     qint64 trackCount = 0;
-    qint64 durationMs = 0;          // total length
-    bool smart = false;             // the server builds the content from rules
+    qint64 durationMs = 0; // total length
+    bool smart = false;    // the server builds the content from rules
 
     QString id() const { return ratingKey; }
     Playlist tagged(const QString &serverId) const {

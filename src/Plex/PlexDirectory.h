@@ -12,7 +12,6 @@ struct PlexDirectory {
         const auto o = LenientObject::open(v);
         if (!o)
             return std::nullopt;
-        return PlexDirectory{o->text(u"key"), o->text(u"type"), o->text(u"title"),
-                             o->list<PlexLocation>(u"Location")};
+        return PlexDirectory{o->text(u"key"), o->text(u"type"), o->text(u"title"), o->list<PlexLocation>(u"Location")};
     }
 };

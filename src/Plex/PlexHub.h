@@ -12,7 +12,6 @@ struct PlexHub {
         const auto o = LenientObject::open(v);
         if (!o)
             return std::nullopt;
-        return PlexHub{o->text(u"type"), o->text(u"hubIdentifier"), o->text(u"title"),
-                       o->list<PlexItem>(u"Metadata")};
+        return PlexHub{o->text(u"type"), o->text(u"hubIdentifier"), o->text(u"title"), o->list<PlexItem>(u"Metadata")};
     }
 };

@@ -102,11 +102,13 @@ Album PlexItem::toAlbum() const {
     return a;
 }
 
-Artist PlexItem::toArtist() const {
-    return Artist{ratingKey, title, titleSort.value_or(title), thumb};
-}
+Artist PlexItem::toArtist() const { return Artist{ratingKey, title, titleSort.value_or(title), thumb}; }
 
 Playlist PlexItem::toPlaylist() const {
-    return Playlist{ratingKey, title, firstOf(thumb, composite), leafCount.value_or(0), duration.value_or(0),
+    return Playlist{ratingKey,
+                    title,
+                    firstOf(thumb, composite),
+                    leafCount.value_or(0),
+                    duration.value_or(0),
                     smart.value_or(false)};
 }

@@ -2,31 +2,31 @@
 // One Plex metadata item (artist, album, track or playlist) and its builders. Any thread.
 #include "Plex/Album.h"
 #include "Plex/Artist.h"
+#include "Plex/Playlist.h"
 #include "Plex/PlexMedia.h"
 #include "Plex/PlexTag.h"
-#include "Plex/Playlist.h"
 #include "Plex/Track.h"
 
 struct PlexItem {
     QString ratingKey;
-    QString key;                                // the item's path on the server
-    QString type;                               // "track", "album", ...
+    QString key;  // the item's path on the server
+    QString type; // "track", "album", ...
     QString title;
     std::optional<QString> titleSort;
-    std::optional<QString> originalTitle;       // a track's own artist
-    std::optional<QString> parentTitle;         // a track's album, an album's artist
-    std::optional<QString> grandparentTitle;    // a track's album artist
+    std::optional<QString> originalTitle;    // a track's own artist
+    std::optional<QString> parentTitle;      // a track's album, an album's artist
+    std::optional<QString> grandparentTitle; // a track's album artist
     std::optional<QString> parentRatingKey;
     std::optional<QString> grandparentRatingKey;
-    std::optional<qint64> index;                // track number
-    std::optional<qint64> parentIndex;          // disc number of a track
-    std::optional<qint64> duration;             // milliseconds
+    std::optional<qint64> index;       // track number
+    std::optional<qint64> parentIndex; // disc number of a track
+    std::optional<qint64> duration;    // milliseconds
     std::optional<QString> thumb;
     std::optional<QString> parentThumb;
     std::optional<QString> grandparentThumb;
-    std::optional<QString> composite;           // a playlist's composed artwork
+    std::optional<QString> composite; // a playlist's composed artwork
     std::optional<qint64> year;
-    std::optional<qint64> parentYear;           // a track's album year
+    std::optional<qint64> parentYear; // a track's album year
     std::optional<QString> originallyAvailableAt;
     std::optional<qint64> addedAt;
     std::optional<qint64> leafCount;

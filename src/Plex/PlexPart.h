@@ -4,10 +4,10 @@
 
 struct PlexPart {
     qint64 id = 0;
-    QString key;                        // the file's path on the server
+    QString key; // the file's path on the server
     std::optional<qint64> duration;
-    std::optional<QString> file;        // the file's path on the server machine
-    std::optional<qint64> size;         // bytes
+    std::optional<QString> file; // the file's path on the server machine
+    std::optional<qint64> size;  // bytes
     std::optional<QString> container;
     QList<PlexStream> streams;
 

@@ -162,8 +162,8 @@ private:
         QElapsedTimer age;
         QCoro::Task<TracksPage> page;
     };
-    std::optional<PageAhead> ahead_;     // GUI thread
-    std::optional<PageKey> walkNext_;    // the page after the last one listed
+    std::optional<PageAhead> ahead_;  // GUI thread
+    std::optional<PageKey> walkNext_; // the page after the last one listed
     qint64 walkTotal_ = 0;
 
     Http *const http_;

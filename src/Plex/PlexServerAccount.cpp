@@ -1,10 +1,10 @@
 // Plex account sign-in: the calls that go to the account service rather than to this server.
-#include "Plex/PlexServer.h"
 #include "Core/Http.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClientInfo.h"
+#include "Plex/PlexServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,9 +54,8 @@ HttpRequest PlexServer::accountRequest(const QString &pathAndQuery, const QByteA
 
 QCoro::Task<PlexPin> PlexServer::newPin(bool strong) {
     const auto alive = keep();
-    HttpRequest r = accountRequest(strong ? QStringLiteral("/api/v2/pins?strong=true")
-                                          : QStringLiteral("/api/v2/pins?strong=false"),
-                                   "POST");
+    HttpRequest r = accountRequest(
+        strong ? QStringLiteral("/api/v2/pins?strong=true") : QStringLiteral("/api/v2/pins?strong=false"), "POST");
     r.body = QByteArray(""); // zero bytes, sent with a length
     const QByteArray body = co_await http_->data(std::move(r));
     co_return decoded<PlexPin>(body);

@@ -1,9 +1,9 @@
 // PlexServer: playlists, play reports and media addresses.
+#include "Core/Http.h"
 #include "Core/HttpError.h"
+#include "Core/Log.h"
 #include "Core/NotSignedIn.h"
 #include "Core/PlainError.h"
-#include "Core/Http.h"
-#include "Core/Log.h"
 #include "Core/Settings.h"
 #include "Core/Url.h"
 #include "Plex/PlexClientInfo.h"

@@ -1,8 +1,8 @@
 // Plex connection choice: ranking a server's addresses, probing them at once, testing one address.
-#include "Plex/PlexServer.h"
 #include "Core/CancelToken.h"
 #include "Core/Http.h"
 #include "Plex/PlexResponse.h"
+#include "Plex/PlexServer.h"
 #include "Plex/ServerAddress.h"
 
 #include <QTimer>
@@ -32,7 +32,8 @@ QStringList PlexServer::ranked(const PlexResource &resource) {
     for (const PlexResource::Connection &c : resource.connections)
         if (!c.uri.isEmpty())
             kept.push_back(c);
-    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return preference(a) < preference(b); });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto &a, const auto &b) { return preference(a) < preference(b); });
     QStringList out;
     for (const PlexResource::Connection &c : kept)
         out.push_back(trimmed(c.uri));
@@ -59,8 +60,8 @@ QCoro::Task<bool> PlexServer::identifies(QString url, QString machineId, int tim
         if (answer.status != 200)
             co_return false;
         const std::optional<PlexResponse> response = PlexResponse::decode(answer.body);
-        co_return response && response->container.machineIdentifier &&
-            *response->container.machineIdentifier == machineId;
+        co_return response &&
+            response->container.machineIdentifier && * response->container.machineIdentifier == machineId;
     } catch (...) {
         co_return false;
     }

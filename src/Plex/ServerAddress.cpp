@@ -24,8 +24,8 @@ std::optional<QUrl> ServerAddress::joined(const QString &base, const QString &pa
     if (!b || !path.startsWith(u'/'))
         return std::nullopt;
     const QUrl u(trimmed(base) + path, QUrl::TolerantMode);
-    if (!u.isValid() || u.scheme().compare(b->scheme(), Qt::CaseInsensitive) != 0 || u.host() != b->host()
-        || u.port() != b->port() || u.userInfo() != b->userInfo())
+    if (!u.isValid() || u.scheme().compare(b->scheme(), Qt::CaseInsensitive) != 0 || u.host() != b->host() ||
+        u.port() != b->port() || u.userInfo() != b->userInfo())
         return std::nullopt;
     return u;
 }

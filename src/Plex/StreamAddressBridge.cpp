@@ -55,8 +55,8 @@ std::optional<QUrl> StreamAddressBridge::wait(const Track &track) {
         Qt::QueuedConnection);
     std::unique_lock lock(gate->mutex);
     const int limitMs = timeoutMs_;
-    const bool answered = gate->woken.wait_for(lock, std::chrono::milliseconds(limitMs),
-                                               [&] { return box->done || gate->closed; });
+    const bool answered =
+        gate->woken.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return box->done || gate->closed; });
     if (!answered) {
         lock.unlock();
         Log::e(logTag, QStringLiteral("stream address not ready after %1 ms; given up").arg(limitMs));

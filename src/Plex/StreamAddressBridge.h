@@ -5,10 +5,10 @@
 // any thread.
 #include "Plex/Track.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QCoro/QCoroTask>
 #include <atomic>
 #include <condition_variable>
 #include <functional>

@@ -78,7 +78,7 @@ std::optional<Track> Track::fromJson(const QJsonValue &v) {
 }
 
 size_t qHash(const Track &t, size_t seed) noexcept {
-    return recordhash::fields(seed, t.ratingKey, t.title, t.artist, t.album, t.albumKey, t.artistKey, t.index,
-                              t.disc, t.durationMs, t.thumb, t.partKey, t.partId, t.partFile, t.partSize, t.codec,
-                              t.year, t.playlistItemId, t.stemKey);
+    return recordhash::fields(seed, t.ratingKey, t.title, t.artist, t.album, t.albumKey, t.artistKey, t.index, t.disc,
+                              t.durationMs, t.thumb, t.partKey, t.partId, t.partFile, t.partSize, t.codec, t.year,
+                              t.playlistItemId, t.stemKey);
 }

@@ -6,23 +6,23 @@
 #include <optional>
 
 struct Track {
-    QString ratingKey;                       // tagged with the server id where the server has one
+    QString ratingKey; // tagged with the server id where the server has one
     QString title;
     QString artist;
-    QString album;                           // empty when the server names none
-    std::optional<QString> albumKey;         // tagged
-    std::optional<QString> artistKey;        // tagged
-    std::optional<qint64> index;             // track number within its disc
+    QString album;                    // empty when the server names none
+    std::optional<QString> albumKey;  // tagged
+    std::optional<QString> artistKey; // tagged
+    std::optional<qint64> index;      // track number within its disc
     std::optional<qint64> disc;
-    qint64 durationMs = 0;                   // 0 when the server gives none
-    std::optional<QString> thumb;            // artwork reference, tagged
-    std::optional<QString> partKey;          // the played and downloaded media file, tagged
-    std::optional<qint64> partId;            // part of the original file's cache key
-    std::optional<QString> partFile;         // path on the server machine; stems match by it
-    std::optional<qint64> partSize;          // bytes; part of the original file's cache key
+    qint64 durationMs = 0;           // 0 when the server gives none
+    std::optional<QString> thumb;    // artwork reference, tagged
+    std::optional<QString> partKey;  // the played and downloaded media file, tagged
+    std::optional<qint64> partId;    // part of the original file's cache key
+    std::optional<QString> partFile; // path on the server machine; stems match by it
+    std::optional<qint64> partSize;  // bytes; part of the original file's cache key
     std::optional<QString> codec;
     std::optional<qint64> year;
-    std::optional<qint64> playlistItemId;    // only on tracks listed from a server playlist
+    std::optional<qint64> playlistItemId; // only on tracks listed from a server playlist
     std::optional<QString> stemKey;
 
     // Row identity: the same song twice in one playlist has two identities ("<ratingKey>#<entry>").

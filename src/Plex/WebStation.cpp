@@ -11,15 +11,13 @@ std::optional<WebStation> WebStation::fromJson(const QJsonValue &v) {
         return std::nullopt;
     const QJsonObject o = v.toObject();
     WebStation s;
-    if (!strictjson::text(o, QLatin1String("id"), s.id) || !strictjson::text(o, QLatin1String("name"), s.name)
-        || !strictjson::text(o, QLatin1String("url"), s.url))
+    if (!strictjson::text(o, QLatin1String("id"), s.id) || !strictjson::text(o, QLatin1String("name"), s.name) ||
+        !strictjson::text(o, QLatin1String("url"), s.url))
         return std::nullopt;
     return s;
 }
 
-QByteArray WebStation::encodeList(const QList<WebStation> &stations) {
-    return strictjson::encodeList(stations);
-}
+QByteArray WebStation::encodeList(const QList<WebStation> &stations) { return strictjson::encodeList(stations); }
 
 std::optional<QList<WebStation>> WebStation::decodeList(const QByteArray &json) {
     return strictjson::decodeList<WebStation>(json);

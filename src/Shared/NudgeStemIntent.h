@@ -6,7 +6,7 @@ struct NudgeStemIntent {
     static inline const QString title = QStringLiteral("Turn a Stem Up or Down");
     static constexpr bool discoverable = false;
 
-    QString stem; // "Stem"
+    QString stem;  // "Stem"
     int steps = 0; // "Steps"
 
     MixAction action() const { return MixAction::nudge(stem, steps); }

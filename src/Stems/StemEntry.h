@@ -26,5 +26,6 @@ struct StemEntry {
 inline size_t qHash(const StemEntry &e, size_t seed = 0) {
     // Optional members hash by value when present; equality still compares them all.
     return qHashMulti(seed, e.key, e.source, e.duration.value_or(-1.0), e.samplerate.value_or(-1),
-                      e.model.value_or(QString()), e.finished.value_or(-1.0), qHashRange(e.stems.begin(), e.stems.end()));
+                      e.model.value_or(QString()), e.finished.value_or(-1.0),
+                      qHashRange(e.stems.begin(), e.stems.end()));
 }

@@ -17,6 +17,4 @@ struct StemFile {
     bool operator==(const StemFile &) const = default;
 };
 
-inline size_t qHash(const StemFile &f, size_t seed = 0) {
-    return qHashMulti(seed, f.name, f.file, f.size, f.mtime);
-}
+inline size_t qHash(const StemFile &f, size_t seed = 0) { return qHashMulti(seed, f.name, f.file, f.size, f.mtime); }

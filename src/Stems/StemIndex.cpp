@@ -92,7 +92,8 @@ const StemEntry *StemIndex::find(const QString &path, qint64 durationMs) {
         if (const qsizetype i = find(slash + 1); i >= 0) {
             const StemEntry &e = entries_[i];
             // NaN fails the comparison, so an unreadable duration never matches a known length.
-            const bool lengthOk = !e.duration || durationMs < 1 || std::abs(*e.duration * 1000.0 - double(durationMs)) < 3000.0;
+            const bool lengthOk =
+                !e.duration || durationMs < 1 || std::abs(*e.duration * 1000.0 - double(durationMs)) < 3000.0;
             if (lengthOk) {
                 learn(n.left(slash + 1));
                 return &e;

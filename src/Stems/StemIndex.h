@@ -36,8 +36,8 @@ private:
     qsizetype lookup(QStringView tail, quint64 hash) const;
 
     const QList<StemEntry> entries_;
-    QStringList normals_;                        // normal form of each entry's source
-    QMultiHash<quint64, qsizetype> byHash_;      // tailHash of a normal form -> first entry with it
-    mutable std::mutex mutex_;           // guards learned_ (bySource_ is fixed after construction)
+    QStringList normals_;                   // normal form of each entry's source
+    QMultiHash<quint64, qsizetype> byHash_; // tailHash of a normal form -> first entry with it
+    mutable std::mutex mutex_;              // guards learned_ (bySource_ is fixed after construction)
     QStringList learned_;
 };

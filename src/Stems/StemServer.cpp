@@ -5,10 +5,10 @@
 #include "Core/Http.h"
 #include "Core/HttpError.h"
 #include "Core/HttpRequest.h"
-#include "Core/PlainError.h"
-#include "Core/Url.h"
-#include "Core/Settings.h"
 #include "Core/LenientObject.h"
+#include "Core/PlainError.h"
+#include "Core/Settings.h"
+#include "Core/Url.h"
 #include "Stems/StemIndexFile.h"
 
 #include <QCoreApplication>
@@ -28,10 +28,14 @@ const QString badAddress() { return QStringLiteral("Bad velquist address"); }
 
 std::optional<int> bitRate(StemQuality q) {
     switch (q) {
-    case StemQuality::Lossless: return std::nullopt;
-    case StemQuality::High: return 256;
-    case StemQuality::Standard: return 160;
-    case StemQuality::Saver: return 96;
+    case StemQuality::Lossless:
+        return std::nullopt;
+    case StemQuality::High:
+        return 256;
+    case StemQuality::Standard:
+        return 160;
+    case StemQuality::Saver:
+        return 96;
     }
     return std::nullopt;
 }
@@ -44,9 +48,7 @@ std::optional<QUrl> parse(const QString &text) {
     return u;
 }
 
-QStringList rootsOf(const QString &setting) {
-    return setting.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList rootsOf(const QString &setting) { return setting.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
 std::optional<QJsonObject> jsonObject(const QByteArray &body, QString *why) {
     QJsonParseError error;
@@ -69,7 +71,8 @@ struct Built {
 } // namespace
 
 StemServer::StemServer(Http *http, Settings *settings, const QString &dir, QObject *parent)
-    : QObject(parent), http_(http), settings_(settings), indexFile_(QDir(dir).filePath(QStringLiteral("stem_index.json"))),
+    : QObject(parent), http_(http), settings_(settings),
+      indexFile_(QDir(dir).filePath(QStringLiteral("stem_index.json"))),
       etagFile_(QDir(dir).filePath(QStringLiteral("stem_index.etag"))), index_(std::make_shared<StemIndex>()) {
     if (settings_->stemServerOff())
         status_ = StemServerStatus::off();
@@ -112,9 +115,7 @@ QSet<QString> StemServer::failed() const {
     return failed_;
 }
 
-void StemServer::addIndexListener(std::function<void()> listener) {
-    indexListeners_.push_back(std::move(listener));
-}
+void StemServer::addIndexListener(std::function<void()> listener) { indexListeners_.push_back(std::move(listener)); }
 
 void StemServer::install(std::shared_ptr<StemIndex> index) {
     {
@@ -296,7 +297,8 @@ void StemServer::prepare(const StemEntry &entry, StemQuality quality) {
         return;
     }
     // Handed to the GUI thread, where the request layer lives; the caller does not wait.
-    QMetaObject::invokeMethod(this, [this, u] { sendPrepare(u); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, u] { sendPrepare(u); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> StemServer::sendPrepare(QUrl u) {
@@ -478,7 +480,8 @@ QCoro::Task<> StemServer::pollBody() {
     lastDone_ = done;
     const QStringList pending = q.list<QString>(u"pending");
     const QStringList failed = q.list<QString>(u"failed");
-    setQueue(q.str(u"current"), QSet<QString>(pending.begin(), pending.end()), QSet<QString>(failed.begin(), failed.end()));
+    setQueue(q.str(u"current"), QSet<QString>(pending.begin(), pending.end()),
+             QSet<QString>(failed.begin(), failed.end()));
     // Songs finished since the last poll show up at once; the first poll only records the count.
     if (before && *before != done)
         co_await refresh(false);
@@ -536,10 +539,13 @@ bool StemServer::whenActive(void (StemServer::*tick)()) {
         return true;
     AppActivity::whenActive([self = QPointer<StemServer>(this), tick] {
         // Hand-off to the server's thread, which alone may look at the pointer.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, tick] {
-            if (self)
-                (self.data()->*tick)();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, tick] {
+                if (self)
+                    (self.data()->*tick)();
+            },
+            Qt::QueuedConnection);
     });
     return false;
 }

@@ -3,9 +3,9 @@
 // stem file addresses, prepare and peaks requests, the server's work queue and Stem Now.
 // GUI thread, except find, effectiveQuality, fileUrl, prepare, liveLine, state, status and index,
 // which any thread may call: what they read is published as swapped snapshots under a mutex.
+#include "Core/AsyncLock.h"
 #include "Core/SettingEnums.h"
 #include "Plex/Track.h"
-#include "Core/AsyncLock.h"
 #include "Stems/StemEntry.h"
 #include "Stems/StemIndex.h"
 #include "Stems/StemServerStatus.h"

@@ -12,7 +12,9 @@ struct StemServerStatus {
     qint64 cachedTracks = 0; // offline: entries of the index still held
 
     static StemServerStatus online(qint64 tracks, bool transcode) { return {Kind::online, tracks, transcode, {}, 0}; }
-    static StemServerStatus offline(const QString &reason, qint64 cachedTracks) { return {Kind::offline, 0, false, reason, cachedTracks}; }
+    static StemServerStatus offline(const QString &reason, qint64 cachedTracks) {
+        return {Kind::offline, 0, false, reason, cachedTracks};
+    }
     static StemServerStatus unknown() { return {}; }
     static StemServerStatus off() { return {Kind::off, 0, false, {}, 0}; }
 

@@ -6,13 +6,13 @@
 #include "Core/Uptime.h"
 #include "Plex/ServerList.h"
 
-#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -40,7 +40,8 @@ public:
         }
         pending_ = int(replies_.size());
         if (pending_ == 0)
-            QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { finish(false); }, Qt::QueuedConnection);
     }
 
 signals:
@@ -111,9 +112,9 @@ HomeReach::~HomeReach() = default;
 QStringList HomeReach::probeUrls() const {
     QStringList urls;
     for (const MediaServer &server : ServerList::servers(*settings_))
-        urls << trimSlashes(server.url) +
-                    (server.kind == MediaServer::Kind::plex ? QStringLiteral("/identity")
-                                                            : QStringLiteral("/System/Info/Public"));
+        urls << trimSlashes(server.url) + (server.kind == MediaServer::Kind::plex
+                                               ? QStringLiteral("/identity")
+                                               : QStringLiteral("/System/Info/Public"));
     if (!settings_->stemServerOff())
         urls << trimSlashes(settings_->stemUrl()) + QStringLiteral("/api/info");
     return urls;

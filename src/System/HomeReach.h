@@ -1,12 +1,12 @@
 #pragma once
 // Whether any of the listener's servers answers from where the machine is now: the car display browses
 // the servers at home and prefers downloads away. GUI thread; `last()` from any thread.
-#include "Core/UnfairLock.h"
 #include "Core/AsyncLock.h"
+#include "Core/UnfairLock.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 #include <functional>
 #include <vector>
 

@@ -57,8 +57,8 @@ int toInt(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
 std::optional<QByteArray> strictBase64(const QString &text) {
     if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace() || c.unicode() > 127; }))
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding
-                                                                       | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
+                                                  QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return std::move(*decoded);
@@ -100,8 +100,8 @@ QuavoraExport::Prefs prefsFrom(const LenientObject &o) {
 
 } // namespace
 
-QuavoraExport QuavoraExport::capture(const StemPlaylists &lists, const PlaybackManager &player, const Settings &settings,
-                                     const QDateTime &now) {
+QuavoraExport QuavoraExport::capture(const StemPlaylists &lists, const PlaybackManager &player,
+                                     const Settings &settings, const QDateTime &now) {
     QMap<QString, QString> art;
     const QString artDir = lists.artDirectory();
     for (const StemPlaylist &p : lists.lists()) {
@@ -218,8 +218,7 @@ QuavoraExport QuavoraExport::decode(const QByteArray &bytes) {
         for (auto it = m.begin(); it != m.end(); ++it) {
             auto mix = mixjson::fromJson(it.value());
             if (!mix)
-                unreadable(QStringLiteral("the saved mix of ") + member(it.key())
-                           + QStringLiteral(" is damaged"));
+                unreadable(QStringLiteral("the saved mix of ") + member(it.key()) + QStringLiteral(" is damaged"));
             out.insert(it.key(), std::move(*mix));
         }
         e.songMixes = std::move(out);
@@ -248,7 +247,8 @@ QuavoraExport QuavoraExport::decode(const QByteArray &bytes) {
     return e;
 }
 
-QuavoraExport::Restored QuavoraExport::restore(StemPlaylists &lists, PlaybackManager &player, Settings &settings) const {
+QuavoraExport::Restored QuavoraExport::restore(StemPlaylists &lists, PlaybackManager &player,
+                                               Settings &settings) const {
     // Covers before the playlists that name them.
     if (playlistArt && !playlistArt->isEmpty()) {
         const QString dir = lists.artDirectory();

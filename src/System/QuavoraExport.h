@@ -52,7 +52,7 @@ struct QuavoraExport {
     QDateTime exported;
     QList<StemPlaylist> playlists;
     Prefs prefs;
-    std::optional<QHash<QString, Mix>> songMixes; // rating key -> mix
+    std::optional<QHash<QString, Mix>> songMixes;      // rating key -> mix
     std::optional<QMap<QString, QString>> playlistArt; // cover file name -> its bytes in Base64
 
     // The current state; the covers are read from the store's art directory. Never fails.

@@ -24,18 +24,26 @@ QVariant AlbumGridModel::data(const QModelIndex &index, int role) const {
         return {};
     const Album &a = albums_.at(index.row());
     switch (role) {
-    case TitleRole: return a.title;
-    case SubtitleRole: return subtitleOf(a);
-    case ThumbRole: return a.thumb.value_or(QString());
-    case RatingKeyRole: return a.ratingKey;
+    case TitleRole:
+        return a.title;
+    case SubtitleRole:
+        return subtitleOf(a);
+    case ThumbRole:
+        return a.thumb.value_or(QString());
+    case RatingKeyRole:
+        return a.ratingKey;
     case StemFlagRole:
         return facts_ ? StemFlag::text(facts_->coverageReady(), facts_->albumCoverage(a.ratingKey)) : QString();
-    default: return {};
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> AlbumGridModel::roleNames() const {
-    return {{TitleRole, "title"}, {SubtitleRole, "subtitle"}, {ThumbRole, "thumb"}, {RatingKeyRole, "ratingKey"},
+    return {{TitleRole, "title"},
+            {SubtitleRole, "subtitle"},
+            {ThumbRole, "thumb"},
+            {RatingKeyRole, "ratingKey"},
             {StemFlagRole, "stemFlag"}};
 }
 

@@ -29,11 +29,11 @@ public:
         Settings *settings = nullptr;
         PlayerPort *player = nullptr;
         ArtImages *images = nullptr;
-        LibraryFacts *facts = nullptr;         // nothing known when null
+        LibraryFacts *facts = nullptr; // nothing known when null
         ArtUrl artUrl;
-        Delays *delays = nullptr;              // the real timers when null
-        std::function<bool()> hasSources;      // whether a media server is configured
-        AudioSession *audio = nullptr;         // the outputs menu has nothing when null
+        Delays *delays = nullptr;                             // the real timers when null
+        std::function<bool()> hasSources;                     // whether a media server is configured
+        AudioSession *audio = nullptr;                        // the outputs menu has nothing when null
         std::function<bool(const AudioPort &)> builtInOutput; // the machine's own speakers
     };
 

@@ -2,9 +2,9 @@
 #include "UI/ArtImages.h"
 
 #include <QColor>
-#include <QCoro/QCoroFuture>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <algorithm>
 #include <cmath>
 #include <numbers>

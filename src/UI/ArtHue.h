@@ -1,16 +1,16 @@
 #pragma once
 // The colour found in a song's artwork, and how it is found. vibrant(): any thread; artHue(): GUI thread
 // (it samples on a pool thread).
-#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QUrl>
+#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 
 class ArtImages;
 
 struct ArtHue {
-    double h = 0;   // 0 up to but excluding 1
+    double h = 0; // 0 up to but excluding 1
     double s = 0;
     double v = 0;
     bool operator==(const ArtHue &) const = default;

@@ -1,8 +1,8 @@
 #pragma once
 // What the shell asks of the artwork loader: its memory cache, and a load. GUI thread.
-#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QUrl>
+#include <QCoro/QCoroTask>
 
 class ArtImages {
 public:

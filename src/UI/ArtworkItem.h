@@ -4,11 +4,11 @@
 // starts a new generation; a late image of an older one is dropped. The round or rounded clip is
 // painted into the texture once per image, size and shape. Never logs the address (it carries the
 // server's token). GUI thread (the scene graph node on the render thread).
-#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
 
 class ArtImages;
 
@@ -75,10 +75,10 @@ private:
     qreal corner_ = 0;
     bool circle_ = false;
     int pixels_ = 0;
-    QUrl url_;          // the address in use; empty without a thumb
+    QUrl url_; // the address in use; empty without a thumb
     quint64 gen_ = 0;
-    QImage source_;     // the loaded image
-    QImage shaped_;     // what the texture holds
+    QImage source_; // the loaded image
+    QImage shaped_; // what the texture holds
     struct ShapeKey {
         qint64 image = 0;
         int side = 0;

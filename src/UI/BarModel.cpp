@@ -8,9 +8,11 @@ struct Look {
     const char *icon;
 };
 constexpr Look kTabs[] = {
-    {"Library", "square.stack.fill"}, {"Songs", "music.note"},        {"Albums", "square.stack"},
-    {"Artists", "music.mic"},         {"Genres", "guitars.fill"},     {"Playlists", "music.note.list"},
-    {"Search", "magnifyingglass"},    {"Downloads", "arrow.down.circle.fill"}, {"Settings", "gearshape.fill"},
+    {"Library", "square.stack.fill"}, {"Songs", "music.note"},
+    {"Albums", "square.stack"},       {"Artists", "music.mic"},
+    {"Genres", "guitars.fill"},       {"Playlists", "music.note.list"},
+    {"Search", "magnifyingglass"},    {"Downloads", "arrow.down.circle.fill"},
+    {"Settings", "gearshape.fill"},
 };
 constexpr Look kDeck{"Now Playing", "waveform"};
 } // namespace
@@ -51,7 +53,9 @@ QString BarModel::title(const BarSlot &slot) {
     return QString::fromLatin1(slot.deck ? kDeck.title : kTabs[slot.tab].title);
 }
 
-QString BarModel::icon(const BarSlot &slot) { return QString::fromLatin1(slot.deck ? kDeck.icon : kTabs[slot.tab].icon); }
+QString BarModel::icon(const BarSlot &slot) {
+    return QString::fromLatin1(slot.deck ? kDeck.icon : kTabs[slot.tab].icon);
+}
 
 QString BarModel::tabTitle(int tab) { return tab >= 0 && tab < 9 ? QString::fromLatin1(kTabs[tab].title) : QString(); }
 QString BarModel::tabIcon(int tab) { return tab >= 0 && tab < 9 ? QString::fromLatin1(kTabs[tab].icon) : QString(); }
@@ -63,12 +67,18 @@ QVariant BarModel::data(const QModelIndex &index, int role) const {
         return {};
     const BarSlot &s = slots_[index.row()];
     switch (role) {
-    case TitleRole: return title(s);
-    case IconRole: return icon(s);
-    case DeckRole: return s.deck;
-    case TabRole: return s.deck ? -1 : int(s.tab);
-    case SelectedRole: return index.row() == current_;
-    default: return {};
+    case TitleRole:
+        return title(s);
+    case IconRole:
+        return icon(s);
+    case DeckRole:
+        return s.deck;
+    case TabRole:
+        return s.deck ? -1 : int(s.tab);
+    case SelectedRole:
+        return index.row() == current_;
+    default:
+        return {};
     }
 }
 

@@ -4,6 +4,6 @@
 
 struct BarSlot {
     bool deck = false;
-    Tab::Value tab = Tab::Library;  // when not the deck
+    Tab::Value tab = Tab::Library; // when not the deck
     bool operator==(const BarSlot &) const = default;
 };

@@ -39,6 +39,4 @@ void EnvAttached::resolve() {
 Ui *EnvAttached::ui() const { return root_ ? root_->ui() : nullptr; }
 Overlays *EnvAttached::overlays() const { return root_ ? root_->overlays() : nullptr; }
 ThemeState *EnvAttached::theme() const { return root_ ? root_->theme() : nullptr; }
-Palette EnvAttached::palette() const {
-    return root_ ? root_->palette() : Palette::of(ThemeMode::Black, Accent::Music);
-}
+Palette EnvAttached::palette() const { return root_ ? root_->palette() : Palette::of(ThemeMode::Black, Accent::Music); }

@@ -36,7 +36,6 @@ private Q_SLOTS:
     void resolve();
 
 private:
-
     QPointer<QQuickItem> item_;
     QPointer<QQuickWindow> window_;
     QPointer<RootModel> root_;

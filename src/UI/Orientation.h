@@ -11,7 +11,7 @@ class Orientation : public QObject {
 public:
     // Interface-orientation mask values.
     static constexpr int portrait = 2;
-    static constexpr int landscape = 24;          // both landscape orientations
+    static constexpr int landscape = 24; // both landscape orientations
     static constexpr int allButUpsideDown = 26;
     static constexpr int retryMs = 500;
 

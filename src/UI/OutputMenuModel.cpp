@@ -24,9 +24,12 @@ QVariant OutputMenuModel::data(const QModelIndex &index, int role) const {
         return {};
     const AudioPort &p = outputs_.at(index.row());
     switch (role) {
-    case NameRole: return p.portName;
-    case CheckedRole: return !current_.isEmpty() && p.id == current_;
-    default: return {};
+    case NameRole:
+        return p.portName;
+    case CheckedRole:
+        return !current_.isEmpty() && p.id == current_;
+    default:
+        return {};
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 struct OverlayActions {
     Q_GADGET
@@ -13,7 +13,7 @@ struct OverlayActions {
     Q_PROPERTY(bool active READ active)
     Q_PROPERTY(QString title MEMBER title)
 public:
-    QUuid id;       // null: no sheet
+    QUuid id; // null: no sheet
     QString title;
     QList<SheetAction> items;
     bool active() const { return !id.isNull(); }

@@ -4,8 +4,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 struct OverlayAddToPlaylist {
@@ -15,10 +15,10 @@ struct OverlayAddToPlaylist {
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(int count READ count)
 public:
-    QUuid id;                       // null: no sheet
+    QUuid id; // null: no sheet
     QList<Track> tracks;
-    QString title;                  // the album, artist or playlist the songs come from; empty for one song
-    std::optional<QString> skip;    // a server playlist not to offer (the one the songs come from)
+    QString title;               // the album, artist or playlist the songs come from; empty for one song
+    std::optional<QString> skip; // a server playlist not to offer (the one the songs come from)
     bool active() const { return !id.isNull(); }
     int count() const { return int(tracks.size()); }
 };

@@ -1,9 +1,9 @@
 #pragma once
 // A confirmation alert request. GUI thread.
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 
@@ -17,7 +17,7 @@ struct OverlayConfirm {
     Q_PROPERTY(QString button MEMBER button)
     Q_PROPERTY(bool destructive MEMBER destructive)
 public:
-    QUuid id;       // null: no alert
+    QUuid id; // null: no alert
     QString title;
     std::optional<QString> message;
     QString button;

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 struct OverlayCrop {
@@ -13,7 +13,7 @@ struct OverlayCrop {
     Q_PROPERTY(bool active READ active)
     Q_PROPERTY(QImage image MEMBER image)
 public:
-    QUuid id;       // null: no cropper
+    QUuid id; // null: no cropper
     QImage image;
     std::function<void(const QByteArray &)> run;
     bool active() const { return !id.isNull(); }

@@ -1,9 +1,9 @@
 #pragma once
 // A toast: text and symbol, with a fresh id each time, so two equal toasts are two changes. GUI thread.
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 struct OverlayHud {
     Q_GADGET
@@ -12,7 +12,7 @@ struct OverlayHud {
     Q_PROPERTY(QString text MEMBER text)
     Q_PROPERTY(QString icon MEMBER icon)
 public:
-    QUuid id;       // null: no toast
+    QUuid id; // null: no toast
     QString text;
     QString icon;
     bool active() const { return !id.isNull(); }

@@ -1,9 +1,9 @@
 #pragma once
 // An alert with a text field. GUI thread.
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 
@@ -18,7 +18,7 @@ struct OverlayPrompt {
     Q_PROPERTY(QString button MEMBER button)
     Q_PROPERTY(QString placeholder MEMBER placeholder)
 public:
-    QUuid id;       // null: no prompt
+    QUuid id; // null: no prompt
     QString title;
     std::optional<QString> message;
     QString initial;

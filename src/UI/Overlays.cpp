@@ -1,12 +1,12 @@
 #include "UI/Overlays.h"
 #include "Core/Delays.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 
 namespace {
 const QString kPhotoFailed = QStringLiteral("Couldn't load that photo");

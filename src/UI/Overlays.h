@@ -34,7 +34,7 @@ class Overlays : public QObject {
 public:
     static constexpr int shortHoldMs = 1400;
     static constexpr int longHoldMs = 2800;
-    static constexpr int shortTextMax = 40;     // user-perceived characters
+    static constexpr int shortTextMax = 40; // user-perceived characters
     static constexpr int replaceDelayMs = 450;
 
     explicit Overlays(Delays &delays, QObject *parent = nullptr);
@@ -42,10 +42,10 @@ public:
     // Requests.
     void hud(const QString &text, const QString &icon);
     void actions(const QString &title, QList<SheetAction> items);
-    void confirm(const QString &title, const std::optional<QString> &message, const QString &button,
-                     bool destructive, std::function<void()> run);
+    void confirm(const QString &title, const std::optional<QString> &message, const QString &button, bool destructive,
+                 std::function<void()> run);
     void prompt(const QString &title, const std::optional<QString> &message, const QString &initial,
-                    const QString &button, const QString &placeholder, std::function<void(const QString &)> run);
+                const QString &button, const QString &placeholder, std::function<void(const QString &)> run);
     void addToPlaylist(QList<Track> tracks, const QString &title, const std::optional<QString> &skip);
     void pickPhoto(std::function<void(const QByteArray &)> run);
     // From QML: a toast.

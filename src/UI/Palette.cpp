@@ -23,16 +23,22 @@ Palette Palette::of(ThemeMode mode, Accent accent) {
     Palette p;
     switch (mode) {
     case ThemeMode::Black:
-        p = {true, hex(0x000000), hex(0x000000), hex(0x1C1C1E), hex(0x1C1C1E), hex(0x3A3A3C), QColor(Qt::white),
-             hex(0x8D8D93), hex(0x48484A), hex(0x2C2C2E), hex(0x1C1C1E), {}, hex(0xFF453A)};
+        p = {true,          hex(0x000000), hex(0x000000),     hex(0x1C1C1E),
+             hex(0x1C1C1E), hex(0x3A3A3C), QColor(Qt::white), hex(0x8D8D93),
+             hex(0x48484A), hex(0x2C2C2E), hex(0x1C1C1E),     {},
+             hex(0xFF453A)};
         break;
     case ThemeMode::Dark:
-        p = {true, hex(0x1C1C1E), hex(0x1C1C1E), hex(0x2C2C2E), hex(0x2C2C2E), hex(0x48484A), QColor(Qt::white),
-             hex(0x98989D), hex(0x5A5A5E), hex(0x3D3D40), hex(0x3A3A3C), {}, hex(0xFF453A)};
+        p = {true,          hex(0x1C1C1E), hex(0x1C1C1E),     hex(0x2C2C2E),
+             hex(0x2C2C2E), hex(0x48484A), QColor(Qt::white), hex(0x98989D),
+             hex(0x5A5A5E), hex(0x3D3D40), hex(0x3A3A3C),     {},
+             hex(0xFF453A)};
         break;
     case ThemeMode::White:
-        p = {false, hex(0xFFFFFF), hex(0xF2F2F7), hex(0xFFFFFF), hex(0xEFEFF0), hex(0xE3E3E8), QColor(Qt::black),
-             hex(0x8A8A8E), hex(0xC4C4C7), hex(0xD8D8DC), hex(0xE5E5EA), {}, hex(0xFF3B30)};
+        p = {false,         hex(0xFFFFFF), hex(0xF2F2F7),     hex(0xFFFFFF),
+             hex(0xEFEFF0), hex(0xE3E3E8), QColor(Qt::black), hex(0x8A8A8E),
+             hex(0xC4C4C7), hex(0xD8D8DC), hex(0xE5E5EA),     {},
+             hex(0xFF3B30)};
         break;
     }
     p.accent = accentOf(mode, accent);

@@ -12,8 +12,8 @@ struct PaneCut {
     Q_PROPERTY(double second MEMBER second)
 public:
     bool vertical = true;
-    double first = 0;   // from the leading or top edge
-    double gap = 0;     // the strip between the panes
-    double second = 0;  // from the strip to the trailing or bottom edge
+    double first = 0;  // from the leading or top edge
+    double gap = 0;    // the strip between the panes
+    double second = 0; // from the strip to the trailing or bottom edge
     bool operator==(const PaneCut &) const = default;
 };

@@ -59,10 +59,14 @@ Route Route::stemPlaylistPage(const QString &id) {
 Route Route::fromTexts(Kind kind, const QStringList &texts) {
     const QString key = texts.value(0), title = texts.value(1);
     switch (kind) {
-    case ArtistPage: return artistPage(Artist{key, title, title, {}});
-    case AlbumPage: return albumPage(Album{key, title, {}, {}, {}, {}, {}, {}, {}});
-    case PlaylistPage: return playlistPage(Playlist{key, title, {}, 0, 0, false});
-    default: break;
+    case ArtistPage:
+        return artistPage(Artist{key, title, title, {}});
+    case AlbumPage:
+        return albumPage(Album{key, title, {}, {}, {}, {}, {}, {}, {}});
+    case PlaylistPage:
+        return playlistPage(Playlist{key, title, {}, 0, 0, false});
+    default:
+        break;
     }
     Route r = of(kind);
     if (hasValues(kind))
@@ -72,8 +76,14 @@ Route Route::fromTexts(Kind kind, const QStringList &texts) {
 
 bool Route::hasValues(Kind kind) {
     switch (kind) {
-    case EqFilters: case EqFilterPage: case Server: case GenrePage: case ArtistPage: case AlbumPage:
-    case PlaylistPage: case StemPlaylistPage:
+    case EqFilters:
+    case EqFilterPage:
+    case Server:
+    case GenrePage:
+    case ArtistPage:
+    case AlbumPage:
+    case PlaylistPage:
+    case StemPlaylistPage:
         return true;
     default:
         return false;

@@ -20,9 +20,34 @@ class Route {
     Q_PROPERTY(QString label READ label CONSTANT)
 public:
     enum Kind {
-        Artists, Albums, Songs, RecentlyAdded, Playlists, Genres, Downloads, DownloadQueue, TabBar, WebRadio,
-        Eq, EqFilters, EqFilterPage, Servers, ServerList, Server, StemServer, Quality, Storage, Appearance,
-        NowPlayingOptions, StemEditor, LibraryLayout, About, GenrePage, ArtistPage, AlbumPage, PlaylistPage,
+        Artists,
+        Albums,
+        Songs,
+        RecentlyAdded,
+        Playlists,
+        Genres,
+        Downloads,
+        DownloadQueue,
+        TabBar,
+        WebRadio,
+        Eq,
+        EqFilters,
+        EqFilterPage,
+        Servers,
+        ServerList,
+        Server,
+        StemServer,
+        Quality,
+        Storage,
+        Appearance,
+        NowPlayingOptions,
+        StemEditor,
+        LibraryLayout,
+        About,
+        GenrePage,
+        ArtistPage,
+        AlbumPage,
+        PlaylistPage,
         StemPlaylistPage
     };
     Q_ENUM(Kind)
@@ -33,7 +58,7 @@ public:
     static Route of(Kind kind);
     static Route eqFilters(const QString &profileId);
     static Route eqFilterPage(const QString &profileId, const QString &filterId);
-    static Route server(const QString &id);  // a server id, "new-plex" or "new-jellyfin"
+    static Route server(const QString &id); // a server id, "new-plex" or "new-jellyfin"
     static Route genrePage(const QString &genre);
     static Route artistPage(const Artist &artist);
     static Route albumPage(const Album &album);

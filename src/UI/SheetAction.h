@@ -8,7 +8,7 @@
 struct SheetAction {
     QUuid id = QUuid::createUuid();
     QString title;
-    std::optional<QString> icon;    // symbol name
+    std::optional<QString> icon; // symbol name
     bool destructive = false;
     std::function<void()> run;
 };

@@ -12,11 +12,16 @@ QVariant SheetActionModel::data(const QModelIndex &index, int role) const {
         return {};
     const SheetAction &a = items_[index.row()];
     switch (role) {
-    case TitleRole: return a.title;
-    case IconRole: return a.icon.value_or(QString());
-    case HasIconRole: return a.icon.has_value();
-    case DestructiveRole: return a.destructive;
-    default: return {};
+    case TitleRole:
+        return a.title;
+    case IconRole:
+        return a.icon.value_or(QString());
+    case HasIconRole:
+        return a.icon.has_value();
+    case DestructiveRole:
+        return a.destructive;
+    default:
+        return {};
     }
 }
 

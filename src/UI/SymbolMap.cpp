@@ -7,45 +7,45 @@
 namespace {
 const QHash<QString, char16_t> &table() {
     static const QHash<QString, char16_t> t{
-        {QStringLiteral("square.stack.fill"), 0xe030},      // library_music
-        {QStringLiteral("music.note"), 0xe405},             // music_note
-        {QStringLiteral("square.stack"), 0xe019},           // album
-        {QStringLiteral("music.mic"), 0xe029},              // mic
-        {QStringLiteral("guitars.fill"), 0xe521},           // piano
-        {QStringLiteral("music.note.list"), 0xe03d},        // queue_music
-        {QStringLiteral("magnifyingglass"), 0xe8b6},        // search
-        {QStringLiteral("arrow.down.circle.fill"), 0xf000}, // download_for_offline
-        {QStringLiteral("arrow.down.circle"), 0xf181},      // arrow_circle_down
-        {QStringLiteral("gearshape.fill"), 0xe8b8},         // settings
-        {QStringLiteral("waveform"), 0xe1b8},               // graphic_eq
-        {QStringLiteral("checkmark"), 0xe5ca},              // check
-        {QStringLiteral("checkmark.circle.fill"), 0xe86c},  // check_circle
-        {QStringLiteral("exclamationmark.triangle"), 0xe002}, // warning
-        {QStringLiteral("info.circle"), 0xe88e},            // info
-        {QStringLiteral("ellipsis"), 0xe5d3},               // more_horiz
-        {QStringLiteral("play.fill"), 0xe037},              // play_arrow
-        {QStringLiteral("pause.fill"), 0xe034},             // pause
-        {QStringLiteral("forward.fill"), 0xe044},           // skip_next
-        {QStringLiteral("xmark"), 0xe5cd},                  // close
-        {QStringLiteral("chevron.left"), 0xe5c4},           // arrow_back
-        {QStringLiteral("server.rack"), 0xe875},            // dns
-        {QStringLiteral("slider.vertical.3"), 0xe01d},      // equalizer
-        {QStringLiteral("slider.horizontal.3"), 0xe429},    // tune
-        {QStringLiteral("square.3.layers.3d"), 0xe53b},     // layers
-        {QStringLiteral("text.badge.plus"), 0xe03b},        // playlist_add
-        {QStringLiteral("trash"), 0xe872},                  // delete
-        {QStringLiteral("pencil"), 0xe3c9},                 // edit
-        {QStringLiteral("photo"), 0xe410},                  // photo
+        {QStringLiteral("square.stack.fill"), 0xe030},             // library_music
+        {QStringLiteral("music.note"), 0xe405},                    // music_note
+        {QStringLiteral("square.stack"), 0xe019},                  // album
+        {QStringLiteral("music.mic"), 0xe029},                     // mic
+        {QStringLiteral("guitars.fill"), 0xe521},                  // piano
+        {QStringLiteral("music.note.list"), 0xe03d},               // queue_music
+        {QStringLiteral("magnifyingglass"), 0xe8b6},               // search
+        {QStringLiteral("arrow.down.circle.fill"), 0xf000},        // download_for_offline
+        {QStringLiteral("arrow.down.circle"), 0xf181},             // arrow_circle_down
+        {QStringLiteral("gearshape.fill"), 0xe8b8},                // settings
+        {QStringLiteral("waveform"), 0xe1b8},                      // graphic_eq
+        {QStringLiteral("checkmark"), 0xe5ca},                     // check
+        {QStringLiteral("checkmark.circle.fill"), 0xe86c},         // check_circle
+        {QStringLiteral("exclamationmark.triangle"), 0xe002},      // warning
+        {QStringLiteral("info.circle"), 0xe88e},                   // info
+        {QStringLiteral("ellipsis"), 0xe5d3},                      // more_horiz
+        {QStringLiteral("play.fill"), 0xe037},                     // play_arrow
+        {QStringLiteral("pause.fill"), 0xe034},                    // pause
+        {QStringLiteral("forward.fill"), 0xe044},                  // skip_next
+        {QStringLiteral("xmark"), 0xe5cd},                         // close
+        {QStringLiteral("chevron.left"), 0xe5c4},                  // arrow_back
+        {QStringLiteral("server.rack"), 0xe875},                   // dns
+        {QStringLiteral("slider.vertical.3"), 0xe01d},             // equalizer
+        {QStringLiteral("slider.horizontal.3"), 0xe429},           // tune
+        {QStringLiteral("square.3.layers.3d"), 0xe53b},            // layers
+        {QStringLiteral("text.badge.plus"), 0xe03b},               // playlist_add
+        {QStringLiteral("trash"), 0xe872},                         // delete
+        {QStringLiteral("pencil"), 0xe3c9},                        // edit
+        {QStringLiteral("photo"), 0xe410},                         // photo
         {QStringLiteral("dot.radiowaves.left.and.right"), 0xe03e}, // radio
-        {QStringLiteral("internaldrive"), 0xe1db},          // storage
-        {QStringLiteral("paintpalette"), 0xe40a},           // palette
-        {QStringLiteral("square.and.arrow.down"), 0xf090},  // download
-        {QStringLiteral("music.quarternote.3"), 0xe3a1},    // audiotrack
-        {QStringLiteral("quote.bubble"), 0xe176},           // waves
-        {QStringLiteral("questionmark.circle"), 0xe8fd},    // help_outline
-        {QStringLiteral("person.fill"), 0xe7fd},            // person
-        {QStringLiteral("shuffle"), 0xe043},                // shuffle
-        {QStringLiteral("hifispeaker.fill"), 0xe32d},       // speaker
+        {QStringLiteral("internaldrive"), 0xe1db},                 // storage
+        {QStringLiteral("paintpalette"), 0xe40a},                  // palette
+        {QStringLiteral("square.and.arrow.down"), 0xf090},         // download
+        {QStringLiteral("music.quarternote.3"), 0xe3a1},           // audiotrack
+        {QStringLiteral("quote.bubble"), 0xe176},                  // waves
+        {QStringLiteral("questionmark.circle"), 0xe8fd},           // help_outline
+        {QStringLiteral("person.fill"), 0xe7fd},                   // person
+        {QStringLiteral("shuffle"), 0xe043},                       // shuffle
+        {QStringLiteral("hifispeaker.fill"), 0xe32d},              // speaker
     };
     return t;
 }
@@ -68,7 +68,7 @@ QString SymbolMap::glyph(const QString &name) {
 }
 
 QString SymbolMap::fontFile() {
-    return QUrl::fromLocalFile(QStringLiteral(
-                                   "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"))
+    return QUrl::fromLocalFile(
+               QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"))
         .toString();
 }

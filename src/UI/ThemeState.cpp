@@ -17,7 +17,8 @@ ThemeState::ThemeState(Settings *settings, PlayerPort *player, ArtUrl artUrl, Ar
 bool ThemeState::settingsTint() const { return settings_->albumTheme(); }
 
 QString ThemeState::identity() const {
-    return player_->currentThumb() % QLatin1Char('|') % (settingsTint() ? QLatin1String("true") : QLatin1String("false"));
+    return player_->currentThumb() % QLatin1Char('|') %
+           (settingsTint() ? QLatin1String("true") : QLatin1String("false"));
 }
 
 void ThemeState::follow() {

@@ -37,8 +37,8 @@ signals:
 
 private:
     bool settingsTint() const;
-    void follow();     // the identity may have changed
-    void recompute();  // the palette from the settings and `art_`
+    void follow();    // the identity may have changed
+    void recompute(); // the palette from the settings and `art_`
     QCoro::Task<> sample(QString thumb, quint64 gen);
 
     Settings *settings_;

@@ -31,31 +31,39 @@ QVariant TrackListModel::data(const QModelIndex &index, int role) const {
     const int row = index.row();
     const Track &t = tracks_.at(row);
     switch (role) {
-    case TitleRole: return t.title;
+    case TitleRole:
+        return t.title;
     case SubtitleRole:
         if (!subtitles_.isEmpty() && subtitles_.at(row))
             return *subtitles_.at(row);
         return showArt_ ? t.artist : QString();
-    case ThumbRole: return t.thumb.value_or(QString());
-    case NumberRole: return numbers_.isEmpty() ? 0 : numbers_.at(row).value_or(0);
-    case RatingKeyRole: return t.ratingKey;
-    case CurrentRole: return !current_.isEmpty() && t.ratingKey == current_;
-    case PlayingRole: return !current_.isEmpty() && t.ratingKey == current_ && player_ && player_->playWhenReady();
-    case StemTagRole: return facts_ ? TrackRowState::stemTagOf(t, *facts_) : QString();
+    case ThumbRole:
+        return t.thumb.value_or(QString());
+    case NumberRole:
+        return numbers_.isEmpty() ? 0 : numbers_.at(row).value_or(0);
+    case RatingKeyRole:
+        return t.ratingKey;
+    case CurrentRole:
+        return !current_.isEmpty() && t.ratingKey == current_;
+    case PlayingRole:
+        return !current_.isEmpty() && t.ratingKey == current_ && player_ && player_->playWhenReady();
+    case StemTagRole:
+        return facts_ ? TrackRowState::stemTagOf(t, *facts_) : QString();
     case ProgressRole: {
         const auto p = facts_ ? facts_->progress(t.ratingKey) : std::nullopt;
         return p ? double(*p) : -1.0;
     }
     case DownloadedRole:
         return facts_ && !facts_->progress(t.ratingKey) && facts_->downloaded(t.ratingKey);
-    default: return {};
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> TrackListModel::roleNames() const {
-    return {{TitleRole, "title"},           {SubtitleRole, "subtitle"}, {ThumbRole, "thumb"},
-            {NumberRole, "number"},         {CurrentRole, "current"},   {PlayingRole, "playing"},
-            {StemTagRole, "stemTag"},       {ProgressRole, "progress"}, {DownloadedRole, "downloaded"},
+    return {{TitleRole, "title"},        {SubtitleRole, "subtitle"}, {ThumbRole, "thumb"},
+            {NumberRole, "number"},      {CurrentRole, "current"},   {PlayingRole, "playing"},
+            {StemTagRole, "stemTag"},    {ProgressRole, "progress"}, {DownloadedRole, "downloaded"},
             {RatingKeyRole, "ratingKey"}};
 }
 

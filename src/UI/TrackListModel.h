@@ -25,9 +25,9 @@ class TrackListModel : public QAbstractListModel {
 public:
     enum Role {
         TitleRole = Qt::UserRole + 1,
-        SubtitleRole,   // the given subtitle, else the artist when art shows, else empty
+        SubtitleRole, // the given subtitle, else the artist when art shows, else empty
         ThumbRole,
-        NumberRole,     // 0 when the row has none
+        NumberRole, // 0 when the row has none
         CurrentRole,
         PlayingRole,    // current and play is wanted
         StemTagRole,    // empty: no tag

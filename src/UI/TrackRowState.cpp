@@ -10,9 +10,12 @@ QString TrackRowState::stemTagOf(const Track &track, const LibraryFacts &facts) 
     if (!state)
         return QStringLiteral("NO STEMS");
     switch (*state) {
-    case StemState::stemming: return QStringLiteral("STEMMING");
-    case StemState::queued: return QStringLiteral("QUEUED");
-    case StemState::failed: return QStringLiteral("FAILED");
+    case StemState::stemming:
+        return QStringLiteral("STEMMING");
+    case StemState::queued:
+        return QStringLiteral("QUEUED");
+    case StemState::failed:
+        return QStringLiteral("FAILED");
     }
     return QStringLiteral("NO STEMS");
 }

@@ -11,11 +11,11 @@ class LibraryFacts;
 class PlayerPort;
 
 struct TrackRowState {
-    bool current = false;            // the player's current item has this rating key
-    bool playing = false;            // current and play is wanted: the bars move
-    QString stemTag;                 // empty: no tag
-    std::optional<float> progress;   // a ring while a download runs
-    bool downloaded = false;         // the mark: a done record and no download running
+    bool current = false;          // the player's current item has this rating key
+    bool playing = false;          // current and play is wanted: the bars move
+    QString stemTag;               // empty: no tag
+    std::optional<float> progress; // a ring while a download runs
+    bool downloaded = false;       // the mark: a done record and no download running
 
     static TrackRowState derive(const Track &track, const LibraryFacts &facts, const PlayerPort &player);
     // The tag of a song: empty when the index is empty or holds the song, else its work state.

@@ -18,7 +18,7 @@ public:
     static constexpr int largeTitle() { return 34; }
     static constexpr int title2() { return 22; }
     static constexpr int title3() { return 20; }
-    static constexpr int body() { return 17; }        // body and headline
+    static constexpr int body() { return 17; } // body and headline
     static constexpr int subheadline() { return 15; }
     static constexpr int caption() { return 12; }
 };

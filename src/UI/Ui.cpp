@@ -1,7 +1,7 @@
 #include "UI/Ui.h"
+#include "Core/Delays.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "Core/Delays.h"
 #include "UI/Orientation.h"
 #include "UI/Overlays.h"
 #include "UI/PlayerPort.h"
@@ -12,8 +12,8 @@ const QString kOrient = QStringLiteral("orient");
 QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
 } // namespace
 
-Ui::Ui(Overlays *overlays, Settings *settings, PlayerPort *player, Orientation *orientation, Delays &delays,
-       Log *log, QObject *parent)
+Ui::Ui(Overlays *overlays, Settings *settings, PlayerPort *player, Orientation *orientation, Delays &delays, Log *log,
+       QObject *parent)
     : QObject(parent), overlays_(overlays), settings_(settings), player_(player), orientation_(orientation),
       delays_(delays), log_(log ? log : &Log::shared()) {
     overlays->setParent(this);
@@ -228,9 +228,9 @@ void Ui::lockOrientation() {
     delays_.after(lockDelayMs, this, [this, gen, mask] {
         if (lockGen_ != gen || wantedMask() != mask)
             return;
-        writeLog(QStringLiteral("lock ") % (mask == Orientation::landscape ? QStringLiteral("landscape")
-                                                                            : QStringLiteral("portrait"))
-                 % QStringLiteral(" split=") % flag(split_) % QStringLiteral(" unfolded=") % flag(unfolded_));
+        writeLog(QStringLiteral("lock ") %
+                 (mask == Orientation::landscape ? QStringLiteral("landscape") : QStringLiteral("portrait")) %
+                 QStringLiteral(" split=") % flag(split_) % QStringLiteral(" unfolded=") % flag(unfolded_));
         orientation_->lock(mask, lockRetries);
     });
 }

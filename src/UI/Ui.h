@@ -78,7 +78,9 @@ public:
     Q_INVOKABLE void showInLibrary(const Route &route);
     Q_INVOKABLE void setPathOf(int tab, const QVariantList &routes);
     // For QML: a route from its kind and texts, and route identity.
-    Q_INVOKABLE static Route route(int kind, const QStringList &texts) { return Route::fromTexts(Route::Kind(kind), texts); }
+    Q_INVOKABLE static Route route(int kind, const QStringList &texts) {
+        return Route::fromTexts(Route::Kind(kind), texts);
+    }
     Q_INVOKABLE static bool sameRoute(const QVariant &a, const QVariant &b);
     Q_INVOKABLE void openDownloads();
     Q_INVOKABLE void ensureValidTab();

@@ -9,7 +9,8 @@
 TEST(AppGraph, APageFetchedByTheAppIsServedToTheCarOffline) {
     AppGraph g;
     FakePeer peer;
-    peer.route("GET", "/library/sections/1/all", [](const FakeRequest &) { return FakeResponse::json("{\"page\":1}"); });
+    peer.route("GET", "/library/sections/1/all",
+               [](const FakeRequest &) { return FakeResponse::json("{\"page\":1}"); });
     HttpRequest page(peer.url("/library/sections/1/all"));
     page.setHeader("X-Plex-Container-Start", "0");
     EXPECT_EQ(testutil::await(g.apiHttp->data(page)), "{\"page\":1}");

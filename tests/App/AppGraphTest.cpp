@@ -4,15 +4,15 @@
 #include "Cache/Downloads.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"
-#include "Platform/AudioSession.h"
 #include "Core/Connectivity.h"
-#include "Core/Paths.h"
 #include "Core/Http.h"
+#include "Core/Log.h"
+#include "Core/Paths.h"
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
+#include "Platform/AudioSession.h"
 #include "Playback/NowPlaying.h"
 #include "Playback/StemPlaylists.h"
-#include "Core/Log.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "support/FakePeer.h"
@@ -33,9 +33,10 @@ const auto *loopbackStems = ::testing::AddGlobalTestEnvironment(new LoopbackStem
 
 TEST(AppGraph, BuildsEveryServiceOnceInOrder) {
     AppGraph g;
-    const QStringList expected = {"settings", "net", "apiHttp", "carHttp", "mediaSession", "plex", "reach",
-                                  "carPlex", "stems", "cache", "eq", "stemPlaylists", "playback", "downloads",
-                                  "coverage", "radio", "nowPlaying", "car", "widgets"};
+    const QStringList expected = {"settings", "net",           "apiHttp",  "carHttp",   "mediaSession",
+                                  "plex",     "reach",         "carPlex",  "stems",     "cache",
+                                  "eq",       "stemPlaylists", "playback", "downloads", "coverage",
+                                  "radio",    "nowPlaying",    "car",      "widgets"};
     EXPECT_EQ(g.trace, expected);
     EXPECT_TRUE(QDir(QDir(g.appSupport).filePath("media")).exists());
     EXPECT_EQ(g.cache->limit(), qint64(10) << 30);
@@ -95,7 +96,8 @@ struct MovedServer {
     bool logged(const QString &reason) const {
         QFile f(Log::shared().path());
         return f.open(QIODevice::ReadOnly) &&
-               f.readAll().contains((" I [plex] Den (" + reason + "): http://127.0.0.1:9 -> " + peer.base().toString()).toUtf8());
+               f.readAll().contains(
+                   (" I [plex] Den (" + reason + "): http://127.0.0.1:9 -> " + peer.base().toString()).toUtf8());
     }
 };
 } // namespace
@@ -136,13 +138,15 @@ TEST(SceneLifecycle, PhaseChangesSetTheFlagAndRunActiveHooksOnce) {
     SceneLifecycle life(&g);
     const qsizetype seenAtStart = g.eq->state().seenDevices.size();
 
-    struct Step { ScenePhase phase; bool phone; int refreshes; };
+    struct Step {
+        ScenePhase phase;
+        bool phone;
+        int refreshes;
+    };
     const Step steps[] = {
-        {ScenePhase::Inactive, true, 0},
-        {ScenePhase::Background, false, 0},
+        {ScenePhase::Inactive, true, 0},    {ScenePhase::Background, false, 0},
         {ScenePhase::Background, false, 0}, // no change, nothing runs
-        {ScenePhase::Active, true, 1},
-        {ScenePhase::Inactive, true, 1},
+        {ScenePhase::Active, true, 1},      {ScenePhase::Inactive, true, 1},
         {ScenePhase::Active, true, 2},
     };
     int n = 0;

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <climits>
+#include <gtest/gtest.h>
 
 using testutil::spinUntil;
 
@@ -80,10 +80,10 @@ TEST_F(IntentBus, EveryMethodReachesItsAction) {
         SCOPED_TRACE(c.call.first().toStdString());
         actions.clear();
         shows = 0;
-        const Finished f = runServing("gdbus", QStringList{"call", "--session", "--dest", "org.quavora.Quavora",
-                                                           "--object-path", "/org/quavora/Quavora", "--method",
-                                                           c.call.first(), "--"}
-                                                   + c.call.mid(1));
+        const Finished f =
+            runServing("gdbus", QStringList{"call", "--session", "--dest", "org.quavora.Quavora", "--object-path",
+                                            "/org/quavora/Quavora", "--method", c.call.first(), "--"} +
+                                    c.call.mid(1));
         ASSERT_TRUE(f.ended);
         EXPECT_EQ(f.code, 0) << f.err.toStdString();
         if (c.action) {
@@ -155,6 +155,7 @@ TEST(DesktopFile, OffersChangeMixAsItsAction) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains("\nActions=change-mix;\n"));
-    EXPECT_TRUE(text.contains("[Desktop Action change-mix]\nName=" + CycleMixIntent::title + "\nExec=quavora intent cycle-mix\n"));
+    EXPECT_TRUE(text.contains("[Desktop Action change-mix]\nName=" + CycleMixIntent::title +
+                              "\nExec=quavora intent cycle-mix\n"));
     EXPECT_TRUE(CycleMixIntent::discoverable);
 }

@@ -1,13 +1,13 @@
+#include "App/MixRemote.h"
 #include "App/AppGraph.h"
 #include "App/GraphMixTarget.h"
-#include "App/MixRemote.h"
 #include "App/MixTarget.h"
 #include "App/WidgetBridge.h"
 #include "Playback/PlaybackManager.h"
 
-#include <gtest/gtest.h>
 #include <climits>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -74,8 +74,15 @@ TEST(MixRemote, ActionsOnTheFakePlayer) {
         {"+1 without an entry starts at 0.8", MixAction::nudge(v, 1), {}, {{v, at(0.9f)}}, {"level vocals"}},
         {"steps INT32_MAX", MixAction::nudge(v, INT_MAX), {{v, at(0.2f)}}, {{v, at(1.0f)}}, {"level vocals"}},
         {"steps INT32_MIN", MixAction::nudge(v, INT_MIN), {{v, at(0.9f)}}, {{v, at(0.0f)}}, {"level vocals"}},
-        {"solo kept", MixAction::nudge(v, 2), {{v, at(0.5f, false, true)}}, {{v, at(0.7f, false, true)}}, {"level vocals"}},
-        {"muted: unmuted, then set", MixAction::nudge(v, 1), {{v, at(0.5f, true)}}, {{v, at(0.6f)}},
+        {"solo kept",
+         MixAction::nudge(v, 2),
+         {{v, at(0.5f, false, true)}},
+         {{v, at(0.7f, false, true)}},
+         {"level vocals"}},
+        {"muted: unmuted, then set",
+         MixAction::nudge(v, 1),
+         {{v, at(0.5f, true)}},
+         {{v, at(0.6f)}},
          {"mute vocals", "level vocals"}},
         {"nudge an unknown stem", MixAction::nudge("flute", 1), {{v, at(0.5f)}}, {{v, at(0.5f)}}, {}},
         {"nudge while the original plays", MixAction::nudge(v, 1), {{v, at(0.5f)}}, {{v, at(0.5f)}}, {}, false},

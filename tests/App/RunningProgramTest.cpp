@@ -54,7 +54,8 @@ bool pollUntil(const QStringList &args, const std::function<bool(const QString &
 }
 
 bool answers(const QStringList &args, const QString &want, QString *last, int ms = 15000) {
-    return pollUntil(args, [&](const QString &s) { return s == want; }, last, ms);
+    return pollUntil(
+        args, [&](const QString &s) { return s == want; }, last, ms);
 }
 
 const QStringList titleAndArtist{QStringLiteral("metadata"), QStringLiteral("--format"),
@@ -65,7 +66,8 @@ const QStringList titleAndArtist{QStringLiteral("metadata"), QStringLiteral("--f
 TEST(RunningProgram, DesktopControlsDriveThePlayer) {
     if (qgetenv("QUAVORA_KEYRING") != "live")
         GTEST_SKIP() << "runs under tests/support/with-keyring and tests/support/with-pulse";
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("playerctl")).isEmpty()) << "scripts/bootstrap installs it";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("playerctl")).isEmpty())
+        << "scripts/bootstrap installs it";
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -81,7 +83,8 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
         ASSERT_TRUE(item);
         Track t = item->toTrack();
         ASSERT_TRUE(t.partKey);
-        const QString audio = tones::sineFile(home.filePath(QStringLiteral("song%1.flac").arg(i)), 330.0 + 110 * i, 40, 22050);
+        const QString audio =
+            tones::sineFile(home.filePath(QStringLiteral("song%1.flac").arg(i)), 330.0 + 110 * i, 40, 22050);
         // Added after the fake's own routes, so the parts are this audio.
         plexPeer.serveFile(*t.partKey, audio);
         songs << t;
@@ -91,8 +94,9 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
     // The stem server knows no stems for these songs: the originals play.
     FakeStemServer stemFake;
     stemFake.setToken("stem-secret");
-    stemFake.setIndex(QJsonDocument(QJsonObject{{"version", 2}, {"tracks", QJsonArray()}}).toJson(QJsonDocument::Compact),
-                      "\"empty\"");
+    stemFake.setIndex(
+        QJsonDocument(QJsonObject{{"version", 2}, {"tracks", QJsonArray()}}).toJson(QJsonDocument::Compact),
+        "\"empty\"");
 
     {
         // The program's own store and keychain service, so the tokens reach it through the keyring.
@@ -150,7 +154,8 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
     ctl({QStringLiteral("play")});
     EXPECT_TRUE(answers({QStringLiteral("status")}, QStringLiteral("Playing"), &last)) << last.toStdString();
     // Really playing: the part was fetched and the position moves.
-    EXPECT_TRUE(pollUntil({QStringLiteral("position")}, [](const QString &s) { return s.toDouble() > 0.2; }, &last))
+    EXPECT_TRUE(pollUntil(
+        {QStringLiteral("position")}, [](const QString &s) { return s.toDouble() > 0.2; }, &last))
         << "position: " << last.toStdString();
     EXPECT_GT(plexPeer.count(*songs[0].partKey), 0);
     // The stem server's token came through the keyring.
@@ -186,8 +191,9 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
     const double before = ctl({QStringLiteral("position")}).toDouble();
     ASSERT_LT(before, 4.0);
     ctl({QStringLiteral("position"), QStringLiteral("5")});
-    EXPECT_TRUE(pollUntil({QStringLiteral("position")},
-                          [](const QString &s) { return s.toDouble() >= 4.9 && s.toDouble() < 7.0; }, &last))
+    EXPECT_TRUE(pollUntil(
+        {QStringLiteral("position")}, [](const QString &s) { return s.toDouble() >= 4.9 && s.toDouble() < 7.0; },
+        &last))
         << "position after seeking: " << last.toStdString();
 
     ctl({QStringLiteral("pause")});

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -51,7 +51,8 @@ public:
     void start() {
         thread_.start();
         moveToThread(&thread_);
-        QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { run(); }, Qt::QueuedConnection);
     }
     void stop() {
         thread_.quit();
@@ -132,14 +133,16 @@ TEST_F(ArtLoaderTest, FailuresGiveNothingKeepNothingAndAreAskedAgain) {
         FakeResponse answer;
     } cases[] = {
         {"404", FakeResponse::code(404)},
-        {"500 with an image body", [] {
+        {"500 with an image body",
+         [] {
              FakeResponse r = image(png(4, 4));
              r.status = 500;
              return r;
          }()},
         {"200 that is no image", FakeResponse::text("<html>sign in</html>")},
         {"200 empty", FakeResponse::text("")},
-        {"cut short", [] {
+        {"cut short",
+         [] {
              FakeResponse r = image(png(64, 64));
              r.cutAfter = 20;
              return r;

@@ -30,7 +30,8 @@ protected:
     // Writes `size` seeded random bytes to a file served at `path`; answers the bytes.
     QByteArray serve(const QString &path, qint64 size, quint32 seed = 1) {
         QByteArray bytes = randomBytes(size, seed);
-        const QString file = tmp.filePath(QStringLiteral("src") + QString(path).replace(QLatin1Char('/'), QLatin1Char('_')));
+        const QString file =
+            tmp.filePath(QStringLiteral("src") + QString(path).replace(QLatin1Char('/'), QLatin1Char('_')));
         QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);

@@ -36,7 +36,8 @@ TEST(CacheKeys, StemFile) {
     StemFile vocals{QStringLiteral("vocals"), QStringLiteral("vocals.flac"), 512, 0};
     StemFile sizeless{QStringLiteral("drums"), QStringLiteral("drums.flac"), 0, 0};
     EXPECT_EQ(CacheKeys::stem(entry, vocals, StemQuality::High), "stem|Artist/Album/01 Song|vocals.flac|512|High");
-    EXPECT_EQ(CacheKeys::stem(entry, vocals, StemQuality::Lossless), "stem|Artist/Album/01 Song|vocals.flac|512|Lossless");
+    EXPECT_EQ(CacheKeys::stem(entry, vocals, StemQuality::Lossless),
+              "stem|Artist/Album/01 Song|vocals.flac|512|Lossless");
     EXPECT_EQ(CacheKeys::stem(entry, sizeless, StemQuality::Saver), "stem|Artist/Album/01 Song|drums.flac|0|Saver");
     EXPECT_TRUE(CacheKeys::stem(entry, vocals, StemQuality::Standard).endsWith(u"|Standard"));
 }

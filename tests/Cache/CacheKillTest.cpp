@@ -38,10 +38,12 @@ TEST_F(CacheKill, KilledMidFillServesOnlyVerifiedBlocks) {
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CacheKillChild.Fill")});
     ASSERT_TRUE(child.waitForStarted());
     const QString metaPath = mediaDir() + "/" + MediaCache::idFor("k") + ".meta";
-    ASSERT_TRUE(testutil::spinUntil([&] {
-        const auto m = CacheMeta::read(metaPath);
-        return m && Bits::fromBase64(m->bits).count() >= 32;
-    }, 15000));
+    ASSERT_TRUE(testutil::spinUntil(
+        [&] {
+            const auto m = CacheMeta::read(metaPath);
+            return m && Bits::fromBase64(m->bits).count() >= 32;
+        },
+        15000));
     child.kill(); // SIGKILL: no close, no final save
     ASSERT_TRUE(child.waitForFinished());
 

@@ -77,8 +77,8 @@ TEST(CacheMeta, RequiresAllFourKeys) {
     EXPECT_EQ(back->access, 1700000000000);
     EXPECT_FALSE(m.encode().contains('\n'));
     for (const char *bad : {R"({"length":1,"bits":"","pinned":false})", R"({"length":1,"bits":"","access":1})",
-                            R"({"length":"1","bits":"","pinned":false,"access":1})", R"({"length":1.5,"bits":"","pinned":false,"access":1})",
-                            "[]", "not json"})
+                            R"({"length":"1","bits":"","pinned":false,"access":1})",
+                            R"({"length":1.5,"bits":"","pinned":false,"access":1})", "[]", "not json"})
         EXPECT_FALSE(CacheMeta::decode(bad)) << bad;
 }
 
@@ -86,7 +86,8 @@ TEST(MediaErrorText, NamesHostPortAndPathOnly) {
     struct Case {
         const char *url, *text;
     } cases[] = {
-        {"http://plex.local:32400/library/parts/1/file.flac?X-Plex-Token=abc", "HTTP 404 fetching media from plex.local:32400/library/parts/1/file.flac"},
+        {"http://plex.local:32400/library/parts/1/file.flac?X-Plex-Token=abc",
+         "HTTP 404 fetching media from plex.local:32400/library/parts/1/file.flac"},
         {"https://media.example/a%20b.flac?api_key=k", "HTTP 404 fetching media from media.example/a b.flac"},
         {"http://h:1/Music/01%20Song%20%231.flac", "HTTP 404 fetching media from h:1/Music/01 Song #1.flac"},
         {"file.flac", "HTTP 404 fetching media from ?file.flac"},

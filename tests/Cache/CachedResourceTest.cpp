@@ -41,11 +41,11 @@ TEST_F(Resource, ReadsReturnTheSourceBytes) {
     struct Case {
         qint64 offset, count, expect;
     } cases[] = {
-        {3000000, 10, -1},           // at the end
-        {3000001, 10, -1},           // past it
-        {-5, 10, -1},                // before the start
-        {100, 0, 0},                 // nothing asked
-        {2999990, 100, 10},          // across the last, short block
+        {3000000, 10, -1},             // at the end
+        {3000001, 10, -1},             // past it
+        {-5, 10, -1},                  // before the start
+        {100, 0, 0},                   // nothing asked
+        {2999990, 100, 10},            // across the last, short block
         {45 * B, B, 3000000 - 45 * B}, // the short block itself
     };
     for (const auto &c : cases) {

@@ -16,16 +16,16 @@
 #include "support/FakeStemServer.h"
 #include "support/TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -165,10 +165,12 @@ protected:
     }
     // Waits until the record of `key` is done or failed (or gone); false on the deadline.
     bool settle(const QString &key, int ms = 10000) {
-        return testutil::spinUntil([&] {
-            const auto it = dl->records().constFind(key);
-            return (it == dl->records().cend() || it->done || it->error) && !dl->progress().contains(key);
-        }, ms);
+        return testutil::spinUntil(
+            [&] {
+                const auto it = dl->records().constFind(key);
+                return (it == dl->records().cend() || it->done || it->error) && !dl->progress().contains(key);
+            },
+            ms);
     }
     DownloadRecord rec(const QString &key) const { return dl->records().value(key); }
 

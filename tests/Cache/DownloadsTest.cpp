@@ -24,21 +24,26 @@ QByteArray recordJson(const Track &t, const QByteArray &rest) {
 
 TEST_F(DownloadsFixture, RecordsFileReadsLenientlyAndWritesOldestFirst) {
     const Track a = plain(1), b = plain(2), c = plain(3), d = plain(4);
-    writeFile("downloads.json",
-              "[" + recordJson(a, "\"keys\":[\"k1\"],\"stems\":\"true\",\"done\":1,\"added\":5000") + "," +
-                  recordJson(b, "\"done\":true,\"error\":404") + ",7,{\"keys\":[]}," +
-                  recordJson(c, "\"stems\":1,\"done\":true,\"added\":\"3000\"") + "," +
-                  recordJson(a, "\"keys\":[\"k2\"],\"stems\":true,\"done\":true,\"added\":6000") + "," +
-                  recordJson(d, "\"done\":\"1\",\"added\":2000.9") + "]");
+    writeFile("downloads.json", "[" + recordJson(a, "\"keys\":[\"k1\"],\"stems\":\"true\",\"done\":1,\"added\":5000") +
+                                    "," + recordJson(b, "\"done\":true,\"error\":404") + ",7,{\"keys\":[]}," +
+                                    recordJson(c, "\"stems\":1,\"done\":true,\"added\":\"3000\"") + "," +
+                                    recordJson(a, "\"keys\":[\"k2\"],\"stems\":true,\"done\":true,\"added\":6000") +
+                                    "," + recordJson(d, "\"done\":\"1\",\"added\":2000.9") + "]");
     writeFile("download-groups.json", "[]");
     Downloads &m = make();
 
-    struct Row { Track track; QStringList keys; bool stems; std::optional<QString> error; qint64 added; };
+    struct Row {
+        Track track;
+        QStringList keys;
+        bool stems;
+        std::optional<QString> error;
+        qint64 added;
+    };
     const Row rows[] = {
-        {a, {"k2"}, true, std::nullopt, 6000},          // the later record of the same track wins
-        {b, {}, false, QStringLiteral("404"), 0},        // no "keys", integer error, no "added"
-        {c, {}, true, std::nullopt, 3000},               // 1 and a numeric text
-        {d, {}, false, std::nullopt, 2000},              // a number cut toward zero
+        {a, {"k2"}, true, std::nullopt, 6000},    // the later record of the same track wins
+        {b, {}, false, QStringLiteral("404"), 0}, // no "keys", integer error, no "added"
+        {c, {}, true, std::nullopt, 3000},        // 1 and a numeric text
+        {d, {}, false, std::nullopt, 2000},       // a number cut toward zero
     };
     ASSERT_EQ(m.records().size(), 4); // the number and the object without a track are skipped
     for (const Row &r : rows) {
@@ -69,12 +74,11 @@ TEST_F(DownloadsFixture, UnreadableGroupsFileIsKeptAsideAndAlbumGroupsRebuilt) {
         t.index = index;
         return t;
     };
-    writeFile("downloads.json",
-              "[" + recordJson(onAlbum(1, "s1~A", 2, 1), "\"done\":true,\"added\":4000") + "," +
-                  recordJson(onAlbum(2, "s1~A", 1, 3), "\"done\":true,\"added\":3000") + "," +
-                  recordJson(onAlbum(3, "s1~A", std::nullopt, 9), "\"done\":true,\"added\":5000") + "," +
-                  recordJson(onAlbum(4, "s1~B", 1, 1), "\"done\":true,\"added\":1000") + "," +
-                  recordJson(plain(5), "\"done\":true,\"added\":500") + "]");
+    writeFile("downloads.json", "[" + recordJson(onAlbum(1, "s1~A", 2, 1), "\"done\":true,\"added\":4000") + "," +
+                                    recordJson(onAlbum(2, "s1~A", 1, 3), "\"done\":true,\"added\":3000") + "," +
+                                    recordJson(onAlbum(3, "s1~A", std::nullopt, 9), "\"done\":true,\"added\":5000") +
+                                    "," + recordJson(onAlbum(4, "s1~B", 1, 1), "\"done\":true,\"added\":1000") + "," +
+                                    recordJson(plain(5), "\"done\":true,\"added\":500") + "]");
     const QByteArray broken =
         R"([{"kind":"album","key":"s1~A","title":"T","thumb":"x","trackKeys":[],"added":1}])"; // no subtitle
     writeFile("download-groups.json", broken);
@@ -111,13 +115,25 @@ TEST_F(DownloadsFixture, UnreadableGroupsFileIsKeptAsideAndAlbumGroupsRebuilt) {
 }
 
 TEST_F(DownloadsFixture, GroupsFileIsStrict) {
-    const QByteArray good = R"({"kind":"playlist","key":"s1~9","title":"T","subtitle":"S","trackKeys":["s1~1"],"added":7})";
-    struct Row { const char *name; QByteArray file; bool loads; int groups; };
+    const QByteArray good =
+        R"({"kind":"playlist","key":"s1~9","title":"T","subtitle":"S","trackKeys":["s1~1"],"added":7})";
+    struct Row {
+        const char *name;
+        QByteArray file;
+        bool loads;
+        int groups;
+    };
     const Row rows[] = {
-        {"well formed, first of one id wins", "[" + good + R"(,{"kind":"playlist","key":"s1~9","title":"Later","subtitle":"","trackKeys":[],"added":1},{"kind":"stemPlaylist","key":"abc","title":"","subtitle":"","thumb":"t","trackKeys":[],"added":2}])", true, 2},
-        {"unknown kind", "[" + good + R"(,{"kind":"genre","key":"1","title":"","subtitle":"","trackKeys":[],"added":1}])", false, 0},
-        {"fractional added", R"([{"kind":"album","key":"1","title":"","subtitle":"","trackKeys":[],"added":1.5}])", false, 0},
-        {"a number among the track keys", R"([{"kind":"album","key":"1","title":"","subtitle":"","trackKeys":[1],"added":1}])", false, 0},
+        {"well formed, first of one id wins",
+         "[" + good +
+             R"(,{"kind":"playlist","key":"s1~9","title":"Later","subtitle":"","trackKeys":[],"added":1},{"kind":"stemPlaylist","key":"abc","title":"","subtitle":"","thumb":"t","trackKeys":[],"added":2}])",
+         true, 2},
+        {"unknown kind",
+         "[" + good + R"(,{"kind":"genre","key":"1","title":"","subtitle":"","trackKeys":[],"added":1}])", false, 0},
+        {"fractional added", R"([{"kind":"album","key":"1","title":"","subtitle":"","trackKeys":[],"added":1.5}])",
+         false, 0},
+        {"a number among the track keys",
+         R"([{"kind":"album","key":"1","title":"","subtitle":"","trackKeys":[1],"added":1}])", false, 0},
         {"not an array", "{}", false, 0},
         {"missing", QByteArray(), false, 0},
     };
@@ -147,7 +163,11 @@ TEST_F(DownloadsFixture, GroupsFileIsStrict) {
 // ---- the manager
 
 TEST_F(DownloadsFixture, ProgressAndFailureTexts) {
-    struct Row { int index, count; qint64 present, total; float share; };
+    struct Row {
+        int index, count;
+        qint64 present, total;
+        float share;
+    };
     const Row rows[] = {
         {2, 4, 50, 100, 0.625f}, // the third of four stems half done
         {2, 4, 50, 0, 0.5f},     // unknown length: nothing for that file yet
@@ -297,15 +317,14 @@ TEST_F(DownloadsFixture, LaunchResumesUnfinishedDownloadsAndRetryFailedQueuesThe
     stemSong(2, {3000});
     stemSong(3, {3000});
     settings->setDownloadsWifiOnly(false);
-    writeFile("downloads.json",
-              "[" + recordJson(stemTrack(1), "\"added\":1000") + "," +
-                  recordJson(stemTrack(2), "\"done\":true,\"added\":2000") + "," +
-                  recordJson(stemTrack(3), "\"error\":\"HTTP 500\",\"added\":3000") + "]");
+    writeFile("downloads.json", "[" + recordJson(stemTrack(1), "\"added\":1000") + "," +
+                                    recordJson(stemTrack(2), "\"done\":true,\"added\":2000") + "," +
+                                    recordJson(stemTrack(3), "\"error\":\"HTTP 500\",\"added\":3000") + "]");
     writeFile("download-groups.json", "[]");
     Downloads &m = make();
     std::vector<bool> holds;
     m.setBackgroundHold([&](bool on) { holds.push_back(on); });
-    EXPECT_EQ(holds, std::vector<bool>{true}); // taken by the start-up queueing
+    EXPECT_EQ(holds, std::vector<bool>{true});           // taken by the start-up queueing
     EXPECT_EQ(m.progress().keys(), QStringList{"s1~1"}); // done and failed stay
     ASSERT_TRUE(settle("s1~1"));
     EXPECT_EQ(holds, (std::vector<bool>{true, false}));
@@ -497,17 +516,20 @@ TEST_F(DownloadsFixture, KilledMidStemDownloadResumesAtLaunch) {
     env.insert(killDirVar, tmp.path());
     env.insert(killStemVar, stemFake.address());
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DownloadsKillChild.Download")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DownloadsKillChild.Download")});
     ASSERT_TRUE(child.waitForStarted());
     // Killed once the plan is on disk and the first stem is in: the second is on its way.
-    ASSERT_TRUE(testutil::spinUntil([&] {
-        const QJsonArray records = parsed(readFile("downloads.json"));
-        if (records.size() != 1 || records[0].toObject().value("keys").toArray().size() != 2)
-            return false;
-        const QString first = records[0].toObject().value("keys").toArray()[0].toString();
-        const auto meta = CacheMeta::read(QDir(tmp.filePath("media")).filePath(MediaCache::idFor(first) + ".meta"));
-        return meta && Bits::fromBase64(meta->bits).count() == 5;
-    }, 15000));
+    ASSERT_TRUE(testutil::spinUntil(
+        [&] {
+            const QJsonArray records = parsed(readFile("downloads.json"));
+            if (records.size() != 1 || records[0].toObject().value("keys").toArray().size() != 2)
+                return false;
+            const QString first = records[0].toObject().value("keys").toArray()[0].toString();
+            const auto meta = CacheMeta::read(QDir(tmp.filePath("media")).filePath(MediaCache::idFor(first) + ".meta"));
+            return meta && Bits::fromBase64(meta->bits).count() == 5;
+        },
+        15000));
     child.kill(); // SIGKILL: no close, no final save
     ASSERT_TRUE(child.waitForFinished());
     const QJsonObject killed = parsed(readFile("downloads.json"))[0].toObject();

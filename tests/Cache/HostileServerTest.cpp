@@ -84,7 +84,7 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
         const char *what;
         Client client;
         std::function<FakeResponse()> answer;
-        const char *error;  // the start of the error's text
+        const char *error; // the start of the error's text
         int withinMs;
         qint64 maxSent = 0; // bytes the server may have sent before the client gave up (0: any)
     };
@@ -93,26 +93,33 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
     QByteArray corrupt = gzipOf(MB, 'a');
     corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x55);
     const Row rows[] = {
-        {"a total near the largest 64-bit number", media, [] {
+        {"a total near the largest 64-bit number", media,
+         [] {
              FakeResponse r = FakeResponse::code(206);
              r.body = QByteArray(8 * B, 'x');
              r.header("Content-Range", "bytes 0-524287/9223372036854775807");
              return r;
-         }, "server stated an impossible length", 3000},
-        {"a Content-Length near the largest 64-bit number", media, [] {
+         },
+         "server stated an impossible length", 3000},
+        {"a Content-Length near the largest 64-bit number", media,
+         [] {
              FakeResponse r = FakeResponse::code(200);
              r.body = QByteArray(2 * B, 'x');
              r.header("Content-Length", "9223372036854775807");
              r.cutAfter = B;
              return r;
-         }, "server stated an impossible length", 3000},
-        {"an endless 200 without a length", media, [] {
+         },
+         "server stated an impossible length", 3000},
+        {"an endless 200 without a length", media,
+         [] {
              FakeResponse r = FakeResponse::code(200);
              r.noLength = true;
              r.streamBytes = 512 * MB; // bounded, so the peer stops by itself
              return r;
-         }, "media too large for the cache", 10000, 256 * MB}, // half the stream: the client stopped
-        {"one byte every 500 ms", media, [] {
+         },
+         "media too large for the cache", 10000, 256 * MB}, // half the stream: the client stopped
+        {"one byte every 500 ms", media,
+         [] {
              FakeResponse r = FakeResponse::code(206);
              r.body = QByteArray(8 * B, 'x');
              r.header("Content-Range", "bytes 0-524287/3000000");
@@ -120,27 +127,35 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
              r.trickleEveryMs = 500;
              r.cutAfter = 40; // the peer gives up after 20 s
              return r;
-         }, "The request timed out.", 4000},
-        {"a redirect to another origin", media, [this] {
-             return FakeResponse::code(302).header("Location", elsewhere.url(QStringLiteral("/m?t=secret")).toEncoded());
-         }, "HTTP 302 fetching media from 127.0.0.1:", 3000},
-        {"a gzip bomb", library, [&bomb] {
-             return FakeResponse::json(bomb).header("Content-Encoding", "gzip");
-         }, "The server's answer", 10000},
-        {"a corrupt gzip", library, [&corrupt] {
-             return FakeResponse::json(corrupt).header("Content-Encoding", "gzip");
-         }, "The server's answer could not be decoded.", 3000},
-        {"a 100 MB page", library, [&page] {
+         },
+         "The request timed out.", 4000},
+        {"a redirect to another origin", media,
+         [this] {
+             return FakeResponse::code(302).header("Location",
+                                                   elsewhere.url(QStringLiteral("/m?t=secret")).toEncoded());
+         },
+         "HTTP 302 fetching media from 127.0.0.1:", 3000},
+        {"a gzip bomb", library, [&bomb] { return FakeResponse::json(bomb).header("Content-Encoding", "gzip"); },
+         "The server's answer", 10000},
+        {"a corrupt gzip", library,
+         [&corrupt] { return FakeResponse::json(corrupt).header("Content-Encoding", "gzip"); },
+         "The server's answer could not be decoded.", 3000},
+        {"a 100 MB page", library,
+         [&page] {
              FakeResponse r = FakeResponse::json(page);
              r.streamBytes = 100 * MB;
              return r;
-         }, "The server's answer is too large.", 3000, 32 * MB},
-        {"an endless page without a length", library, [&page] {
+         },
+         "The server's answer is too large.", 3000, 32 * MB},
+        {"an endless page without a length", library,
+         [&page] {
              FakeResponse r = FakeResponse::json(page);
              r.noLength = true;
              r.streamBytes = 512 * MB;
              return r;
-         }, "The server's answer is too large.", 30000, 256 * MB}, // half the stream: the client stopped; 64 MB read under a loaded CI takes over 10 s
+         },
+         "The server's answer is too large.", 30000,
+         256 * MB}, // half the stream: the client stopped; 64 MB read under a loaded CI takes over 10 s
     };
     limit = 8 * MB; // the cache's own bound
     int n = 0;

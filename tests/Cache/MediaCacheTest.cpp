@@ -1,5 +1,5 @@
-#include "CacheFixture.h"
 #include "Cache/CacheMeta.h"
+#include "CacheFixture.h"
 #include "support/TestUtil.h"
 
 #include <QCryptographicHash>

@@ -21,7 +21,10 @@ QCoro::Task<> waitAndRecord(int id, std::vector<int> *order, std::mutex *m) {
 TEST_F(ActivityTest, ActiveAtLaunchReturnsAtOnce) {
     EXPECT_TRUE(AppActivity::isActive());
     bool done = false;
-    [](bool *d) -> QCoro::Task<> { co_await AppActivity::untilActive(); *d = true; }(&done);
+    [](bool *d) -> QCoro::Task<> {
+        co_await AppActivity::untilActive();
+        *d = true;
+    }(&done);
     EXPECT_TRUE(done); // no event loop turn needed
 }
 
@@ -35,14 +38,18 @@ TEST_F(ActivityTest, WaitersOnAWorkerThreadResumeInOrder) {
     std::vector<int> order;
     std::mutex m;
     for (int i = 0; i < 3; ++i)
-        QMetaObject::invokeMethod(&ctx, [i, &order, &m] { waitAndRecord(i, &order, &m); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &ctx, [i, &order, &m] { waitAndRecord(i, &order, &m); }, Qt::BlockingQueuedConnection);
     testutil::spinFor(50);
     {
         std::lock_guard g(m);
         EXPECT_TRUE(order.empty());
     }
     AppActivity::setCar(true);
-    EXPECT_TRUE(testutil::spinUntil([&] { std::lock_guard g(m); return order.size() == 3; }));
+    EXPECT_TRUE(testutil::spinUntil([&] {
+        std::lock_guard g(m);
+        return order.size() == 3;
+    }));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     worker.quit();
     worker.wait();
@@ -53,7 +60,10 @@ TEST_F(ActivityTest, FlagsCombine) {
     AppActivity::setPhone(false);
     EXPECT_TRUE(AppActivity::isActive()); // car keeps it active
     bool done = false;
-    [](bool *d) -> QCoro::Task<> { co_await AppActivity::untilActive(); *d = true; }(&done);
+    [](bool *d) -> QCoro::Task<> {
+        co_await AppActivity::untilActive();
+        *d = true;
+    }(&done);
     EXPECT_TRUE(done);
 
     AppActivity::setCar(false);

@@ -96,17 +96,20 @@ TEST(AsyncLock, CallersOnAnotherThreadResumeThere) {
     std::atomic<bool> done{false};
 
     auto first = holder(&lock, &trace, "main", 30);
-    QMetaObject::invokeMethod(&ctx, [&] {
-        [](AsyncLock *l, Trace *tr, std::atomic<bool> *on, std::atomic<bool> *dn, QThread *w) -> QCoro::Task<> {
-            auto body = [=]() -> QCoro::Task<> {
-                on->store(QThread::currentThread() == w);
-                tr->add("worker");
-                co_return;
-            };
-            co_await l->run(std::move(body));
-            dn->store(true);
-        }(&lock, &trace, &onWorker, &done, &worker);
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &ctx,
+        [&] {
+            [](AsyncLock *l, Trace *tr, std::atomic<bool> *on, std::atomic<bool> *dn, QThread *w) -> QCoro::Task<> {
+                auto body = [=]() -> QCoro::Task<> {
+                    on->store(QThread::currentThread() == w);
+                    tr->add("worker");
+                    co_return;
+                };
+                co_await l->run(std::move(body));
+                dn->store(true);
+            }(&lock, &trace, &onWorker, &done, &worker);
+        },
+        Qt::BlockingQueuedConnection);
     testutil::await(std::move(first));
     EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }));
     EXPECT_TRUE(onWorker.load());

@@ -11,11 +11,17 @@ TEST(CancelToken, CopiesShareTheFlagAndCallbacksRunOnceOnTheirThread) {
     QObject ctx;
     std::vector<int> calls;
     Qt::HANDLE ranOn = nullptr;
-    copy.onCancel(&ctx, [&] { calls.push_back(1); ranOn = QThread::currentThreadId(); });
+    copy.onCancel(&ctx, [&] {
+        calls.push_back(1);
+        ranOn = QThread::currentThreadId();
+    });
     copy.onCancel(&ctx, [&] { calls.push_back(2); });
     EXPECT_NO_THROW(copy.check());
 
-    std::thread other([token] { token.cancel(); token.cancel(); });
+    std::thread other([token] {
+        token.cancel();
+        token.cancel();
+    });
     other.join();
     EXPECT_TRUE(copy.isCancelled());
     EXPECT_THROW(copy.check(), CancelledError);

@@ -93,7 +93,8 @@ TEST(Connectivity, SeparateReportsOfOneChangeAnnounceOnce) {
              net.reportMedium(M::Cellular);
              net.reportMetered(true);
          },
-         {true, false}, 1},
+         {true, false},
+         1},
         {"lost", [&] { net.reportReachability(R::Disconnected); }, {false, false}, 2},
         {"a local network without internet is online",
          [&] {
@@ -101,14 +102,16 @@ TEST(Connectivity, SeparateReportsOfOneChangeAnnounceOnce) {
              net.reportMedium(M::WiFi);
              net.reportMetered(false);
          },
-         {true, true}, 3},
+         {true, true},
+         3},
         {"unknown counts as online", [&] { net.reportReachability(R::Unknown); }, {true, true}, 3},
         {"a blip that comes back inside the window",
          [&] {
              net.reportReachability(R::Disconnected);
              net.reportReachability(R::Online);
          },
-         {true, true}, 3},
+         {true, true},
+         3},
         {"metered wifi", [&] { net.reportMetered(true); }, {true, false}, 4},
     };
     for (const auto &s : steps) {

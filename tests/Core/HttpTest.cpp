@@ -1,17 +1,17 @@
+#include "Core/Http.h"
 #include "Core/CancelledError.h"
 #include "Core/HttpError.h"
-#include "Core/TransportError.h"
-#include "Core/Http.h"
 #include "Core/OfflineCache.h"
+#include "Core/TransportError.h"
 #include "Core/Url.h"
 #include "support/FakePeer.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSslKey>
 #include <QSslServer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -233,7 +233,8 @@ TEST_F(HttpTest, OkAnswersTrueOnlyFor2xxAndNeverTouchesTheCache) {
     const struct {
         int status;
         bool ok;
-    } rows[] = {{200, true}, {204, true}, {299, true}, {301, false}, {401, false}, {404, false}, {500, false}, {503, false}};
+    } rows[] = {{200, true},  {204, true},  {299, true},  {301, false},
+                {401, false}, {404, false}, {500, false}, {503, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.status);
         peer.route("GET", "/ok", [s = row.status](const FakeRequest &) { return FakeResponse::code(s); });
@@ -282,13 +283,12 @@ TEST(HttpRedirect, TokenBearingRequestsNeverFollowARedirectToAnotherOrigin) {
     FakePeer peer({QHostAddress("127.0.0.1"), QHostAddress("127.0.0.2")});
     Http http(1, 2, tmp.filePath("http"));
     const QString other = peer.url("/target", 1).toString();
-    peer.route("GET", "/away", [other](const FakeRequest &) {
-        return FakeResponse::code(302).header("Location", other.toUtf8());
-    });
-    peer.route("GET", "/near", [](const FakeRequest &) {
-        return FakeResponse::code(302).header("Location", "/target");
-    });
-    peer.route("GET", "/target", [](const FakeRequest &r) { return FakeResponse::text("token " + r.header("X-Plex-Token")); });
+    peer.route("GET", "/away",
+               [other](const FakeRequest &) { return FakeResponse::code(302).header("Location", other.toUtf8()); });
+    peer.route("GET", "/near",
+               [](const FakeRequest &) { return FakeResponse::code(302).header("Location", "/target"); });
+    peer.route("GET", "/target",
+               [](const FakeRequest &r) { return FakeResponse::text("token " + r.header("X-Plex-Token")); });
 
     HttpRequest away(peer.url("/away"));
     away.setHeader("X-Plex-Token", "secret");

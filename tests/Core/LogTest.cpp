@@ -38,13 +38,15 @@ const QRegularExpression lineForm(R"(^\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} ([DIE]) \[
 } // namespace
 
 TEST(LogRedaction, MasksCredentialValuesOnly) {
-    struct Case { const char *in, *out; };
+    struct Case {
+        const char *in, *out;
+    };
     const Case cases[] = {
-        {"GET /library/sections?X-Plex-Token=abc123&type=10",
-         "GET /library/sections?X-Plex-Token=<redacted>&type=10"},
+        {"GET /library/sections?X-Plex-Token=abc123&type=10", "GET /library/sections?X-Plex-Token=<redacted>&type=10"},
         {"Authorization: MediaBrowser Client=\"Quavora\", Token=\"jf-secret\"",
          "Authorization: <redacted> Client=\"Quavora\", Token=\"<redacted>\""},
-        {"Authorization: Basic dXNlcg== sessionTOKEN=zz9 rest", "Authorization: <redacted> sessionTOKEN=<redacted> rest"},
+        {"Authorization: Basic dXNlcg== sessionTOKEN=zz9 rest",
+         "Authorization: <redacted> sessionTOKEN=<redacted> rest"},
         {"authorization: Bearer eyJhbGc.x.y", "authorization: <redacted>"},
         {"x-stem-token: s3cr3t", "x-stem-token: <redacted>"},
         {"/stems/a.flac?token=t0k&q=1", "/stems/a.flac?token=<redacted>&q=1"},
@@ -103,7 +105,8 @@ TEST_F(LogTest, CutsToTheLastQuarterMegabyteAtALineBoundary) {
     const QByteArray now = contents();
     const QByteArray last = lines().last();
     EXPECT_LE(now.size() - last.size() - 1, Log::keptBytes);
-    EXPECT_TRUE(big.contains(QByteArray(QByteArray("\n") + now.left(now.indexOf('\n') + 1)))) << "kept text starts after a line feed";
+    EXPECT_TRUE(big.contains(QByteArray(QByteArray("\n") + now.left(now.indexOf('\n') + 1))))
+        << "kept text starts after a line feed";
     EXPECT_TRUE(now.left(now.indexOf('\n')).startsWith("12-01 10:00:00.000 I [fill] line "));
     EXPECT_TRUE(last.endsWith("I [after] new line"));
     EXPECT_TRUE(big.endsWith(now.left(now.size() - last.size() - 1)));
@@ -127,7 +130,8 @@ TEST_F(LogTest, ConcurrentWritersNeverInterleave) {
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([this, t] {
             for (int i = 0; i < 1000; ++i)
-                log.write(Log::Level::info, QStringLiteral("t%1").arg(t), QStringLiteral("line %1 of thread %2").arg(i).arg(t));
+                log.write(Log::Level::info, QStringLiteral("t%1").arg(t),
+                          QStringLiteral("line %1 of thread %2").arg(i).arg(t));
         });
     for (auto &th : threads)
         th.join();

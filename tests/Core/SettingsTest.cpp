@@ -1,9 +1,10 @@
+#include "Core/Settings.h"
 #include "Core/Log.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/QuitOnSignal.h"
-#include "Core/Settings.h"
 #include "support/TestUtil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -66,26 +66,26 @@ struct Value {
 TEST_F(SettingsTest, FreshHomeReadsEveryDefault) {
     auto s = open();
     const Value expected[] = {
-        {"serversJson", ""},           {"plexUrl", "http://192.168.1.2:32400"},
-        {"plexUser", ""},              {"plexMachineId", ""},
-        {"musicSectionTitle", ""},     {"stemUrl", "http://192.168.1.2:8765"},
-        {"stemToken", ""},             {"stemServerOff", false},
-        {"plexAccountToken", ""},      {"stemRoots", ""},
-        {"theme", "Black"},            {"accent", "Music"},
-        {"albumTheme", false},         {"stemQuality", "High"},
-        {"cacheLimitGb", 10},          {"downloadsWifiOnly", true},
-        {"downloadSort", 0},           {"keepStemMix", true},
-        {"masterVolume", "0.85"},      {"tabLayout", "Library,Playlists,Search,Downloads,Settings"},
-        {"karaokeVocals", 2},          {"karaokeSoftDb", -12},
-        {"playbackSpeed", 1.0},        {"stemsOnly", false},
-        {"noStems", false},            {"precacheCount", 5},
-        {"hiddenNowPlaying", ""},      {"presets", ""},
-        {"presetOrder", ""},           {"hiddenPresets", ""},
-        {"lockedPreset", ""},          {"stationsJson", ""},
-        {"lockScreenMix", false},      {"swipeUpQueue", true},
-        {"acapella", false},           {"crossfadeSec", 0},
-        {"sweetFades", true},          {"foldedArtLeft", false},
-        {"libraryOrder", ""},          {"libraryHidden", ""},
+        {"serversJson", ""},       {"plexUrl", "http://192.168.1.2:32400"},
+        {"plexUser", ""},          {"plexMachineId", ""},
+        {"musicSectionTitle", ""}, {"stemUrl", "http://192.168.1.2:8765"},
+        {"stemToken", ""},         {"stemServerOff", false},
+        {"plexAccountToken", ""},  {"stemRoots", ""},
+        {"theme", "Black"},        {"accent", "Music"},
+        {"albumTheme", false},     {"stemQuality", "High"},
+        {"cacheLimitGb", 10},      {"downloadsWifiOnly", true},
+        {"downloadSort", 0},       {"keepStemMix", true},
+        {"masterVolume", "0.85"},  {"tabLayout", "Library,Playlists,Search,Downloads,Settings"},
+        {"karaokeVocals", 2},      {"karaokeSoftDb", -12},
+        {"playbackSpeed", 1.0},    {"stemsOnly", false},
+        {"noStems", false},        {"precacheCount", 5},
+        {"hiddenNowPlaying", ""},  {"presets", ""},
+        {"presetOrder", ""},       {"hiddenPresets", ""},
+        {"lockedPreset", ""},      {"stationsJson", ""},
+        {"lockScreenMix", false},  {"swipeUpQueue", true},
+        {"acapella", false},       {"crossfadeSec", 0},
+        {"sweetFades", true},      {"foldedArtLeft", false},
+        {"libraryOrder", ""},      {"libraryHidden", ""},
         {"verboseLogging", false},
     };
     for (const auto &e : expected)
@@ -122,7 +122,11 @@ TEST_F(SettingsTest, ClientIdIsMadeOnceAndKeptAcrossLaunches) {
 
 TEST_F(SettingsTest, ClampedSettersStoreTheClampedValue) {
     auto s = open();
-    struct Case { void (Settings::*set)(int); int (Settings::*get)() const; int in, stored; };
+    struct Case {
+        void (Settings::*set)(int);
+        int (Settings::*get)() const;
+        int in, stored;
+    };
     const Case cases[] = {
         {&Settings::setPrecacheCount, &Settings::precacheCount, -3, 0},
         {&Settings::setPrecacheCount, &Settings::precacheCount, 80, 50},
@@ -146,10 +150,18 @@ TEST_F(SettingsTest, ClampedSettersStoreTheClampedValue) {
 }
 
 TEST_F(SettingsTest, WrongTypedStoredValuesReadAsDefaults) {
-    writeFile({{"cacheLimitGb", "big"},   {"theme", 3},             {"stemQuality", "Ultra"},
-               {"accent", "pink"},        {"albumTheme", 1},        {"downloadSort", 1.5},
-               {"masterVolume", "loud"},  {"tabLayout", 5},         {"playbackSpeed", true},
-               {"precacheCount", 1e12},   {"swipeUpQueue", "false"}, {"plexUrl", QJsonArray()}});
+    writeFile({{"cacheLimitGb", "big"},
+               {"theme", 3},
+               {"stemQuality", "Ultra"},
+               {"accent", "pink"},
+               {"albumTheme", 1},
+               {"downloadSort", 1.5},
+               {"masterVolume", "loud"},
+               {"tabLayout", 5},
+               {"playbackSpeed", true},
+               {"precacheCount", 1e12},
+               {"swipeUpQueue", "false"},
+               {"plexUrl", QJsonArray()}});
     auto s = open();
     EXPECT_EQ(s->cacheLimitGb(), 10);
     EXPECT_EQ(s->theme(), ThemeMode::Black);
@@ -222,7 +234,12 @@ TEST_F(SettingsTest, StemFilterCouplingAndAnnounceOrder) {
     s->onChange({"noStems"}, [&] { heard << "noStems"; });
     s->onChange({"stemsOnly"}, [&] { heard << "stemsOnly"; });
 
-    struct Step { const char *what; bool value; bool stemsOnly, noStems; QStringList heard; };
+    struct Step {
+        const char *what;
+        bool value;
+        bool stemsOnly, noStems;
+        QStringList heard;
+    };
     const Step steps[] = {
         {"stemsOnly", true, true, false, {"stemsOnly"}},
         {"noStems", true, false, true, {"noStems", "stemsOnly"}},
@@ -301,7 +318,6 @@ TEST_F(SettingsTest, EveryKeyReadsBackAfterRelaunch) {
             QSignalSpy notified(s.get(), QByteArray("2" + p.notifySignal().methodSignature()).constData());
             ASSERT_TRUE(p.write(s.get(), c.value)) << c.property;
             EXPECT_EQ(notified.count(), QByteArray(c.property) == "noStems" ? 0 : 1) << c.property; // noStems was false
-
         }
         s->setValue("sort.albums", "titleSort:desc");
         s->setVerboseLogging(false); // the process-wide log stays quiet for other tests
@@ -326,8 +342,11 @@ TEST_F(SettingsTest, EveryKeyReadsBackAfterRelaunch) {
 }
 
 TEST_F(SettingsTest, PlainCredentialsMoveToTheKeychain) {
-    writeFile({{"servers", R"([{"token":"old-srv"}])"}, {"stemToken", "old-stem"}, {"plexToken", 7},
-               {"plexUser", "ann"}, {"clientId", "id-1"}});
+    writeFile({{"servers", R"([{"token":"old-srv"}])"},
+               {"stemToken", "old-stem"},
+               {"plexToken", 7},
+               {"plexUser", "ann"},
+               {"clientId", "id-1"}});
     {
         auto s = open();
         EXPECT_EQ(s->serversJson(), R"([{"token":"old-srv"}])");

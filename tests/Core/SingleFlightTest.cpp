@@ -1,5 +1,5 @@
-#include "Core/PlainError.h"
 #include "Core/SingleFlight.h"
+#include "Core/PlainError.h"
 #include "support/TestUtil.h"
 
 #include <QTimer>

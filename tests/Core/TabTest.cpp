@@ -9,7 +9,10 @@ TEST(Tab, EncodeJoinsRawValues) {
 }
 
 TEST(Tab, LayoutReadsStoredTextLeniently) {
-    struct Case { const char *text; const char *layout; };
+    struct Case {
+        const char *text;
+        const char *layout;
+    };
     const Case cases[] = {
         {"", "Library,Playlists,Search,Downloads,Settings"},
         {",,", "Library,Playlists,Search,Downloads,Settings"},

@@ -82,7 +82,7 @@ TEST(ApoConfig, FilterLines) {
         {"filter: on pk fc 100 hz gain 3 db q 1", FilterType::Peak, 100, 3, 1, 12, true},
         {"Filter 7: ON PK Fc 100 Hz Gain 3 dB Q 1 # bass", FilterType::Peak, 100, 3, 1, 12, true},
         {"Filter12:\tON\tHSQ  Fc 8000 Hz Gain +2 dB Q .7", FilterType::HighShelf, 8000, 2, 0.7f, 12, true},
-        {"Filter: PK Fc 1e3 Hz Gain 1 dB", FilterType::Peak, 1000, 1, 1.41f, 12, true}, // no ON: on
+        {"Filter: PK Fc 1e3 Hz Gain 1 dB", FilterType::Peak, 1000, 1, 1.41f, 12, true},        // no ON: on
         {"Filter: ON BP Fc 500 Hz Gain 6 dB", FilterType::BandPass, 500, 0, 0.707f, 12, true}, // no gain
         {"Filter: ON NO Fc 50 Hz Q 30", FilterType::Notch, 50, 0, 30, 12, true},
         {"Filter: ON AP Fc 700 Hz", FilterType::AllPass, 700, 0, 0.707f, 12, true},
@@ -178,9 +178,12 @@ TEST(ApoConfig, BoundsPastedText) {
 }
 
 TEST(ApoConfig, Formatting) {
-    struct Row { double v; const char *text; };
-    const Row nums[] = {{1000, "1000"}, {31.25, "31.25"}, {4.5, "4.5"}, {0.707, "0.71"}, {0, "0"},
-                        {-0.001, "-0"}, {-3, "-3"}, {0.005, "0.01"}, {120.10, "120.1"}, {1e6, "1000000"}};
+    struct Row {
+        double v;
+        const char *text;
+    };
+    const Row nums[] = {{1000, "1000"}, {31.25, "31.25"}, {4.5, "4.5"},    {0.707, "0.71"},   {0, "0"},
+                        {-0.001, "-0"}, {-3, "-3"},       {0.005, "0.01"}, {120.10, "120.1"}, {1e6, "1000000"}};
     for (const Row &r : nums)
         EXPECT_EQ(ApoConfig::n(r.v), QString::fromLatin1(r.text)) << r.v;
 
@@ -200,25 +203,26 @@ TEST(ApoConfig, Formatting) {
                  make(FilterType::LowPass, 18000, 0, 0.707f, 1000000, EqChannel::Right, true),
                  make(FilterType::Notch, 60, 0, 30, 12, EqChannel::Right, true),
                  make(FilterType::LowPass, 19000, 0, 0.9f, 12, EqChannel::Right, true)};
-    EXPECT_EQ(ApoConfig::format(p), "# Two lines  name, from Quavora\n"
-                                    "Preamp: 0 dB\n"
-                                    "Filter 1: OFF PK Fc 100 Hz Gain 0 dB Q 1\n"
-                                    "Channel: L\n"
-                                    "Filter 2: ON HSC Fc 9000 Hz Gain 2 dB Q 0.7\n"
-                                    "Channel: all\n"
-                                    "# 6 dB/oct high pass: APO has no first-order filter, so this is a gentle 12 dB/oct one\n"
-                                    "Filter 3: ON HPQ Fc 20 Hz Q 0.5\n"
-                                    "Channel: R\n"
-                                    "Filter 4: ON LPQ Fc 18000 Hz Q 0.51\n"
-                                    "Filter 5: ON LPQ Fc 18000 Hz Q 0.6\n"
-                                    "Filter 6: ON LPQ Fc 18000 Hz Q 0.9\n"
-                                    "Filter 7: ON LPQ Fc 18000 Hz Q 2.56\n"
-                                    "Filter 8: ON LPQ Fc 18000 Hz Q 0.51\n"
-                                    "Filter 9: ON LPQ Fc 18000 Hz Q 0.6\n"
-                                    "Filter 10: ON LPQ Fc 18000 Hz Q 0.9\n"
-                                    "Filter 11: ON LPQ Fc 18000 Hz Q 2.56\n"
-                                    "Filter 12: ON NO Fc 60 Hz Q 30\n"
-                                    "Filter 13: ON LPQ Fc 19000 Hz Q 0.9\n");
+    EXPECT_EQ(ApoConfig::format(p),
+              "# Two lines  name, from Quavora\n"
+              "Preamp: 0 dB\n"
+              "Filter 1: OFF PK Fc 100 Hz Gain 0 dB Q 1\n"
+              "Channel: L\n"
+              "Filter 2: ON HSC Fc 9000 Hz Gain 2 dB Q 0.7\n"
+              "Channel: all\n"
+              "# 6 dB/oct high pass: APO has no first-order filter, so this is a gentle 12 dB/oct one\n"
+              "Filter 3: ON HPQ Fc 20 Hz Q 0.5\n"
+              "Channel: R\n"
+              "Filter 4: ON LPQ Fc 18000 Hz Q 0.51\n"
+              "Filter 5: ON LPQ Fc 18000 Hz Q 0.6\n"
+              "Filter 6: ON LPQ Fc 18000 Hz Q 0.9\n"
+              "Filter 7: ON LPQ Fc 18000 Hz Q 2.56\n"
+              "Filter 8: ON LPQ Fc 18000 Hz Q 0.51\n"
+              "Filter 9: ON LPQ Fc 18000 Hz Q 0.6\n"
+              "Filter 10: ON LPQ Fc 18000 Hz Q 0.9\n"
+              "Filter 11: ON LPQ Fc 18000 Hz Q 2.56\n"
+              "Filter 12: ON NO Fc 60 Hz Q 30\n"
+              "Filter 13: ON LPQ Fc 19000 Hz Q 0.9\n");
 
     // The gentle high-pass reads back as a 12 dB/oct one with Q 0.5.
     const auto back = ApoConfig::parse(ApoConfig::format(p));
@@ -235,11 +239,14 @@ TEST(ApoConfig, Formatting) {
 }
 
 TEST(ApoConfig, Numbers) {
-    struct Row { const char *token; std::optional<float> value; };
-    const Row rows[] = {{"-3.5", -3.5f}, {"1e3", 1000.0f}, {"+2", 2.0f}, {".5", 0.5f},    {"-3.5dB", std::nullopt},
-                        {" 1", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e999", std::nullopt},
-                        {"", std::nullopt}, {"+", std::nullopt}, {"+-1", std::nullopt}, {"1,5", std::nullopt},
-                        {"0x10", std::nullopt}};
+    struct Row {
+        const char *token;
+        std::optional<float> value;
+    };
+    const Row rows[] = {{"-3.5", -3.5f},          {"1e3", 1000.0f},      {"+2", 2.0f},          {".5", 0.5f},
+                        {"-3.5dB", std::nullopt}, {" 1", std::nullopt},  {"inf", std::nullopt}, {"nan", std::nullopt},
+                        {"1e999", std::nullopt},  {"", std::nullopt},    {"+", std::nullopt},   {"+-1", std::nullopt},
+                        {"1,5", std::nullopt},    {"0x10", std::nullopt}};
     for (const Row &r : rows)
         EXPECT_EQ(ApoConfig::number(QString::fromLatin1(r.token)), r.value) << r.token;
 }

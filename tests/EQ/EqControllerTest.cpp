@@ -1,7 +1,7 @@
-#include "Platform/AudioSession.h"
-#include "Platform/SoundServer.h"
 #include "EQ/EqController.h"
 #include "Engine/EqMath.h"
+#include "Platform/AudioSession.h"
+#include "Platform/SoundServer.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
@@ -328,7 +328,8 @@ TEST(EqController, FollowsARealSoundServer) {
     eq.onParams = [&](const std::optional<EqParams> &) { ++published; };
 
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "bluez_sink.00_11_22_33_44_55.a2dp_sink"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device().type == AudioPort::bluetoothA2DP; }, 10000)); // generous: a busy machine runs many sound servers at once
+    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device().type == AudioPort::bluetoothA2DP; },
+                                    10000)); // generous: a busy machine runs many sound servers at once
     EXPECT_EQ(eq.device().label(), "Buds");
     EXPECT_EQ(eq.active()->id, "flat");
     EXPECT_EQ(published, 1);

@@ -1,12 +1,16 @@
-#include "Platform/AudioSession.h"
 #include "EQ/EqPresets.h"
 #include "EQ/EqState.h"
+#include "Platform/AudioSession.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
 TEST(OutputDevice, PortTypesFromSoundServerIds) {
-    struct Row { const char *id; QString type; DeviceKind kind; };
+    struct Row {
+        const char *id;
+        QString type;
+        DeviceKind kind;
+    };
     const Row rows[] = {
         {"alsa_output.pci-0000_00_1f.3.analog-stereo", AudioPort::builtInSpeaker, DeviceKind::speaker},
         {"alsa_output.platform-bcm2835_audio.stereo-fallback", AudioPort::builtInSpeaker, DeviceKind::speaker},
@@ -20,13 +24,16 @@ TEST(OutputDevice, PortTypesFromSoundServerIds) {
         {"bluez_output.00_1B_66_AA_BB_CC.handsfree_head_unit", AudioPort::bluetoothHFP, DeviceKind::bluetooth},
         {"alsa_output.pci-0000_00_1f.3.iec958-stereo", AudioPort::lineOut, DeviceKind::wired},
         {"alsa_output.pci-0000_00_1f.3.analog-stereo-headphones", AudioPort::headphones, DeviceKind::wired},
-        {"alsa_output.pci-0000_00_1f.3.analog-stereo#analog-output-headphones", AudioPort::headphones, DeviceKind::wired},
-        {"alsa_output.pci-0000_00_1f.3.analog-stereo#analog-output-speaker", AudioPort::builtInSpeaker, DeviceKind::speaker},
+        {"alsa_output.pci-0000_00_1f.3.analog-stereo#analog-output-headphones", AudioPort::headphones,
+         DeviceKind::wired},
+        {"alsa_output.pci-0000_00_1f.3.analog-stereo#analog-output-speaker", AudioPort::builtInSpeaker,
+         DeviceKind::speaker},
         {"alsa_output.pci-0000_00_1f.3.analog-stereo#analog-output-lineout", AudioPort::lineOut, DeviceKind::wired},
         {"alsa_output.pci-0000_00_1f.3.hdmi-stereo#hdmi-output-0", AudioPort::hdmi, DeviceKind::hdmi},
         {"bluez_output.00_1B_66_AA_BB_CC.1#headset-output", AudioPort::bluetoothHFP, DeviceKind::bluetooth},
         {"bluez_output.00_1B_66_AA_BB_CC.1#headphone-output", AudioPort::bluetoothA2DP, DeviceKind::bluetooth},
-        {"alsa_output.usb-Sennheiser_USB_headset-00.analog-stereo#analog-output-headphones", AudioPort::usbAudio, DeviceKind::usb},
+        {"alsa_output.usb-Sennheiser_USB_headset-00.analog-stereo#analog-output-headphones", AudioPort::usbAudio,
+         DeviceKind::usb},
         {"raop_output.Kitchen.local", AudioPort::airPlay, DeviceKind::hdmi},
         {"sysdefault:CARD=PCH", AudioPort::builtInSpeaker, DeviceKind::speaker},
         {"auto_null", AudioPort::other, DeviceKind::other},
@@ -42,7 +49,11 @@ TEST(OutputDevice, PortTypesFromSoundServerIds) {
 }
 
 TEST(OutputDevice, DevicesAndLabels) {
-    struct Row { AudioPort port; OutputDevice device; const char *label; };
+    struct Row {
+        AudioPort port;
+        OutputDevice device;
+        const char *label;
+    };
     const Row rows[] = {
         {{AudioPort::builtInSpeaker, "Built-in Audio Analog Stereo", "x"}, OutputDevice::speaker(), "Phone Speaker"},
         {{AudioPort::builtInReceiver, "Earpiece", "y"}, OutputDevice::speaker(), "Phone Speaker"},

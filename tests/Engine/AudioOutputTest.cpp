@@ -17,8 +17,8 @@
 #include <cfloat>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -182,12 +182,14 @@ TEST(DeviceAudioOutput, PullsTheTapThroughTheSoundServerAndNeverStops) {
     // first requests may come seconds late (a null sink starts at a long latency and then adapts).
     const auto flowing = [&](const std::shared_ptr<OutputTap> &tap) {
         int windows = 0;
-        return waitFor([&] {
-            const qint64 before = tap->consumed();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            windows = tap->consumed() - before >= tap->rate() / 20 ? windows + 1 : 0;
-            return windows >= 3;
-        }, 8000);
+        return waitFor(
+            [&] {
+                const qint64 before = tap->consumed();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                windows = tap->consumed() - before >= tap->rate() / 20 ? windows + 1 : 0;
+                return windows >= 3;
+            },
+            8000);
     };
     DeviceAudioOutput out;
     EXPECT_FALSE(out.attach(std::make_shared<OutputTap>(0, 4096))) << "no stream at rate 0";

@@ -81,7 +81,9 @@ TEST(Biquad, MatchesFfmpegBiquadsSampleBySample) {
         SCOPED_TRACE(c.ffmpeg);
         SCOPED_TRACE(c.fs);
         QString graph = QString::fromLatin1(c.ffmpeg);
-        graph.replace("%1", QString::number(c.f0)).replace("%2", QString::number(c.q)).replace("%3", QString::number(c.gain));
+        graph.replace("%1", QString::number(c.f0))
+            .replace("%2", QString::number(c.q))
+            .replace("%3", QString::number(c.gain));
         const std::vector<double> ref = ffmpegImpulse(graph, c.fs);
         ASSERT_EQ(ref.size(), size_t(kLen));
         const std::vector<double> ours = ourImpulse(Biquad::design(c.type, c.fs, c.f0, c.gain, c.q));

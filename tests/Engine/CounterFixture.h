@@ -41,7 +41,8 @@ protected:
         QProcess p;
         p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                            QStringLiteral("aevalsrc=exprs=mod(n\\,16384)/32768|(%1+floor(n/16384))/32768:s=%2")
-                               .arg(256 * track).arg(rate),
+                               .arg(256 * track)
+                               .arg(rate),
                            "-af", QStringLiteral("atrim=end_sample=%1").arg(frames), "-c:a", "pcm_s16le", path});
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -84,8 +85,8 @@ protected:
 
     // Pulls in pieces until `frames` frames carrying audio have arrived, waking the engine and running the
     // listener's events; `onPiece` sees the frames supplied so far after each piece.
-    std::vector<float> pullCounting(qint64 frames, const std::function<void(qint64)> &onPiece = {},
-                                    qint64 piece = 512, int timeoutMs = 20000) {
+    std::vector<float> pullCounting(qint64 frames, const std::function<void(qint64)> &onPiece = {}, qint64 piece = 512,
+                                    int timeoutMs = 20000) {
         std::vector<float> got;
         got.reserve(size_t(2 * frames));
         std::vector<float> buf(size_t(2 * piece));

@@ -3,8 +3,8 @@
 // once per test binary. Test thread.
 #include "Cache/CachedResource.h"
 #include "Cache/MediaCache.h"
-#include "Engine/ResourceDataSource.h"
 #include "Engine/DecoderPool.h"
+#include "Engine/ResourceDataSource.h"
 #include "Engine/StemDecoder.h"
 #include "support/FakePeer.h"
 
@@ -31,7 +31,9 @@ public:
         const QString path = dir_.filePath(name);
         if (!QFileInfo::exists(path)) {
             QProcess p;
-            p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args + QStringList{path});
+            p.start(QStringLiteral("ffmpeg"),
+                    QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args +
+                        QStringList{path});
             p.waitForFinished(60000);
             EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         }
@@ -43,7 +45,9 @@ private:
     QTemporaryDir dir_;
 };
 
-inline QStringList lavfi(const QString &graph) { return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph}; }
+inline QStringList lavfi(const QString &graph) {
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph};
+}
 inline QStringList args(std::initializer_list<const char *> list) {
     QStringList out;
     for (const char *a : list)
@@ -53,9 +57,10 @@ inline QStringList args(std::initializer_list<const char *> list) {
 
 inline int channelsOf(const QString &path) {
     QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
-                                        QStringLiteral("-show_entries"), QStringLiteral("stream=channels"), QStringLiteral("-of"),
-                                        QStringLiteral("default=nw=1:nk=1"), path});
+    p.start(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+             QStringLiteral("-show_entries"), QStringLiteral("stream=channels"), QStringLiteral("-of"),
+             QStringLiteral("default=nw=1:nk=1"), path});
     p.waitForFinished(30000);
     return p.readAllStandardOutput().trimmed().toInt();
 }
@@ -65,8 +70,9 @@ inline int channelsOf(const QString &path) {
 inline std::vector<float> reference(const QString &path) {
     const bool mono = channelsOf(path) == 1;
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-ac"),
-                                       mono ? QStringLiteral("1") : QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                       QStringLiteral("-ac"), mono ? QStringLiteral("1") : QStringLiteral("2"),
+                                       QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
     p.waitForFinished(60000);
     const QByteArray raw = p.readAllStandardOutput();
     std::vector<float> samples(size_t(raw.size()) / sizeof(float));
@@ -106,7 +112,8 @@ inline std::vector<float> drain(StemDecoder &d, int ms = 5000, qint64 maxFrames 
 class DecoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        cache = std::make_unique<MediaCache>(tmp.filePath(QStringLiteral("media")), nullptr, [] { return qint64(10) << 30; });
+        cache = std::make_unique<MediaCache>(tmp.filePath(QStringLiteral("media")), nullptr,
+                                             [] { return qint64(10) << 30; });
         cache->timing.waitSliceMs = 50;
         cache->timing.waitLimitMs = 1000;
         cache->timing.requestTimeoutMs = 5000;
@@ -130,7 +137,8 @@ protected:
     }
     StemDecoder &openUrl(const QString &stem, const QString &path, const QString &hint, qint64 ringFrames = 144000) {
         const QUrl url = peer.url(path + QStringLiteral("?X-Token=secret123"));
-        auto res = cache->acquire(QStringLiteral("stem|") + path + QString::number(acquired), [url]() -> std::optional<QUrl> { return url; });
+        auto res = cache->acquire(QStringLiteral("stem|") + path + QString::number(acquired),
+                                  [url]() -> std::optional<QUrl> { return url; });
         ++acquired;
         MediaCache *c = cache.get();
         auto source = std::make_shared<ResourceDataSource>(res, [this, c, res] {

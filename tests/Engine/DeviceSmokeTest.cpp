@@ -58,8 +58,8 @@ TEST_F(EngineFixture, PlaysTwoSecondsOnTheSoundCard) {
     testutil::spinFor(2000);
     const qint64 played = engine->positionMs() - from;
     const qint64 wall = t.elapsed();
-    std::printf("played %lld ms of the track in %lld ms; output latency %lld ms\n", qlonglong(played),
-                qlonglong(wall), qlonglong(engine->output().latencyNanos() / 1'000'000));
+    std::printf("played %lld ms of the track in %lld ms; output latency %lld ms\n", qlonglong(played), qlonglong(wall),
+                qlonglong(engine->output().latencyNanos() / 1'000'000));
     EXPECT_NEAR(double(played), double(wall), 300.0);
     // At 1.5 the track moves on half as fast again as the clock on the wall, through the stretcher.
     engine->setSpeed(1.5);

@@ -40,7 +40,8 @@ public:
         events.push_back({EngineEvent::error, token, message});
     }
     int count(EngineEvent::Kind kind) const {
-        return int(std::count_if(events.begin(), events.end(), [kind](const EngineEvent &e) { return e.kind == kind; }));
+        return int(
+            std::count_if(events.begin(), events.end(), [kind](const EngineEvent &e) { return e.kind == kind; }));
     }
     std::vector<EngineEvent> of(EngineEvent::Kind kind) const {
         std::vector<EngineEvent> out;
@@ -88,7 +89,7 @@ protected:
 
     // A started decoder over the file served at /<name>, with its format known.
     std::shared_ptr<StemDecoder> decoder(const QString &name, const QString &file,
-                                        std::function<void(const FakeRequest &, FakeResponse &)> tweak = {}) {
+                                         std::function<void(const FakeRequest &, FakeResponse &)> tweak = {}) {
         const QString path = "/" + name + "-" + QString::number(++serial);
         peer.route("*", path, [file, tweak](const FakeRequest &q) {
             FakeResponse r;
@@ -162,12 +163,12 @@ protected:
     ::testing::AssertionResult matches(const std::vector<float> &actual, const std::vector<float> &expected, double tol,
                                        const QString &label) {
         if (actual.size() != expected.size())
-            return save(actual, expected, label) << "length " << actual.size() / 2 << " frames, expected "
-                                                 << expected.size() / 2;
+            return save(actual, expected, label)
+                   << "length " << actual.size() / 2 << " frames, expected " << expected.size() / 2;
         for (size_t i = 0; i < actual.size(); ++i)
             if (!(std::fabs(double(actual[i]) - expected[i]) <= tol))
-                return save(actual, expected, label) << "frame " << i / 2 << " channel " << i % 2 << ": "
-                                                     << actual[i] << " vs " << expected[i];
+                return save(actual, expected, label)
+                       << "frame " << i / 2 << " channel " << i % 2 << ": " << actual[i] << " vs " << expected[i];
         return ::testing::AssertionSuccess();
     }
 
@@ -185,7 +186,7 @@ protected:
     FakePeer peer;
     std::unique_ptr<MediaCache> cache;
     std::shared_ptr<RecordingListener> listener;
-    std::unique_ptr<DecoderPool> pool; // after the cache: its decoders read from it
+    std::unique_ptr<DecoderPool> pool;   // after the cache: its decoders read from it
     ManualAudioOutput *output = nullptr; // owned by the engine
     std::unique_ptr<StemEngine> engine;
     std::shared_ptr<std::atomic<int>> closed = std::make_shared<std::atomic<int>>(0);

@@ -27,7 +27,11 @@ void expectCoeffs(const Biquad::Coeffs &a, const Biquad::Coeffs &b) {
 } // namespace
 
 TEST(EqFilter, ButterworthCascadesPerSlope) {
-    struct Row { int slope; std::vector<double> qs; bool firstOrderLast; };
+    struct Row {
+        int slope;
+        std::vector<double> qs;
+        bool firstOrderLast;
+    };
     const Row rows[] = {
         {18, {0.5774}, true},
         {20, {0.5774}, true}, // not a multiple of 6: acts as 18
@@ -66,11 +70,16 @@ TEST(EqFilter, SlopeSixAndTwelve) {
 }
 
 TEST(EqFilter, ClampsFrequencyAndQ) {
-    struct Row { EqFilter f; double fs; Biquad::Coeffs expected; };
+    struct Row {
+        EqFilter f;
+        double fs;
+        Biquad::Coeffs expected;
+    };
     const Row rows[] = {
         {filter(FilterType::Peak, 22000, 3, 1), 44100, Biquad::design(FilterType::Peak, 44100, 21609, 3, 1)},
         {filter(FilterType::Peak, 0.5f, 3, 1), 44100, Biquad::design(FilterType::Peak, 44100, 1, 3, 1)},
-        {filter(FilterType::BandPass, 500, 0, 0.01f), 48000, Biquad::design(FilterType::BandPass, 48000, 500, 0, 0.025)},
+        {filter(FilterType::BandPass, 500, 0, 0.01f), 48000,
+         Biquad::design(FilterType::BandPass, 48000, 500, 0, 0.025)},
         {filter(FilterType::Notch, 500, 0, 500), 48000, Biquad::design(FilterType::Notch, 48000, 500, 0, 100)},
         {filter(FilterType::AllPass, 500, 0, -1), 48000, Biquad::design(FilterType::AllPass, 48000, 500, 0, 0.025)},
         // Types without gain ignore it.
@@ -88,7 +97,12 @@ TEST(EqFilter, FiltersThatDoNothingHaveNoSections) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
     EqFilter off = filter(FilterType::Peak, 1000, 12);
     off.on = false;
-    struct Row { const char *why; EqFilter f; double fs; size_t count; };
+    struct Row {
+        const char *why;
+        EqFilter f;
+        double fs;
+        size_t count;
+    };
     const Row rows[] = {
         {"off", off, 48000, 0},
         {"tiny gain", filter(FilterType::Peak, 1000, 0.005f), 48000, 0},
@@ -137,7 +151,9 @@ TEST(EqFilter, JsonFormAndIdentity) {
     f.channel = EqChannel::Right;
     f.on = false;
     const QByteArray json = QJsonDocument(f.toJson()).toJson(QJsonDocument::Compact);
-    EXPECT_EQ(json, R"({"channel":"Right","freq":8000,"gain":-2.5,"id":"A1","on":false,"q":0.707,"slope":12,"type":"HighShelf"})");
+    EXPECT_EQ(
+        json,
+        R"({"channel":"Right","freq":8000,"gain":-2.5,"id":"A1","on":false,"q":0.707,"slope":12,"type":"HighShelf"})");
 
     EqFilter g = f;
     EXPECT_EQ(f, g);
@@ -169,14 +185,25 @@ TEST(EqFilter, ReadsLenientlyWithDefaults) {
     EXPECT_EQ(onlyFreq->id, onlyFreq->id.toUpper());
     EXPECT_NE(read("{}")->id, read("{}")->id); // fresh per read
 
-    struct Row { const char *json; EqFilter expected; };
+    struct Row {
+        const char *json;
+        EqFilter expected;
+    };
     const Row rows[] = {
         {R"({"id":"a","type":"LowPass","freq":"80","gain":3,"q":"1.5","slope":"24","channel":"Right","on":0})",
-         [] { EqFilter f = filter(FilterType::LowPass, 80, 3, 1.5f, 24, EqChannel::Right, "a"); f.on = false; return f; }()},
+         [] {
+             EqFilter f = filter(FilterType::LowPass, 80, 3, 1.5f, 24, EqChannel::Right, "a");
+             f.on = false;
+             return f;
+         }()},
         {R"({"id":7,"type":"peak","freq":null,"gain":"x","q":[],"slope":1e20,"channel":"left","on":"true"})",
          filter(FilterType::Peak, 1000, 0, 0.707f, 12, EqChannel::Both, "7")},
         {R"({"id":"b","type":"Notch","slope":30.9,"channel":"Left","on":"yes"})",
-         [] { EqFilter f = filter(FilterType::Notch, 1000, 0, 0.707f, 30, EqChannel::Left, "b"); f.on = false; return f; }()},
+         [] {
+             EqFilter f = filter(FilterType::Notch, 1000, 0, 0.707f, 30, EqChannel::Left, "b");
+             f.on = false;
+             return f;
+         }()},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.json);

@@ -1,5 +1,5 @@
-#include "Engine/EqMath.h"
 #include "Engine/Equalizer.h"
+#include "Engine/EqMath.h"
 #include "support/EqFixtures.h"
 
 #include <cmath>
@@ -56,7 +56,8 @@ TEST(Equalizer, SineThroughTheChainMatchesTheResponse) {
         const int frames = 2 * fs;
         std::vector<float> buf(size_t(2 * frames));
         for (int i = 0; i < frames; ++i)
-            buf[size_t(2 * i)] = buf[size_t(2 * i + 1)] = float(0.25 * std::sin(2 * std::numbers::pi * freqs[k] * i / fs));
+            buf[size_t(2 * i)] = buf[size_t(2 * i + 1)] =
+                float(0.25 * std::sin(2 * std::numbers::pi * freqs[k] * i / fs));
         for (int at = 0; at < frames; at += 1024) // in engine-sized blocks
             eq.process(buf.data() + 2 * at, std::min(1024, frames - at));
         const double gl = 20 * std::log10(amplitude(buf, 0, fs, fs, freqs[k], fs) / 0.25);

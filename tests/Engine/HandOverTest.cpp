@@ -232,13 +232,14 @@ TEST_F(CounterFixture, SeekDuringAnUnheardFadeReturnsToTheOutgoingTrack) {
     const auto next = counterSession(2, db, rate);
     engine->load(counterSession(1, da, rate), true);
     engine->queueNext(next, 2000); // the fade zone starts at frame 44100
-    pullCounting(42000); // the mixer keeps about 120 ms ahead of the output
+    pullCounting(42000);           // the mixer keeps about 120 ms ahead of the output
     // Let the mixer run into the fade while the listener still hears the outgoing track.
     ASSERT_TRUE(spinUntil([&] {
         engine->wake();
         const auto tap = output->tap();
         return tap->consumed() + tap->ring().queuedFrames() >= 44100 + 2048;
-    })) << output->tap()->consumed() << " + " << output->tap()->ring().queuedFrames();
+    })) << output->tap()->consumed()
+        << " + " << output->tap()->ring().queuedFrames();
     EXPECT_EQ(listener->count(EngineEvent::transition), 0);
     engine->seekTo(500);
     ASSERT_TRUE(spinUntil([&] { return engine->snapshot().token == 1 && engine->snapshot().frame == 22050; }));
@@ -284,11 +285,14 @@ TEST_F(CounterFixture, SpeedConsumesSourceFramesAtItsRatio) {
     // The heard position is in source frames: what the output took (about 3 s into the track once 2 s were
     // played), less at most what the stretcher still holds. A decoder that fell behind on a slow machine
     // moves both together.
-    EXPECT_TRUE(spinUntil([&] {
-        engine->wake();
-        const qint64 heard = engine->snapshot().frame;
-        return heard <= consumed && double(consumed - heard) <= 8192.0;
-    }, 2000)) << engine->snapshot().frame << " of " << consumed;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            engine->wake();
+            const qint64 heard = engine->snapshot().frame;
+            return heard <= consumed && double(consumed - heard) <= 8192.0;
+        },
+        2000))
+        << engine->snapshot().frame << " of " << consumed;
 }
 
 // Away from normal speed the end of a track still comes out of the stretcher, and the end comes with it.

@@ -17,9 +17,8 @@ TEST(MeterHistory, ReadsTheNewestBlockAtOrBeforeTheFrame) {
         bool found;
         float first;
     } rows[] = {
-        {7, 0, true, 0.1f},    {7, 255, true, 0.1f},   {7, 256, true, 0.4f},
-        {7, 256 + 8192, true, 0.4f}, {7, 256 + 8193, false, 0},
-        {7, -1, false, 0},      {9, 100, false, 0},    {8, 10, true, 0.4f},
+        {7, 0, true, 0.1f},        {7, 255, true, 0.1f}, {7, 256, true, 0.4f}, {7, 256 + 8192, true, 0.4f},
+        {7, 256 + 8193, false, 0}, {7, -1, false, 0},    {9, 100, false, 0},   {8, 10, true, 0.4f},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << r.token << " @ " << r.frame);

@@ -1,7 +1,7 @@
 #include "Engine/MixKernels.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -26,7 +26,7 @@ TEST(MixKernels, RampAddsGainTimesStemPerSample) {
         int n;
         float from, to;
         bool env;
-    } cases[] = {{1024, 1.f, 1.f, false}, {1024, 1.f, 0.f, false}, {1024, 0.f, 1.5625f, false},
+    } cases[] = {{1024, 1.f, 1.f, false},  {1024, 1.f, 0.f, false}, {1024, 0.f, 1.5625f, false},
                  {700, 0.3f, 0.9f, false}, {1, 0.5f, 2.f, false},   {513, 1.f, 0.25f, true},
                  {256, 0.8f, 0.8f, true}};
     for (const auto &c : cases) {

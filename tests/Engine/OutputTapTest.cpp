@@ -1,5 +1,5 @@
-#include "Core/Uptime.h"
 #include "Engine/OutputTap.h"
+#include "Core/Uptime.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -38,7 +38,7 @@ TEST(OutputTap, PresentedFrameClock) {
         double speed;
         bool secondRender; // a second render of 1024 frames at t0 + 30 ms
         bool stopAfter;
-        qint64 at;         // presented() at t0 + at
+        qint64 at; // presented() at t0 + at
         qint64 limit;
         qint64 expected;
     };

@@ -14,9 +14,10 @@ namespace {
 
 // Every sample of the counter encodes its own frame index: left n / 2^23, right -n / 2^23 (24-bit).
 QString counterFlac(int rate, int seconds) {
-    return Fixtures::shared().make(QStringLiteral("counter%1x%2.flac").arg(rate).arg(seconds),
-                                   lavfi(QStringLiteral("aevalsrc='n/8388608|-n/8388608':s=%1:d=%2").arg(rate).arg(seconds)) +
-                                       args({"-c:a", "flac", "-sample_fmt", "s32"}));
+    return Fixtures::shared().make(
+        QStringLiteral("counter%1x%2.flac").arg(rate).arg(seconds),
+        lavfi(QStringLiteral("aevalsrc='n/8388608|-n/8388608':s=%1:d=%2").arg(rate).arg(seconds)) +
+            args({"-c:a", "flac", "-sample_fmt", "s32"}));
 }
 QString toneOpus() {
     return Fixtures::shared().make(QStringLiteral("tone48.opus"),
@@ -26,10 +27,13 @@ QString toneOpus() {
 // Loud noise compresses badly: about 170 KB a second, so seconds map onto many cache blocks.
 QString noiseFlac() {
     return Fixtures::shared().make(QStringLiteral("noise.flac"),
-                                   lavfi(QStringLiteral("anoisesrc=d=20:c=white:r=44100:a=0.5")) + args({"-ac", "2", "-c:a", "flac"}));
+                                   lavfi(QStringLiteral("anoisesrc=d=20:c=white:r=44100:a=0.5")) +
+                                       args({"-ac", "2", "-c:a", "flac"}));
 }
 
-qint64 counterAt(const std::vector<float> &v, qint64 frame) { return std::llround(double(v[size_t(2 * frame)]) * 8388608.0); }
+qint64 counterAt(const std::vector<float> &v, qint64 frame) {
+    return std::llround(double(v[size_t(2 * frame)]) * 8388608.0);
+}
 
 } // namespace
 
@@ -38,7 +42,7 @@ TEST(StemDecoderTypes, HintsMapToFileTypes) {
         const char *hint;
         quint32 type;
     } rows[] = {
-        {"flac", 0x666C6163}, {"FLAC", 0x666C6163}, {"opus", 0x4F676773}, {"ogg", 0x4F676773}, {"oga", 0x4F676773},
+        {"flac", 0x666C6163}, {"FLAC", 0x666C6163}, {"opus", 0x4F676773}, {"ogg", 0x4F676773},  {"oga", 0x4F676773},
         {"mp3", 0x4D504733},  {"m4a", 0x6D346166},  {"mp4", 0x6D346166},  {"alac", 0x6D346166}, {"aac", 0x61647473},
         {"wav", 0x57415645},  {"aif", 0x41494646},  {"aiff", 0x41494646}, {"caf", 0x63616666},  {"", 0},
         {"wma", 0},           {"flac ", 0},
@@ -52,8 +56,10 @@ TEST(StemDecoderTypes, DurationNeverOverflows) {
     EXPECT_EQ(StemDecoder::durationUsFor(132527, 44100), 3'005'147);
     EXPECT_EQ(StemDecoder::durationUsFor(0, 48000), 0);
     EXPECT_EQ(StemDecoder::durationUsFor(100, 0), 0);
-    EXPECT_EQ(StemDecoder::durationUsFor(std::numeric_limits<qint64>::max() / 1000, 1), std::numeric_limits<qint64>::max());
-    EXPECT_EQ(StemDecoder::durationUsFor(std::numeric_limits<qint64>::max(), 48000), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(StemDecoder::durationUsFor(std::numeric_limits<qint64>::max() / 1000, 1),
+              std::numeric_limits<qint64>::max());
+    EXPECT_EQ(StemDecoder::durationUsFor(std::numeric_limits<qint64>::max(), 48000),
+              std::numeric_limits<qint64>::max());
     // The product leaves 64 bits, the result does not.
     EXPECT_EQ(StemDecoder::durationUsFor(400'000'000'000'000, 48000), 8'333'333'333'333'333);
 }
@@ -63,24 +69,44 @@ TEST(DecodeErrorText, QueriesAreRemoved) {
               QStringLiteral("HTTP 404 at http://h:32400/a/b.flac now"));
     EXPECT_EQ(DecodeError::withoutQuery(QStringLiteral("https://x/y#frag and https://z/w?q=1")),
               QStringLiteral("https://x/y and https://z/w"));
-    EXPECT_EQ(DecodeError::withoutQuery(QStringLiteral("Can't read vocals (-5)")), QStringLiteral("Can't read vocals (-5)"));
+    EXPECT_EQ(DecodeError::withoutQuery(QStringLiteral("Can't read vocals (-5)")),
+              QStringLiteral("Can't read vocals (-5)"));
 }
 
 TEST_F(DecoderTest, EveryFormatDecodesToTheExpectedFrames) {
     auto &fx = Fixtures::shared();
-    const QString tone44 = fx.make(QStringLiteral("tone44.flac"), lavfi(QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3")) + args({"-ac", "2"}));
-    const QString mono = fx.make(QStringLiteral("mono.flac"), lavfi(QStringLiteral("sine=frequency=330:sample_rate=44100:duration=2")));
+    const QString tone44 =
+        fx.make(QStringLiteral("tone44.flac"),
+                lavfi(QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3")) + args({"-ac", "2"}));
+    const QString mono =
+        fx.make(QStringLiteral("mono.flac"), lavfi(QStringLiteral("sine=frequency=330:sample_rate=44100:duration=2")));
     const QString five = fx.make(QStringLiteral("five.flac"),
-                                 lavfi(QStringLiteral("aevalsrc='n/8388608|-n/8388608|0.5|0.25|0.125':s=44100:d=2")) + args({"-c:a", "flac", "-sample_fmt", "s32"}));
-    const QString mp3 = fx.make(QStringLiteral("tone.mp3"), lavfi(QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3")) + args({"-c:a", "libmp3lame", "-b:a", "128k"}));
-    const QString m4a = fx.make(QStringLiteral("tone.m4a"), lavfi(QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3")) + args({"-ac", "2", "-c:a", "aac", "-b:a", "128k"}));
-    const QString wav = fx.make(QStringLiteral("tone.wav"), lavfi(QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1")) + args({"-ac", "2"}));
+                                 lavfi(QStringLiteral("aevalsrc='n/8388608|-n/8388608|0.5|0.25|0.125':s=44100:d=2")) +
+                                     args({"-c:a", "flac", "-sample_fmt", "s32"}));
+    const QString mp3 =
+        fx.make(QStringLiteral("tone.mp3"), lavfi(QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3")) +
+                                                args({"-c:a", "libmp3lame", "-b:a", "128k"}));
+    const QString m4a =
+        fx.make(QStringLiteral("tone.m4a"), lavfi(QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3")) +
+                                                args({"-ac", "2", "-c:a", "aac", "-b:a", "128k"}));
+    const QString wav =
+        fx.make(QStringLiteral("tone.wav"),
+                lavfi(QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1")) + args({"-ac", "2"}));
     const QString opus = toneOpus();
-    const QString opus44 = fx.make(QStringLiteral("tone44.opus"), lavfi(QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2")) + args({"-ac", "2", "-c:a", "libopus"}));
+    const QString opus44 = fx.make(QStringLiteral("tone44.opus"),
+                                   lavfi(QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2")) +
+                                       args({"-ac", "2", "-c:a", "libopus"}));
     // Written to a pipe, the FLAC header cannot be given its total length afterwards.
     const QString noLength = fx.path(QStringLiteral("nolen.flac"));
     if (!QFileInfo::exists(noLength)) {
-        ASSERT_EQ(std::system(QStringLiteral("ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -c:a flac -f flac - > '%1'").arg(noLength).toUtf8().constData()), 0);
+        ASSERT_EQ(
+            std::system(
+                QStringLiteral(
+                    "ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -c:a flac -f flac - > '%1'")
+                    .arg(noLength)
+                    .toUtf8()
+                    .constData()),
+            0);
     }
     const QString counter = counterFlac(48000, 4);
 
@@ -134,8 +160,10 @@ TEST_F(DecoderTest, FrameCounterDecodesEveryFrameOnceAndFiveChannelsGiveTheFirst
         ASSERT_EQ(got[size_t(2 * i + 1)], -got[size_t(2 * i)]);
     }
 
-    const QString five = Fixtures::shared().make(
-        QStringLiteral("five.flac"), lavfi(QStringLiteral("aevalsrc='n/8388608|-n/8388608|0.5|0.25|0.125':s=44100:d=2")) + args({"-c:a", "flac", "-sample_fmt", "s32"}));
+    const QString five =
+        Fixtures::shared().make(QStringLiteral("five.flac"),
+                                lavfi(QStringLiteral("aevalsrc='n/8388608|-n/8388608|0.5|0.25|0.125':s=44100:d=2")) +
+                                    args({"-c:a", "flac", "-sample_fmt", "s32"}));
     StemDecoder &f = open(QStringLiteral("bass"), five, QStringLiteral("flac"));
     f.start(0, 0);
     const auto fv = drain(f);
@@ -148,7 +176,8 @@ TEST_F(DecoderTest, FrameCounterDecodesEveryFrameOnceAndFiveChannelsGiveTheFirst
 
 TEST_F(DecoderTest, SeekLandsOnTheExactFrame) {
     const QString file = counterFlac(48000, 4);
-    for (qint64 target : {qint64(0), qint64(1), qint64(4607), qint64(4608), qint64(100000), qint64(191999), qint64(50)}) {
+    for (qint64 target :
+         {qint64(0), qint64(1), qint64(4607), qint64(4608), qint64(100000), qint64(191999), qint64(50)}) {
         SCOPED_TRACE(target);
         StemDecoder &d = open(QStringLiteral("other"), file, QStringLiteral("flac"));
         d.start(0, 0);
@@ -167,9 +196,10 @@ TEST_F(DecoderTest, SeekLandsOnTheExactFrame) {
 }
 
 TEST_F(DecoderTest, OpusSeekMatchesDecodingFromTheStart) {
-    const QString file = Fixtures::shared().make(QStringLiteral("counter.opus"),
-                                                 lavfi(QStringLiteral("aevalsrc='0.4*sin(2*PI*440*t)+0.2*sin(2*PI*1230*t)|0.3*sin(2*PI*660*t)':s=48000:d=4")) +
-                                                     args({"-c:a", "libopus", "-b:a", "128k"}));
+    const QString file = Fixtures::shared().make(
+        QStringLiteral("counter.opus"),
+        lavfi(QStringLiteral("aevalsrc='0.4*sin(2*PI*440*t)+0.2*sin(2*PI*1230*t)|0.3*sin(2*PI*660*t)':s=48000:d=4")) +
+            args({"-c:a", "libopus", "-b:a", "128k"}));
     StemDecoder &full = open(QStringLiteral("a"), file, QStringLiteral("opus"));
     full.start(0, 0);
     const auto whole = drain(full);
@@ -273,7 +303,8 @@ TEST_F(DecoderTest, NetworkFailureFarFromTheEndFailsNearTheEndEnds) {
         EXPECT_TRUE(d.ring().endOfStream());
         if (r.fails) {
             ASSERT_TRUE(d.failed());
-            EXPECT_EQ(d.errorMessage(), QStringLiteral("HTTP 503 fetching media from 127.0.0.1:%1%2").arg(peer.port()).arg(path));
+            EXPECT_EQ(d.errorMessage(),
+                      QStringLiteral("HTTP 503 fetching media from 127.0.0.1:%1%2").arg(peer.port()).arg(path));
             EXPECT_EQ(d.readyGen(), StemDecoder::failedGen);
             EXPECT_TRUE(d.waitEnded(1s));
         } else {
@@ -295,7 +326,8 @@ TEST_F(DecoderTest, OpeningFailuresAreWorded) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(50000, '\x11'));
     }
-    const QString picture = Fixtures::shared().make(QStringLiteral("picture.png"), lavfi(QStringLiteral("color=c=red:s=16x16:d=1")) + args({"-frames:v", "1"}));
+    const QString picture = Fixtures::shared().make(
+        QStringLiteral("picture.png"), lavfi(QStringLiteral("color=c=red:s=16x16:d=1")) + args({"-frames:v", "1"}));
     peer.route("*", QStringLiteral("/gone.flac"), [](const FakeRequest &) { return FakeResponse::code(404); });
 
     struct Row {
@@ -304,12 +336,16 @@ TEST_F(DecoderTest, OpeningFailuresAreWorded) {
     } rows[] = {
         {"not audio at all", garbage, {}, QStringLiteral("flac"), QStringLiteral("Can't read guitar (")},
         {"a picture", picture, {}, QStringLiteral("flac"), QStringLiteral("No audio in guitar")},
-        {"missing on the server", {}, QStringLiteral("/gone.flac"), QStringLiteral("flac"),
+        {"missing on the server",
+         {},
+         QStringLiteral("/gone.flac"),
+         QStringLiteral("flac"),
          QStringLiteral("HTTP 404 fetching media from 127.0.0.1:%1/gone.flac").arg(peer.port())},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
-        StemDecoder &d = r.file.isEmpty() ? openUrl(QStringLiteral("guitar"), r.path, r.hint) : open(QStringLiteral("guitar"), r.file, r.hint);
+        StemDecoder &d = r.file.isEmpty() ? openUrl(QStringLiteral("guitar"), r.path, r.hint)
+                                          : open(QStringLiteral("guitar"), r.file, r.hint);
         d.start(0, 0);
         ASSERT_TRUE(d.waitEnded(10s));
         EXPECT_TRUE(d.isPrepared());
@@ -430,7 +466,8 @@ TEST_F(DecoderTest, RetriedReadsRecoverAndCloseEndsTheRetries) {
 
     // A source whose reads keep failing, with long pauses: closing it ends the pause at once.
     peer.route("*", QStringLiteral("/down.flac"), [](const FakeRequest &) { return FakeResponse::code(503); });
-    auto res = cache->acquire(QStringLiteral("down"), [this]() -> std::optional<QUrl> { return peer.url(QStringLiteral("/down.flac")); });
+    auto res = cache->acquire(QStringLiteral("down"),
+                              [this]() -> std::optional<QUrl> { return peer.url(QStringLiteral("/down.flac")); });
     std::atomic<int> closes{0};
     ResourceDataSource source(res, [&] {
         ++closes;

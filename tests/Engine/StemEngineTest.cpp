@@ -23,12 +23,12 @@ TEST(StemEngineRules, StartThresholdAndStall) {
         qint64 written, waited;
         bool buffers;
     } cases[] = {
-        {false, 0, 0, true},               // nothing written yet: buffering at once
-        {false, 4096, 0, false},           // a stall during play keeps playing ...
+        {false, 0, 0, true},     // nothing written yet: buffering at once
+        {false, 4096, 0, false}, // a stall during play keeps playing ...
         {false, 4096, 59'999'999, false},
-        {false, 4096, 60'000'000, false},  // ... for 60 ms
+        {false, 4096, 60'000'000, false}, // ... for 60 ms
         {false, 4096, 60'000'001, true},
-        {true, 0, 0, false},               // already buffering: nothing new to say
+        {true, 0, 0, false}, // already buffering: nothing new to say
         {true, 4096, 900'000'000, false},
     };
     const qint64 since = 1'000'000'000;
@@ -61,14 +61,16 @@ TEST(StemEngineRules, PlanOfAStep) {
         {"a small target: at least 5 ms", [](auto &c) { c.target = 1500; }, {K::wait, 5, false}},
         {"every stem ended: mix what is left", [](auto &c) { c.ready = false, c.finished = true; }, {K::mix, 0, false}},
         {"start: nothing written yet buffers at once",
-         [](auto &c) { c.ready = false, c.written = 0; }, {K::stall, 5, true}},
+         [](auto &c) { c.ready = false, c.written = 0; },
+         {K::stall, 5, true}},
         {"a stall keeps playing at first", [](auto &c) { c.ready = false; }, {K::stall, 5, false}},
-        {"... for 60 ms",
-         [](auto &c) { c.ready = false, c.waitingSince = c.now - 60'000'000; }, {K::stall, 5, false}},
+        {"... for 60 ms", [](auto &c) { c.ready = false, c.waitingSince = c.now - 60'000'000; }, {K::stall, 5, false}},
         {"... then buffers",
-         [](auto &c) { c.ready = false, c.waitingSince = c.now - 60'000'001; }, {K::stall, 5, true}},
+         [](auto &c) { c.ready = false, c.waitingSince = c.now - 60'000'001; },
+         {K::stall, 5, true}},
         {"already buffering: no new word",
-         [](auto &c) { c.ready = false, c.buffering = true, c.waitingSince = 1; }, {K::stall, 5, false}},
+         [](auto &c) { c.ready = false, c.buffering = true, c.waitingSince = 1; },
+         {K::stall, 5, false}},
     };
     for (const Row &r : rows) {
         StemEngine::StepContext c = playing;
@@ -83,7 +85,7 @@ TEST(StemEngineRules, PlanOfAStep) {
 TEST(StemEngineRules, RingTargetAndSleep) {
     EXPECT_EQ(StemEngine::ringTargetFrames(26460, 44100, true), 5292);   // 120 ms
     EXPECT_EQ(StemEngine::ringTargetFrames(26460, 44100, false), 26460); // 600 ms
-    EXPECT_EQ(StemEngine::ringTargetFrames(4096, 8000, false), 4096);   // never beyond the ring
+    EXPECT_EQ(StemEngine::ringTargetFrames(4096, 8000, false), 4096);    // never beyond the ring
     // Sleep until half the target is left: (queued - target/2) / rate.
     EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 44100, 1.0), 60);
     EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 44100, 2.0), 30);
@@ -97,9 +99,14 @@ TEST(StemEngineRules, SeekFrameClampsToTheTrack) {
         int rate;
         qint64 dur, frame;
     } cases[] = {
-        {1000, 44100, 441000, 44100}, {-500, 44100, 441000, 0},       {0, 44100, 441000, 0},
-        {20000, 44100, 441000, 440999}, {500, 44100, 1, 0},           {500, 0, 441000, 0},
-        {std::numeric_limits<qint64>::max(), 48000, 96000, 95999},    {1, 999, 100, 0}, // 999 < 1000
+        {1000, 44100, 441000, 44100},
+        {-500, 44100, 441000, 0},
+        {0, 44100, 441000, 0},
+        {20000, 44100, 441000, 440999},
+        {500, 44100, 1, 0},
+        {500, 0, 441000, 0},
+        {std::numeric_limits<qint64>::max(), 48000, 96000, 95999},
+        {1, 999, 100, 0}, // 999 < 1000
     };
     for (const auto &c : cases)
         EXPECT_EQ(StemEngine::seekFrame(c.ms, c.rate, c.dur), c.frame) << c.ms << " " << c.rate << " " << c.dur;
@@ -261,7 +268,9 @@ TEST_F(EngineFixture, SeekBuffersUntilEveryStemIsBackThenPlaysFromTheFrame) {
     sa->feedAll();
     sb->feedAll();
     makeEngine();
-    engine->load(std::make_shared<TrackSession>(1, QStringList{"a", "b"}, std::vector<std::shared_ptr<StemSource>>{sa, sb}), true);
+    engine->load(
+        std::make_shared<TrackSession>(1, QStringList{"a", "b"}, std::vector<std::shared_ptr<StemSource>>{sa, sb}),
+        true);
     ASSERT_EQ(render(5000).size(), 2u * 5000);
 
     engine->seekTo(500);
@@ -313,7 +322,9 @@ TEST_F(EngineFixture, StallBeyond60msTurnsIntoBuffering) {
     auto sb = std::make_shared<BufferSource>(44100, sine(660, 5.0), BufferSource::Mode::scripted);
     ASSERT_EQ(sb->feed(30000), 30000);
     makeEngine();
-    engine->load(std::make_shared<TrackSession>(1, QStringList{"a", "b"}, std::vector<std::shared_ptr<StemSource>>{sa, sb}), true);
+    engine->load(
+        std::make_shared<TrackSession>(1, QStringList{"a", "b"}, std::vector<std::shared_ptr<StemSource>>{sa, sb}),
+        true);
     ASSERT_EQ(render(20000).size(), 2u * 20000);
     ASSERT_TRUE(engine->playing());
     // Pull until b runs dry; the engine keeps playing what it holds, then reports buffering.
@@ -409,9 +420,8 @@ TEST_F(EngineFixture, LevelsFollowTheHeardFrame) {
         return engine->levelsNow(levels);
     }));
     const auto &ref = a;
-    const float peak = std::fabs(*std::max_element(ref.begin(), ref.end(), [](float x, float y) {
-        return std::fabs(x) < std::fabs(y);
-    }));
+    const float peak = std::fabs(
+        *std::max_element(ref.begin(), ref.end(), [](float x, float y) { return std::fabs(x) < std::fabs(y); }));
     EXPECT_NEAR(levels[0], peak / std::sqrt(2.0), 0.002); // the RMS of a sine
     EXPECT_NEAR(levels[1], 0.0, 1e-6);                    // muted after its first chunk
 }
@@ -513,5 +523,5 @@ TEST_F(EngineFixture, ChainRunsEqThenMasterRampThenLimiter) {
     for (float v : out)
         peak = std::max(peak, std::fabs(v));
     EXPECT_LE(peak, StemEngine::kCeiling + 1e-6f); // float rounding of gain x peak
-    EXPECT_GT(peak, 0.98f);                       // the limiter was working
+    EXPECT_GT(peak, 0.98f);                        // the limiter was working
 }

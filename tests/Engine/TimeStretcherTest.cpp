@@ -1,11 +1,11 @@
-#include "Engine/OutputTap.h"
 #include "Engine/TimeStretcher.h"
 #include "Core/Uptime.h"
+#include "Engine/OutputTap.h"
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace {

@@ -33,8 +33,10 @@ TEST(FakePeer, RoutesAndRecordsRequestsInOrder) {
     EXPECT_EQ(log[0].header("x-first"), "a");
     int first = -1, second = -1;
     for (int i = 0; i < log[0].headers.size(); ++i) {
-        if (log[0].headers[i].first == "X-First") first = i;
-        if (log[0].headers[i].first == "X-Second") second = i;
+        if (log[0].headers[i].first == "X-First")
+            first = i;
+        if (log[0].headers[i].first == "X-Second")
+            second = i;
     }
     EXPECT_LT(first, second);
     EXPECT_EQ(peer.count("/missing"), 1);
@@ -51,7 +53,13 @@ TEST(FakePeer, ServesByteRanges) {
     FakePeer peer;
     peer.serveFile("/file", path);
 
-    struct Case { QByteArray range; int status; qint64 from; qint64 len; QByteArray contentRange; };
+    struct Case {
+        QByteArray range;
+        int status;
+        qint64 from;
+        qint64 len;
+        QByteArray contentRange;
+    };
     const Case cases[] = {
         {"", 200, 0, 100000, ""},
         {"bytes=0-65535", 206, 0, 65536, "bytes 0-65535/100000"},
@@ -120,7 +128,8 @@ TEST(FakePeer, StallsThrottlesCutsAndBlackHoles) {
 
 TEST(FakePeer, ListensOnSeveralLoopbackAddresses) {
     FakePeer peer({QHostAddress("127.0.0.1"), QHostAddress("127.0.0.2")});
-    peer.route("GET", "/identity", [](const FakeRequest &r) { return FakeResponse::text(r.local.toString().toUtf8()); });
+    peer.route("GET", "/identity",
+               [](const FakeRequest &r) { return FakeResponse::text(r.local.toString().toUtf8()); });
     EXPECT_EQ(fetch(peer.url("/identity", 0)).body, "127.0.0.1");
     EXPECT_EQ(fetch(peer.url("/identity", 1)).body, "127.0.0.2");
     EXPECT_THROW(FakePeer({QHostAddress("10.0.0.1")}), std::runtime_error);

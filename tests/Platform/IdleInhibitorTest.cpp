@@ -51,7 +51,8 @@ struct IdleInhibitorTest : ::testing::Test {
         bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind")));
         ASSERT_TRUE(bus->isConnected()) << "tests run under dbus-run-session";
-        ASSERT_TRUE(bus->registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(
+            bus->registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(bus->registerService(QStringLiteral("org.freedesktop.login1")));
     }
     void TearDown() override {

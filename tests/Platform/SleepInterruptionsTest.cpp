@@ -1,5 +1,5 @@
-#include "Platform/AudioSession.h"
 #include "Platform/SleepInterruptions.h"
+#include "Platform/AudioSession.h"
 #include "support/TestUtil.h"
 
 #include <QDBusConnection>

@@ -1,5 +1,5 @@
-#include "Platform/AudioSession.h"
 #include "Platform/SoundServer.h"
+#include "Platform/AudioSession.h"
 #include "support/PrivateSoundServer.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@ TEST(SoundServer, FollowsSinksAndTheDefaultOutput) {
 
     const QList<AudioPort> first = session.outputs();
     ASSERT_EQ(first.size(), 2);
-    EXPECT_EQ(first[0], (AudioPort{AudioPort::builtInSpeaker, "Speakers", "alsa_output.pci-0000_00_1f.3.analog-stereo"}));
+    EXPECT_EQ(first[0],
+              (AudioPort{AudioPort::builtInSpeaker, "Speakers", "alsa_output.pci-0000_00_1f.3.analog-stereo"}));
     EXPECT_EQ(first[1].portType, AudioPort::bluetoothA2DP);
     EXPECT_EQ(first[1].portName, "Buds");
 

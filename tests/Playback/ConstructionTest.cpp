@@ -6,9 +6,7 @@
 #include <QRegularExpression>
 
 namespace {
-QJsonValue parse(const char *json) {
-    return QJsonDocument::fromJson(QByteArray(json)).object().value("v");
-}
+QJsonValue parse(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).object().value("v"); }
 
 QString readAll(const QString &path) {
     QFile f(path);
@@ -16,9 +14,7 @@ QString readAll(const QString &path) {
 }
 
 struct Construction : PlaybackFixture {
-    QStringList asides() const {
-        return QDir(tmp.path()).entryList({"song-mixes.json.bad-*"}, QDir::Files);
-    }
+    QStringList asides() const { return QDir(tmp.path()).entryList({"song-mixes.json.bad-*"}, QDir::Files); }
 };
 } // namespace
 

@@ -39,11 +39,14 @@ TEST_F(HandOver, TheNextItemOpensOnlyOnceTheCurrentIsPlayingAndComplete) {
     p.playTracks(list);
     const QString current = PlaybackManager::plexKey(list[0]);
     bool earlyRequest = false;
-    ASSERT_TRUE(testutil::spinUntil([&] {
-        if (!cache->isComplete(current) && !requestsOf(1).isEmpty())
-            earlyRequest = true;
-        return !PlaybackProbe::queuedUids(p).isEmpty();
-    }, 20000)) << "the next item was never prepared";
+    ASSERT_TRUE(testutil::spinUntil(
+        [&] {
+            if (!cache->isComplete(current) && !requestsOf(1).isEmpty())
+                earlyRequest = true;
+            return !PlaybackProbe::queuedUids(p).isEmpty();
+        },
+        20000))
+        << "the next item was never prepared";
     EXPECT_FALSE(earlyRequest);
     EXPECT_TRUE(cache->isComplete(current));
     EXPECT_EQ(PlaybackProbe::queuedUids(p), QList<qint64>{p.queue()[1].uid});
@@ -64,7 +67,7 @@ TEST_F(HandOver, CrossfadeLengths) {
         int ms;
     };
     const std::vector<Case> cases{
-        {4, true, otherAlbum, 4000}, {4, true, sameAlbum, 0}, {4, false, sameAlbum, 4000},
+        {4, true, otherAlbum, 4000}, {4, true, sameAlbum, 0},  {4, false, sameAlbum, 4000},
         {4, true, noAlbum, 4000},    {0, true, otherAlbum, 0}, {1, true, otherAlbum, 1000},
     };
     for (const Case &k : cases) {
@@ -86,8 +89,8 @@ TEST_F(HandOver, UpcomingIndexFollowsTheRepeatMode) {
         std::optional<int> upcoming;
     };
     const std::vector<Case> cases{
-        {RepeatMode::Off, 0, 1}, {RepeatMode::Off, 2, std::nullopt}, {RepeatMode::All, 2, 0},
-        {RepeatMode::One, 1, 1}, {RepeatMode::All, 1, 2},
+        {RepeatMode::Off, 0, 1}, {RepeatMode::Off, 2, std::nullopt}, {RepeatMode::All, 2, 0}, {RepeatMode::One, 1, 1},
+        {RepeatMode::All, 1, 2},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(testing::Message() << int(k.mode) << " at " << k.index);
@@ -116,9 +119,8 @@ TEST_F(HandOver, PrecachingFetchesTheItemsAheadOneAtATimeInOrder) {
     auto &p = makeFast();
     p.playTracks(list);
     ASSERT_TRUE(playing(p));
-    ASSERT_TRUE(testutil::spinUntil([&] {
-        return cache->isComplete(PlaybackManager::plexKey(list[5]));
-    }, 30000)) << "item 5 never arrived";
+    ASSERT_TRUE(testutil::spinUntil([&] { return cache->isComplete(PlaybackManager::plexKey(list[5])); }, 30000))
+        << "item 5 never arrived";
     testutil::spinFor(200);
     for (int i = 2; i <= 5; ++i) {
         SCOPED_TRACE(i);
@@ -129,7 +131,6 @@ TEST_F(HandOver, PrecachingFetchesTheItemsAheadOneAtATimeInOrder) {
     }
     EXPECT_TRUE(requestsOf(6).isEmpty()); // +6 is beyond the count
     EXPECT_EQ(p.index(), 0);
-
 }
 
 TEST_F(HandOver, APrecacheCountOfOneFetchesNothingBeyondTheNext) {
@@ -238,7 +239,8 @@ TEST_F(HandOver, TheQueueEndsAfterTheLastItemPlaysOut) {
     QStringList timeline;
     QObject::connect(&p, &PlaybackManager::timelineReported, [&](const QString &s, qint64) { timeline << s; });
     p.playTracks(list);
-    ASSERT_TRUE(playUntil(p, [&] { return PlaybackProbe::finished(p); }, 20000));
+    ASSERT_TRUE(playUntil(
+        p, [&] { return PlaybackProbe::finished(p); }, 20000));
     EXPECT_FALSE(p.playWhenReady());
     EXPECT_EQ(p.index(), 0);
     EXPECT_TRUE(p.current().has_value());

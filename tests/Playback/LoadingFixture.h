@@ -137,7 +137,8 @@ protected:
         ASSERT_TRUE(cache->isComplete(key));
     }
     QUrl partUrl(int n) const {
-        return plexPeer.url(QStringLiteral("/library/parts/%1/1/file.flac?X-Plex-Token=%2").arg(n).arg(fakePlex->options().token));
+        return plexPeer.url(
+            QStringLiteral("/library/parts/%1/1/file.flac?X-Plex-Token=%2").arg(n).arg(fakePlex->options().token));
     }
 
     // Pulls the engine's output at about real time in 10 ms periods until `done` holds.

@@ -46,7 +46,8 @@ TEST_F(Loading, StemsStreamFromTheStemServer) {
     auto &p = makeFast();
     // Buffering may already have ended by the time the load settles on a busy machine: watch it instead.
     const auto buffered = std::make_shared<bool>(false);
-    QObject::connect(&p, &PlaybackManager::bufferingChanged, &p, [buffered, &p] { *buffered = *buffered || p.buffering(); });
+    QObject::connect(&p, &PlaybackManager::bufferingChanged, &p,
+                     [buffered, &p] { *buffered = *buffered || p.buffering(); });
     p.playTracks({one, two});
     ASSERT_TRUE(settled(p));
     EXPECT_EQ(p.source(), SourceKind::Stems);
@@ -116,8 +117,10 @@ TEST_F(Loading, AMissingStemLogsRefreshesAndPlaysTheOriginal) {
     Track three = song(3, c);
     const QString key = addStems(three, {{"vocals", a}});
     // Listed, never served: a 404.
-    index.append(QJsonObject{{"key", "Artist/Album/Gone"}, {"source", "Gone.flac"},
-                             {"stems", QJsonArray{QJsonObject{{"name", "vocals"}, {"file", "vocals.flac"}, {"size", 10}}}}});
+    index.append(
+        QJsonObject{{"key", "Artist/Album/Gone"},
+                    {"source", "Gone.flac"},
+                    {"stems", QJsonArray{QJsonObject{{"name", "vocals"}, {"file", "vocals.flac"}, {"size", 10}}}}});
     stemFake.setIndex(QJsonDocument(QJsonObject{{"version", 2}, {"tracks", index}}).toJson(QJsonDocument::Compact));
     three.stemKey = QStringLiteral("Artist/Album/Gone");
     stemsOnline();
@@ -163,7 +166,8 @@ TEST_F(Loading, AFailingStreamReChoosesTheAddressOnce) {
         } else {
             EXPECT_EQ(atTwo, 0);
             ASSERT_EQ(reported.size(), 1);
-            EXPECT_TRUE(reported[0].startsWith(QStringLiteral("Couldn't play \u201cSong 9\u201d: "))) << reported[0].toStdString();
+            EXPECT_TRUE(reported[0].startsWith(QStringLiteral("Couldn't play \u201cSong 9\u201d: ")))
+                << reported[0].toStdString();
             EXPECT_FALSE(p.playWhenReady());
         }
     }
@@ -185,7 +189,8 @@ TEST_F(Loading, ACachedOriginalThatFailsIsNotRetried) {
     p.playTracks({bad});
     ASSERT_TRUE(settled(p));
     ASSERT_EQ(reported.size(), 1);
-    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("Couldn't play \u201cSong 4\u201d: "))) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("Couldn't play \u201cSong 4\u201d: ")))
+        << reported[0].toStdString();
     EXPECT_TRUE(partRequests().empty());
     EXPECT_EQ(plexPeer.count("/identity"), 0); // no re-choice
     EXPECT_EQ(ServerList::servers(*settings).value(0).url, plexPeer.base(0).toString());
@@ -210,8 +215,14 @@ TEST_F(Loading, WordedErrors) {
     };
     const std::vector<Case> cases{
         {"no part", noPart, QStringLiteral("Couldn't play \u201cSong 5\u201d: Plex has no file for this track"), {}},
-        {"mixed rates", mixedRates, {}, QStringLiteral("stems for Song 6 failed (Stems have mixed sample rates), playing from Plex")},
-        {"no stems listed", noStems, {}, QStringLiteral("stems for Song 7 failed (No stems listed for this track), playing from Plex")},
+        {"mixed rates",
+         mixedRates,
+         {},
+         QStringLiteral("stems for Song 6 failed (Stems have mixed sample rates), playing from Plex")},
+        {"no stems listed",
+         noStems,
+         {},
+         QStringLiteral("stems for Song 7 failed (No stems listed for this track), playing from Plex")},
         {"time-out", slow, QStringLiteral("Couldn't play \u201cSong 8\u201d: Timed out opening mix"), {}},
     };
     for (const Case &k : cases) {
@@ -250,7 +261,8 @@ TEST_F(Loading, AnOvertakenLoadNeverReachesTheEngineAndGivesItsFilesBack) {
     ASSERT_TRUE(testutil::spinUntil([&] { return p.engine()->snapshot().token == token; }));
     // Nothing of the first song is held open: clearing evicts its files.
     const StemEntry e = entry();
-    const QString firstId = MediaCache::idFor(CacheKeys::stem(e, e.stems[0], stems->effectiveQuality(settings->stemQuality())));
+    const QString firstId =
+        MediaCache::idFor(CacheKeys::stem(e, e.stems[0], stems->effectiveQuality(settings->stemQuality())));
     ASSERT_TRUE(testutil::spinUntil([&] {
         cache->clearUnpinned();
         cache->waitForTrims();

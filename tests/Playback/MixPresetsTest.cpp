@@ -1,6 +1,6 @@
+#include "Playback/MixPresets.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
-#include "Playback/MixPresets.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,7 +17,9 @@ struct Presets : ::testing::Test {
             out << (p.custom ? "c:" : "") + p.name;
         return out;
     }
-    static StemSetting at(float level, bool muted = false, bool solo = false) { return StemSetting{level, muted, solo}; }
+    static StemSetting at(float level, bool muted = false, bool solo = false) {
+        return StemSetting{level, muted, solo};
+    }
     const QStringList builtIns{"Full Mix", "Karaoke", "A Cappella", "No Drums", "Rhythm", "No Guitar", "No Bass"};
     const QStringList fourStems{"vocals", "drums", "bass", "other"};
 };
@@ -34,8 +36,8 @@ TEST_F(Presets, OrderedAndBar) {
 
     // Rhythm, a deleted preset, Rhythm again: Rhythm first, the rest in combined order.
     settings.setPresetOrder("b:Rhythm\nc:Gone\nb:Rhythm");
-    EXPECT_EQ(names(MixPresets::ordered(settings)),
-              (QStringList{"Rhythm", "c:A", "c:B", "Full Mix", "Karaoke", "A Cappella", "No Drums", "No Guitar", "No Bass"}));
+    EXPECT_EQ(names(MixPresets::ordered(settings)), (QStringList{"Rhythm", "c:A", "c:B", "Full Mix", "Karaoke",
+                                                                 "A Cappella", "No Drums", "No Guitar", "No Bass"}));
     settings.setPresetOrder("\nb:No Bass\n\nc:B\n");
     EXPECT_EQ(names(MixPresets::ordered(settings)).mid(0, 3), (QStringList{"No Bass", "c:B", "c:A"}));
 
@@ -57,9 +59,10 @@ TEST_F(Presets, IdentityAndBuild) {
     EXPECT_EQ(MixPresets::full().id(), "b:Full Mix");
     EXPECT_FALSE(customFull == MixPresets::full());
     EXPECT_TRUE(MixPresets::custom({"X", {}}) == MixPresets::custom({"X", {{"bass", at(0.1f)}}})); // by id only
-    EXPECT_TRUE(customFull.build({})); // a custom preset always applies
+    EXPECT_TRUE(customFull.build({}));                             // a custom preset always applies
     EXPECT_FALSE(MixPresets::all()[4].build({"drums", "vocals"})); // Rhythm needs bass too
-    EXPECT_EQ(MixPresets::all()[4].build({"drums", "bass"}), (Mix{{"drums", at(0.8f, false, true)}, {"bass", at(0.8f, false, true)}}));
+    EXPECT_EQ(MixPresets::all()[4].build({"drums", "bass"}),
+              (Mix{{"drums", at(0.8f, false, true)}, {"bass", at(0.8f, false, true)}}));
     EXPECT_EQ(MixPresets::full().build({}), Mix());
 }
 

@@ -9,7 +9,9 @@
 namespace {
 struct LiveMix : PlaybackFixture {
     const QStringList fourStems{"vocals", "drums", "bass", "other"};
-    static StemSetting at(float level, bool muted = false, bool solo = false) { return StemSetting{level, muted, solo}; }
+    static StemSetting at(float level, bool muted = false, bool solo = false) {
+        return StemSetting{level, muted, solo};
+    }
 
     // A player playing track 0 of three, its stems as the open would publish them.
     PlaybackManager &playing(const QStringList &stems) {
@@ -31,8 +33,12 @@ TEST_F(LiveMix, GainsReachTheEngine) {
         float level;
         float stored;
         float gain;
-    } cases[] = {{0.8f, 0.8f, 1.f},   {1.f, 1.f, 1.5625f}, {0.4f, 0.4f, 0.25f},
-                 {0.f, 0.f, 0.f},     {-0.1f, 0.f, 0.f},   {1.3f, 1.f, 1.5625f},
+    } cases[] = {{0.8f, 0.8f, 1.f},
+                 {1.f, 1.f, 1.5625f},
+                 {0.4f, 0.4f, 0.25f},
+                 {0.f, 0.f, 0.f},
+                 {-0.1f, 0.f, 0.f},
+                 {1.3f, 1.f, 1.5625f},
                  {std::numeric_limits<float>::infinity(), 1.f, 1.5625f},
                  {-std::numeric_limits<float>::infinity(), 0.f, 0.f}};
     for (const auto &c : cases) {

@@ -1,10 +1,10 @@
+#include "Playback/NowPlaying.h"
 #include "Cache/ArtLoader.h"
 #include "Core/Settings.h"
-#include "Playback/MprisService.h"
-#include "Playback/NowPlaying.h"
-#include "Playback/NowPlayingInfo.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
+#include "Playback/MprisService.h"
+#include "Playback/NowPlayingInfo.h"
 #include "Playback/PlayerSource.h"
 #include "PlaybackFixture.h"
 #include "support/FakePeer.h"
@@ -128,7 +128,8 @@ class SignalLog : public QObject {
 public:
     std::vector<QDBusMessage> messages;
     int count(const QString &member) const {
-        return int(std::count_if(messages.begin(), messages.end(), [&](const auto &m) { return m.member() == member; }));
+        return int(
+            std::count_if(messages.begin(), messages.end(), [&](const auto &m) { return m.member() == member; }));
     }
 public slots:
     void onMessage(const QDBusMessage &m) { messages.push_back(m); }
@@ -163,7 +164,8 @@ public:
         return call(MprisService::playerInterface, method, args);
     }
     QVariantMap all(const QString &iface = MprisService::playerInterface) {
-        const QDBusMessage r = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {iface});
+        const QDBusMessage r =
+            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {iface});
         EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
         if (r.arguments().isEmpty())
             return {};
@@ -173,9 +175,9 @@ public:
     QVariantMap metadata() { return prop(QStringLiteral("Metadata")).toMap(); }
     QString artist() { return metadata().value("xesam:artist").toStringList().value(0); }
     void set(const QString &name, const QVariant &value) {
-        const QDBusMessage r = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                                    {QString::fromLatin1(MprisService::playerInterface), name,
-                                     QVariant::fromValue(QDBusVariant(value))});
+        const QDBusMessage r =
+            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                 {QString::fromLatin1(MprisService::playerInterface), name, QVariant::fromValue(QDBusVariant(value))});
         EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
     }
     void setPosition(qint64 uid, qint64 us) {
@@ -240,7 +242,8 @@ TEST(NowPlaying, MixLabelTable) {
         {"original file whatever the mix", false, Preset{"b:Karaoke", "Karaoke"}, false, std::nullopt},
         {"no preset matches", true, std::nullopt, false, QStringLiteral("Custom mix")},
         {"a cappella with the flag", true, Preset{"b:A Cappella", "A Cappella"}, true, QStringLiteral("Acapella")},
-        {"a cappella without the flag", true, Preset{"b:A Cappella", "A Cappella"}, false, QStringLiteral("A Cappella")},
+        {"a cappella without the flag", true, Preset{"b:A Cappella", "A Cappella"}, false,
+         QStringLiteral("A Cappella")},
         {"custom preset named like it", true, Preset{"c:A Cappella", "A Cappella"}, true, QStringLiteral("A Cappella")},
         {"custom preset named Full Mix", true, Preset{"c:Full Mix", "Full Mix"}, false, QStringLiteral("Full Mix")},
     };
@@ -276,7 +279,8 @@ public: // the tables' steps drive the fixture
         ASSERT_EQ(np->center()->busName(), QStringLiteral("org.mpris.MediaPlayer2.") + kName);
         service = np->center()->busName();
         for (const char *member : {"PropertiesChanged"})
-            probe->connect(service, kPath, "org.freedesktop.DBus.Properties", member, &log, SLOT(onMessage(QDBusMessage)));
+            probe->connect(service, kPath, "org.freedesktop.DBus.Properties", member, &log,
+                           SLOT(onMessage(QDBusMessage)));
         probe->connect(service, kPath, MprisService::playerInterface, "Seeked", &log, SLOT(onMessage(QDBusMessage)));
     }
     void TearDown() override {
@@ -314,9 +318,9 @@ TEST_F(NowPlayingBus, SecondInstanceTakesAnInstanceName) {
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
     {
         MprisService second([] { return 0; }, kName, other);
-        EXPECT_EQ(second.busName(), QStringLiteral("org.mpris.MediaPlayer2.%1.instance%2")
-                                        .arg(kName)
-                                        .arg(QCoreApplication::applicationPid()));
+        EXPECT_EQ(
+            second.busName(),
+            QStringLiteral("org.mpris.MediaPlayer2.%1.instance%2").arg(kName).arg(QCoreApplication::applicationPid()));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
     EXPECT_EQ(NowPlaying::Options().name, QStringLiteral("quavora"));
@@ -336,12 +340,14 @@ TEST_F(NowPlayingBus, PublishedStateTable) {
              EXPECT_EQ(m.value("xesam:artist").toStringList(), QStringList{QStringLiteral("Artist")});
              EXPECT_EQ(m.value("xesam:album").toString(), QStringLiteral("Album"));
              EXPECT_EQ(m.value("xesam:trackNumber").toInt(), 4);
-             EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(), QStringLiteral("/org/quavora/track/1"));
+             EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(),
+                       QStringLiteral("/org/quavora/track/1"));
              EXPECT_EQ(m.value("mpris:length").toLongLong(), 180000000LL);
              EXPECT_FALSE(m.contains("mpris:artUrl"));
              EXPECT_EQ(p.value("PlaybackStatus").toString(), QStringLiteral("Paused"));
          }},
-        {"stems with the Karaoke mix", [](FakeSource &s, Settings &) {
+        {"stems with the Karaoke mix",
+         [](FakeSource &s, Settings &) {
              s.stems = true;
              s.preset = Preset{"b:Karaoke", "Karaoke"};
          },
@@ -349,18 +355,25 @@ TEST_F(NowPlayingBus, PublishedStateTable) {
              EXPECT_EQ(p.value("Metadata").toMap().value("xesam:artist").toStringList().value(0),
                        QStringLiteral("Artist \u00B7 Karaoke"));
          }},
-        {"stems with the empty mix", [](FakeSource &s, Settings &) {
+        {"stems with the empty mix",
+         [](FakeSource &s, Settings &) {
              s.stems = true;
              s.preset = Preset{"b:Full Mix", "Full Mix"};
          },
          [](const QVariantMap &p) {
-             EXPECT_EQ(p.value("Metadata").toMap().value("xesam:artist").toStringList().value(0), QStringLiteral("Artist"));
+             EXPECT_EQ(p.value("Metadata").toMap().value("xesam:artist").toStringList().value(0),
+                       QStringLiteral("Artist"));
          }},
-        {"original whatever the mix", [](FakeSource &s, Settings &) { s.preset = Preset{"b:Karaoke", "Karaoke"}; },
+        {"original whatever the mix",
+         [](FakeSource &s, Settings &) {
+             s.preset = Preset{"b:Karaoke", "Karaoke"};
+         },
          [](const QVariantMap &p) {
-             EXPECT_EQ(p.value("Metadata").toMap().value("xesam:artist").toStringList().value(0), QStringLiteral("Artist"));
+             EXPECT_EQ(p.value("Metadata").toMap().value("xesam:artist").toStringList().value(0),
+                       QStringLiteral("Artist"));
          }},
-        {"Acapella with the flag", [](FakeSource &s, Settings &st) {
+        {"Acapella with the flag",
+         [](FakeSource &s, Settings &st) {
              s.stems = true;
              s.preset = Preset{"b:A Cappella", "A Cappella"};
              st.setAcapella(true);
@@ -388,18 +401,22 @@ TEST_F(NowPlayingBus, PublishedStateTable) {
          }},
         {"a zero speed never shows as rate 0", [](FakeSource &s, Settings &) { s.rate = 0; },
          [](const QVariantMap &p) { EXPECT_DOUBLE_EQ(p.value("Rate").toDouble(), 1.0); }},
-        {"durationMs 0, the player's 215000", [](FakeSource &s, Settings &) {
+        {"durationMs 0, the player's 215000",
+         [](FakeSource &s, Settings &) {
              s.item->track.durationMs = 0;
              s.duration = 215000;
          },
-         [](const QVariantMap &p) { EXPECT_EQ(p.value("Metadata").toMap().value("mpris:length").toLongLong(), 215000000LL); }},
+         [](const QVariantMap &p) {
+             EXPECT_EQ(p.value("Metadata").toMap().value("mpris:length").toLongLong(), 215000000LL);
+         }},
         {"last item, repeat Off: no next", [](FakeSource &s, Settings &) { s.at = 1; },
          [](const QVariantMap &p) {
              EXPECT_FALSE(p.value("CanGoNext").toBool());
              EXPECT_TRUE(p.value("CanGoPrevious").toBool());
              EXPECT_EQ(p.value("LoopStatus").toString(), QStringLiteral("None"));
          }},
-        {"last item, repeat All: next", [](FakeSource &s, Settings &) {
+        {"last item, repeat All: next",
+         [](FakeSource &s, Settings &) {
              s.at = 1;
              s.repeat = Repeat::All;
          },
@@ -407,7 +424,8 @@ TEST_F(NowPlayingBus, PublishedStateTable) {
              EXPECT_TRUE(p.value("CanGoNext").toBool());
              EXPECT_EQ(p.value("LoopStatus").toString(), QStringLiteral("Playlist"));
          }},
-        {"repeat One, shuffled", [](FakeSource &s, Settings &) {
+        {"repeat One, shuffled",
+         [](FakeSource &s, Settings &) {
              s.repeat = Repeat::One;
              s.shuffled = true;
          },
@@ -488,47 +506,69 @@ TEST_F(NowPlayingBus, CommandTable) {
         {"Pause", {}, [](NowPlayingBus &t) { t.player("Pause"); }, {"pause"}},
         {"Stop pauses", {}, [](NowPlayingBus &t) { t.player("Stop"); }, {"pause"}},
         {"PlayPause while paused", {}, [](NowPlayingBus &t) { t.player("PlayPause"); }, {"play"}},
-        {"PlayPause while wanted", [](FakeSource &s, Settings &) { s.wanted = true; },
-         [](NowPlayingBus &t) { t.player("PlayPause"); }, {"pause"}},
+        {"PlayPause while wanted",
+         [](FakeSource &s, Settings &) { s.wanted = true; },
+         [](NowPlayingBus &t) { t.player("PlayPause"); },
+         {"pause"}},
         {"Next", {}, [](NowPlayingBus &t) { t.player("Next"); }, {"next"}},
         {"Previous", {}, [](NowPlayingBus &t) { t.player("Previous"); }, {"previous"}},
-        {"Previous with lockScreenMix and stems cycles the mix", [](FakeSource &s, Settings &st) {
+        {"Previous with lockScreenMix and stems cycles the mix",
+         [](FakeSource &s, Settings &st) {
              s.stems = true;
              st.setLockScreenMix(true);
          },
-         [](NowPlayingBus &t) { t.player("Previous"); }, {"nextPreset"}},
-        {"Previous with lockScreenMix on the original", [](FakeSource &, Settings &st) { st.setLockScreenMix(true); },
-         [](NowPlayingBus &t) { t.player("Previous"); }, {"previous"}},
-        {"Previous with stems, lockScreenMix off", [](FakeSource &s, Settings &) { s.stems = true; },
-         [](NowPlayingBus &t) { t.player("Previous"); }, {"previous"}},
-        {"SetPosition 30 s", {},
+         [](NowPlayingBus &t) { t.player("Previous"); },
+         {"nextPreset"}},
+        {"Previous with lockScreenMix on the original",
+         [](FakeSource &, Settings &st) { st.setLockScreenMix(true); },
+         [](NowPlayingBus &t) { t.player("Previous"); },
+         {"previous"}},
+        {"Previous with stems, lockScreenMix off",
+         [](FakeSource &s, Settings &) { s.stems = true; },
+         [](NowPlayingBus &t) { t.player("Previous"); },
+         {"previous"}},
+        {"SetPosition 30 s",
+         {},
          [](NowPlayingBus &t) {
-             t.player("SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/quavora/track/1")), qlonglong(30000000)});
+             t.player("SetPosition",
+                      {QVariant::fromValue(QDBusObjectPath("/org/quavora/track/1")), qlonglong(30000000)});
          },
          {"seek 30000"}},
-        {"SetPosition -2 s -> 0", {},
+        {"SetPosition -2 s -> 0",
+         {},
          [](NowPlayingBus &t) {
-             t.player("SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/quavora/track/1")), qlonglong(-2000000)});
+             t.player("SetPosition",
+                      {QVariant::fromValue(QDBusObjectPath("/org/quavora/track/1")), qlonglong(-2000000)});
          },
          {"seek 0"}},
-        {"SetPosition of a stale track", {},
+        {"SetPosition of a stale track",
+         {},
          [](NowPlayingBus &t) {
-             t.player("SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/quavora/track/9")), qlonglong(5000000)});
+             t.player("SetPosition",
+                      {QVariant::fromValue(QDBusObjectPath("/org/quavora/track/9")), qlonglong(5000000)});
          },
          {}},
-        {"Seek +5 s from 10 s", [](FakeSource &s, Settings &) { s.position = 10000; },
-         [](NowPlayingBus &t) { t.player("Seek", {qlonglong(5000000)}); }, {"seek 15000"}},
-        {"Seek -30 s from 10 s", [](FakeSource &s, Settings &) { s.position = 10000; },
-         [](NowPlayingBus &t) { t.player("Seek", {qlonglong(-30000000)}); }, {"seek 0"}},
-        {"Seek without an item", [](FakeSource &s, Settings &) { s.item.reset(); },
-         [](NowPlayingBus &t) { t.player("Seek", {qlonglong(5000000)}); }, {}},
-        {"LoopStatus None/Track/Playlist/other", {},
+        {"Seek +5 s from 10 s",
+         [](FakeSource &s, Settings &) { s.position = 10000; },
+         [](NowPlayingBus &t) { t.player("Seek", {qlonglong(5000000)}); },
+         {"seek 15000"}},
+        {"Seek -30 s from 10 s",
+         [](FakeSource &s, Settings &) { s.position = 10000; },
+         [](NowPlayingBus &t) { t.player("Seek", {qlonglong(-30000000)}); },
+         {"seek 0"}},
+        {"Seek without an item",
+         [](FakeSource &s, Settings &) { s.item.reset(); },
+         [](NowPlayingBus &t) { t.player("Seek", {qlonglong(5000000)}); },
+         {}},
+        {"LoopStatus None/Track/Playlist/other",
+         {},
          [](NowPlayingBus &t) {
              for (const char *v : {"None", "Track", "Playlist", "Bogus"})
                  t.set("LoopStatus", QString::fromLatin1(v));
          },
          {"repeat 0", "repeat 2", "repeat 1", "repeat 0"}},
-        {"Shuffle On when off toggles, On when on does not", {},
+        {"Shuffle On when off toggles, On when on does not",
+         {},
          [](NowPlayingBus &t) {
              t.set("Shuffle", true);
              t.src->shuffled = true;
@@ -536,7 +576,8 @@ TEST_F(NowPlayingBus, CommandTable) {
              t.set("Shuffle", false);
          },
          {"toggleShuffle", "toggleShuffle"}},
-        {"OpenUri and Rate do nothing", {},
+        {"OpenUri and Rate do nothing",
+         {},
          [](NowPlayingBus &t) {
              t.player("OpenUri", {QStringLiteral("file:///etc/passwd")});
              t.set("Rate", 2.0);
@@ -553,9 +594,11 @@ TEST_F(NowPlayingBus, CommandTable) {
                  t.player(QString::fromLatin1(m));
          },
          {"radioPlay", "radioPause", "radioStop", "radioToggle"}},
-        {"station: positions and modes still reach the player", [](FakeSource &s, Settings &) { s.station = true; },
+        {"station: positions and modes still reach the player",
+         [](FakeSource &s, Settings &) { s.station = true; },
          [](NowPlayingBus &t) {
-             t.player("SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/quavora/track/1")), qlonglong(1000000)});
+             t.player("SetPosition",
+                      {QVariant::fromValue(QDBusObjectPath("/org/quavora/track/1")), qlonglong(1000000)});
              t.set("LoopStatus", QStringLiteral("Track"));
          },
          {"seek 1000", "repeat 2"}},
@@ -580,7 +623,8 @@ TEST_F(NowPlayingBus, StationKeepsItsOwnInformation) {
     src->changed();
     const QVariantMap p = all();
     EXPECT_EQ(p.value("Metadata").toMap().value("xesam:title").toString(), QStringLiteral("Radio One"));
-    EXPECT_EQ(p.value("Metadata").toMap().value("xesam:artist").toStringList(), QStringList{QStringLiteral("Web Radio")});
+    EXPECT_EQ(p.value("Metadata").toMap().value("xesam:artist").toStringList(),
+              QStringList{QStringLiteral("Web Radio")});
     EXPECT_EQ(p.value("PlaybackStatus").toString(), QStringLiteral("Playing"));
     EXPECT_FALSE(p.value("CanGoNext").toBool());
     // The radio stops: the player's information comes back.
@@ -704,10 +748,10 @@ TEST_F(NowPlayingPlayer, ArtistLineFollowsTheLiveMix) {
     const struct {
         const char *name;
         SourceKind source;
-        QString mix;           // a built-in preset's name; empty: `other`
+        QString mix; // a built-in preset's name; empty: `other`
         Mix other;
         bool acapella;
-        bool customACappella;  // the listener kept a preset named "A Cappella" with the same mix
+        bool customACappella; // the listener kept a preset named "A Cappella" with the same mix
         QString artist;
     } cases[] = {
         {"Karaoke", SourceKind::Stems, "Karaoke", {}, false, false, "Artist \u00B7 Karaoke"},
@@ -716,10 +760,20 @@ TEST_F(NowPlayingPlayer, ArtistLineFollowsTheLiveMix) {
         {"original file, Karaoke mix", SourceKind::Original, "Karaoke", {}, false, false, "Artist"},
         {"A Cappella with the flag", SourceKind::Stems, "A Cappella", {}, true, false, "Artist \u00B7 Acapella"},
         {"A Cappella without it", SourceKind::Stems, "A Cappella", {}, false, false, "Artist \u00B7 A Cappella"},
-        {"a custom A Cappella keeps its name", SourceKind::Stems, "A Cappella", {}, true, true,
+        {"a custom A Cappella keeps its name",
+         SourceKind::Stems,
+         "A Cappella",
+         {},
+         true,
+         true,
          "Artist \u00B7 A Cappella"},
         {"Rhythm", SourceKind::Stems, "Rhythm", {}, false, false, "Artist \u00B7 Rhythm"},
-        {"no preset", SourceKind::Stems, "", {{"vocals", StemSetting{0.3f, false, false}}}, false, false,
+        {"no preset",
+         SourceKind::Stems,
+         "",
+         {{"vocals", StemSetting{0.3f, false, false}}},
+         false,
+         false,
          "Artist \u00B7 Custom mix"},
     };
     for (const auto &c : cases) {

@@ -123,7 +123,8 @@ TEST_F(Persistence, RestoreTable) {
         {"no repeat", QJsonObject{{"items", items({1})}, {"index", 0}}, 0, 1, RepeatMode::Off, false, 2},
         {"repeatMode is not the key", QJsonObject{{"items", items({1})}, {"index", 0}, {"repeatMode", "One"}}, 0, 1,
          RepeatMode::Off, false, 2},
-        {"repeat", QJsonObject{{"items", items({1})}, {"index", 0}, {"repeat", "One"}}, 0, 1, RepeatMode::One, false, 2},
+        {"repeat", QJsonObject{{"items", items({1})}, {"index", 0}, {"repeat", "One"}}, 0, 1, RepeatMode::One, false,
+         2},
         {"unshuffled", QJsonObject{{"items", items({1, 2})}, {"unshuffled", items({2, 1})}, {"index", 0}}, 0, 2,
          RepeatMode::Off, true, 3},
         {"uids 4, 12, 9", QJsonObject{{"items", items({4, 12, 9})}, {"index", 1}}, 1, 3, RepeatMode::Off, false, 13},
@@ -143,7 +144,8 @@ TEST_F(Persistence, RestoreTable) {
         QJsonObject o = c.file.toObject();
         if (c.file.isObject())
             o.insert("mix", mixjson::toJson(mix));
-        const QByteArray bytes = c.file.isObject() ? QJsonDocument(o).toJson() : QJsonDocument(c.file.toArray()).toJson();
+        const QByteArray bytes =
+            c.file.isObject() ? QJsonDocument(o).toJson() : QJsonDocument(c.file.toArray()).toJson();
         writeFile("queue.json", bytes);
         const qint64 logBefore = logSize();
         auto &p = make();
@@ -232,7 +234,7 @@ TEST_F(Persistence, SavesNeverLandOutOfOrder) {
         p.addToQueue(many);
         p.pause();
         delays.advance(PlaybackManager::saveDelayMs); // the big snapshot goes to the writer
-        p.stop();                                      // the queue empties and saves again
+        p.stop();                                     // the queue empties and saves again
         delays.advance(PlaybackManager::saveDelayMs);
         p.waitForQueueWrites();
         const auto s = saved();

@@ -3,7 +3,6 @@
 // a stored index, an equaliser, a test audio session and engines on manual outputs. Test thread.
 #include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"
-#include "Platform/AudioSession.h"
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
@@ -12,12 +11,13 @@
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/StemEngine.h"
 #include "Engine/TrackSession.h"
+#include "Platform/AudioSession.h"
 #include "Playback/PlaybackManager.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "Stems/StemServer.h"
 #include "support/FakePeer.h"
 #include "support/ManualDelays.h"
-#include "Stems/StemServer.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -46,7 +46,9 @@ struct PlaybackProbe {
             out << q.uid;
         return out;
     }
-    static void setQueued(PlaybackManager &pm, qint64 token, qint64 uid) { pm.queued_.insert(token, {uid, std::nullopt}); }
+    static void setQueued(PlaybackManager &pm, qint64 token, qint64 uid) {
+        pm.queued_.insert(token, {uid, std::nullopt});
+    }
     static std::shared_ptr<TrackSession> lastOpened(PlaybackManager &pm) {
         std::lock_guard<std::mutex> g(pm.tokenLock_);
         return pm.lastOpened_.lock();
@@ -115,8 +117,8 @@ protected:
     PlaybackManager &make() {
         services();
         pm.reset();
-        pm = std::make_unique<PlaybackManager>(settings.get(), plex.get(), stems.get(), cache.get(), pool.get(), eq.get(),
-                                               tmp.path(), engines(), &session, &delays);
+        pm = std::make_unique<PlaybackManager>(settings.get(), plex.get(), stems.get(), cache.get(), pool.get(),
+                                               eq.get(), tmp.path(), engines(), &session, &delays);
         return *pm;
     }
 

@@ -74,8 +74,18 @@ TEST_F(Reports, ScrobbleThresholdTable) {
         QStringList scrobbles;
     };
     const std::vector<Case> cases = {
-        {"90 % is not more than 90 %", [&](PlaybackManager &p) { p.seek(180000); tick(); }, {}},
-        {"just past 90 %", [&](PlaybackManager &p) { p.seek(180001); tick(); }, {"7"}},
+        {"90 % is not more than 90 %",
+         [&](PlaybackManager &p) {
+             p.seek(180000);
+             tick();
+         },
+         {}},
+        {"just past 90 %",
+         [&](PlaybackManager &p) {
+             p.seek(180001);
+             tick();
+         },
+         {"7"}},
         {"once per play",
          [&](PlaybackManager &p) {
              p.seek(185000);
@@ -118,7 +128,8 @@ TEST_F(Reports, HandOversScrobbleEachPlay) {
         list << song(i, makeAudio(QStringLiteral("h%1.flac").arg(i), 400 + 100 * i, 0.6));
     auto &p = makeFast();
     p.playTracks(list);
-    ASSERT_TRUE(playUntil(p, [&] { return p.index() == 1; }, 20000));
+    ASSERT_TRUE(playUntil(
+        p, [&] { return p.index() == 1; }, 20000));
     EXPECT_TRUE(testutil::spinUntil([&] { return fakePlex->scrobbles() == QStringList{"0"}; }, 10000))
         << fakePlex->scrobbles().join(',').toStdString();
     EXPECT_TRUE(states().first().startsWith(QStringLiteral("playing@"))); // the start of item 0
@@ -128,14 +139,17 @@ TEST_F(Reports, HandOversScrobbleEachPlay) {
     q.playTracks({list[0]});
     int transitions = 0;
     qint64 token = -1;
-    ASSERT_TRUE(playUntil(q, [&] {
-        // Each play is a new session: a new token (an end that reopens passes through -1).
-        if (PlaybackProbe::currentToken(q) > token) {
-            token = PlaybackProbe::currentToken(q);
-            ++transitions;
-        }
-        return transitions >= 3; // the first start and two plays again
-    }, 30000));
+    ASSERT_TRUE(playUntil(
+        q,
+        [&] {
+            // Each play is a new session: a new token (an end that reopens passes through -1).
+            if (PlaybackProbe::currentToken(q) > token) {
+                token = PlaybackProbe::currentToken(q);
+                ++transitions;
+            }
+            return transitions >= 3; // the first start and two plays again
+        },
+        30000));
     // Two ends of item 0 under repeat One, besides the scrobble of the first list.
     EXPECT_TRUE(testutil::spinUntil([&] { return fakePlex->scrobbles().size() >= 3; }, 10000))
         << fakePlex->scrobbles().join(',').toStdString();

@@ -48,18 +48,21 @@ TEST_F(Session, InterruptionTable) {
         std::vector<Step> steps;
     };
     const std::vector<Case> cases = {
-        {"began while paused, ended with should-resume", false,
+        {"began while paused, ended with should-resume",
+         false,
          {{I::began, {}, {}, false}, {I::ended, {}, I::shouldResume, false}}},
-        {"began while playing, ended without options; a later end does not resume", true,
+        {"began while playing, ended without options; a later end does not resume",
+         true,
          {{I::began, {}, {}, false}, {I::ended, {}, {}, false}, {I::ended, {}, I::shouldResume, false}}},
-        {"began while playing, ended with should-resume", true,
+        {"began while playing, ended with should-resume",
+         true,
          {{I::began, {}, {}, false}, {I::ended, {}, I::shouldResume, true}}},
         {"ended with other options", true, {{I::began, {}, {}, false}, {I::ended, {}, 2u, false}}},
-        {"the program suspended", true,
-         {{I::began, I::appSuspended, {}, true}, {I::ended, {}, I::shouldResume, true}}},
+        {"the program suspended", true, {{I::began, I::appSuspended, {}, true}, {I::ended, {}, I::shouldResume, true}}},
         {"no type", true, {{std::nullopt, {}, {}, true}}},
         {"an unknown type", true, {{7u, {}, {}, true}}},
-        {"began again while paused by the first", true,
+        {"began again while paused by the first",
+         true,
          {{I::began, {}, {}, false}, {I::began, {}, {}, false}, {I::ended, {}, I::shouldResume, false}}},
     };
     for (const Case &c : cases) {
@@ -146,7 +149,8 @@ TEST_F(Session, MediaServicesResetTable) {
         bool queue;
         bool playing;
     };
-    const std::vector<Case> cases = {{"playing", true, true}, {"paused", true, false}, {"an empty queue", false, false}};
+    const std::vector<Case> cases = {
+        {"playing", true, true}, {"paused", true, false}, {"an empty queue", false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SavedQueue saved;

@@ -94,7 +94,11 @@ TEST_F(SoundSession, TheStreamFollowsTheDefaultOutputAndStopFreesIt) {
     EXPECT_TRUE(p.playWhenReady()); // another output chosen: playback goes on
     EXPECT_TRUE(playing(p, 5000));
     p.stop();
-    EXPECT_TRUE(testutil::spinUntil([] { return pulse->pactlOutput({"list", "short", "sink-inputs"}).trimmed().isEmpty(); }, 5000));
+    EXPECT_TRUE(testutil::spinUntil(
+        [] {
+            return pulse->pactlOutput({"list", "short", "sink-inputs"}).trimmed().isEmpty();
+        },
+        5000));
 }
 
 TEST_F(SoundSession, UnloadingTheSinkInUsePauses) {

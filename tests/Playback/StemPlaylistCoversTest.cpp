@@ -77,11 +77,11 @@ TEST(StemPlaylistCoverJpeg, SizesAndFormats) {
     struct Case {
         const char *what;
         QByteArray picture;
-        QSize size;      // invalid: no JPEG
+        QSize size; // invalid: no JPEG
         bool sameBytes;
     } cases[] = {
         {"large JPEG", encoded(3000, 1500, "JPEG"), {2000, 1000}, false},
-        {"tall large PNG", encoded(1001, 3000, "PNG"), {667, 2000}, false}, // 667.33 rounds down
+        {"tall large PNG", encoded(1001, 3000, "PNG"), {667, 2000}, false},   // 667.33 rounds down
         {"a half rounds up", encoded(4000, 1001, "PNG"), {2000, 501}, false}, // 500.5
         {"JPEG within the size", smallJpeg, {1200, 800}, true},
         {"JPEG at exactly 2000", encoded(2000, 10, "JPEG"), {2000, 10}, true},

@@ -1,8 +1,8 @@
 #include "Playback/StemPlaylists.h"
 #include "support/TestUtil.h"
 
-#include <QCoro/QCoroTimer>
 #include <QTemporaryDir>
+#include <QCoro/QCoroTimer>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -80,14 +80,42 @@ TEST_F(StemPlaylistRefresh, Matching) {
     const Track stored = track("1", "Song", "Record", QString("/m/song.flac"));
     const Track other = track("2", "Other", "Record", QString("/m/other.flac"));
     const Track renumbered = with(stored, [](Track &t) { t.partId = 11; });
-    const Track readded = with(stored, [](Track &t) { t.ratingKey = "9"; t.title = "Song (remaster)"; });
-    const Track inOwnAlbum = with(stored, [](Track &t) { t.ratingKey = "5"; t.partFile.reset(); });
-    const Track inCompilation = with(stored, [](Track &t) { t.ratingKey = "6"; t.album = "Hits"; t.partFile.reset(); });
-    const Track noAlbum = with(stored, [](Track &t) { t.album = ""; t.partFile.reset(); });
-    const Track firstTitleMatch = with(noAlbum, [](Track &t) { t.ratingKey = "7"; t.album = "Live"; });
-    const Track accented = with(stored, [](Track &t) { t.title = "Café "; t.album = "Record\t"; t.partFile.reset(); });
-    const Track plain = with(accented, [](Track &t) { t.ratingKey = "8"; t.title = "CAFE"; t.artist = "band"; t.album = "récord"; });
-    const Track lineBreak = with(stored, [](Track &t) { t.title = "Song\n"; t.partFile.reset(); });
+    const Track readded = with(stored, [](Track &t) {
+        t.ratingKey = "9";
+        t.title = "Song (remaster)";
+    });
+    const Track inOwnAlbum = with(stored, [](Track &t) {
+        t.ratingKey = "5";
+        t.partFile.reset();
+    });
+    const Track inCompilation = with(stored, [](Track &t) {
+        t.ratingKey = "6";
+        t.album = "Hits";
+        t.partFile.reset();
+    });
+    const Track noAlbum = with(stored, [](Track &t) {
+        t.album = "";
+        t.partFile.reset();
+    });
+    const Track firstTitleMatch = with(noAlbum, [](Track &t) {
+        t.ratingKey = "7";
+        t.album = "Live";
+    });
+    const Track accented = with(stored, [](Track &t) {
+        t.title = "Café ";
+        t.album = "Record\t";
+        t.partFile.reset();
+    });
+    const Track plain = with(accented, [](Track &t) {
+        t.ratingKey = "8";
+        t.title = "CAFE";
+        t.artist = "band";
+        t.album = "récord";
+    });
+    const Track lineBreak = with(stored, [](Track &t) {
+        t.title = "Song\n";
+        t.partFile.reset();
+    });
     const Track withStem = with(stored, [](Track &t) { t.stemKey = "stem-1"; });
     const Track sameButStemless = with(withStem, [](Track &t) { t.stemKey.reset(); });
     const Track movedStemless = with(sameButStemless, [](Track &t) { t.partId = 12; });
@@ -106,16 +134,38 @@ TEST_F(StemPlaylistRefresh, Matching) {
         {"new rating key, same file", stored, QList<Track>{other, readded}, {}, readded, true, 0},
         {"stored album first", stored, QList<Track>{inOwnAlbum, inCompilation}, {}, inOwnAlbum, true, 0},
         {"stored album second", stored, QList<Track>{inCompilation, inOwnAlbum}, {}, inOwnAlbum, true, 0},
-        {"empty album takes the first title match", noAlbum, QList<Track>{other, firstTitleMatch, inOwnAlbum}, {},
-         firstTitleMatch, true, 0},
+        {"empty album takes the first title match",
+         noAlbum,
+         QList<Track>{other, firstTitleMatch, inOwnAlbum},
+         {},
+         firstTitleMatch,
+         true,
+         0},
         {"folding", accented, QList<Track>{other, plain}, {}, plain, true, 0},
-        {"a line break is not trimmed", lineBreak, QList<Track>{other, with(stored, [](Track &t) { t.ratingKey = "3"; t.partFile.reset(); })}, QList<Track>{}, lineBreak, false, 1},
+        {"a line break is not trimmed", lineBreak,
+         QList<Track>{other, with(stored,
+                                  [](Track &t) {
+                                      t.ratingKey = "3";
+                                      t.partFile.reset();
+                                  })},
+         QList<Track>{}, lineBreak, false, 1},
         {"album fails, search finds", stored, {}, QList<Track>{other, renumbered}, renumbered, true, 0},
         {"album misses, search finds", stored, QList<Track>{other}, QList<Track>{renumbered}, renumbered, true, 0},
-        {"no album key, search finds", noKey, {}, QList<Track>{with(noKey, [](Track &t) { t.partId = 3; })},
-         with(noKey, [](Track &t) { t.partId = 3; }), true, 0},
+        {"no album key, search finds",
+         noKey,
+         {},
+         QList<Track>{with(noKey, [](Track &t) { t.partId = 3; })},
+         with(noKey, [](Track &t) { t.partId = 3; }),
+         true,
+         0},
         {"neither finds", stored, {}, {}, stored, false, 1},
-        {"stem key inherited", withStem, QList<Track>{movedStemless}, {}, with(movedStemless, [](Track &t) { t.stemKey = "stem-1"; }), true, 0},
+        {"stem key inherited",
+         withStem,
+         QList<Track>{movedStemless},
+         {},
+         with(movedStemless, [](Track &t) { t.stemKey = "stem-1"; }),
+         true,
+         0},
         {"equal result", withStem, QList<Track>{sameButStemless}, {}, withStem, false, 0},
     };
     for (const auto &c : cases) {

@@ -1,9 +1,9 @@
+#include "Playback/StemPlaylists.h"
 #include "Core/Log.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
 #include "Core/StrictJson.h"
 #include "Playback/MixPresets.h"
-#include "Playback/StemPlaylists.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,9 +86,8 @@ TEST_F(StemPlaylistsStore, CreateStoresNormalisedMixNewestFirst) {
     ASSERT_EQ(s.lists().size(), 2);
     EXPECT_EQ(s.lists()[0], made); // newest first
     EXPECT_EQ(s.lists()[1].id, older.id);
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
-                    .match(made.id)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(made.id).hasMatch())
         << made.id.toStdString();
     ASSERT_EQ(made.items.size(), 2);
     EXPECT_NE(made.items[0].uid, made.items[1].uid);
@@ -134,14 +133,23 @@ TEST_F(StemPlaylistsStore, MixesAndTheirNames) {
     } cases[] = {
         {"empty", {}, {}, false, "Full Mix"},
         {"every stem at the default", allDefault, {}, false, "Full Mix"},
-        {"a hair above 0.8 is not the default", {{"bass", at(0.8000001f)}}, {{"bass", at(0.8000001f)}}, false,
+        {"a hair above 0.8 is not the default",
+         {{"bass", at(0.8000001f)}},
+         {{"bass", at(0.8000001f)}},
+         false,
          "Custom Mix"},
-        {"karaoke", {{"vocals", at(0.8f, true)}, {"piano", at(0.8f)}}, {{"vocals", at(0.8f, true)}}, false,
+        {"karaoke",
+         {{"vocals", at(0.8f, true)}, {"piano", at(0.8f)}},
+         {{"vocals", at(0.8f, true)}},
+         false,
          "Instrumental"},
         {"a cappella", aCappella, aCappella, false, "A Cappella"},
         {"a cappella, other spelling", aCappella, aCappella, true, "Acapella"},
-        {"rhythm", {{"drums", at(0.8f, false, true)}, {"bass", at(0.8f, false, true)}},
-         {{"drums", at(0.8f, false, true)}, {"bass", at(0.8f, false, true)}}, false, "Rhythm"},
+        {"rhythm",
+         {{"drums", at(0.8f, false, true)}, {"bass", at(0.8f, false, true)}},
+         {{"drums", at(0.8f, false, true)}, {"bass", at(0.8f, false, true)}},
+         false,
+         "Rhythm"},
         {"no preset", {{"piano", at(0.8f, true)}}, {{"piano", at(0.8f, true)}}, false, "Custom Mix"},
     };
     for (const auto &c : cases) {
@@ -265,8 +273,10 @@ TEST_F(StemPlaylistsStore, FileThatDoesNotDecodeIsKeptAside) {
         {"good, no cover", QByteArray("[") + good + "]", 1},
         {"null cover", QByteArray(R"([{"artThumb":null,)") + (good + 1) + "]", 1},
         {"empty array", "[]", 0},
-        {"entry without mix", R"([{"id":"P","title":"T","created":1,"updated":2,"items":[{"uid":"U","track":{}}]}])", -1},
-        {"entry whose track is a text", R"([{"id":"P","title":"T","created":1,"updated":2,"items":[{"uid":"U","track":"x","mix":{}}]}])", -1},
+        {"entry without mix", R"([{"id":"P","title":"T","created":1,"updated":2,"items":[{"uid":"U","track":{}}]}])",
+         -1},
+        {"entry whose track is a text",
+         R"([{"id":"P","title":"T","created":1,"updated":2,"items":[{"uid":"U","track":"x","mix":{}}]}])", -1},
         {"playlist without created", R"([{"id":"P","title":"T","updated":2,"items":[]}])", -1},
         {"date as text", R"([{"id":"P","title":"T","created":"1","updated":2,"items":[]}])", -1},
         {"cover not a text", R"([{"id":"P","title":"T","created":1,"updated":2,"items":[],"artThumb":5}])", -1},

@@ -1,5 +1,5 @@
-#include "Cache/CacheKeys.h"
 #include "Playback/Stems.h"
+#include "Cache/CacheKeys.h"
 #include "PlaybackFixture.h"
 #include "support/FakePeer.h"
 
@@ -23,9 +23,10 @@ TEST(Stems, Colours) {
     struct Case {
         const char *name;
         quint32 colour;
-    } cases[] = {{"vocals", 0xFF7AB6}, {"drums", 0xFFB547}, {"bass", 0x7C8CFF},       {"other", 0x4CD07D},
-                 {"guitar", 0xFF8A5C}, {"piano", 0xB48CFF}, {"instrumental", 0x3DD6C6}, {"mix", 0x8E8E93},
-                 {"Vocals", 0x8E8E93}, {"keys", 0x8E8E93},  {"", 0x8E8E93}};
+    } cases[] = {{"vocals", 0xFF7AB6},       {"drums", 0xFFB547},  {"bass", 0x7C8CFF},
+                 {"other", 0x4CD07D},        {"guitar", 0xFF8A5C}, {"piano", 0xB48CFF},
+                 {"instrumental", 0x3DD6C6}, {"mix", 0x8E8E93},    {"Vocals", 0x8E8E93},
+                 {"keys", 0x8E8E93},         {"", 0x8E8E93}};
     for (const auto &c : cases)
         EXPECT_EQ(Stems::color(c.name), c.colour) << c.name;
     EXPECT_EQ(Stems::colors().size(), Stems::order().size());
@@ -86,7 +87,8 @@ TEST_F(CachedStems, AtSomeQuality) {
 }
 
 TEST_F(CachedStems, PlayableOfflineAndHasStems) {
-    writeFile("stem_index.json", R"({"version":2,"tracks":[{"key":"Artist/Album/01 Song","source":"Artist/Album/01 Song.flac",
+    writeFile("stem_index.json",
+              R"({"version":2,"tracks":[{"key":"Artist/Album/01 Song","source":"Artist/Album/01 Song.flac",
       "stems":[{"name":"vocals","file":"vocals.flac","size":1006},{"name":"drums","file":"drums.flac","size":1005}]}]})");
     auto &p = make();
     Track withStems = track(1);

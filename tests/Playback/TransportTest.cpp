@@ -283,11 +283,12 @@ TEST_F(Transport, PauseKeepsTheSessionAndStopReleasesItLast) {
     auto &p = make();
     QStringList events;
     QObject::connect(&session, &AudioSession::activeChanged, [&](bool on) {
-        events << (on ? QStringLiteral("active") : QStringLiteral("inactive queue=%1 index=%2 current=%3 playing=%4")
-                                                            .arg(p.queue().size())
-                                                            .arg(p.index())
-                                                            .arg(p.current().has_value())
-                                                            .arg(p.playWhenReady()));
+        events << (on ? QStringLiteral("active")
+                      : QStringLiteral("inactive queue=%1 index=%2 current=%3 playing=%4")
+                            .arg(p.queue().size())
+                            .arg(p.index())
+                            .arg(p.current().has_value())
+                            .arg(p.playWhenReady()));
     });
     QStringList timeline;
     QObject::connect(&p, &PlaybackManager::timelineReported, [&](const QString &state, qint64) { timeline << state; });

@@ -29,9 +29,9 @@ struct CancelSurfacesTest : JellyfinFixture {
 TEST_F(CancelSurfacesTest, ACancelInsideACallThatSwallowsFailuresIsStillACancel) {
     struct Case {
         const char *name;
-        QString held;                          // the path whose request is cancelled
-        std::function<QCoro::Task<>()> call;   // awaits the operation, ignoring its answer
-        QString neverAsked;                    // a fallback that must not go out after the cancel
+        QString held;                        // the path whose request is cancelled
+        std::function<QCoro::Task<>()> call; // awaits the operation, ignoring its answer
+        QString neverAsked;                  // a fallback that must not go out after the cancel
     };
     startWithSongs({10});
     auto c = client();
@@ -40,10 +40,9 @@ TEST_F(CancelSurfacesTest, ACancelInsideACallThatSwallowsFailuresIsStillACancel)
         {"Http::ok", "/System/Ping",
          [&]() -> QCoro::Task<> { co_await http.ok(HttpRequest(peer.url("/System/Ping"))); }, QString()},
         // Held paths stay held: the folder paths are asked after the views, so they go first.
-        {"sections, folder paths", "/Library/VirtualFolders",
-         [&]() -> QCoro::Task<> { co_await c->musicSections(); }, QString()},
-        {"sections, first path", "/UserViews",
-         [&]() -> QCoro::Task<> { co_await c->musicSections(); }, perUser},
+        {"sections, folder paths", "/Library/VirtualFolders", [&]() -> QCoro::Task<> { co_await c->musicSections(); },
+         QString()},
+        {"sections, first path", "/UserViews", [&]() -> QCoro::Task<> { co_await c->musicSections(); }, perUser},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);

@@ -44,9 +44,8 @@ TEST_F(JellyfinClientTest, AuthorizationHeaderWithAndWithoutToken) {
 
     const auto items = sent("/Items");
     ASSERT_FALSE(items.empty());
-    EXPECT_EQ(items[0].header("Authorization"),
-              "MediaBrowser Client=\"Quavora\", Device=\"iPhone\", DeviceId=\"" + id.toUtf8()
-                  + "\", Version=\"1.0\", Token=\"jf-token\"");
+    EXPECT_EQ(items[0].header("Authorization"), "MediaBrowser Client=\"Quavora\", Device=\"iPhone\", DeviceId=\"" +
+                                                    id.toUtf8() + "\", Version=\"1.0\", Token=\"jf-token\"");
     EXPECT_EQ(items[0].header("Accept"), "application/json");
     const auto probe = sent("/System/Info/Public");
     ASSERT_EQ(probe.size(), 1u);
@@ -96,7 +95,12 @@ TEST_F(JellyfinClientTest, PasswordSignIn) {
 
 TEST_F(JellyfinClientTest, SignInAnswers) {
     startWithSongs({});
-    struct Case { const char *answer; const char *error; const char *user; const char *serverId; };
+    struct Case {
+        const char *answer;
+        const char *error;
+        const char *user;
+        const char *serverId;
+    };
     const Case cases[] = {
         {R"({"AccessToken":"t","User":{"Id":"u1","Name":"Ann"},"ServerId":"s9"})", nullptr, "Ann", "s9"},
         {R"({"AccessToken":"t","User":{"Id":"u1"}})", nullptr, "typed", ""},
@@ -109,7 +113,8 @@ TEST_F(JellyfinClientTest, SignInAnswers) {
     auto c = client();
     for (const Case &k : cases) {
         SCOPED_TRACE(k.answer);
-        peer.route("POST", "/Users/AuthenticateByName", [&](const FakeRequest &) { return FakeResponse::json(k.answer); });
+        peer.route("POST", "/Users/AuthenticateByName",
+                   [&](const FakeRequest &) { return FakeResponse::json(k.answer); });
         if (k.error) {
             EXPECT_EQ(errorOf([&] { await(c->login("typed", "pw")); }), k.error);
         } else {
@@ -140,7 +145,11 @@ TEST_F(JellyfinClientTest, ApiKeySignIn) {
         EXPECT_EQ(e.code(), 401);
     }
 
-    struct Case { const char *answer; const char *error; const char *user; };
+    struct Case {
+        const char *answer;
+        const char *error;
+        const char *user;
+    };
     const Case cases[] = {
         {R"([])", "That API key didn't work on this server", nullptr},
         {R"({"Id":"u1"})", "That API key didn't work on this server", nullptr},
@@ -235,7 +244,12 @@ TEST_F(JellyfinClientTest, KeysInPathsStayOneSegmentOnTheSameHost) {
 }
 
 TEST_F(JellyfinClientTest, SortTable) {
-    struct Case { const char *sort; bool tracks; const char *by; const char *order; };
+    struct Case {
+        const char *sort;
+        bool tracks;
+        const char *by;
+        const char *order;
+    };
     const Case cases[] = {
         {"titleSort", false, "SortName", "Ascending"},
         {"titleSort:desc", false, "SortName", "Descending"},
@@ -277,8 +291,14 @@ TEST_F(JellyfinClientTest, TracksPageAcrossSections) {
 
     const auto items = sent("/Items");
     ASSERT_EQ(items.size(), 4u);
-    struct Want { const char *parent; const char *start; const char *limit; bool sorted; };
-    const Want want[] = {{"v1", "", "0", false}, {"v1", "250", "100", true}, {"v2", "", "0", false}, {"v2", "0", "50", true}};
+    struct Want {
+        const char *parent;
+        const char *start;
+        const char *limit;
+        bool sorted;
+    };
+    const Want want[] = {
+        {"v1", "", "0", false}, {"v1", "250", "100", true}, {"v2", "", "0", false}, {"v2", "0", "50", true}};
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(q(items[i], "ParentId"), want[i].parent);
@@ -391,7 +411,7 @@ TEST_F(JellyfinClientTest, RecentlyPlayedAlbumsInPlayOrder) {
     EXPECT_EQ(q(sent("/Items")[0], "Filters"), "IsPlayed");
 
     const QStringList albums = fake->albumIds("v1");
-    QStringList played = fake->albumTrackIds(albums[4]);             // ten songs of one album, most recent
+    QStringList played = fake->albumTrackIds(albums[4]); // ten songs of one album, most recent
     played << fake->albumTrackIds(albums[1]).mid(0, 2) << fake->albumTrackIds(albums[4]).mid(0, 1);
     fake->markPlayed(played);
     peer.clearRequests();

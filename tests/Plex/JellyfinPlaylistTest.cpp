@@ -150,7 +150,8 @@ TEST_F(JellyfinPlaylistTest, StalePositionChangesNothing) {
     for (qint64 position : {4, 5, -1}) {
         peer.clearRequests();
         EXPECT_EQ(errorOf([&] { await(c->removeFromPlaylist(p, position)); }), "That song moved; refresh the playlist");
-        EXPECT_EQ(errorOf([&] { await(c->movePlaylistItem(p, position, 0)); }), "That song moved; refresh the playlist");
+        EXPECT_EQ(errorOf([&] { await(c->movePlaylistItem(p, position, 0)); }),
+                  "That song moved; refresh the playlist");
         EXPECT_EQ(sent("/Playlists/" + p + "/Items").size(), 2u); // the entries were read afresh
         EXPECT_TRUE(edits().empty()) << position;
     }
@@ -165,7 +166,12 @@ TEST_F(JellyfinPlaylistTest, StalePositionChangesNothing) {
 }
 
 TEST_F(JellyfinPlaylistTest, MoveMaths) {
-    struct Case { qint64 from; std::optional<qint64> after; qint64 index; QList<int> order; };
+    struct Case {
+        qint64 from;
+        std::optional<qint64> after;
+        qint64 index;
+        QList<int> order;
+    };
     const Case cases[] = {
         {4, 1, 2, {0, 1, 4, 2, 3, 5}},
         {1, 4, 4, {0, 2, 3, 4, 1, 5}},
@@ -259,8 +265,8 @@ TEST_F(JellyfinPlaylistTest, TimelineInTicks) {
     const auto reports = fake->progress();
     ASSERT_EQ(reports.size(), 3);
     EXPECT_EQ(reports[0].first, "/Sessions/Playing/Progress");
-    EXPECT_EQ(reports[0].second, (QJsonObject{{"ItemId", songs[1]}, {"PositionTicks", 12340000}, {"IsPaused", true},
-                                             {"CanSeek", true}}));
+    EXPECT_EQ(reports[0].second,
+              (QJsonObject{{"ItemId", songs[1]}, {"PositionTicks", 12340000}, {"IsPaused", true}, {"CanSeek", true}}));
     EXPECT_EQ(reports[1].first, "/Sessions/Playing/Progress");
     EXPECT_EQ(reports[1].second.value("IsPaused"), false);
     EXPECT_EQ(reports[2].first, "/Sessions/Playing/Stopped");
@@ -314,8 +320,9 @@ TEST_F(JellyfinPlaylistTest, Addresses) {
     s.url = "http://10.0.0.2:8096///";
     s.token = "ab+c/d=";
     auto a = client(s);
-    EXPECT_EQ(a->artUrl(QString("p1|t9"), 300)->toString(QUrl::FullyEncoded),
-              "http://10.0.0.2:8096/Items/p1/Images/Primary?fillWidth=300&fillHeight=300&quality=90&tag=t9&api_key=ab%2Bc/d%3D");
+    EXPECT_EQ(
+        a->artUrl(QString("p1|t9"), 300)->toString(QUrl::FullyEncoded),
+        "http://10.0.0.2:8096/Items/p1/Images/Primary?fillWidth=300&fillHeight=300&quality=90&tag=t9&api_key=ab%2Bc/d%3D");
     EXPECT_EQ(a->artUrl(QString("a1"), 64)->toString(QUrl::FullyEncoded),
               "http://10.0.0.2:8096/Items/a1/Images/Primary?fillWidth=64&fillHeight=64&quality=90&api_key=ab%2Bc/d%3D");
     EXPECT_EQ(a->artUrl(QString("|t9"), 64)->path(), "/Items/t9/Images/Primary");
@@ -333,7 +340,8 @@ TEST_F(JellyfinPlaylistTest, Addresses) {
     s.token.clear();
     auto n = client(s);
     EXPECT_FALSE(n->artUrl(QString("a1"), 64));
-    EXPECT_EQ(n->partUrl("s1")->toString(QUrl::FullyEncoded), "http://10.0.0.2:8096/Audio/s1/stream?static=true&api_key=");
+    EXPECT_EQ(n->partUrl("s1")->toString(QUrl::FullyEncoded),
+              "http://10.0.0.2:8096/Audio/s1/stream?static=true&api_key=");
     EXPECT_TRUE(peer.requests().empty());
 }
 

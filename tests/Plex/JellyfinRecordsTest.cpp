@@ -24,7 +24,10 @@ TEST(JellyfinRecords, StableIdIsFnv1aWithTheTopBitCleared) {
 }
 
 TEST(JellyfinRecords, TicksBecomeMillisecondsTruncated) {
-    struct Case { const char *json; qint64 ms; };
+    struct Case {
+        const char *json;
+        qint64 ms;
+    };
     const Case cases[] = {
         {R"({"Id":"s","RunTimeTicks":1230000})", 123},
         {R"({"Id":"s","RunTimeTicks":1239999})", 123},
@@ -38,7 +41,11 @@ TEST(JellyfinRecords, TicksBecomeMillisecondsTruncated) {
 }
 
 TEST(JellyfinRecords, SongArtistAndArtistKey) {
-    struct Case { const char *json; const char *artist; std::optional<QString> artistKey; };
+    struct Case {
+        const char *json;
+        const char *artist;
+        std::optional<QString> artistKey;
+    };
     const Case cases[] = {
         {R"({"ArtistItems":[{"Id":"a1","Name":"X"}],"AlbumArtist":"Y"})", "X", "a1"},
         {R"({"ArtistItems":[{"Id":"a1","Name":"X"}],"AlbumArtists":[{"Id":"b1","Name":"Y"}],"AlbumArtist":"Y"})", "X",
@@ -82,7 +89,10 @@ TEST(JellyfinRecords, SongFileFieldsFallBackToTheFirstMediaSource) {
 }
 
 TEST(JellyfinRecords, ThumbRule) {
-    struct Case { const char *json; std::optional<QString> thumb; };
+    struct Case {
+        const char *json;
+        std::optional<QString> thumb;
+    };
     const Case cases[] = {
         {R"({"Id":"s1","AlbumId":"al","ImageTags":{"Primary":"t"},"AlbumPrimaryImageTag":"u"})", "s1"},
         {R"({"Id":"s1","AlbumId":"al","AlbumPrimaryImageTag":"u"})", "al"},
@@ -104,7 +114,8 @@ TEST(JellyfinRecords, ThumbRule) {
 TEST(JellyfinRecords, Album) {
     const Album a = item(R"({"Id":"al1","Name":"Blue","AlbumArtist":"Joni","AlbumArtists":[{"Id":"ar1"}],
         "ProductionYear":1971,"PremiereDate":"2001-05-15T00:00:00.0000000Z","SongCount":12,
-        "Genres":["Folk","Pop"]})").toAlbum();
+        "Genres":["Folk","Pop"]})")
+                        .toAlbum();
     EXPECT_EQ(a.ratingKey, "al1");
     EXPECT_EQ(a.title, "Blue");
     EXPECT_EQ(a.artist, "Joni");
@@ -133,7 +144,9 @@ TEST(JellyfinRecords, Playlists) {
         {"Id":"p1","Name":"Mix","ImageTags":{"Primary":"t9"},"ChildCount":3,"RunTimeTicks":1800009999},
         {"Id":"v1","Name":"Films","MediaType":"Video"},
         {"Id":"p2","Name":"Old","AlbumId":"al","AlbumPrimaryImageTag":"u","MediaType":"Audio"},
-        {"Id":"p3","Name":"Bare"}])")).value().items;
+        {"Id":"p3","Name":"Bare"}])"))
+                                   .value()
+                                   .items;
     const QList<Playlist> lists = JItem::toPlaylists(items);
     ASSERT_EQ(lists.size(), 3);
     EXPECT_EQ(lists[0], (Playlist{"p1", "Mix", QString("p1|t9"), 3, 180000, false}));

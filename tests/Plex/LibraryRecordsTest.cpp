@@ -1,12 +1,14 @@
-#include "Plex/SearchResults.h"
 #include "Plex/MusicSection.h"
+#include "Plex/SearchResults.h"
 #include "Plex/TaggedKey.h"
 
 #include <QJsonDocument>
 #include <QSet>
 #include <gtest/gtest.h>
 
-void PrintTo(const Track &t, std::ostream *os) { *os << QJsonDocument(t.toJson()).toJson(QJsonDocument::Compact).constData(); }
+void PrintTo(const Track &t, std::ostream *os) {
+    *os << QJsonDocument(t.toJson()).toJson(QJsonDocument::Compact).constData();
+}
 
 namespace {
 
@@ -73,7 +75,10 @@ TEST(LibraryRecords, TrackReadsLeniently) {
     bare.title = "x";
     EXPECT_EQ(t, bare); // every optional absent
 
-    struct Case { const char *duration; qint64 want; };
+    struct Case {
+        const char *duration;
+        qint64 want;
+    };
     for (const Case c : {Case{"\"500\"", 500}, Case{"500", 500}, Case{"500.9", 500}, Case{"\"abc\"", 0},
                          Case{"true", 0}, Case{"null", 0}, Case{"1e300", 0}}) {
         SCOPED_TRACE(c.duration);
@@ -153,7 +158,11 @@ TEST(LibraryRecords, EqualityAndHashCoverEveryField) {
 }
 
 TEST(TaggedKeys, TaggingRule) {
-    struct Case { std::optional<QString> key; QString server; std::optional<QString> want; };
+    struct Case {
+        std::optional<QString> key;
+        QString server;
+        std::optional<QString> want;
+    };
     const Case cases[] = {
         {"5120", "s1a2b3", "s1a2b3~5120"},
         {"5120", "", "5120"},
@@ -169,14 +178,14 @@ TEST(TaggedKeys, TaggingRule) {
 
 TEST(TaggedKeys, Routing) {
     const QStringList ids{"", "s1a2b3"};
-    struct Case { QString key; qsizetype server; QString local; };
+    struct Case {
+        QString key;
+        qsizetype server;
+        QString local;
+    };
     const Case cases[] = {
-        {"s1a2b3~5120", 1, "5120"},
-        {"5120", 0, "5120"},
-        {"s9z9z9~5120", 0, "s9z9z9~5120"},
-        {"~5120", 0, "~5120"},
-        {"s1a2b3~a~b", 1, "a~b"},
-        {"s1a2b3~", 1, ""},
+        {"s1a2b3~5120", 1, "5120"}, {"5120", 0, "5120"},      {"s9z9z9~5120", 0, "s9z9z9~5120"},
+        {"~5120", 0, "~5120"},      {"s1a2b3~a~b", 1, "a~b"}, {"s1a2b3~", 1, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key.toStdString());

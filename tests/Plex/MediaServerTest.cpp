@@ -52,7 +52,11 @@ TEST(MediaServer, WritesEveryFieldAndConnectionsOnlyWhenPresent) {
 
 TEST(MediaServer, ReadsStrictly) {
     const QJsonObject good = sample().toJson();
-    struct Case { const char *what; std::function<void(QJsonObject &)> change; bool reads; };
+    struct Case {
+        const char *what;
+        std::function<void(QJsonObject &)> change;
+        bool reads;
+    };
     const Case cases[] = {
         {"as written", [](QJsonObject &) {}, true},
         {"connections null", [](QJsonObject &o) { o.insert("connections", QJsonValue::Null); }, true},
@@ -63,9 +67,14 @@ TEST(MediaServer, ReadsStrictly) {
         {"userId null", [](QJsonObject &o) { o.insert("userId", QJsonValue::Null); }, false},
         {"id as number", [](QJsonObject &o) { o.insert("id", 5); }, false},
         {"sections as text", [](QJsonObject &o) { o.insert("sections", "1,5"); }, false},
-        {"sections holding a number", [](QJsonObject &o) { o.insert("sections", QJsonArray{"1", 5}); }, false},
+        {"sections holding a number",
+         [](QJsonObject &o) {
+             o.insert("sections", QJsonArray{"1", 5});
+         },
+         false},
         {"connections as text", [](QJsonObject &o) { o.insert("connections", "http://a"); }, false},
-        {"connections holding null", [](QJsonObject &o) { o.insert("connections", QJsonArray{QJsonValue::Null}); }, false},
+        {"connections holding null", [](QJsonObject &o) { o.insert("connections", QJsonArray{QJsonValue::Null}); },
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -114,14 +114,17 @@ TEST_F(AccountFixture, CheckPinIsPolledUntilATokenAppears) {
 }
 
 TEST_F(AccountFixture, AuthUrlEncodesItsValues) {
-    struct Case { QString code; QString expectedCode; };
+    struct Case {
+        QString code;
+        QString expectedCode;
+    };
     for (const Case &c : {Case{"abc123XYZ", "abc123XYZ"}, Case{"a b/c", "a%20b%2Fc"}, Case{"x&y=z#", "x%26y%3Dz%23"},
                           Case{"-._~", "-._~"}}) {
         const std::optional<QUrl> url = signIn->authUrl(c.code);
         ASSERT_TRUE(url) << str(c.code);
         const QString text = QString::fromUtf8(url->toEncoded());
-        EXPECT_EQ(str(text), str(account.base().toString() + "/auth#?clientID=" + settings.clientId() + "&code=" +
-                                 c.expectedCode + "&context%5Bdevice%5D%5Bproduct%5D=Quavora"));
+        EXPECT_EQ(str(text), str(account.base().toString() + "/auth#?clientID=" + settings.clientId() +
+                                 "&code=" + c.expectedCode + "&context%5Bdevice%5D%5Bproduct%5D=Quavora"));
     }
     PlexAccountService::override(account.base().toString(), QStringLiteral("::not an address"));
     EXPECT_FALSE(signIn->authUrl(QStringLiteral("abc")));
@@ -146,10 +149,18 @@ TEST_F(AccountFixture, UserSendsTheTokenAsGiven) {
 
 TEST_F(AccountFixture, ResourcesKeepExactlyTheServerRole) {
     QJsonArray list;
-    struct Case { QString provides; bool kept; };
-    const Case cases[] = {{"client,player", false}, {"server", true},         {"player,server", true},
-                          {"Server", false},        {"player, server", false}, {",,server,", true},
-                          {"", false},              {"servers", false}};
+    struct Case {
+        QString provides;
+        bool kept;
+    };
+    const Case cases[] = {{"client,player", false},
+                          {"server", true},
+                          {"player,server", true},
+                          {"Server", false},
+                          {"player, server", false},
+                          {",,server,", true},
+                          {"", false},
+                          {"servers", false}};
     int n = 0;
     for (const Case &c : cases) {
         list.append(FakePlexAccount::resource(QStringLiteral("r%1").arg(n), QStringLiteral("m%1").arg(n),
@@ -196,8 +207,8 @@ TEST_F(AccountFixture, AccountTokensStayOutOfTheLog) {
 
 TEST(PlexRanked, OrdersByPreferenceClassKeepingTheServiceOrder) {
     PlexResource r;
-    r.connections = {{"https://relay:1/", false, true},  {"https://remote1:2", false, false},
-                     {"http://local:3//", true, false},   {"", true, false},
+    r.connections = {{"https://relay:1/", false, true},    {"https://remote1:2", false, false},
+                     {"http://local:3//", true, false},    {"", true, false},
                      {"https://remote2:4/", false, false}, {"https://both:5", true, true}};
     EXPECT_EQ(PlexServer::ranked(r), QStringList({"http://local:3", "https://remote1:2", "https://remote2:4",
                                                   "https://relay:1", "https://both:5"}));
@@ -214,13 +225,18 @@ TEST_F(Servers, MostPreferredAliveWinsAfterAllProbesEnd) {
                                                 QStringLiteral("m1"), 4));
     EXPECT_GE(t.elapsed(), 280);
     EXPECT_EQ(found.value_or(QString()), a.base().toString()); // trimmed
-    EXPECT_EQ(tokens(a) + tokens(c), 0); // "/identity" needs no token: none is sent
+    EXPECT_EQ(tokens(a) + tokens(c), 0);                       // "/identity" needs no token: none is sent
     EXPECT_EQ(a.count("/identity"), 1);
     EXPECT_EQ(c.count("/identity"), 1);
 }
 
 TEST_F(Servers, OnlyTheExpectedServerIsAlive) {
-    struct Case { const char *what; FakeResponse answer; QString machineId; bool alive; };
+    struct Case {
+        const char *what;
+        FakeResponse answer;
+        QString machineId;
+        bool alive;
+    };
     const Case cases[] = {
         {"same machine", FakeResponse::json(identityBody("m1")), "m1", true},
         {"another machine", FakeResponse::json(identityBody("m2")), "m1", false},
@@ -263,7 +279,8 @@ TEST_F(Servers, BlackHoleIsBoundedByTheTimeOut) {
 
 TEST_F(Servers, ProbeTestsTheLibraryListWithTheToken) {
     a.route("GET", "/library/sections", [](const FakeRequest &r) {
-        return r.header("X-Plex-Token") == "typed-token" ? FakeResponse::text("anything", 204) : FakeResponse::code(401);
+        return r.header("X-Plex-Token") == "typed-token" ? FakeResponse::text("anything", 204)
+                                                         : FakeResponse::code(401);
     });
     EXPECT_TRUE(await(prober->probe(a.base().toString() + "//", QStringLiteral("typed-token"))));
     EXPECT_EQ(a.requests().back().target, "/library/sections");

@@ -6,16 +6,16 @@
 #include "Core/Settings.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "PlexFixture.h"
 #include "support/FakeJellyfin.h"
 #include "support/FakePlex.h"
 #include "support/TestUtil.h"
-#include "PlexFixture.h"
 
 #include <QCollator>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using testutil::await;
@@ -87,7 +87,9 @@ struct FacadeServers : ::testing::Test {
 
     void configure(const QList<MediaServer> &servers) { ServerList::setServers(settings, servers); }
     template <typename F>
-    static QString failure(F &&fn) { return PlexFixture::failure(std::forward<F>(fn)); }
+    static QString failure(F &&fn) {
+        return PlexFixture::failure(std::forward<F>(fn));
+    }
 };
 
 QStringList tagAll(const QStringList &keys, const QString &id) {
@@ -112,7 +114,11 @@ TEST_F(FacadeServers, KeysRouteToTheServerThatIssuedThem) {
     PlexPeer a(2, 1, 2, 7), b(2, 1, 2, 8), quiet(2, 1, 2, 9);
     configure({a.record(""), b.record("s1a2b3"), quiet.record("s2", {})});
     const QString album = b.fake->albumKeys("1").front();
-    struct Row { QString key; PlexPeer *peer; QString local; };
+    struct Row {
+        QString key;
+        PlexPeer *peer;
+        QString local;
+    };
     const Row rows[] = {
         {"s1a2b3~" + album, &b, album},
         {album, &a, album},
@@ -180,7 +186,9 @@ TEST_F(FacadeServers, PlaylistsStayOnTheirServer) {
     EXPECT_EQ(b.fake->playlistSongs(local), (QStringList{b.fake->trackKeys("1")[0], b.fake->trackKeys("1")[1]}));
     EXPECT_TRUE(a.fake->playlistKeys().isEmpty());
 
-    EXPECT_EQ(failure([&] { await(plex.addToPlaylist(made->ratingKey, {aSongs[1], aSongs[2]})); }),
+    EXPECT_EQ(failure([&] {
+                  await(plex.addToPlaylist(made->ratingKey, {aSongs[1], aSongs[2]}));
+              }),
               "Those songs are on a different server than this playlist");
     await(plex.addToPlaylist(made->ratingKey, {aSongs[1], bSongs[2]}));
     EXPECT_EQ(b.fake->playlistSongs(local).size(), 3);
@@ -224,7 +232,11 @@ TEST_F(FacadeServers, PlexAndJellyfinAnswerAsOneLibrary) {
     }
     EXPECT_TRUE(interleaved);
     const QList<Artist> down = await(plex.artists("titleSort:desc"));
-    EXPECT_EQ(ratingKeys(down), [&] { QStringList r = ratingKeys(merged); std::reverse(r.begin(), r.end()); return r; }());
+    EXPECT_EQ(ratingKeys(down), [&] {
+        QStringList r = ratingKeys(merged);
+        std::reverse(r.begin(), r.end());
+        return r;
+    }());
 
     // Keys go back to their server: a Jellyfin album's songs, tagged.
     const QString album = j.fake->albumIds(j.section()).front();

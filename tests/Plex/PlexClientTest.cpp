@@ -1,14 +1,14 @@
 // The facade's server set, routing, pooling, name order and the operations built on them, over
 // scripted in-process sources (the real clients against the fake servers are in PlexClientServersTest).
+#include "Plex/PlexClient.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/NotSignedIn.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
 #include "Plex/LocalArt.h"
-#include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
-#include "support/TestUtil.h"
 #include "PlexFixture.h"
+#include "support/TestUtil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,18 +50,36 @@ QCoro::Task<> pause(int ms) {
 
 // g++ 12 moves from a member named in co_return: answer copies so the script keeps its lists.
 template <typename T>
-T copy(const T &v) { return v; }
+T copy(const T &v) {
+    return v;
+}
 
 class ScriptedSource final : public MediaSource {
 public:
-    ScriptedSource(MediaServer server, std::shared_ptr<Script> script) : server_(std::move(server)), s_(std::move(script)) {}
+    ScriptedSource(MediaServer server, std::shared_ptr<Script> script)
+        : server_(std::move(server)), s_(std::move(script)) {}
 
     MediaServer server() const override { return server_; }
-    QCoro::Task<QList<Artist>> artists(QString) override { co_await answer("artists"); co_return copy(s_->artists); }
-    QCoro::Task<QList<Album>> albums(QString) override { co_await answer("albums"); co_return copy(s_->albums); }
-    QCoro::Task<QList<Album>> recentlyAdded(int n) override { co_await answer(QStringLiteral("recentlyAdded(%1)").arg(n)); co_return copy(s_->albums); }
-    QCoro::Task<QList<Album>> recentlyPlayed(int n) override { co_await answer(QStringLiteral("recentlyPlayed(%1)").arg(n)); co_return copy(s_->albums); }
-    QCoro::Task<QList<Track>> recentlyAddedTracks(int n) override { co_await answer(QStringLiteral("recentlyAddedTracks(%1)").arg(n)); co_return copy(s_->tracks); }
+    QCoro::Task<QList<Artist>> artists(QString) override {
+        co_await answer("artists");
+        co_return copy(s_->artists);
+    }
+    QCoro::Task<QList<Album>> albums(QString) override {
+        co_await answer("albums");
+        co_return copy(s_->albums);
+    }
+    QCoro::Task<QList<Album>> recentlyAdded(int n) override {
+        co_await answer(QStringLiteral("recentlyAdded(%1)").arg(n));
+        co_return copy(s_->albums);
+    }
+    QCoro::Task<QList<Album>> recentlyPlayed(int n) override {
+        co_await answer(QStringLiteral("recentlyPlayed(%1)").arg(n));
+        co_return copy(s_->albums);
+    }
+    QCoro::Task<QList<Track>> recentlyAddedTracks(int n) override {
+        co_await answer(QStringLiteral("recentlyAddedTracks(%1)").arg(n));
+        co_return copy(s_->tracks);
+    }
     QCoro::Task<QList<Album>> randomAlbums(int n) override {
         co_await answer(QStringLiteral("randomAlbums(%1)").arg(n));
         co_return s_->albums.mid(0, n);
@@ -81,17 +99,35 @@ public:
                 co_return a;
         co_return std::nullopt;
     }
-    QCoro::Task<QList<Track>> albumTracks(QString key) override { co_await answer("albumTracks " + key); co_return copy(s_->tracks); }
-    QCoro::Task<QList<Album>> artistAlbums(QString key) override { co_await answer("artistAlbums " + key); co_return copy(s_->albums); }
-    QCoro::Task<QList<Track>> artistTracks(QString key) override { co_await answer("artistTracks " + key); co_return copy(s_->tracks); }
-    QCoro::Task<QList<Track>> searchTracks(QString) override { co_await answer("searchTracks"); co_return copy(s_->tracks); }
+    QCoro::Task<QList<Track>> albumTracks(QString key) override {
+        co_await answer("albumTracks " + key);
+        co_return copy(s_->tracks);
+    }
+    QCoro::Task<QList<Album>> artistAlbums(QString key) override {
+        co_await answer("artistAlbums " + key);
+        co_return copy(s_->albums);
+    }
+    QCoro::Task<QList<Track>> artistTracks(QString key) override {
+        co_await answer("artistTracks " + key);
+        co_return copy(s_->tracks);
+    }
+    QCoro::Task<QList<Track>> searchTracks(QString) override {
+        co_await answer("searchTracks");
+        co_return copy(s_->tracks);
+    }
     QCoro::Task<std::optional<QList<float>>> loudness(QString, int) override { co_return std::nullopt; }
     QCoro::Task<SearchResults> search(QString) override {
         co_await answer("search");
         co_return SearchResults{s_->artists, s_->albums, s_->tracks, s_->playlists};
     }
-    QCoro::Task<QList<Playlist>> playlists(QString) override { co_await answer("playlists"); co_return copy(s_->playlists); }
-    QCoro::Task<QList<Track>> playlistTracks(QString key) override { co_await answer("playlistTracks " + key); co_return copy(s_->tracks); }
+    QCoro::Task<QList<Playlist>> playlists(QString) override {
+        co_await answer("playlists");
+        co_return copy(s_->playlists);
+    }
+    QCoro::Task<QList<Track>> playlistTracks(QString key) override {
+        co_await answer("playlistTracks " + key);
+        co_return copy(s_->tracks);
+    }
     QCoro::Task<std::optional<Playlist>> createPlaylist(QString title, QStringList keys) override {
         co_await answer("createPlaylist " + title);
         s_->sentKeys = keys;
@@ -111,7 +147,9 @@ public:
     std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override {
         return QUrl(QStringLiteral("http://%1.art/%2?px=%3").arg(name(), thumb.value_or(QString())).arg(px));
     }
-    std::optional<QUrl> partUrl(QString partKey) const override { return QUrl(QStringLiteral("http://%1.part/%2").arg(name(), partKey)); }
+    std::optional<QUrl> partUrl(QString partKey) const override {
+        return QUrl(QStringLiteral("http://%1.part/%2").arg(name(), partKey));
+    }
     QCoro::Task<std::optional<QUrl>> streamUrl(QString ratingKey, QString partKey) override {
         co_await answer("streamUrl " + ratingKey + " " + partKey);
         co_return QUrl(QStringLiteral("http://%1.stream/%2?part=%3").arg(name(), ratingKey, partKey));
@@ -214,14 +252,15 @@ TEST_F(FacadeTest, ServerSetIsBuiltOnlyWhenTheStoredTextChanges) {
 
 TEST_F(FacadeTest, RoutingFollowsTheTable) {
     configure({server(""), server("s1a2b3"), server("s7", "")});
-    struct Row { QString key; QString server; QString local; };
+    struct Row {
+        QString key;
+        QString server;
+        QString local;
+    };
     const Row rows[] = {
-        {"s1a2b3~5120", "s1a2b3", "5120"},
-        {"5120", "", "5120"},
-        {"s9z9z9~5120", "", "s9z9z9~5120"},
-        {"~5120", "", "~5120"},
-        {"s1a2b3~a~b", "s1a2b3", "a~b"},
-        {"s7~5120", "", "s7~5120"}, // a server without a token is not routed to
+        {"s1a2b3~5120", "s1a2b3", "5120"},  {"5120", "", "5120"},
+        {"s9z9z9~5120", "", "s9z9z9~5120"}, {"~5120", "", "~5120"},
+        {"s1a2b3~a~b", "s1a2b3", "a~b"},    {"s7~5120", "", "s7~5120"}, // a server without a token is not routed to
     };
     for (const Row &r : rows) {
         const auto hit = plex.route(r.key);
@@ -292,7 +331,10 @@ TEST_F(FacadeTest, ByNameSortsAcrossServersOnly) {
     configure({server(""), server("s1")});
     script("")->artists = {{"1", "b", "b"}, {"2", "A", "A"}};
     script("s1")->artists = {{"3", "c", "c"}};
-    struct Row { QString sort; QStringList keys; };
+    struct Row {
+        QString sort;
+        QStringList keys;
+    };
     const Row rows[] = {
         {"titleSort", {"2", "1", "s1~3"}},
         {"titleSort:desc", {"s1~3", "1", "2"}},
@@ -341,7 +383,15 @@ TEST_F(FacadeTest, TracksPageRunsAcrossServersInTurn) {
     configure({server(""), server("s1")});
     script("")->tracks = numberedTracks("a", 100);
     script("s1")->tracks = numberedTracks("b", 50);
-    struct Row { qint64 start; int size; QString first; QString last; int count; QStringList homeCalls; QStringList s1Calls; };
+    struct Row {
+        qint64 start;
+        int size;
+        QString first;
+        QString last;
+        int count;
+        QStringList homeCalls;
+        QStringList s1Calls;
+    };
     const Row rows[] = {
         {0, 30, "a0", "a29", 30, {"tracksPage(0,0)", "tracksPage(0,30)"}, {"tracksPage(0,0)"}},
         {90, 20, "a90", "s1~b9", 20, {"tracksPage(0,0)", "tracksPage(90,20)"}, {"tracksPage(0,0)", "tracksPage(0,10)"}},

@@ -11,8 +11,8 @@
 
 #include <QTemporaryDir>
 #include <atomic>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 // Texts compared as std::string, so failures print them readably.
 inline std::string str(const QString &text) { return text.toStdString(); }

@@ -76,7 +76,8 @@ TEST_F(PlexLibrary, SongPagesListedInOrderReadTheNextPageAheadOnce) {
         EXPECT_EQ(page.total, 45);
         listed += keysOf(page.tracks);
         if (start == 10) // the page after this one was asked for before the listing asks for it
-            EXPECT_TRUE(testutil::spinUntil([&] { return pagingSorted(sent("/library/sections/1/all")).contains(qMakePair(20, 10)); }));
+            EXPECT_TRUE(testutil::spinUntil(
+                [&] { return pagingSorted(sent("/library/sections/1/all")).contains(qMakePair(20, 10)); }));
     }
     EXPECT_EQ(listed, plex->trackKeys("1"));
     // Every page asked exactly once, none past the end.
@@ -87,7 +88,8 @@ TEST_F(PlexLibrary, SongPagesListedInOrderReadTheNextPageAheadOnce) {
     peer.clearRequests();
     EXPECT_EQ(keysOf(await(client->tracksPage(5, 10, "")).tracks), plex->trackKeys("1").mid(5, 10));
     EXPECT_EQ(keysOf(await(client->tracksPage(15, 10, "titleSort")).tracks).size(), 10);
-    EXPECT_EQ(paging(sent("/library/sections/1/all")), (QList<QPair<QByteArray, QByteArray>>{{"5", "10"}, {"15", "10"}}));
+    EXPECT_EQ(paging(sent("/library/sections/1/all")),
+              (QList<QPair<QByteArray, QByteArray>>{{"5", "10"}, {"15", "10"}}));
 }
 
 TEST_F(PlexLibrary, ASongPageReadAheadThatFailedIsAskedAgain) {

@@ -15,15 +15,15 @@ using testutil::json;
 PlexItem item(const char *text) { return testutil::record<PlexItem>(text); }
 
 bool isEmpty(const MediaContainer &c) {
-    return c.size == 0 && !c.totalSize && !c.machineIdentifier && c.metadata.isEmpty() && c.directories.isEmpty()
-        && c.hubs.isEmpty() && c.levels.isEmpty();
+    return c.size == 0 && !c.totalSize && !c.machineIdentifier && c.metadata.isEmpty() && c.directories.isEmpty() &&
+           c.hubs.isEmpty() && c.levels.isEmpty();
 }
 
 } // namespace
 
 TEST(PlexRecords, ResponseReadsAnyObjectAndFailsOnAnythingElse) {
-    for (const char *text : {"{}", R"({"MediaContainer":5})", R"({"MediaContainer":"x"})",
-                             R"({"MediaContainer":null})", R"({"MediaContainer":[]})"}) {
+    for (const char *text : {"{}", R"({"MediaContainer":5})", R"({"MediaContainer":"x"})", R"({"MediaContainer":null})",
+                             R"({"MediaContainer":[]})"}) {
         SCOPED_TRACE(text);
         const auto r = PlexResponse::decode(text);
         ASSERT_TRUE(r);
@@ -113,7 +113,10 @@ TEST(PlexRecords, ItemReadsEveryField) {
 }
 
 TEST(PlexRecords, TrackArtistRule) {
-    struct Case { const char *json; QString artist; };
+    struct Case {
+        const char *json;
+        QString artist;
+    };
     const Case cases[] = {
         {R"({"originalTitle":"  ","grandparentTitle":"Band"})", "Band"},
         {R"({"originalTitle":"\t\u00a0\u3000","grandparentTitle":"Band"})", "Band"},
@@ -165,7 +168,8 @@ TEST(PlexRecords, TrackFallbacks) {
 TEST(PlexRecords, AlbumBuilder) {
     Album a = item(R"({"ratingKey":"7","title":"Record","parentTitle":"Band","parentRatingKey":"50","year":1999,
         "thumb":"/t","parentThumb":"/p","leafCount":12,"Genre":[{"tag":"Rock"},{"tag":"Pop"}],
-        "originallyAvailableAt":"1999-05-15"})").toAlbum();
+        "originallyAvailableAt":"1999-05-15"})")
+                  .toAlbum();
     EXPECT_EQ(a, (Album{"7", "Record", "Band", "50", 1999, "/t", 12, "Rock", "1999-05-15"}));
 
     a = item(R"({"ratingKey":"7","parentThumb":"/p","originallyAvailableAt":"1999"})").toAlbum();

@@ -257,7 +257,8 @@ TEST_F(PlexRequest, MusicSectionsKeepsOnlyMusicInTheServersOrder) {
 
 TEST_F(PlexRequest, ACallOutlivesItsOwnersReference) {
     peer.route("GET", "/library/sections", [](const FakeRequest &) {
-        FakeResponse r = FakeResponse::json(R"({"MediaContainer":{"Directory":[{"key":"1","type":"artist","title":"M"}]}})");
+        FakeResponse r =
+            FakeResponse::json(R"({"MediaContainer":{"Directory":[{"key":"1","type":"artist","title":"M"}]}})");
         r.delayMs = 100;
         return r;
     });

@@ -27,13 +27,16 @@ struct Rechoice : ::testing::Test {
     FakePlexAccount account{accountPeer};
     PlexClient plex{&http, &settings};
 
-    void SetUp() override { PlexAccountService::override(account.base().toString(), account.base().toString() + "/auth"); }
+    void SetUp() override {
+        PlexAccountService::override(account.base().toString(), account.base().toString() + "/auth");
+    }
     void TearDown() override { PlexAccountService::override({}, {}); }
 
     static QString at(const FakePeer &p) { return p.base().toString(); }
     static void identity(FakePeer &p, const QString &machineId, int delayMs = 0) {
         p.route("GET", QStringLiteral("/identity"), [machineId, delayMs](const FakeRequest &) {
-            FakeResponse r = FakeResponse::json("{\"MediaContainer\":{\"machineIdentifier\":\"" + machineId.toUtf8() + "\"}}");
+            FakeResponse r =
+                FakeResponse::json("{\"MediaContainer\":{\"machineIdentifier\":\"" + machineId.toUtf8() + "\"}}");
             r.delayMs = delayMs;
             return r;
         });
@@ -73,7 +76,10 @@ TEST_F(Rechoice, MovesToTheMostPreferredAliveConnectionAndLogsIt) {
     identity(b, QStringLiteral("m1"));
     c.stop();
     ServerList::setServers(settings, {plexServer("", at(a), "m1", QStringList{at(a), at(b)})});
-    ServerList::save(settings, [&] { auto s = plexServer("s1", at(c) + "/", "m1", QStringList{at(a), at(b)}); return s; }());
+    ServerList::save(settings, [&] {
+        auto s = plexServer("s1", at(c) + "/", "m1", QStringList{at(a), at(b)});
+        return s;
+    }());
 
     EXPECT_TRUE(await(plex.reroute(QStringLiteral("network changed"))));
     for (const MediaServer &s : stored())
@@ -167,7 +173,13 @@ TEST_F(Rechoice, NeverSavesAStaleCopy) {
     };
     const QString dead = QStringLiteral("http://127.0.0.1:9");
     const Case cases[] = {
-        {"renamed", [](Settings &s) { ServerList::update(s, "s1", [](MediaServer &m) { m.name = "Attic"; return true; }); },
+        {"renamed",
+         [](Settings &s) {
+             ServerList::update(s, "s1", [](MediaServer &m) {
+                 m.name = "Attic";
+                 return true;
+             });
+         },
          [&](const QList<MediaServer> &l) {
              ASSERT_EQ(l.size(), 1);
              EXPECT_EQ(l[0].name, "Attic");
@@ -175,14 +187,24 @@ TEST_F(Rechoice, NeverSavesAStaleCopy) {
          }},
         {"removed", [](Settings &s) { ServerList::removeServer(s, "s1"); },
          [](const QList<MediaServer> &l) { EXPECT_TRUE(l.isEmpty()); }},
-        {"signed in anew", [](Settings &s) { ServerList::update(s, "s1", [](MediaServer &m) { m.token = "new"; return true; }); },
+        {"signed in anew",
+         [](Settings &s) {
+             ServerList::update(s, "s1", [](MediaServer &m) {
+                 m.token = "new";
+                 return true;
+             });
+         },
          [&](const QList<MediaServer> &l) {
              ASSERT_EQ(l.size(), 1);
              EXPECT_EQ(l[0].token, "new");
              EXPECT_EQ(l[0].url, dead);
          }},
-        {"became Jellyfin", [](Settings &s) {
-             ServerList::update(s, "s1", [](MediaServer &m) { m.kind = MediaServer::Kind::jellyfin; return true; });
+        {"became Jellyfin",
+         [](Settings &s) {
+             ServerList::update(s, "s1", [](MediaServer &m) {
+                 m.kind = MediaServer::Kind::jellyfin;
+                 return true;
+             });
          },
          [&](const QList<MediaServer> &l) {
              ASSERT_EQ(l.size(), 1);
@@ -211,7 +233,8 @@ struct Sync : Rechoice {
         FakePlex::Options oa;
         oa.token = "tok-a";
         oa.machineId = "ma";
-        oa.sections = {FakePlex::music("1", 1, 1, 1), FakePlex::other("2", "photo", "Photos"), FakePlex::music("5", 1, 1, 1)};
+        oa.sections = {FakePlex::music("1", 1, 1, 1), FakePlex::other("2", "photo", "Photos"),
+                       FakePlex::music("5", 1, 1, 1)};
         onA = std::make_unique<FakePlex>(a, oa);
         FakePlex::Options oc;
         oc.token = "account-token"; // the resource names no token of its own

@@ -9,7 +9,10 @@ TEST(ServerAddress, JoinsWithOneSlash) {
 }
 
 TEST(ServerAddress, KeysStayOneSegmentAndNeverMoveTheHost) {
-    struct Case { const char *key; const char *path; };
+    struct Case {
+        const char *key;
+        const char *path;
+    };
     const Case cases[] = {
         {"abc", "/Items/abc"},
         {"../../x", "/Items/..%2F..%2Fx"},

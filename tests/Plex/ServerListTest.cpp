@@ -1,16 +1,16 @@
+#include "Plex/ServerList.h"
 #include "Core/Log.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
-#include "Plex/ServerList.h"
 #include "Plex/StationList.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QCoreApplication>
 #include <QTemporaryDir>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -29,7 +29,9 @@ struct ServerListTest : ::testing::Test {
     std::unique_ptr<Settings> settings = std::make_unique<Settings>(dir.path(), &keychain);
     int announced = 0;
 
-    void SetUp() override { settings->onChange({QStringLiteral("servers")}, [this] { ++announced; }); }
+    void SetUp() override {
+        settings->onChange({QStringLiteral("servers")}, [this] { ++announced; });
+    }
 
     QList<MediaServer> stored() const { return ServerList::servers(*settings); }
     QStringList storedIds() const {
@@ -100,17 +102,25 @@ TEST_F(ServerListTest, ADrawnIdThatIsInUseIsDrawnAgain) {
 }
 
 TEST_F(ServerListTest, ReadinessAndLibraryKey) {
-    struct Case { const char *what; QList<MediaServer> servers; bool ready; QString key; };
+    struct Case {
+        const char *what;
+        QList<MediaServer> servers;
+        bool ready;
+        QString key;
+    };
     const Case cases[] = {
         {"none", {}, false, ""},
         {"token without sections", {server("", "http://a", "t", {})}, false, ""},
         {"sections without token", {server("", "http://a", "", {"1"})}, false, ""},
         {"one untagged", {server("", "http://a:32400", "t", {"1", "5"})}, true, "@http://a:32400/1,5"},
         {"two ready in order",
-         {server("s1", "http://b", "t", {"2"}), server("", "http://a", "t", {"1"})}, true,
+         {server("s1", "http://b", "t", {"2"}), server("", "http://a", "t", {"1"})},
+         true,
          "s1@http://b/2;@http://a/1"},
         {"ready among unready",
-         {server("", "http://a", "", {"1"}), server("s1", "http://b", "t", {"2"})}, true, "s1@http://b/2"},
+         {server("", "http://a", "", {"1"}), server("s1", "http://b", "t", {"2"})},
+         true,
+         "s1@http://b/2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,7 +143,8 @@ TEST_F(ServerListTest, IdenticalTextAnnouncesNothing) {
 }
 
 TEST_F(ServerListTest, UnreadableTextReadsEmptyAndIsKeptAsideBeforeReplacing) {
-    const QString broken = QStringLiteral(R"([{"id":"","kind":"plex","name":"Den","url":"http://a","token":"secret"}])");
+    const QString broken =
+        QStringLiteral(R"([{"id":"","kind":"plex","name":"Den","url":"http://a","token":"secret"}])");
     settings->setServersJson(broken);
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_FALSE(ServerList::libraryReady(*settings));
@@ -171,7 +182,7 @@ TEST_F(ServerListTest, UnreadableTextReadsEmptyAndIsKeptAsideBeforeReplacing) {
 TEST_F(ServerListTest, LegacyMigration) {
     struct Case {
         const char *what;
-        std::optional<QString> servers;     // stored "servers" before the launch
+        std::optional<QString> servers; // stored "servers" before the launch
         std::optional<QString> plexToken;
         bool keychainBroken;
         bool migrates;
@@ -235,7 +246,8 @@ TEST_F(ServerListTest, Stations) {
     int stationChanges = 0;
     settings->onChange({QStringLiteral("webStations")}, [&] { ++stationChanges; });
     EXPECT_TRUE(StationList::stations(*settings).isEmpty());
-    const QList<WebStation> list{{"b-id", "Beta", "http://radio.invalid/b"}, {"a-id", "Alpha", "http://radio.invalid/a"}};
+    const QList<WebStation> list{{"b-id", "Beta", "http://radio.invalid/b"},
+                                 {"a-id", "Alpha", "http://radio.invalid/a"}};
     StationList::setStations(*settings, list);
     EXPECT_EQ(StationList::stations(*settings), list); // the listener's order, unsorted
     StationList::setStations(*settings, list);
@@ -255,7 +267,11 @@ TEST_F(ServerListTest, UpdateByIdChangesOnlyWhatIsStoredNow) {
     ServerList::setServers(*settings, {server("", "http://a", "t", {"1"}), server("s1", "http://b", "u", {"2"})});
     const int before = announced;
     // Another writer renamed s1 after this change read it: the rename survives.
-    ServerList::save(*settings, [] { auto s = server("s1", "http://b", "u", {"2"}); s.name = "Den"; return s; }());
+    ServerList::save(*settings, [] {
+        auto s = server("s1", "http://b", "u", {"2"});
+        s.name = "Den";
+        return s;
+    }());
     EXPECT_TRUE(ServerList::update(*settings, "s1", [](MediaServer &s) {
         s.url = "http://c";
         return true;
@@ -265,7 +281,10 @@ TEST_F(ServerListTest, UpdateByIdChangesOnlyWhatIsStoredNow) {
     EXPECT_EQ(announced, before + 2);
 
     // A change that declines, one that changes nothing, and a server that is gone write nothing.
-    EXPECT_FALSE(ServerList::update(*settings, "s1", [](MediaServer &s) { s.url = "x"; return false; }));
+    EXPECT_FALSE(ServerList::update(*settings, "s1", [](MediaServer &s) {
+        s.url = "x";
+        return false;
+    }));
     EXPECT_FALSE(ServerList::update(*settings, "s1", [](MediaServer &) { return true; }));
     ServerList::removeServer(*settings, "s1");
     const int afterRemove = announced;

@@ -17,7 +17,10 @@ QString keyOf(const StemEntry *e) { return e ? e->key : QStringLiteral("-"); }
 } // namespace
 
 TEST(StemIndex, NormalForm) {
-    const struct { const char *in; const char *out; } cases[] = {
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
         {"/Volumes/Music/Artist/Album/01 Song.FLAC", "/volumes/music/artist/album/01 song"},
         {"Artist\\Album\\01 Song.flac", "artist/album/01 song"},
         {"x/song.live.flac", "x/song.live"},
@@ -45,9 +48,12 @@ TEST(StemIndex, MatchingTable) {
         bool found;
         QString learned;
     } cases[] = {
-        {"worked example", "Artist/Album/01 Song.flac", 164.2, "/Volumes/Music/Artist/Album/01 Song.flac", 164000, true, "/volumes/music/"},
-        {"windows root", "Artist/Album/01 Song.flac", 164.2, "C:\\Music\\Artist\\Album\\01 Song.flac", 164000, true, "c:/music/"},
-        {"windows source", "D:\\Stems\\Artist\\Album\\01 Song.wav", std::nullopt, "/Volumes/Music/Stems/Artist/Album/01 Song.flac", 0, false, ""},
+        {"worked example", "Artist/Album/01 Song.flac", 164.2, "/Volumes/Music/Artist/Album/01 Song.flac", 164000, true,
+         "/volumes/music/"},
+        {"windows root", "Artist/Album/01 Song.flac", 164.2, "C:\\Music\\Artist\\Album\\01 Song.flac", 164000, true,
+         "c:/music/"},
+        {"windows source", "D:\\Stems\\Artist\\Album\\01 Song.wav", std::nullopt,
+         "/Volumes/Music/Stems/Artist/Album/01 Song.flac", 0, false, ""},
         {"nfc vs nfd and case", nfc, 200.0, nfd, 200000, true, "/srv/"},
         {"2999 ms off accepted", "A/B/s.flac", 100.0, "/m/A/B/s.flac", 102999, true, "/m/"},
         {"3000 ms off rejected", "A/B/s.flac", 100.0, "/m/A/B/s.flac", 103000, false, ""},

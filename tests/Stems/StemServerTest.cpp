@@ -1,10 +1,10 @@
-#include "Core/AppActivity.h"
-#include "Core/HttpError.h"
-#include "Core/PlainError.h"
-#include "Core/Http.h"
-#include "Core/MemorySecretStore.h"
-#include "Core/Settings.h"
 #include "Stems/StemServer.h"
+#include "Core/AppActivity.h"
+#include "Core/Http.h"
+#include "Core/HttpError.h"
+#include "Core/MemorySecretStore.h"
+#include "Core/PlainError.h"
+#include "Core/Settings.h"
 #include "support/FakeStemServer.h"
 #include "support/TestUtil.h"
 
@@ -19,7 +19,8 @@ namespace {
 const QByteArray oneSong = R"({"version":2,"tracks":[{"key":"Artist/Album/01 Song","source":"Artist/Album/01 Song.flac",
   "duration":164.2,"stems":[{"name":"vocals","file":"vocals.flac","size":100,"mtime":5},
   {"name":"drums","file":"drums.flac","size":200}]}]})";
-const QByteArray twoSongs = R"({"tracks":[{"key":"A/B/1","source":"A/B/1.flac"},{"key":"A/B/2","source":"A/B/2.flac"}]})";
+const QByteArray twoSongs =
+    R"({"tracks":[{"key":"A/B/1","source":"A/B/1.flac"},{"key":"A/B/2","source":"A/B/2.flac"}]})";
 
 Track track(const QString &path, qint64 ms = 0) {
     Track t;
@@ -271,14 +272,20 @@ TEST_F(StemServerTest, FileUrls) {
         QString expected;
     };
     const Case cases[] = {
-        {"Artist/Album/01 Song", "vocals.flac", StemQuality::Standard, "", b + "/file/Artist/Album/01%20Song/vocals.flac?fmt=opus&br=160"},
-        {"Artist/Album/01 Song", "vocals.flac", StemQuality::High, "", b + "/file/Artist/Album/01%20Song/vocals.flac?fmt=opus&br=256"},
-        {"Artist/Album/01 Song", "vocals.flac", StemQuality::Saver, "t", b + "/file/Artist/Album/01%20Song/vocals.flac?fmt=opus&br=96&token=t"},
-        {"Artist/Album/01 Song", "vocals.flac", StemQuality::Lossless, "", b + "/file/Artist/Album/01%20Song/vocals.flac"},
-        {"Artist/Album/01 Song", "vocals.flac", StemQuality::Lossless, "a+b c", b + "/file/Artist/Album/01%20Song/vocals.flac?token=a%2Bb%20c"},
+        {"Artist/Album/01 Song", "vocals.flac", StemQuality::Standard, "",
+         b + "/file/Artist/Album/01%20Song/vocals.flac?fmt=opus&br=160"},
+        {"Artist/Album/01 Song", "vocals.flac", StemQuality::High, "",
+         b + "/file/Artist/Album/01%20Song/vocals.flac?fmt=opus&br=256"},
+        {"Artist/Album/01 Song", "vocals.flac", StemQuality::Saver, "t",
+         b + "/file/Artist/Album/01%20Song/vocals.flac?fmt=opus&br=96&token=t"},
+        {"Artist/Album/01 Song", "vocals.flac", StemQuality::Lossless, "",
+         b + "/file/Artist/Album/01%20Song/vocals.flac"},
+        {"Artist/Album/01 Song", "vocals.flac", StemQuality::Lossless, "a+b c",
+         b + "/file/Artist/Album/01%20Song/vocals.flac?token=a%2Bb%20c"},
         {"a//b", "x.flac", StemQuality::Lossless, "", b + "/file/a//b/x.flac"},
         {"AC/DC?#%", "s~1-2_3.flac", StemQuality::Lossless, "", b + "/file/AC/DC%3F%23%25/s~1-2_3.flac"},
-        {QString::fromUtf8("Bj\xC3\xB6rk/\xE6\x97\xA5"), "v.flac", StemQuality::Lossless, "", b + "/file/Bj%C3%B6rk/%E6%97%A5/v.flac"},
+        {QString::fromUtf8("Bj\xC3\xB6rk/\xE6\x97\xA5"), "v.flac", StemQuality::Lossless, "",
+         b + "/file/Bj%C3%B6rk/%E6%97%A5/v.flac"},
     };
     for (const Case &c : cases) {
         settings->setStemToken(c.token);
@@ -368,7 +375,8 @@ TEST_F(StemServerTest, Peaks) {
     EXPECT_TRUE(p->contains("bass"));
     EXPECT_EQ(fake.requests("/api/peaks").back().query.toString(), "key=k&n=6");
 
-    for (const QByteArray &body : {QByteArray("[]"), QByteArray(R"({"stems":[1]})"), QByteArray(R"({"stems":{"v":3}})"), QByteArray("nope")}) {
+    for (const QByteArray &body :
+         {QByteArray("[]"), QByteArray(R"({"stems":[1]})"), QByteArray(R"({"stems":{"v":3}})"), QByteArray("nope")}) {
         fake.setPeaks(body);
         EXPECT_FALSE(testutil::await(s->peaks(e, 7))) << body.constData();
     }
@@ -386,7 +394,8 @@ TEST_F(StemServerTest, QueueStateAndLiveLine) {
     int liveSignals = 0;
     QObject::connect(s.get(), &StemServer::liveLineChanged, [&] { ++liveSignals; });
     testutil::await(s->pollQueue());
-    EXPECT_EQ(s->liveLine(), QString::fromUtf8("Stemming \xE2\x80\x9C" "05 Other\xE2\x80\x9D \xC2\xB7 2 queued"));
+    EXPECT_EQ(s->liveLine(), QString::fromUtf8("Stemming \xE2\x80\x9C"
+                                               "05 Other\xE2\x80\x9D \xC2\xB7 2 queued"));
     EXPECT_EQ(liveSignals, 1);
     testutil::await(s->pollQueue());
     EXPECT_EQ(liveSignals, 1); // unchanged values notify nobody
@@ -425,14 +434,18 @@ TEST_F(StemServerTest, QueueStateAndLiveLine) {
     fake.setQueueStatus(0);
     fake.setQueue({}, "/music/A/B/01 Song.flac", 5);
     testutil::await(s->pollQueue());
-    EXPECT_EQ(s->liveLine(), QString::fromUtf8("Stemming \xE2\x80\x9C" "01 Song\xE2\x80\x9D"));
+    EXPECT_EQ(s->liveLine(), QString::fromUtf8("Stemming \xE2\x80\x9C"
+                                               "01 Song\xE2\x80\x9D"));
 }
 
 TEST_F(StemServerTest, AChangedDoneCountRefreshesOnce) {
     auto s = make();
     int calls = 0;
     s->addIndexListener([&] { ++calls; });
-    const struct { qint64 done; int refreshes; } steps[] = {{5, 0}, {5, 0}, {6, 1}, {6, 1}, {4, 2}};
+    const struct {
+        qint64 done;
+        int refreshes;
+    } steps[] = {{5, 0}, {5, 0}, {6, 1}, {6, 1}, {4, 2}};
     for (const auto &step : steps) {
         fake.setQueue({}, "", step.done);
         testutil::await(s->pollQueue());
@@ -458,7 +471,7 @@ TEST_F(StemServerTest, StemNow) {
     const auto req = fake.requests("/api/stem").back();
     EXPECT_EQ(req.header("Content-Type"), "application/json");
     EXPECT_EQ(req.body, R"({"paths":["/m/X/a.flac","/m/X/b.flac"]})");
-    EXPECT_EQ(s->state(a), StemState::queued); // at once, before any poll
+    EXPECT_EQ(s->state(a), StemState::queued);                                       // at once, before any poll
     EXPECT_TRUE(testutil::spinUntil([&] { return fake.count("/api/queue") == 1; })); // the poll that follows
 
     struct Case {

@@ -12,8 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,9 +35,7 @@ Mix mixOf(float vocals, bool muted = false) {
     return m;
 }
 
-QDateTime wholeSeconds(const QDateTime &d) {
-    return QDateTime::fromSecsSinceEpoch(d.toSecsSinceEpoch(), Qt::UTC);
-}
+QDateTime wholeSeconds(const QDateTime &d) { return QDateTime::fromSecsSinceEpoch(d.toSecsSinceEpoch(), Qt::UTC); }
 
 void writeFile(const QString &path, const QByteArray &data) {
     QFile f(path);
@@ -52,9 +50,7 @@ QByteArray readFile(const QString &path) {
 
 QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
 
-QByteArray exportOf(BackupRig &rig) {
-    return QuavoraExport::capture(*rig.lists, *rig.player, *rig.settings).encoded();
-}
+QByteArray exportOf(BackupRig &rig) { return QuavoraExport::capture(*rig.lists, *rig.player, *rig.settings).encoded(); }
 
 // A minimal valid document with `change` applied to its members.
 QByteArray document(const std::function<void(QJsonObject &)> &change = {}) {
@@ -185,7 +181,11 @@ TEST(Backup, DecodeTellsForeignNewerAndUnreadableDocumentsApart) {
     };
     const auto version = [](int v) { return document([v](QJsonObject &o) { o.insert("version", v); }); };
     const QList<Case> cases{
-        {"foreign v9", document([](QJsonObject &o) { o.insert("format", "x"); o.insert("version", 9); }), notAnExport},
+        {"foreign v9", document([](QJsonObject &o) {
+             o.insert("format", "x");
+             o.insert("version", 9);
+         }),
+         notAnExport},
         {"v3", version(3), newer},
         {"v2", version(2), read},
         {"v1", version(1), read},
@@ -196,9 +196,9 @@ TEST(Backup, DecodeTellsForeignNewerAndUnreadableDocumentsApart) {
         {"version as text", document([](QJsonObject &o) { o.insert("version", "2"); }), readerError},
         {"version 2.5", document([](QJsonObject &o) { o.insert("version", 2.5); }), readerError},
         {"date May 1", document([](QJsonObject &o) { o.insert("exported", "May 1"); }), readerError},
-        {"date without zone", document([](QJsonObject &o) { o.insert("exported", "2026-05-01T12:00:00"); }), readerError},
-        {"playlist date May 1",
-         document([](QJsonObject &o) {
+        {"date without zone", document([](QJsonObject &o) { o.insert("exported", "2026-05-01T12:00:00"); }),
+         readerError},
+        {"playlist date May 1", document([](QJsonObject &o) {
              o.insert("playlists", QJsonArray{QJsonObject{{"id", "A"},
                                                           {"title", "t"},
                                                           {"items", QJsonArray()},
@@ -207,7 +207,9 @@ TEST(Backup, DecodeTellsForeignNewerAndUnreadableDocumentsApart) {
          }),
          readerError},
         {"songMixes a list", document([](QJsonObject &o) { o.insert("songMixes", QJsonArray()); }), readerError},
-        {"playlistArt of numbers", document([](QJsonObject &o) { o.insert("playlistArt", QJsonObject{{"a", 1}}); }),
+        {"playlistArt of numbers", document([](QJsonObject &o) {
+             o.insert("playlistArt", QJsonObject{{"a", 1}});
+         }),
          readerError},
         {"not JSON", QByteArray("{\"format\": "), readerError},
         {"a list", QByteArray("[]"), readerError},
@@ -276,11 +278,17 @@ TEST(Backup, EmptyOrderIsKeptEmptyHidingAndLockClearAndAnUnknownQualityIsIgnored
 
 TEST(Backup, OnlyPlainNamesWithStrictBase64BecomeCoverFiles) {
     BackupRig rig;
-    const QJsonObject art{{"", "QUJD"},          {"a/b", "QUJD"},   {"..", "QUJD"},     {".", "QUJD"},
-                          {"spaced.jpg", "QUJD\nRA=="}, {"blank.jpg", " QUJD"}, {"bad.jpg", "QU*D"},
+    const QJsonObject art{{"", "QUJD"},
+                          {"a/b", "QUJD"},
+                          {"..", "QUJD"},
+                          {".", "QUJD"},
+                          {"spaced.jpg", "QUJD\nRA=="},
+                          {"blank.jpg", " QUJD"},
+                          {"bad.jpg", "QU*D"},
                           {"good.jpg", "QUJDRA=="}};
-    QuavoraExport::decode(document([&](QJsonObject &o) { o.insert("playlistArt", art); }))
-        .restore(*rig.lists, *rig.player, *rig.settings);
+    QuavoraExport::decode(document([&](QJsonObject &o) {
+        o.insert("playlistArt", art);
+    })).restore(*rig.lists, *rig.player, *rig.settings);
     EXPECT_EQ(QDir(rig.artDir()).entryList(QDir::Files | QDir::Hidden), QStringList({"good.jpg"}));
     EXPECT_EQ(readFile(QDir(rig.artDir()).filePath("good.jpg")), "ABCD");
     EXPECT_FALSE(QFile::exists(QDir(rig.support).filePath("b")));
@@ -312,11 +320,12 @@ TEST(Backup, ImportedSpeedAndLevelsAreKeptInRange) {
     for (const Level &l : {Level{1e30, 1.0f}, Level{"nan", 0.8f}, Level{-2, 0.0f}, Level{0.25, 0.25f}}) {
         SCOPED_TRACE(l.level.toVariant().toString().toStdString());
         const QJsonObject mix{{"vocals", QJsonObject{{"level", l.level}, {"muted", false}, {"solo", false}}}};
-        const QJsonObject playlist{{"id", "P"},
-                                   {"title", "t"},
-                                   {"items", QJsonArray{QJsonObject{{"uid", "u"}, {"track", song(1).toJson()}, {"mix", mix}}}},
-                                   {"created", "2026-05-01T12:00:00Z"},
-                                   {"updated", "2026-05-01T12:00:00Z"}};
+        const QJsonObject playlist{
+            {"id", "P"},
+            {"title", "t"},
+            {"items", QJsonArray{QJsonObject{{"uid", "u"}, {"track", song(1).toJson()}, {"mix", mix}}}},
+            {"created", "2026-05-01T12:00:00Z"},
+            {"updated", "2026-05-01T12:00:00Z"}};
         const QJsonArray presets{QJsonObject{{"name", "X"}, {"mix", mix}}};
         BackupRig rig;
         QuavoraExport::decode(document([&](QJsonObject &o) {
@@ -366,8 +375,8 @@ TEST(Backup, NoCredentialNorServerAddressEverReachesTheDocument) {
     rig.player->importSongMixes({{"s1/1", mixOf(0.5f)}});
 
     const QByteArray bytes = exportOf(rig);
-    for (const char *secret : {"plex-server-token-123", "jelly-token-456", "account-token-789", "stem-token-abc",
-                               "legacy-token-def", "10.9.8.7", "jelly.example.net", "10.1.2.3", "10.4.5.6", "32400",
-                               "8765", "8920"})
+    for (const char *secret :
+         {"plex-server-token-123", "jelly-token-456", "account-token-789", "stem-token-abc", "legacy-token-def",
+          "10.9.8.7", "jelly.example.net", "10.1.2.3", "10.4.5.6", "32400", "8765", "8920"})
         EXPECT_FALSE(bytes.contains(secret)) << secret;
 }

@@ -41,7 +41,8 @@ protected:
 
     void SetUp() override {
         settings.setStemServerOff(true);
-        reach = std::make_unique<HomeReach>(&settings, &net, [this] { return now; }, &delays);
+        reach = std::make_unique<HomeReach>(
+            &settings, &net, [this] { return now; }, &delays);
         reach->onHomeChange([this] { ++heard; });
     }
 
@@ -72,12 +73,18 @@ TEST_F(HomeReachTest, ProbeTable) {
         int identity;                     // status of "/identity"; 0: black hole
         int jellyfin;                     // status of "/System/Info/Public"; 0: black hole
         bool stemOn;
-        int stem;                         // status of "/api/info"
+        int stem; // status of "/api/info"
         bool expected;
         QStringList asked;
     };
     const Row rows[] = {
-        {"401 beats a black hole", {MediaServer::Kind::plex, MediaServer::Kind::jellyfin}, 401, 0, false, 0, true,
+        {"401 beats a black hole",
+         {MediaServer::Kind::plex, MediaServer::Kind::jellyfin},
+         401,
+         0,
+         false,
+         0,
+         true,
          {"/identity", "/System/Info/Public"}},
         {"stem server 503 only", {}, 0, 0, true, 503, false, {"/api/info"}},
         {"404 counts as an answer", {MediaServer::Kind::jellyfin}, 0, 404, false, 0, true, {"/System/Info/Public"}},
@@ -166,7 +173,8 @@ TEST_F(HomeReachTest, NothingToAskIsAwayWithoutARequest) {
 
 TEST_F(HomeReachTest, SlashEndedAddressAsksExactlyIdentity) {
     answerAt("/identity", 200);
-    ServerList::setServers(settings, {server(MediaServer::Kind::plex, QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()))});
+    ServerList::setServers(settings,
+                           {server(MediaServer::Kind::plex, QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()))});
     EXPECT_TRUE(ask());
     ASSERT_EQ(peer.requests().size(), 1u);
     EXPECT_EQ(peer.requests()[0].target, "/identity");

@@ -3,17 +3,20 @@
 
 #include <QDateTime>
 #include <QImage>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 TEST(ArtworkItem, PixelsComeInStepsOf120) {
-    struct Case { double size, scale; int px; };
+    struct Case {
+        double size, scale;
+        int px;
+    };
     const Case cases[] = {
-        {48, 2, 120}, {48, 3, 240}, {300, 3, 960}, {10, 1, 120}, {1000, 3, 1440},
-        {40, 3, 120},   // exactly one step
-        {40.01, 3, 240},
-        {481, 3, 1440}, {0, 2, 120}, {-5, 2, 120}, {std::nan(""), 2, 120}, {1e300, 3, 1440},
+        {48, 2, 120},    {48, 3, 240},           {300, 3, 960},
+        {10, 1, 120},    {1000, 3, 1440},        {40, 3, 120}, // exactly one step
+        {40.01, 3, 240}, {481, 3, 1440},         {0, 2, 120},
+        {-5, 2, 120},    {std::nan(""), 2, 120}, {1e300, 3, 1440},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " at " << c.scale);
@@ -30,8 +33,8 @@ TEST(ArtworkItem, ShapedFillsCropsAndClips) {
             wide.setPixelColor(x, y, Qt::blue);
     const QImage round = ArtworkItem::shaped(wide, 60, 0, true);
     ASSERT_EQ(round.size(), QSize(60, 60));
-    EXPECT_EQ(qAlpha(round.pixel(0, 0)), 0);                // outside the circle
-    EXPECT_EQ(QColor(round.pixel(10, 30)), QColor(Qt::red));  // the middle square of the image kept
+    EXPECT_EQ(qAlpha(round.pixel(0, 0)), 0);                 // outside the circle
+    EXPECT_EQ(QColor(round.pixel(10, 30)), QColor(Qt::red)); // the middle square of the image kept
     EXPECT_EQ(QColor(round.pixel(50, 30)), QColor(Qt::blue));
     const QImage rounded = ArtworkItem::shaped(wide, 60, 8, false);
     EXPECT_EQ(qAlpha(rounded.pixel(0, 0)), 0);

@@ -15,7 +15,12 @@ QString bar(const BarModel &m) {
 } // namespace
 
 TEST(BarModel, DeckPlacement) {
-    struct Case { const char *name; QString layout; const char *without; const char *with; };
+    struct Case {
+        const char *name;
+        QString layout;
+        const char *without;
+        const char *with;
+    };
     const Case cases[] = {
         {"empty layout", QStringLiteral(""), "Library,Playlists,Search,Downloads,Settings",
          "Library,Playlists,Search,deck,Settings"},
@@ -65,20 +70,20 @@ TEST(BarModel, ADeckTakingATabsPlaceChangesThatRowOnly) {
 TEST(BarModel, SelectionFollowsTheDeckAndFallsBack) {
     UiRig rig;
     BarModel m(&rig.ui(), &rig.settings);
-    EXPECT_EQ(m.currentIndex(), 0);  // Library
-    m.choose(2);                     // Search
+    EXPECT_EQ(m.currentIndex(), 0); // Library
+    m.choose(2);                    // Search
     EXPECT_EQ(rig.ui().tabValue(), Tab::Search);
     EXPECT_EQ(m.currentIndex(), 2);
     rig.player.setCurrent(QStringLiteral("k"));
     rig.ui().setSplit(true);
-    EXPECT_EQ(m.currentIndex(), 3);  // the deck, selected from the start
-    m.choose(2);                     // leaves the deck for Search, path kept
+    EXPECT_EQ(m.currentIndex(), 3); // the deck, selected from the start
+    m.choose(2);                    // leaves the deck for Search, path kept
     EXPECT_FALSE(rig.ui().deck());
     EXPECT_EQ(m.currentIndex(), 2);
-    m.choose(3);                     // the deck again
+    m.choose(3); // the deck again
     EXPECT_TRUE(rig.ui().deck());
     EXPECT_EQ(m.page(), BarModel::deckPage);
-    rig.player.setCurrent({});       // the deck goes while selected
+    rig.player.setCurrent({}); // the deck goes while selected
     EXPECT_EQ(m.currentIndex(), 2);
     EXPECT_EQ(m.page(), int(Tab::Search));
     EXPECT_EQ(bar(m), "Library,Playlists,Search,Downloads,Settings");

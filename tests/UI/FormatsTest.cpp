@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 TEST(Formats, DurationAndMinutes) {
-    struct Case { qint64 ms; const char *clock; const char *words; };
+    struct Case {
+        qint64 ms;
+        const char *clock;
+        const char *words;
+    };
     const Case cases[] = {
         {0, "0:00", "0 minutes"},
         {999, "0:00", "0 minutes"},
@@ -28,7 +32,10 @@ TEST(Formats, DurationAndMinutes) {
 }
 
 TEST(Formats, Gigabytes) {
-    struct Case { qint64 bytes; const char *text; };
+    struct Case {
+        qint64 bytes;
+        const char *text;
+    };
     const Case cases[] = {
         {0, "0 MB"},
         {12345678, "12 MB"},

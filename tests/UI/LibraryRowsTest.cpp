@@ -7,8 +7,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 Track song(const QString &key, const QString &file = {}) {
@@ -50,37 +50,66 @@ TEST(TrackRowState, Derive) {
     const auto base = [](Rig &) {};
     const Case cases[] = {
         {"nothing known", base, {}, false},
-        {"current, paused",
-         [](Rig &r) { r.player.setCurrent(QStringLiteral("a")); },
-         {.current = true}, false},
+        {"current, paused", [](Rig &r) { r.player.setCurrent(QStringLiteral("a")); }, {.current = true}, false},
         {"current, play wanted",
-         [](Rig &r) { r.player.setCurrent(QStringLiteral("a")); r.player.setPlayWhenReady(true); },
-         {.current = true, .playing = true}, false},
+         [](Rig &r) {
+             r.player.setCurrent(QStringLiteral("a"));
+             r.player.setPlayWhenReady(true);
+         },
+         {.current = true, .playing = true},
+         false},
         {"another song playing",
-         [](Rig &r) { r.player.setCurrent(QStringLiteral("b")); r.player.setPlayWhenReady(true); },
-         {}, false},
+         [](Rig &r) {
+             r.player.setCurrent(QStringLiteral("b"));
+             r.player.setPlayWhenReady(true);
+         },
+         {},
+         false},
         {"empty index: no tag, no match tried",
-         [](Rig &r) { r.facts.setIndex(true); r.facts.setState(QStringLiteral("a"), StemState::failed); },
-         {}, false},
+         [](Rig &r) {
+             r.facts.setIndex(true);
+             r.facts.setState(QStringLiteral("a"), StemState::failed);
+         },
+         {},
+         false},
         {"index holds the song", [](Rig &r) { r.facts.setIndex(false, {QStringLiteral("a")}); }, {}, true},
-        {"unmatched", [](Rig &r) { r.facts.setIndex(false, {QStringLiteral("z")}); },
-         {.stemTag = QStringLiteral("NO STEMS")}, true},
+        {"unmatched",
+         [](Rig &r) { r.facts.setIndex(false, {QStringLiteral("z")}); },
+         {.stemTag = QStringLiteral("NO STEMS")},
+         true},
         {"stemming",
-         [](Rig &r) { r.facts.setIndex(false); r.facts.setState(QStringLiteral("a"), StemState::stemming); },
-         {.stemTag = QStringLiteral("STEMMING")}, true},
+         [](Rig &r) {
+             r.facts.setIndex(false);
+             r.facts.setState(QStringLiteral("a"), StemState::stemming);
+         },
+         {.stemTag = QStringLiteral("STEMMING")},
+         true},
         {"queued",
-         [](Rig &r) { r.facts.setIndex(false); r.facts.setState(QStringLiteral("a"), StemState::queued); },
-         {.stemTag = QStringLiteral("QUEUED")}, true},
+         [](Rig &r) {
+             r.facts.setIndex(false);
+             r.facts.setState(QStringLiteral("a"), StemState::queued);
+         },
+         {.stemTag = QStringLiteral("QUEUED")},
+         true},
         {"failed",
-         [](Rig &r) { r.facts.setIndex(false); r.facts.setState(QStringLiteral("a"), StemState::failed); },
-         {.stemTag = QStringLiteral("FAILED")}, true},
-        {"progress: ring", [](Rig &r) { r.facts.setProgress(QStringLiteral("a"), 0.25f); },
-         {.progress = 0.25f}, false},
+         [](Rig &r) {
+             r.facts.setIndex(false);
+             r.facts.setState(QStringLiteral("a"), StemState::failed);
+         },
+         {.stemTag = QStringLiteral("FAILED")},
+         true},
+        {"progress: ring", [](Rig &r) { r.facts.setProgress(QStringLiteral("a"), 0.25f); }, {.progress = 0.25f}, false},
         {"progress over a done record: ring, no mark",
-         [](Rig &r) { r.facts.setDone(QStringLiteral("a"), true); r.facts.setProgress(QStringLiteral("a"), 0.5f); },
-         {.progress = 0.5f}, false},
-        {"done without progress: mark", [](Rig &r) { r.facts.setDone(QStringLiteral("a"), true); },
-         {.downloaded = true}, false},
+         [](Rig &r) {
+             r.facts.setDone(QStringLiteral("a"), true);
+             r.facts.setProgress(QStringLiteral("a"), 0.5f);
+         },
+         {.progress = 0.5f},
+         false},
+        {"done without progress: mark",
+         [](Rig &r) { r.facts.setDone(QStringLiteral("a"), true); },
+         {.downloaded = true},
+         false},
         {"another song's download", [](Rig &r) { r.facts.setDone(QStringLiteral("b"), true); }, {}, false},
     };
     for (const Case &c : cases) {
@@ -94,14 +123,16 @@ TEST(TrackRowState, Derive) {
 }
 
 TEST(StemFlag, Text) {
-    struct Case { const char *name; bool ready; std::optional<Coverage> cov; const char *text; };
+    struct Case {
+        const char *name;
+        bool ready;
+        std::optional<Coverage> cov;
+        const char *text;
+    };
     const Case cases[] = {
-        {"all of them", true, Coverage{12, 12}, ""},
-        {"none of them", true, Coverage{12, 0}, "NO STEMS"},
-        {"some", true, Coverage{12, 5}, "5/12 STEMS"},
-        {"more than all", true, Coverage{12, 13}, ""},
-        {"no songs", true, Coverage{0, 0}, ""},
-        {"no coverage", true, std::nullopt, ""},
+        {"all of them", true, Coverage{12, 12}, ""},   {"none of them", true, Coverage{12, 0}, "NO STEMS"},
+        {"some", true, Coverage{12, 5}, "5/12 STEMS"}, {"more than all", true, Coverage{12, 13}, ""},
+        {"no songs", true, Coverage{0, 0}, ""},        {"no coverage", true, std::nullopt, ""},
         {"not ready", false, Coverage{12, 5}, ""},
     };
     for (const Case &c : cases) {
@@ -125,7 +156,10 @@ TEST(StemFlag, FollowsCoverage) {
 }
 
 TEST(AlbumGridModel, LayoutByColumns) {
-    struct Case { int columns; AlbumGridModel::Layout want; };
+    struct Case {
+        int columns;
+        AlbumGridModel::Layout want;
+    };
     const Case cases[] = {
         {1, {16, 18, false}}, {2, {16, 18, false}}, {3, {10, 18, false}}, {4, {10, 12, true}}, {5, {10, 12, true}},
     };
@@ -142,7 +176,9 @@ TEST(AlbumGridModel, SecondLineAndFlags) {
     FakeLibraryFacts facts;
     AlbumGridModel m(&facts);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    Album withYear{.ratingKey = QStringLiteral("al1"), .title = QStringLiteral("One"), .artist = QStringLiteral("A"),
+    Album withYear{.ratingKey = QStringLiteral("al1"),
+                   .title = QStringLiteral("One"),
+                   .artist = QStringLiteral("A"),
                    .year = 1999};
     Album bare{.ratingKey = QStringLiteral("al2"), .title = QStringLiteral("Two"), .artist = QStringLiteral("B")};
     m.setAlbums({withYear, bare});
@@ -180,7 +216,8 @@ TEST(TrackListModel, CurrentInEveryRowOfItsKey) {
 
     spy.clear();
     r.player.setPlayWhenReady(true);
-    EXPECT_EQ(changes(spy), (QList<Change>{{0, 0, {TrackListModel::PlayingRole}}, {2, 2, {TrackListModel::PlayingRole}}}));
+    EXPECT_EQ(changes(spy),
+              (QList<Change>{{0, 0, {TrackListModel::PlayingRole}}, {2, 2, {TrackListModel::PlayingRole}}}));
     EXPECT_TRUE(m.index(2).data(TrackListModel::PlayingRole).toBool());
 
     spy.clear();

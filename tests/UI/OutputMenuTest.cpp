@@ -44,7 +44,8 @@ TEST(OutputMenu, ChoosingTheSecondSinkMakesItTheDefault) {
     ASSERT_GE(second, 0);
     QSignalSpy routes(&session, &AudioSession::routeChanged);
     ASSERT_TRUE(m.choose(second));
-    ASSERT_TRUE(testutil::spinUntil([&] { return routes.count() > 0 && checkedName(m) == QLatin1String("Second Output"); }, 15000));
+    ASSERT_TRUE(testutil::spinUntil(
+        [&] { return routes.count() > 0 && checkedName(m) == QLatin1String("Second Output"); }, 15000));
     EXPECT_EQ(session.currentRoute().first().id, QByteArray("quavora_second"));
     EXPECT_TRUE(m.external());
     EXPECT_EQ(m.rowCount(), 2);

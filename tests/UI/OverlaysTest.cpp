@@ -22,9 +22,14 @@ SheetAction action(const QString &title, std::function<void()> run = {}) {
 } // namespace
 
 TEST(OverlaysToast, HoldDependsOnUserPerceivedLength) {
-    const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD");          // thumbs up, skin tone: one
+    const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD");                       // thumbs up, skin tone: one
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // ZWJ family: one
-    struct Case { const char *name; QString text; int graphemes; int holdMs; };
+    struct Case {
+        const char *name;
+        QString text;
+        int graphemes;
+        int holdMs;
+    };
     const Case cases[] = {
         {"40 letters", QString(40, QLatin1Char('a')), 40, 1400},
         {"41 letters", QString(41, QLatin1Char('a')), 41, 2800},
@@ -54,7 +59,7 @@ TEST(OverlaysToast, ANewerToastReplacesWithItsFullHold) {
     r.delays.advance(1000);
     r.o.hud(QStringLiteral("second"), QStringLiteral("info.circle"));
     EXPECT_EQ(r.o.hud().text, "second");
-    r.delays.advance(400);  // the first's timer fires here and clears nothing
+    r.delays.advance(400); // the first's timer fires here and clears nothing
     ASSERT_TRUE(r.o.hud().active());
     EXPECT_EQ(r.o.hud().text, "second");
     r.delays.advance(999);
@@ -72,7 +77,7 @@ TEST(OverlaysToast, EqualTextsAreTwoChanges) {
     r.o.hud(QStringLiteral("Saved"), QStringLiteral("checkmark"));
     EXPECT_EQ(changed.count(), 2);
     EXPECT_NE(first, r.o.hud());
-    r.delays.advance(1399);  // the second restarted the hold
+    r.delays.advance(1399); // the second restarted the hold
     EXPECT_TRUE(r.o.hud().active());
 }
 
@@ -85,11 +90,16 @@ TEST(OverlaysPresent, OneSheetOrAlertAtATime) {
     const Case cases[] = {
         {"action sheet up", [](Rig &r) { r.o.actions(QStringLiteral("Album"), {action("Play")}); }, true},
         {"confirmation up", [](Rig &r) { r.o.confirm("Delete?", std::nullopt, "Delete", true, [] {}); }, true},
-        {"prompt up", [](Rig &r) { r.o.prompt("Name", std::nullopt, "", "Save", "Name", [](const QString &) {}); }, true},
+        {"prompt up", [](Rig &r) { r.o.prompt("Name", std::nullopt, "", "Save", "Name", [](const QString &) {}); },
+         true},
         {"only a toast", [](Rig &r) { r.o.hud("Hi", "info.circle"); }, false},
         {"add-to-playlist sheet", [](Rig &r) { r.o.addToPlaylist({Track{}}, "Album", std::nullopt); }, false},
         {"photo picker", [](Rig &r) { r.o.pickPhoto([](const QByteArray &) {}); }, false},
-        {"cropper", [](Rig &r) { r.o.setCrop(OverlayCrop{QUuid::createUuid(), QImage(4, 4, QImage::Format_RGB32), {}}); }, false},
+        {"cropper",
+         [](Rig &r) {
+             r.o.setCrop(OverlayCrop{QUuid::createUuid(), QImage(4, 4, QImage::Format_RGB32), {}});
+         },
+         false},
         {"nothing", [](Rig &) {}, false},
     };
     for (const Case &c : cases) {
@@ -121,9 +131,8 @@ TEST(OverlaysPresent, AnEntryAskingForAnAlertGetsItAfterTheSheetGoes) {
     Rig r;
     int confirmed = 0;
     r.o.actions(QStringLiteral("Playlist"), {action("Delete", [&] {
-                                                 r.o.confirm("Delete playlist?", std::nullopt, "Delete", true,
-                                                             [&] { ++confirmed; });
-                                             })});
+                    r.o.confirm("Delete playlist?", std::nullopt, "Delete", true, [&] { ++confirmed; });
+                })});
     ASSERT_EQ(r.o.actionItems()->count(), 1);
     r.o.chooseAction(0);
     EXPECT_FALSE(r.o.actions().active());
@@ -145,13 +154,18 @@ TEST(OverlaysPresent, DismissingRunsNothing) {
     EXPECT_FALSE(r.o.actions().active());
     r.o.confirm("Sure?", std::nullopt, "Yes", false, [&] { ++ran; });
     r.o.dismissConfirm();
-    r.o.chooseAction(0);  // no sheet any more
+    r.o.chooseAction(0); // no sheet any more
     r.o.acceptConfirm();
     EXPECT_EQ(ran, 0);
 }
 
 TEST(OverlaysPrompt, TrimRules) {
-    struct Case { const char *name; QString typed; bool acceptable; std::optional<QString> passed; };
+    struct Case {
+        const char *name;
+        QString typed;
+        bool acceptable;
+        std::optional<QString> passed;
+    };
     const Case cases[] = {
         {"spaces only", QStringLiteral("   "), false, std::nullopt},
         {"tabs and spaces", QStringLiteral(" \t "), false, std::nullopt},
@@ -182,8 +196,13 @@ TEST(OverlaysPhoto, APictureOpensTheCropperAndTextToasts) {
     text.write("not a picture\n");
     text.close();
 
-    struct Case { const char *name; QString file; bool crop; };
-    const Case cases[] = {{"png", "cover.png", true}, {"text file", "notes.txt", false}, {"missing", "gone.png", false}};
+    struct Case {
+        const char *name;
+        QString file;
+        bool crop;
+    };
+    const Case cases[] = {
+        {"png", "cover.png", true}, {"text file", "notes.txt", false}, {"missing", "gone.png", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Rig r;

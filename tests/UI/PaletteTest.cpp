@@ -1,5 +1,5 @@
-#include "Core/Settings.h"
 #include "UI/Palette.h"
+#include "Core/Settings.h"
 #include "UI/ThemeState.h"
 #include "support/FakeArtImages.h"
 #include "support/FakePlayer.h"
@@ -7,8 +7,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 QString hex(const QColor &c) { return c.name(QColor::HexRgb).mid(1).toUpper(); }
@@ -30,8 +30,11 @@ QImage flat(const QColor &c) {
 } // namespace
 
 TEST(Palette, FixedTables) {
-    struct Case { ThemeMode mode; bool dark; const char *bg, *groupedBg, *cell, *fill, *fillStrong, *label, *label2,
-                  *label3, *separator, *placeholder, *red; };
+    struct Case {
+        ThemeMode mode;
+        bool dark;
+        const char *bg, *groupedBg, *cell, *fill, *fillStrong, *label, *label2, *label3, *separator, *placeholder, *red;
+    };
     const Case cases[] = {
         {ThemeMode::Black, true, "000000", "000000", "1C1C1E", "1C1C1E", "3A3A3C", "FFFFFF", "8D8D93", "48484A",
          "2C2C2E", "1C1C1E", "FF453A"},
@@ -170,7 +173,12 @@ TEST(ThemeState, FollowsSettingsAndTint) {
     EXPECT_EQ(theme.samplings(), 0);
     EXPECT_FALSE(theme.tinted());
 
-    struct Case { const char *name; QString thumb; bool tinted; double hue; };
+    struct Case {
+        const char *name;
+        QString thumb;
+        bool tinted;
+        double hue;
+    };
     const Case cases[] = {
         {"red from memory", QStringLiteral("/red"), true, 0.0},
         {"green loaded", QStringLiteral("/green"), true, 1.0 / 3},
@@ -185,9 +193,9 @@ TEST(ThemeState, FollowsSettingsAndTint) {
         r.player.setCurrent(QStringLiteral("key") + c.thumb, c.thumb);
         ASSERT_TRUE(testutil::spinUntil([&] { return theme.identity() == c.thumb + "|true"; }));
         // The previous song's hue stays until the new answer lands.
-        testutil::spinUntil([&] {
-            return c.tinted ? theme.tinted() && std::abs(theme.art()->h - c.hue) < 0.01 : !theme.tinted();
-        }, 2000);
+        testutil::spinUntil(
+            [&] { return c.tinted ? theme.tinted() && std::abs(theme.art()->h - c.hue) < 0.01 : !theme.tinted(); },
+            2000);
         EXPECT_EQ(theme.tinted(), c.tinted);
         const Palette base = Palette::of(ThemeMode::White, Accent::Blue);
         if (c.tinted) {
@@ -217,7 +225,7 @@ TEST(ThemeState, OneSamplingPerIdentityAndLateAnswersDropped) {
     r.player.setCurrent(QStringLiteral("b"), QStringLiteral("/fast"));
     ASSERT_TRUE(testutil::spinUntil([&] { return theme.tinted(); }));
     EXPECT_NEAR(theme.art()->h, 2.0 / 3, 0.01);
-    testutil::spinFor(250);   // the slow red answer arrives and is dropped
+    testutil::spinFor(250); // the slow red answer arrives and is dropped
     EXPECT_NEAR(theme.art()->h, 2.0 / 3, 0.01);
     EXPECT_EQ(theme.samplings(), 2);
     // Same thumb under another key, accent and theme changes: no new sampling.

@@ -6,13 +6,13 @@
 TEST(UiTiming, TwoLocksWithinTheDelayApplyOnlyTheSecond) {
     UiRig rig({}, /*duoSeen*/ true);
     QSignalSpy asked(&rig.orientation, &Orientation::requested);
-    rig.ui().resumed();           // folded: portrait after 0.45 s
+    rig.ui().resumed(); // folded: portrait after 0.45 s
     rig.delays.advance(300);
-    rig.ui().resumed();           // supersedes the first
-    rig.delays.advance(150);      // the first's time: nothing
+    rig.ui().resumed();      // supersedes the first
+    rig.delays.advance(150); // the first's time: nothing
     EXPECT_EQ(asked.count(), 0);
     EXPECT_EQ(rig.logLines("lock "), 0);
-    rig.delays.advance(300);      // the second's time
+    rig.delays.advance(300); // the second's time
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.at(0).at(0).toInt(), Orientation::portrait);
     EXPECT_EQ(rig.orientation.mask(), Orientation::portrait);
@@ -39,12 +39,12 @@ TEST(UiTiming, SplitLocksLandscapeAfterTheDelay) {
 TEST(UiTiming, AStaleMaskIsDroppedWithoutALogLine) {
     UiRig rig;
     QSignalSpy asked(&rig.orientation, &Orientation::requested);
-    rig.ui().setUnfolded(true);   // delayed landscape
-    rig.ui().setUnfolded(false);  // an ordinary device again: all but upside down at once, same generation
+    rig.ui().setUnfolded(true);  // delayed landscape
+    rig.ui().setUnfolded(false); // an ordinary device again: all but upside down at once, same generation
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.at(0).at(0).toInt(), Orientation::allButUpsideDown);
     rig.delays.advance(1000);
-    EXPECT_EQ(asked.count(), 1);  // the landscape request no longer matches
+    EXPECT_EQ(asked.count(), 1); // the landscape request no longer matches
     EXPECT_EQ(rig.orientation.mask(), Orientation::allButUpsideDown);
     EXPECT_EQ(rig.logLines("lock "), 0);
     EXPECT_EQ(rig.logLines("unfolded true"), 1);
@@ -62,7 +62,13 @@ TEST(UiTiming, AnOrdinaryDeviceLocksAtOnce) {
 }
 
 TEST(UiTiming, TrailingInsetMarksAFoldingDevice) {
-    struct Case { const char *name; double inset; bool upright; bool split; bool duo; };
+    struct Case {
+        const char *name;
+        double inset;
+        bool upright;
+        bool split;
+        bool duo;
+    };
     const Case cases[] = {
         {"exactly 20 is not", 20.0, true, false, false},
         {"20.5 upright is", 20.5, true, false, true},
@@ -88,7 +94,11 @@ TEST(UiTiming, TrailingInsetMarksAFoldingDevice) {
 }
 
 TEST(UiTiming, FoldedDeviceBackFromBackgroundOpensTheCoverIfStillDue) {
-    struct Case { const char *name; bool dropCurrent; bool opened; };
+    struct Case {
+        const char *name;
+        bool dropCurrent;
+        bool opened;
+    };
     const Case cases[] = {{"still due", false, true}, {"nothing current any more", true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // Pasted equaliser APO text: what reads, written out and read again, gives the same filters.
-#include "FuzzCheck.h"
 #include "EQ/ApoConfig.h"
+#include "FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::optional<ApoConfig::Result> r = ApoConfig::parse(QString::fromUtf8(fuzzBytes(data, size)));

@@ -1,6 +1,6 @@
 // "eq.json": what reads writes only finite numbers, and reads back the same.
-#include "FuzzCheck.h"
 #include "EQ/EqState.h"
+#include "FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::optional<EqState> s = EqState::decode(fuzzBytes(data, size));

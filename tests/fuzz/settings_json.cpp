@@ -1,8 +1,8 @@
 // "settings.json": any file opens (what does not read falls back to its default), every value reads, and
 // what the store writes back opens to the same values.
-#include "FuzzCheck.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "FuzzCheck.h"
 
 #include <QFile>
 #include <QMetaProperty>

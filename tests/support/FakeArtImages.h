@@ -8,9 +8,9 @@
 
 class FakeArtImages final : public ArtImages {
 public:
-    QHash<QUrl, QImage> memory;     // what cached() finds
-    QHash<QUrl, QImage> loadable;   // what image() finds beyond memory
-    QHash<QUrl, int> delayMs;       // how long image() takes for a URL
+    QHash<QUrl, QImage> memory;   // what cached() finds
+    QHash<QUrl, QImage> loadable; // what image() finds beyond memory
+    QHash<QUrl, int> delayMs;     // how long image() takes for a URL
     int loads = 0;
 
     QImage cached(const QUrl &url) const override { return memory.value(url); }

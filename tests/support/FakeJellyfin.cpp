@@ -12,8 +12,8 @@ struct FakeJellyfin::Node {
     QString name;
     QString sortName;
     QString section;
-    QString album;   // album id (songs)
-    QString artist;  // artist id (albums and songs)
+    QString album;  // album id (songs)
+    QString artist; // artist id (albums and songs)
     qint64 index = 0;
     qint64 disc = 1;
     qint64 ticks = 0;
@@ -43,8 +43,9 @@ struct FakeJellyfin::List {
 
 namespace {
 
-const char *const words[] = {"amber", "Blue", "cedar", "Delta", "ember", "Fjord", "glass", "Harbor", "iris", "Juniper",
-                             "kite", "Lumen", "meadow", "North", "opal", "Prism", "quartz", "River", "sable", "Tundra"};
+const char *const words[] = {"amber",  "Blue",  "cedar",   "Delta", "ember", "Fjord",  "glass",
+                             "Harbor", "iris",  "Juniper", "kite",  "Lumen", "meadow", "North",
+                             "opal",   "Prism", "quartz",  "River", "sable", "Tundra"};
 constexpr int wordCount = int(sizeof(words) / sizeof(words[0]));
 
 quint64 splitmix(quint64 &x) {
@@ -114,7 +115,8 @@ void FakeJellyfin::generate() {
             auto artist = std::make_unique<Node>();
             artist->type = QStringLiteral("MusicArtist");
             artist->id = newId();
-            artist->name = QString::fromLatin1(words[next() % wordCount]) + QStringLiteral(" Artist ") + QString::number(a);
+            artist->name =
+                QString::fromLatin1(words[next() % wordCount]) + QStringLiteral(" Artist ") + QString::number(a);
             artist->sortName = artist->name.toLower();
             artist->section = s.id;
             artist->image = next() % 2;
@@ -123,7 +125,8 @@ void FakeJellyfin::generate() {
                 auto album = std::make_unique<Node>();
                 album->type = QStringLiteral("MusicAlbum");
                 album->id = newId();
-                album->name = QString::fromLatin1(words[next() % wordCount]) + QStringLiteral(" Album ") + QString::number(b);
+                album->name =
+                    QString::fromLatin1(words[next() % wordCount]) + QStringLiteral(" Album ") + QString::number(b);
                 album->sortName = album->name.toLower();
                 album->section = s.id;
                 album->artist = ar->id;
@@ -139,7 +142,8 @@ void FakeJellyfin::generate() {
                     auto song = std::make_unique<Node>();
                     song->type = QStringLiteral("Audio");
                     song->id = newId();
-                    song->name = QString::fromLatin1(words[next() % wordCount]) + QStringLiteral(" Song ") + QString::number(t);
+                    song->name =
+                        QString::fromLatin1(words[next() % wordCount]) + QStringLiteral(" Song ") + QString::number(t);
                     song->sortName = song->name.toLower();
                     song->section = s.id;
                     song->album = al->id;
@@ -174,7 +178,8 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
 
     if (path == QLatin1String("/System/Info/Public") && req.method == "GET")
-        return jsonAnswer(QJsonObject{{"ServerName", "Fake"}, {"Id", options_.serverId}, {"ProductName", "Jellyfin Server"}});
+        return jsonAnswer(
+            QJsonObject{{"ServerName", "Fake"}, {"Id", options_.serverId}, {"ProductName", "Jellyfin Server"}});
     if (path == QLatin1String("/Users/AuthenticateByName") && req.method == "POST") {
         const QJsonObject body = QJsonDocument::fromJson(req.body).object();
         if (body.value("Username").toString() != options_.user || body.value("Pw").toString() != options_.password)
@@ -186,12 +191,14 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
     if (!authorised(req))
         return FakeResponse::code(401);
     if (path == QLatin1String("/Users") && req.method == "GET")
-        return jsonAnswer(QJsonArray{QJsonObject{{"Id", options_.userId}, {"Name", options_.user}, {"ServerId", options_.serverId}}});
+        return jsonAnswer(
+            QJsonArray{QJsonObject{{"Id", options_.userId}, {"Name", options_.user}, {"ServerId", options_.serverId}}});
 
     std::lock_guard g(mutex_);
     if (path == QLatin1String("/UserViews") && req.method == "GET")
         return views();
-    if (parts.size() == 3 && parts[0] == QLatin1String("Users") && parts[2] == QLatin1String("Views") && req.method == "GET")
+    if (parts.size() == 3 && parts[0] == QLatin1String("Users") && parts[2] == QLatin1String("Views") &&
+        req.method == "GET")
         return views();
     if (path == QLatin1String("/Library/VirtualFolders") && req.method == "GET")
         return folders();
@@ -237,11 +244,11 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
     };
     if (parts.size() == 2 && parts[0] == QLatin1String("UserPlayedItems") && req.method == "POST")
         return markPlayedLocked(parts[1]);
-    if (parts.size() == 4 && parts[0] == QLatin1String("Users") && parts[2] == QLatin1String("PlayedItems")
-        && req.method == "POST")
+    if (parts.size() == 4 && parts[0] == QLatin1String("Users") && parts[2] == QLatin1String("PlayedItems") &&
+        req.method == "POST")
         return markPlayedLocked(parts[3]);
-    if (parts.size() == 3 && parts[0] == QLatin1String("Sessions") && parts[1] == QLatin1String("Playing")
-        && req.method == "POST") {
+    if (parts.size() == 3 && parts[0] == QLatin1String("Sessions") && parts[1] == QLatin1String("Playing") &&
+        req.method == "POST") {
         progress_.push_back({path, QJsonDocument::fromJson(req.body).object()});
         return noContent();
     }
@@ -301,7 +308,8 @@ QJsonObject FakeJellyfin::json(const Node &n, const QStringList &fields) const {
     if (want("Path"))
         o.insert("Path", file);
     if (want("MediaSources"))
-        o.insert("MediaSources", QJsonArray{QJsonObject{{"Id", n.id}, {"Path", file}, {"Size", n.size}, {"Container", "flac"}}});
+        o.insert("MediaSources",
+                 QJsonArray{QJsonObject{{"Id", n.id}, {"Path", file}, {"Size", n.size}, {"Container", "flac"}}});
     return o;
 }
 
@@ -310,9 +318,15 @@ QJsonObject FakeJellyfin::listJson(const List &l) const {
     for (const auto &e : l.entries)
         if (const Node *n = byId_.value(e.song))
             ticks += n->ticks;
-    QJsonObject o{{"Id", l.id}, {"Name", l.name}, {"Type", "Playlist"}, {"MediaType", l.video ? "Video" : "Audio"},
-                  {"ChildCount", l.entries.size()}, {"RunTimeTicks", ticks}, {"SortName", l.name.toLower()}};
-    o.insert("ImageTags", l.image.isEmpty() ? QJsonObject{} : QJsonObject{{"Primary", QString(QStringLiteral("img") + l.id.left(6))}});
+    QJsonObject o{{"Id", l.id},
+                  {"Name", l.name},
+                  {"Type", "Playlist"},
+                  {"MediaType", l.video ? "Video" : "Audio"},
+                  {"ChildCount", l.entries.size()},
+                  {"RunTimeTicks", ticks},
+                  {"SortName", l.name.toLower()}};
+    o.insert("ImageTags", l.image.isEmpty() ? QJsonObject{}
+                                            : QJsonObject{{"Primary", QString(QStringLiteral("img") + l.id.left(6))}});
     return o;
 }
 
@@ -379,7 +393,9 @@ QJsonObject page(const QList<T> &all, const FakeRequest &req, const std::functio
     return QJsonObject{{"Items", out}, {"TotalRecordCount", all.size()}, {"StartIndex", start}};
 }
 
-QString decoded(const QUrlQuery &q, const char *name) { return q.queryItemValue(QLatin1String(name), QUrl::FullyDecoded); }
+QString decoded(const QUrlQuery &q, const char *name) {
+    return q.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+}
 
 } // namespace
 
@@ -464,7 +480,8 @@ FakeResponse FakeJellyfin::views() {
 FakeResponse FakeJellyfin::folders() {
     QJsonArray out;
     for (const Section &s : options_.sections)
-        out.append(QJsonObject{{"Name", s.title}, {"ItemId", s.id}, {"Locations", QJsonArray::fromStringList(s.locations)}});
+        out.append(
+            QJsonObject{{"Name", s.title}, {"ItemId", s.id}, {"Locations", QJsonArray::fromStringList(s.locations)}});
     return jsonAnswer(out);
 }
 
@@ -520,7 +537,8 @@ FakeResponse FakeJellyfin::playlistCall(const QStringList &parts, const FakeRequ
             return noContent();
         }
     }
-    if (parts.size() == 6 && parts[2] == QLatin1String("Items") && parts[4] == QLatin1String("Move") && req.method == "POST") {
+    if (parts.size() == 6 && parts[2] == QLatin1String("Items") && parts[4] == QLatin1String("Move") &&
+        req.method == "POST") {
         const auto at = std::find_if(list->entries.begin(), list->entries.end(),
                                      [&](const List::Entry &e) { return e.entryId == parts[3]; });
         if (at == list->entries.end())

@@ -27,8 +27,8 @@ public:
     };
     struct Options {
         quint32 seed = 1;
-        QString token = QStringLiteral("jf-token");     // answered by a password sign-in
-        QString apiKey = QStringLiteral("jf-api-key");  // also accepted as a token
+        QString token = QStringLiteral("jf-token");    // answered by a password sign-in
+        QString apiKey = QStringLiteral("jf-api-key"); // also accepted as a token
         QString user = QStringLiteral("ann");
         QString password = QStringLiteral("pass word");
         QString userId = QStringLiteral("u0000000000000000000000000000001");
@@ -63,9 +63,9 @@ public:
     QString addPlaylist(const QString &name, const QStringList &songIds, bool video = false);
     bool hasPlaylist(const QString &id) const;
     QString playlistName(const QString &id) const;
-    QStringList playlistSongs(const QString &id) const;   // song ids, entry order
+    QStringList playlistSongs(const QString &id) const; // song ids, entry order
     QStringList playlistEntryIds(const QString &id) const;
-    QByteArray playlistImage(const QString &id) const;    // the decoded upload
+    QByteArray playlistImage(const QString &id) const; // the decoded upload
     QStringList playlistIds() const;
 
     // Play reports as received: played marks (song ids) and progress bodies, with their paths.

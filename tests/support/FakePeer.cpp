@@ -43,19 +43,32 @@ namespace {
 
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -150,7 +163,8 @@ private:
                     if (ranged) {
                         status = 206;
                         const QByteArray of = r.hideTotal ? QByteArray("*") : QByteArray::number(total);
-                        headers.append(hdr("Content-Range", "bytes " + QByteArray::number(from) + "-" + QByteArray::number(to) + "/" + of));
+                        headers.append(hdr("Content-Range", "bytes " + QByteArray::number(from) + "-" +
+                                                                QByteArray::number(to) + "/" + of));
                     }
                     headers.append(hdr("Accept-Ranges", "bytes"));
                 }
@@ -212,8 +226,8 @@ private:
             return;
         }
         // A trickle sends the head whole: only the body drips.
-        const qint64 slice = trickleBytes_ > 0 ? trickleBytes_ + std::exchange(headLeft_, 0)
-                                               : qMax<qint64>(1, throttle_ / 20);
+        const qint64 slice =
+            trickleBytes_ > 0 ? trickleBytes_ + std::exchange(headLeft_, 0) : qMax<qint64>(1, throttle_ / 20);
         write(pending_.left(slice));
         pending_.remove(0, slice);
         waiting_ = true;
@@ -270,49 +284,56 @@ FakePeer::FakePeer(const QList<QHostAddress> &addresses) : addresses_(addresses)
     worker_->moveToThread(&thread_);
     thread_.start();
     bool ok = false;
-    QMetaObject::invokeMethod(worker_, [this, &ok] {
-        // Every address must share one port; retry with a fresh port when another holds it.
-        for (int attempt = 0; attempt < 20 && !ok; ++attempt) {
-            for (QObject *c : worker_->children())
-                delete c;
-            quint16 port = 0;
-            ok = true;
-            for (const auto &a : addresses_) {
-                auto *srv = new QTcpServer(worker_);
-                if (!srv->listen(a, port)) {
-                    ok = false;
-                    break;
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, &ok] {
+            // Every address must share one port; retry with a fresh port when another holds it.
+            for (int attempt = 0; attempt < 20 && !ok; ++attempt) {
+                for (QObject *c : worker_->children())
+                    delete c;
+                quint16 port = 0;
+                ok = true;
+                for (const auto &a : addresses_) {
+                    auto *srv = new QTcpServer(worker_);
+                    if (!srv->listen(a, port)) {
+                        ok = false;
+                        break;
+                    }
+                    port = srv->serverPort();
+                    QObject::connect(srv, &QTcpServer::newConnection, srv, [this, srv] {
+                        while (QTcpSocket *s = srv->nextPendingConnection())
+                            new Conn(s, this);
+                    });
                 }
-                port = srv->serverPort();
-                QObject::connect(srv, &QTcpServer::newConnection, srv, [this, srv] {
-                    while (QTcpSocket *s = srv->nextPendingConnection())
-                        new Conn(s, this);
-                });
+                port_ = port;
             }
-            port_ = port;
-        }
-    }, Qt::BlockingQueuedConnection);
+        },
+        Qt::BlockingQueuedConnection);
     if (!ok)
         throw std::runtime_error("FakePeer could not listen");
 }
 
 FakePeer::~FakePeer() {
     stop();
-    QMetaObject::invokeMethod(worker_, [this] { delete worker_; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { delete worker_; }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
 
 void FakePeer::stop() {
-    QMetaObject::invokeMethod(worker_, [this] {
-        for (QObject *c : worker_->children()) {
-            if (auto *srv = qobject_cast<QTcpServer *>(c)) {
-                srv->close();
-                for (QTcpSocket *s : srv->findChildren<QTcpSocket *>())
-                    s->abort();
+    QMetaObject::invokeMethod(
+        worker_,
+        [this] {
+            for (QObject *c : worker_->children()) {
+                if (auto *srv = qobject_cast<QTcpServer *>(c)) {
+                    srv->close();
+                    for (QTcpSocket *s : srv->findChildren<QTcpSocket *>())
+                        s->abort();
+                }
             }
-        }
-    }, Qt::BlockingQueuedConnection);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 QUrl FakePeer::base(int index) const {
@@ -323,9 +344,7 @@ QUrl FakePeer::base(int index) const {
     return u;
 }
 
-QUrl FakePeer::url(const QString &pathAndQuery, int index) const {
-    return QUrl(base(index).toString() + pathAndQuery);
-}
+QUrl FakePeer::url(const QString &pathAndQuery, int index) const { return QUrl(base(index).toString() + pathAndQuery); }
 
 void FakePeer::route(const QByteArray &method, const QString &path, FakeHandler handler) {
     std::lock_guard g(mutex_);
@@ -392,7 +411,8 @@ FakeResponse FakePeer::dispatch(const FakeRequest &req) {
         log_.push_back(req);
         for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
             const bool methodOk = it->method == "*" || it->method == req.method;
-            const bool pathOk = it->path.endsWith(QLatin1Char('*')) ? req.path.startsWith(it->path.chopped(1)) : req.path == it->path;
+            const bool pathOk =
+                it->path.endsWith(QLatin1Char('*')) ? req.path.startsWith(it->path.chopped(1)) : req.path == it->path;
             if (methodOk && pathOk) {
                 handler = it->handler;
                 break;

@@ -19,12 +19,12 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 struct FakeRequest {
     QByteArray method;
-    QString path;          // decoded path without the query
-    QByteArray target;     // the request target as sent: path and query, still encoded
+    QString path;      // decoded path without the query
+    QByteArray target; // the request target as sent: path and query, still encoded
     QUrlQuery query;
-    HeaderList headers;    // in the order the client sent them
+    HeaderList headers; // in the order the client sent them
     QByteArray body;
-    QHostAddress local;    // the address the request arrived on
+    QHostAddress local;                              // the address the request arrived on
     QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
 };
 
@@ -32,18 +32,18 @@ struct FakeResponse {
     int status = 200;
     HeaderList headers;
     QByteArray body;
-    int delayMs = 0;                 // stall before answering
-    qint64 cutAfter = -1;            // send the headers and this many body bytes, then close
-    bool blackHole = false;          // read the request, never answer
-    QString file;                    // serve this file, honouring Range (206 / 416)
-    qint64 throttleBytesPerSec = 0;  // 0: as fast as the socket takes it
-    bool ignoreRange = false;        // with `file`: answer 200 with the whole file whatever was asked
-    bool hideTotal = false;          // with `file`: Content-Range ends in "/*"
+    int delayMs = 0;                // stall before answering
+    qint64 cutAfter = -1;           // send the headers and this many body bytes, then close
+    bool blackHole = false;         // read the request, never answer
+    QString file;                   // serve this file, honouring Range (206 / 416)
+    qint64 throttleBytesPerSec = 0; // 0: as fast as the socket takes it
+    bool ignoreRange = false;       // with `file`: answer 200 with the whole file whatever was asked
+    bool hideTotal = false;         // with `file`: Content-Range ends in "/*"
     // Hostile answers, each bounded so the peer stops by itself:
-    qint64 streamBytes = 0;          // after `body`, this many filler bytes, written as the client takes them
-    bool noLength = false;           // no Content-Length: the body runs until the peer closes
-    qint64 trickleBytes = 0;         // with trickleEveryMs: send the head, then the body this many bytes at a time...
-    int trickleEveryMs = 0;          // ...this often
+    qint64 streamBytes = 0;  // after `body`, this many filler bytes, written as the client takes them
+    bool noLength = false;   // no Content-Length: the body runs until the peer closes
+    qint64 trickleBytes = 0; // with trickleEveryMs: send the head, then the body this many bytes at a time...
+    int trickleEveryMs = 0;  // ...this often
 
     static FakeResponse json(const QByteArray &body, int status = 200);
     static FakeResponse text(const QByteArray &body, int status = 200);

@@ -76,10 +76,13 @@ QJsonObject FakePlexAccount::resource(const QString &name, const QString &client
                                       const QString &provides, const QList<Connection> &connections) {
     QJsonArray list;
     for (const Connection &c : connections)
-        list.append(QJsonObject{{"protocol", c.uri.section(u':', 0, 0)}, {"uri", c.uri}, {"local", c.local},
-                                {"relay", c.relay}});
-    return QJsonObject{{"name", name},           {"product", "Plex Media Server"}, {"provides", provides},
-                       {"clientIdentifier", clientIdentifier}, {"accessToken", accessToken},
+        list.append(QJsonObject{
+            {"protocol", c.uri.section(u':', 0, 0)}, {"uri", c.uri}, {"local", c.local}, {"relay", c.relay}});
+    return QJsonObject{{"name", name},
+                       {"product", "Plex Media Server"},
+                       {"provides", provides},
+                       {"clientIdentifier", clientIdentifier},
+                       {"accessToken", accessToken},
                        {"connections", list}};
 }
 
@@ -103,9 +106,10 @@ FakeResponse FakePlexAccount::handle(const FakeRequest &req) {
         State::Pin &pin = it->second;
         ++pin.checks;
         const bool approved = !pin.token.isEmpty() && pin.checks > pin.afterChecks;
-        return FakeResponse::json(body({{"id", id},
-                                        {"code", pin.code},
-                                        {"authToken", approved ? QJsonValue(pin.token) : QJsonValue(QJsonValue::Null)}}));
+        return FakeResponse::json(
+            body({{"id", id},
+                  {"code", pin.code},
+                  {"authToken", approved ? QJsonValue(pin.token) : QJsonValue(QJsonValue::Null)}}));
     }
     if (!s.tokens.contains(QString::fromUtf8(req.header("X-Plex-Token"))))
         return FakeResponse::json(R"({"errors":[{"code":1001,"message":"User could not be authenticated"}]})", 401);

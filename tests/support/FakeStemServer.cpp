@@ -125,7 +125,8 @@ void FakeStemServer::setIndexStatus(int status) {
     indexStatus_ = status;
 }
 
-void FakeStemServer::setQueue(const QStringList &pending, const QString &current, qint64 done, const QStringList &failed) {
+void FakeStemServer::setQueue(const QStringList &pending, const QString &current, qint64 done,
+                              const QStringList &failed) {
     std::lock_guard g(mutex_);
     pending_ = pending;
     current_ = current;

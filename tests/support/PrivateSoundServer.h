@@ -1,12 +1,12 @@
 #pragma once
 // A PulseAudio server of the test's own, on a private socket, with null sinks standing in for devices;
 // nothing else on the machine sees it. Test thread.
+#include "support/TestUtil.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include "support/TestUtil.h"
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -18,11 +18,17 @@ public:
         if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty())
             return;
         QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        args_ = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-                            "--log-target=stderr", "--log-level=error",
-                            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()};
+        args_ = {"-n",
+                 "--daemonize=no",
+                 "--exit-idle-time=-1",
+                 "--use-pid-file=no",
+                 "--disable-shm=yes",
+                 "--log-target=stderr",
+                 "--log-level=error",
+                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()};
         for (const auto &s : sinks)
-            args_ << "--load=module-null-sink sink_name=" + s.first + " sink_properties=\"device.description='" + s.second + "'\"";
+            args_ << "--load=module-null-sink sink_name=" + s.first + " sink_properties=\"device.description='" +
+                         s.second + "'\"";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir_.path());
         env.insert("XDG_RUNTIME_DIR", dir_.path());
@@ -69,7 +75,8 @@ private:
         QFile::remove(socket()); // a killed server leaves its socket behind
         server_.start("pulseaudio", args_);
         running_ = server_.waitForStarted(5000) &&
-                   testutil::spinUntil([&] { return QFile::exists(socket()) || server_.state() != QProcess::Running; }, 5000) &&
+                   testutil::spinUntil([&] { return QFile::exists(socket()) || server_.state() != QProcess::Running; },
+                                       5000) &&
                    server_.state() == QProcess::Running;
     }
     void stop() {

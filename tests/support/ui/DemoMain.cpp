@@ -4,11 +4,11 @@
 // --smoke: exits 0 once the first frame is drawn and the stem index was fetched, 1 after 60 s.
 #include "App/AppGraph.h"
 #include "App/Shell.h"
-#include "Platform/AudioSession.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Paths.h"
 #include "Core/SecretStore.h"
 #include "Core/Settings.h"
+#include "Platform/AudioSession.h"
 #include "Plex/MediaServer.h"
 #include "Plex/ServerList.h"
 #include "support/FakePeer.h"
@@ -35,27 +35,28 @@ const QStringList kStems = {QStringLiteral("vocals"), QStringLiteral("drums"), Q
                             QStringLiteral("guitar"), QStringLiteral("piano"), QStringLiteral("other")};
 
 struct Song {
-    QString key;        // rating key
+    QString key; // rating key
     QString title;
-    QString file;       // path on the media server
-    QString partKey;    // where the media server serves it
+    QString file;    // path on the media server
+    QString partKey; // where the media server serves it
     double seconds = 0;
-    QString stemKey;    // folder on the stem server
+    QString stemKey; // folder on the stem server
 };
 
 QList<Song> songsOf(const FakePlex &plex) {
     QList<Song> out;
     for (const QString &key : plex.trackKeys(QStringLiteral("1"))) {
         const QJsonObject item = plex.item(key);
-        const QJsonObject part = item.value("Media").toArray().at(0).toObject().value("Part").toArray().at(0).toObject();
+        const QJsonObject part =
+            item.value("Media").toArray().at(0).toObject().value("Part").toArray().at(0).toObject();
         Song s;
         s.key = key;
         s.title = item.value("title").toString();
         s.file = part.value("file").toString();
         s.partKey = part.value("key").toString();
         s.seconds = item.value("duration").toDouble() / 1000.0;
-        s.stemKey = QStringLiteral("%1/%2/%3").arg(item.value("grandparentTitle").toString(),
-                                                   item.value("parentTitle").toString(), s.title);
+        s.stemKey = QStringLiteral("%1/%2/%3")
+                        .arg(item.value("grandparentTitle").toString(), item.value("parentTitle").toString(), s.title);
         out << s;
     }
     return out;
@@ -123,7 +124,8 @@ int main(int argc, char **argv) {
         tracks.append(QJsonObject{{"key", s.stemKey}, {"source", s.file}, {"duration", s.seconds}, {"stems", files}});
     }
     if (!rendering.isEmpty())
-        std::fprintf(stderr, "quavora-demo: rendering %d tones once into %s\n", int(rendering.size()), qPrintable(cache));
+        std::fprintf(stderr, "quavora-demo: rendering %d tones once into %s\n", int(rendering.size()),
+                     qPrintable(cache));
     for (QProcess *p : rendering) {
         p->waitForFinished(120000);
         p->deleteLater();

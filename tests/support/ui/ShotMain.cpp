@@ -6,8 +6,8 @@
 //   | "photo", ...}, or "component": "Components/ErrorRow.qml" with "properties": {...}, or "file": a QML file
 //   beside the scene (importing QuavoraTest for `Fixture`) with "properties"; "art": [{"thumb", "color"}] puts
 //   artwork in memory first}
-#include "Core/SecretStore.h"
 #include "Core/MemorySecretStore.h"
+#include "Core/SecretStore.h"
 #include "Core/Tab.h"
 #include "UI/Overlays.h"
 #include "UI/RootModel.h"
@@ -43,7 +43,8 @@ void applyOverlay(Overlays &o, const QJsonObject &overlay) {
     const QString kind = overlay.value(QStringLiteral("kind")).toString();
     const QString title = overlay.value(QStringLiteral("title")).toString();
     if (kind == QLatin1String("toast")) {
-        o.hud(overlay.value(QStringLiteral("text")).toString(), overlay.value(QStringLiteral("icon")).toString(QStringLiteral("checkmark")));
+        o.hud(overlay.value(QStringLiteral("text")).toString(),
+              overlay.value(QStringLiteral("icon")).toString(QStringLiteral("checkmark")));
     } else if (kind == QLatin1String("actions")) {
         QList<SheetAction> items;
         for (const QJsonValue &v : overlay.value(QStringLiteral("items")).toArray()) {
@@ -54,7 +55,8 @@ void applyOverlay(Overlays &o, const QJsonObject &overlay) {
         }
         o.actions(title, items);
     } else if (kind == QLatin1String("confirm")) {
-        o.confirm(title, overlay.value(QStringLiteral("message")).toString(), overlay.value(QStringLiteral("button")).toString(),
+        o.confirm(title, overlay.value(QStringLiteral("message")).toString(),
+                  overlay.value(QStringLiteral("button")).toString(),
                   overlay.value(QStringLiteral("destructive")).toBool(), [] {});
     } else if (kind == QLatin1String("prompt")) {
         o.prompt(title, std::nullopt, overlay.value(QStringLiteral("initial")).toString(), QStringLiteral("Save"),
@@ -108,7 +110,8 @@ int main(int argc, char **argv) {
     fixture.setSources(scene.value(QStringLiteral("sources")).toBool(false));
     const QJsonObject player = scene.value(QStringLiteral("player")).toObject();
     if (!player.isEmpty())
-        fixture.setCurrent(player.value(QStringLiteral("key")).toString(), player.value(QStringLiteral("thumb")).toString());
+        fixture.setCurrent(player.value(QStringLiteral("key")).toString(),
+                           player.value(QStringLiteral("thumb")).toString());
 
     // Artwork in the loader's memory before anything draws: {"art": [{"thumb": "/a", "color": "#c08040"}]}.
     for (const QJsonValue &v : scene.value(QStringLiteral("art")).toArray())
@@ -146,7 +149,8 @@ int main(int argc, char **argv) {
     RootModel *root = RootModel::of(&view);
     if (!root)
         return fail("no root model for", scenePath);
-    if (component.isEmpty() && !testutil::spinUntil([&] { return view.rootObject()->property("ready").toBool(); }, 10000))
+    if (component.isEmpty() &&
+        !testutil::spinUntil([&] { return view.rootObject()->property("ready").toBool(); }, 10000))
         return fail("the tab root never came up:", scenePath);
     view.setColor(root->palette().bg);
 

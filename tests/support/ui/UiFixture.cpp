@@ -3,10 +3,10 @@
 #include "UI/AlbumGridModel.h"
 #include "UI/App.h"
 #include "UI/ArtworkItem.h"
-#include "UI/TrackListModel.h"
 #include "UI/Overlays.h"
 #include "UI/RootModel.h"
 #include "UI/SheetActionModel.h"
+#include "UI/TrackListModel.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -47,8 +47,8 @@ UiFixture::~UiFixture() {
 
 void UiFixture::attach(QQmlEngine *engine) {
     engine->addImportPath(QStringLiteral("qrc:/"));
-    static const int registered = qmlRegisterSingletonType<UiFixture>(
-        "QuavoraTest", 1, 0, "Fixture", [](QQmlEngine *, QJSEngine *) -> QObject * {
+    static const int registered =
+        qmlRegisterSingletonType<UiFixture>("QuavoraTest", 1, 0, "Fixture", [](QQmlEngine *, QJSEngine *) -> QObject * {
             QJSEngine::setObjectOwnership(g_fixture, QJSEngine::CppOwnership);
             return g_fixture; // the fixture of the engine being set up
         });
@@ -175,7 +175,9 @@ void UiFixture::setProgress(const QString &key, double progress) {
 }
 
 TrackListModel *UiFixture::demoSongs(bool showArt) {
-    struct Demo { const char *key, *title, *artist; };
+    struct Demo {
+        const char *key, *title, *artist;
+    };
     static const Demo demos[] = {
         {"s1", "Playing now", "The current song"},
         {"s2", "Has stems", "Nothing to show"},
@@ -225,7 +227,8 @@ AlbumGridModel *UiFixture::demoAlbums(int columns, int count) {
     for (int i = 0; i < count; ++i) {
         Album a;
         a.ratingKey = QStringLiteral("al%1").arg(i);
-        a.title = i % 4 == 3 ? QStringLiteral("An album title far too long for its cell") : QStringLiteral("Album %1").arg(i + 1);
+        a.title = i % 4 == 3 ? QStringLiteral("An album title far too long for its cell")
+                             : QStringLiteral("Album %1").arg(i + 1);
         a.artist = QStringLiteral("Artist %1").arg(i % 3 + 1);
         if (i % 2 == 0)
             a.year = 1990 + i;

@@ -2,10 +2,10 @@
 // The screens' services over fakes, for Qt Quick tests, the shot tool and the demo: settings in a
 // temp dir, a fake player, artwork from memory, and the installed App. QML reaches it as `Fixture`.
 // GUI thread.
+#include "Platform/AudioSession.h"
 #include "support/FakeArtImages.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
-#include "Platform/AudioSession.h"
 
 #include <QObject>
 #include <QStringList>
