@@ -1,9 +1,7 @@
 #include "Core/AppActivity.h"
+#include "Core/ResumeOnThread.h"
 #include "Core/UnfairLock.h"
 
-#include <QCoreApplication>
-#include <QObject>
-#include <QThread>
 #include <vector>
 
 namespace AppActivity {
@@ -66,25 +64,11 @@ void whenActive(std::function<void()> resume) {
 }
 
 bool ActiveAwaiter::await_suspend(std::coroutine_handle<> h) {
-    // A context object on the awaiting thread carries the resumption back to it.
-    auto *ctx = new QObject;
-    std::function<void()> resume = [ctx, h] {
-        if (ctx->thread() == QThread::currentThread()) {
-            ctx->deleteLater();
-            h.resume();
-            return;
-        }
-        QMetaObject::invokeMethod(
-            ctx,
-            [ctx, h] {
-                ctx->deleteLater();
-                h.resume();
-            },
-            Qt::QueuedConnection);
-    };
+    const ResumeOnThread back(h);
+    std::function<void()> resume = [back] { back.resume(); };
     if (addWaiterIfInactive(resume))
         return true;
-    delete ctx;
+    back.discard();
     return false;
 }
 

@@ -1,8 +1,5 @@
 #include "Core/AsyncLock.h"
-
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
+#include "Core/ResumeOnThread.h"
 
 bool AsyncLock::Acquire::await_suspend(std::coroutine_handle<> h) {
     std::unique_lock g(state->mutex);
@@ -10,18 +7,8 @@ bool AsyncLock::Acquire::await_suspend(std::coroutine_handle<> h) {
         state->busy = true;
         return false; // taken at once, no suspension
     }
-    // A context object on the awaiting thread carries the resumption back to it; posting also keeps
-    // the releasing holder's stack from growing with each hand-over.
-    auto *ctx = new QObject;
-    state->waiters.push_back([ctx, h] {
-        QMetaObject::invokeMethod(
-            ctx,
-            [ctx, h] {
-                ctx->deleteLater();
-                h.resume();
-            },
-            Qt::QueuedConnection);
-    });
+    // Posted even on the awaiting thread, so the releasing holder's stack does not grow with each hand-over.
+    state->waiters.push_back([back = ResumeOnThread(h)] { back.post(); });
     return true;
 }
 
