@@ -186,6 +186,9 @@ void Downloads::update(const std::function<void(Records &)> &mutation) {
         std::lock_guard l(lock_);
         mutation(state_);
         copy = state_;
+        // Its own storage before it leaves the lock: the next mutation then writes state_ in place while workers
+        // read the copy, with no shared storage whose reference count they would have to synchronise on.
+        copy.detach();
         seq = ++stateSeq_;
     }
     // Copies may reach the screens and the file out of order (two workers); the newest one stays.
