@@ -3,6 +3,7 @@
 #include "App/ArtLoaderImages.h"
 #include "App/LibraryFactsAdapter.h"
 #include "EQ/OutputDevice.h"
+#include "Engine/Ffmpeg.h"
 #include "Platform/AudioSession.h"
 #include "Plex/PlexClient.h"
 #include "UI/App.h"
@@ -11,6 +12,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <cstdio>
 
 Shell::Shell(AppGraph &graph, QObject *parent)
@@ -55,6 +57,9 @@ bool Shell::load(QQmlApplicationEngine &engine) {
         marked_ = true;
         if (qEnvironmentVariableIsSet("QUAVORA_STARTUP_MARK"))
             std::fprintf(stderr, "quavora: first frame\n");
+        // The decoder's libraries open on a worker while the listener looks at the window, so the
+        // first song does not wait for them.
+        QThreadPool::globalInstance()->start([] { Ffmpeg::load(); });
         emit firstFrame();
     });
     return true;

@@ -5,6 +5,7 @@
 #include "Engine/AudioThread.h"
 #include "Engine/DecodeError.h"
 #include "Engine/DecoderPool.h"
+#include "Engine/Ffmpeg.h"
 #include "Engine/FrameMath.h"
 #include "Engine/ResourceDataSource.h"
 
@@ -17,13 +18,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
 
 struct StemDecoder::State {
     State(DecoderPool &p, const QString &n, std::shared_ptr<ResourceDataSource> src, qint64 ringFrames, quint32 hint)
@@ -171,7 +165,7 @@ void logFromFfmpeg(void *avcl, int level, const char *fmt, va_list vl) {
         return;
     char line[512];
     int prefix = 1;
-    av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &prefix);
+    Ffmpeg::loaded()->av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &prefix);
     Log::d(QStringLiteral("ffmpeg"), QString::fromUtf8(line).trimmed());
 }
 
@@ -209,6 +203,7 @@ private:
     bool endOfStream();
 
     StemDecoder::State &s_;
+    const Ffmpeg *av_ = nullptr; // set once the libraries are open
     Io io_;
     AVIOContext *avio_ = nullptr;
     AVFormatContext *ic_ = nullptr;
@@ -246,19 +241,21 @@ private:
 };
 
 Decoding::~Decoding() {
-    av_channel_layout_uninit(&swrLayout_);
-    swr_free(&swr_);
-    av_frame_free(&frame_);
-    av_packet_free(&pkt_);
-    avcodec_free_context(&cc_);
+    if (!av_)
+        return;
+    av_->av_channel_layout_uninit(&swrLayout_);
+    av_->swr_free(&swr_);
+    av_->av_frame_free(&frame_);
+    av_->av_packet_free(&pkt_);
+    av_->avcodec_free_context(&cc_);
     freeInput();
 }
 
 void Decoding::freeInput() {
-    avformat_close_input(&ic_);
+    av_->avformat_close_input(&ic_);
     if (avio_) {
-        av_freep(&avio_->buffer);
-        avio_context_free(&avio_);
+        av_->av_freep(&avio_->buffer);
+        av_->avio_context_free(&avio_);
     }
 }
 
@@ -277,20 +274,20 @@ void Decoding::failOr(const QString &text) {
 int Decoding::openInput(const AVInputFormat *format) {
     freeInput();
     io_.pos = 0;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferBytes));
-    avio_ = buffer ? avio_alloc_context(buffer, ioBufferBytes, 0, &io_, readPacket, nullptr, seekIo) : nullptr;
+    auto *buffer = static_cast<unsigned char *>(av_->av_malloc(ioBufferBytes));
+    avio_ = buffer ? av_->avio_alloc_context(buffer, ioBufferBytes, 0, &io_, readPacket, nullptr, seekIo) : nullptr;
     if (!avio_) {
-        av_free(buffer);
+        av_->av_free(buffer);
         return AVERROR(ENOMEM);
     }
-    ic_ = avformat_alloc_context();
+    ic_ = av_->avformat_alloc_context();
     if (!ic_)
         return AVERROR(ENOMEM);
     ic_->pb = avio_;
     ic_->flags |= AVFMT_FLAG_CUSTOM_IO;
     ic_->interrupt_callback.callback = interrupted;
     ic_->interrupt_callback.opaque = &s_;
-    const int r = avformat_open_input(&ic_, nullptr, format, nullptr); // frees ic_ on failure
+    const int r = av_->avformat_open_input(&ic_, nullptr, format, nullptr); // frees ic_ on failure
     checkReleased();
     return r;
 }
@@ -303,18 +300,18 @@ void Decoding::open() {
         if (s_.source->failure())
             failOr(QString()); // the network's own error; a second try would only repeat its retries
         const char *demuxer = demuxerFor(s_.typeHint);
-        const AVInputFormat *hinted = demuxer ? av_find_input_format(demuxer) : nullptr;
+        const AVInputFormat *hinted = demuxer ? av_->av_find_input_format(demuxer) : nullptr;
         if (!hinted || openInput(hinted) < 0)
             failOr(QStringLiteral("Can't read %1 (%2)").arg(s_.name).arg(probed));
         openStatus_ = probed; // a hinted guess that yields no audio is still a file we can't read
     }
 
-    int r = avformat_find_stream_info(ic_, nullptr);
+    int r = av_->avformat_find_stream_info(ic_, nullptr);
     checkReleased();
     if (r < 0)
         failOr(openText(QStringLiteral("Can't decode %1 (%2)").arg(s_.name).arg(r)));
     const AVCodec *codec = nullptr;
-    streamIndex_ = av_find_best_stream(ic_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    streamIndex_ = av_->av_find_best_stream(ic_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (streamIndex_ == AVERROR_STREAM_NOT_FOUND)
         failOr(openText(QStringLiteral("No audio in %1").arg(s_.name)));
     if (streamIndex_ < 0 || !codec)
@@ -325,12 +322,12 @@ void Decoding::open() {
         ic_->streams[i]->discard = int(i) == streamIndex_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     st_ = ic_->streams[streamIndex_];
 
-    cc_ = avcodec_alloc_context3(codec);
-    if (!cc_ || (r = avcodec_parameters_to_context(cc_, st_->codecpar)) < 0)
+    cc_ = av_->avcodec_alloc_context3(codec);
+    if (!cc_ || (r = av_->avcodec_parameters_to_context(cc_, st_->codecpar)) < 0)
         failOr(openText(QStringLiteral("Can't decode %1 (%2)").arg(s_.name).arg(cc_ ? r : AVERROR(ENOMEM))));
     cc_->pkt_timebase = st_->time_base;
     cc_->thread_count = 1; // every stem has its own thread already
-    if ((r = avcodec_open2(cc_, codec, nullptr)) < 0)
+    if ((r = av_->avcodec_open2(cc_, codec, nullptr)) < 0)
         failOr(openText(QStringLiteral("Can't decode %1 (%2)").arg(s_.name).arg(r)));
 
     rate_ = cc_->sample_rate > 0 ? cc_->sample_rate : st_->codecpar->sample_rate;
@@ -347,19 +344,19 @@ void Decoding::open() {
     // estimate from the bit rate is no length.
     const AVRational perFrame{1, rate_};
     if (st_->duration != AV_NOPTS_VALUE && st_->duration > 0) {
-        lengthFrames_ = av_rescale_q(st_->duration - std::max<qint64>(0, startPts_), st_->time_base, perFrame);
+        lengthFrames_ = av_->av_rescale_q(st_->duration - std::max<qint64>(0, startPts_), st_->time_base, perFrame);
         lengthFrames_ -= std::max(0, st_->codecpar->initial_padding);
     } else if (ic_->duration != AV_NOPTS_VALUE && ic_->duration > 0 &&
                ic_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        lengthFrames_ = av_rescale_q(ic_->duration, AV_TIME_BASE_Q, perFrame);
+        lengthFrames_ = av_->av_rescale_q(ic_->duration, AV_TIME_BASE_Q, perFrame);
     }
     lengthFrames_ = std::max<qint64>(0, lengthFrames_);
 
     if (cc_->sample_fmt != AV_SAMPLE_FMT_NONE)
         setUpConverter(cc_->sample_fmt, cc_->ch_layout, rate_);
 
-    pkt_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
+    pkt_ = av_->av_packet_alloc();
+    frame_ = av_->av_frame_alloc();
     if (!pkt_ || !frame_)
         fail(QStringLiteral("Can't decode %1 (%2)").arg(s_.name).arg(AVERROR(ENOMEM)));
 }
@@ -367,48 +364,49 @@ void Decoding::open() {
 void Decoding::setUpConverter(AVSampleFormat format, const AVChannelLayout &layoutIn, int inRate) {
     AVChannelLayout layout{};
     if (layoutIn.order == AV_CHANNEL_ORDER_UNSPEC || layoutIn.nb_channels < 1 ||
-        av_channel_layout_check(&layoutIn) == 0)
-        av_channel_layout_default(&layout, std::max(1, layoutIn.nb_channels));
+        av_->av_channel_layout_check(&layoutIn) == 0)
+        av_->av_channel_layout_default(&layout, std::max(1, layoutIn.nb_channels));
     else
-        av_channel_layout_copy(&layout, &layoutIn);
+        av_->av_channel_layout_copy(&layout, &layoutIn);
     const int channels = layout.nb_channels;
 
-    swr_free(&swr_);
+    av_->swr_free(&swr_);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    int r = swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, rate_, &layout, format, inRate, 0, nullptr);
+    int r = av_->swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, rate_, &layout, format, inRate, 0, nullptr);
     if (r >= 0) {
         // Left and right are the file's first two channels as they are; mono plays on both sides.
         std::vector<double> matrix(size_t(2 * channels), 0.0);
         matrix[0] = 1.0;
         matrix[size_t(channels + (channels > 1 ? 1 : 0))] = 1.0;
-        r = swr_set_matrix(swr_, matrix.data(), channels);
+        r = av_->swr_set_matrix(swr_, matrix.data(), channels);
     }
     if (r >= 0)
-        r = swr_init(swr_);
+        r = av_->swr_init(swr_);
     if (r < 0) {
-        av_channel_layout_uninit(&layout);
+        av_->av_channel_layout_uninit(&layout);
         fail(QStringLiteral("Can't convert %1 (%2)").arg(s_.name).arg(r));
     }
     swrFormat_ = format;
-    av_channel_layout_uninit(&swrLayout_);
+    av_->av_channel_layout_uninit(&swrLayout_);
     swrLayout_ = layout;
     swrRate_ = inRate;
     inPlanes_.assign(size_t(channels), nullptr);
 }
 
 void Decoding::seekStream(qint64 fromFrame) {
-    const qint64 ts = startPts_ + av_rescale_q(std::max<qint64>(0, fromFrame), AVRational{1, rate_}, st_->time_base);
-    int r = avformat_seek_file(ic_, streamIndex_, INT64_MIN, ts, ts, 0);
+    const qint64 ts =
+        startPts_ + av_->av_rescale_q(std::max<qint64>(0, fromFrame), AVRational{1, rate_}, st_->time_base);
+    int r = av_->avformat_seek_file(ic_, streamIndex_, INT64_MIN, ts, ts, 0);
     if (r < 0)
-        r = av_seek_frame(ic_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+        r = av_->av_seek_frame(ic_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0 && fromFrame <= 0)
-        r = av_seek_frame(ic_, streamIndex_, 0, AVSEEK_FLAG_BYTE);
+        r = av_->av_seek_frame(ic_, streamIndex_, 0, AVSEEK_FLAG_BYTE);
     checkReleased();
     if (r < 0)
         failOr(QStringLiteral("Seek failed in %1 (%2)").arg(s_.name).arg(r));
-    avcodec_flush_buffers(cc_);
+    av_->avcodec_flush_buffers(cc_);
     if (swr_ && swrRate_ != rate_)
-        swr_init(swr_); // drop the resampler's history
+        av_->swr_init(swr_); // drop the resampler's history
     draining_ = false;
     firstAfterSeek_ = true;
     nextPts_ = std::max<qint64>(0, fromFrame);
@@ -433,8 +431,8 @@ qint64 Decoding::positionOf(const AVFrame *f) const {
     qint64 pts = f->pts != AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE)
         return nextPts_;
-    return av_rescale_q_rnd(pts - startPts_, st_->time_base, AVRational{1, rate_},
-                            AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    return av_->av_rescale_q_rnd(pts - startPts_, st_->time_base, AVRational{1, rate_},
+                                 AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
 
 Decoding::Step Decoding::consume(AVFrame *f) {
@@ -466,19 +464,19 @@ Decoding::Step Decoding::consume(AVFrame *f) {
     if (!swr_ || f->format != swrFormat_ || frameRate != swrRate_ || f->ch_layout.nb_channels != swrLayout_.nb_channels)
         setUpConverter(AVSampleFormat(f->format), f->ch_layout, frameRate);
     const int channels = swrLayout_.nb_channels;
-    const int bps = av_get_bytes_per_sample(swrFormat_);
-    const bool planar = av_sample_fmt_is_planar(swrFormat_);
+    const int bps = av_->av_get_bytes_per_sample(swrFormat_);
+    const bool planar = av_->av_sample_fmt_is_planar(swrFormat_);
     for (int c = 0; c < channels; ++c) {
         inPlanes_[size_t(c)] = planar ? f->extended_data[c] + skip * bps : f->extended_data[0] + skip * bps * channels;
         if (!planar)
             break;
     }
     const qint64 count = n - skip;
-    const int room = swr_get_out_samples(swr_, int(count)) + 16;
+    const int room = av_->swr_get_out_samples(swr_, int(count)) + 16;
     if (converted_.size() < size_t(room) * 2)
         converted_.resize(size_t(room) * 2);
     uint8_t *out = reinterpret_cast<uint8_t *>(converted_.data());
-    const int made = swr_convert(swr_, &out, room, inPlanes_.data(), int(count));
+    const int made = av_->swr_convert(swr_, &out, room, inPlanes_.data(), int(count));
     if (made < 0)
         fail(QStringLiteral("Decode failed in %1 (%2)").arg(s_.name).arg(made));
     return append(converted_.data(), made) ? Step::more : Step::interrupted;
@@ -511,10 +509,10 @@ bool Decoding::flushChunk() {
 
 Decoding::Step Decoding::step() {
     for (;;) {
-        const int r = avcodec_receive_frame(cc_, frame_);
+        const int r = av_->avcodec_receive_frame(cc_, frame_);
         if (r == 0) {
             const Step st = consume(frame_);
-            av_frame_unref(frame_);
+            av_->av_frame_unref(frame_);
             if (st != Step::more)
                 return st;
             continue;
@@ -530,24 +528,24 @@ Decoding::Step Decoding::step() {
     }
     if (draining_)
         return Step::end;
-    const int r = av_read_frame(ic_, pkt_);
+    const int r = av_->av_read_frame(ic_, pkt_);
     fresh_ = false;
     if (r < 0) {
         checkReleased();
-        if (r != AVERROR_EOF && !avio_feof(ic_->pb) && !s_.source->failure())
+        if (r != AVERROR_EOF && !av_->avio_feof(ic_->pb) && !s_.source->failure())
             fail(QStringLiteral("Decode failed in %1 (%2)").arg(s_.name).arg(r));
         draining_ = true;
-        avcodec_send_packet(cc_, nullptr);
+        av_->avcodec_send_packet(cc_, nullptr);
         return Step::more;
     }
     if (pkt_->stream_index == streamIndex_) {
-        const int sent = avcodec_send_packet(cc_, pkt_);
+        const int sent = av_->avcodec_send_packet(cc_, pkt_);
         if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
-            av_packet_unref(pkt_);
+            av_->av_packet_unref(pkt_);
             failOr(QStringLiteral("Decode failed in %1 (%2)").arg(s_.name).arg(sent));
         }
     }
-    av_packet_unref(pkt_);
+    av_->av_packet_unref(pkt_);
     return Step::more;
 }
 
@@ -563,6 +561,11 @@ bool Decoding::endOfStream() {
 
 void Decoding::run() {
     checkReleased();
+    av_ = Ffmpeg::load();
+    if (!av_)
+        fail(Ffmpeg::loadError());
+    static std::once_flag logHook;
+    std::call_once(logHook, [this] { av_->av_log_set_callback(logFromFfmpeg); });
     open();
     {
         UnfairGuard g(s_.stateLock);
@@ -647,8 +650,6 @@ void StemDecoder::start(int gen, qint64 frame) {
     }
     s_->seekCv.notify_all();
     s_->ring.signal();
-    static std::once_flag logHook;
-    std::call_once(logHook, [] { av_log_set_callback(logFromFfmpeg); });
     // The thread keeps the shared state alive; the pool stops and joins it at the latest when it goes.
     s_->pool.start([captured = s_](std::stop_token stop) mutable {
         std::shared_ptr<State> s = std::move(captured);
