@@ -176,7 +176,7 @@ Item {
             compare(findChild(atRoot, "toastText").text, "Saved to your library")
         }
 
-        function test_aClickPassesThroughAToast() {
+        function test_clickPassesThroughAToast() {
             top.width = 430; top.height = 932
             tryCompare(root.ui, "split", false)
             // Content over the whole window, under the overlay layer the toast lives on.
@@ -205,6 +205,8 @@ Item {
             Fixture.report("Same words")
             Fixture.report("Same words")
             compare(spy.count, 2)
+            // The toasts change the hud again when they time out, after the spy is gone.
+            spy.target = null
         }
 
         Component { id: spyComponent; SignalSpy {} }
