@@ -61,12 +61,18 @@ TEST_F(Resource, ReadsReturnTheSourceBytes) {
 TEST_F(Resource, TwoReadersOfOneMissingBlockMakeOneRequest) {
     const QByteArray src = serve("/a.flac", 1000000);
     serveWith("/a.flac", [](FakeResponse &r) { r.delayMs = 200; });
+    // The second reader waits out the first one's slow answer; on a loaded machine that takes longer than
+    // the fixture's short limit, which is not what this case is about.
+    cache->timing.waitLimitMs = 20000;
     auto r = open("k", "/a.flac");
     QByteArray got1, got2;
-    std::thread t1([&] { got1 = readBytes(*r, 10, 100); });
-    std::thread t2([&] { got2 = readBytes(*r, 20, 100); });
+    QString error1, error2;
+    std::thread t1([&] { error1 = errorOf([&] { got1 = readBytes(*r, 10, 100); }); });
+    std::thread t2([&] { error2 = errorOf([&] { got2 = readBytes(*r, 20, 100); }); });
     t1.join();
     t2.join();
+    EXPECT_EQ(error1, "");
+    EXPECT_EQ(error2, "");
     EXPECT_EQ(got1, src.mid(10, 100));
     EXPECT_EQ(got2, src.mid(20, 100));
     EXPECT_EQ(peer.count("/a.flac"), 1);
