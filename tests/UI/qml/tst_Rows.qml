@@ -60,6 +60,29 @@ Item {
             menu.close()
         }
 
+        function test_rightClickAndLongPressOpenTheMenuAndOnlyAChoiceRuns() {
+            const r = row({ menu: Fixture.actionsModel(["Play Next", "Add to Queue"]) })
+            const menu = findChild(r, "actionsMenu")
+            const before = Fixture.runs()
+            mouseClick(r, 100, r.height / 2, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            compare(menu.count, 2)
+            compare(menu.itemAt(1).title, "Add to Queue")
+            mouseClick(menu.itemAt(1))
+            tryVerify(() => !menu.visible)
+            compare(Fixture.runs(), before + 1)
+
+            // Held: the menu opens while the button is still down, and letting go chooses nothing.
+            mousePress(r, 120, r.height / 2)
+            tryVerify(() => menu.opened, 3000)
+            mouseRelease(r, 120, r.height / 2)
+            compare(Fixture.runs(), before + 1)
+            // A click beside the menu closes it without running anything.
+            mouseClick(top, top.width - 2, top.height - 2)
+            tryVerify(() => !menu.visible)
+            compare(Fixture.runs(), before + 1)
+        }
+
         function test_currentShowsBarsAndAccentTitle() {
             const r = row({ current: true, playing: true })
             verify(shown(item(r, "bars")))
