@@ -1,9 +1,11 @@
 #include "UI/Overlays.h"
 #include "Core/Delays.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -35,6 +37,11 @@ QString Overlays::imageFilter() {
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     return QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QUrl Overlays::photoFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QUrl::fromLocalFile(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
 }
 
 int Overlays::holdMs(const QString &text) { return graphemes(text) > shortTextMax ? longHoldMs : shortHoldMs; }

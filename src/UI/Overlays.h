@@ -90,6 +90,8 @@ public:
 
     // The photo picker's filter: every image format this build reads.
     Q_INVOKABLE static QString imageFilter();
+    // Where the photo picker opens: the listener's pictures, else their home (not the working folder).
+    Q_INVOKABLE static QUrl photoFolder();
     // User-perceived characters (grapheme clusters).
     static int graphemes(const QString &text);
     static int holdMs(const QString &text);

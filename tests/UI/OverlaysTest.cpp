@@ -2,6 +2,7 @@
 #include "support/ManualDelays.h"
 #include "support/TestUtil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -229,6 +230,21 @@ TEST(OverlaysPhoto, APictureOpensTheCropperAndTextToasts) {
         testutil::spinFor(50);
         EXPECT_FALSE(r.o.crop().active());
     }
+}
+
+TEST(OverlaysPhoto, ThePickerOpensInThePicturesElseTheHome) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    EXPECT_EQ(Overlays::photoFolder(), QUrl::fromLocalFile(home.path())); // no pictures folder yet
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+    EXPECT_EQ(Overlays::photoFolder(), QUrl::fromLocalFile(home.path() + QStringLiteral("/Pictures")));
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST(OverlaysPhoto, FinishingTheCropperDeliversOnceAfterTheRequestGoes) {

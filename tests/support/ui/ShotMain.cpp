@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,7 @@
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
@@ -97,6 +99,16 @@ int main(int argc, char **argv) {
         qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
     QTemporaryDir home;
     qputenv("QUAVORA_HOME", home.path().toUtf8());
+    // The photo picker opens in the pictures of a home of the shot's own, never the developer's.
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    const QString pictures = home.path() + QStringLiteral("/Pictures");
+    QDir().mkpath(pictures);
+    for (const auto &[name, color] : {std::pair{"Beach.png", "#3a8fd0"}, std::pair{"Concert.png", "#c04060"}}) {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(QColor(QLatin1String(color)));
+        image.save(pictures + QLatin1Char('/') + QLatin1String(name));
+    }
     MemorySecretStore secrets;
     SecretStore::setStandard(&secrets);
     QGuiApplication app(argc, argv);

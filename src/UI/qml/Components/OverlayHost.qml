@@ -38,6 +38,7 @@ Item {
                 objectName: "photoPicker"
                 title: "Choose a Photo"
                 nameFilters: [host.overlays.imageFilter()]
+                currentFolder: host.overlays.photoFolder()
                 onAccepted: { host.overlays.photoShown = false; host.overlays.photoChosen(selectedFile) }
                 onRejected: host.overlays.photoShown = false
                 readonly property bool wanted: host.overlays.photoShown
