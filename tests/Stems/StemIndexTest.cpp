@@ -108,23 +108,34 @@ TEST(StemIndex, PathsWithManySlashesAreMatchedInLinearTime) {
     // A server chooses the path: a lookup must not copy and hash every tail of it.
     StemIndex index({entry("k", "artist/album/song.flac"), entry("d", "deep/x.flac")});
     struct Case {
-        int slashes;
         const char *ending;
         const char *expect;
     } cases[] = {
-        {10000, "/artist/album/song.flac", "k"},
-        {100000, "/artist/album/song.flac", "k"},
-        {100000, "/nothing/here.flac", "-"},
-        {200000, "/", "-"},
+        {"/artist/album/song.flac", "k"},
+        {"/nothing/here.flac", "-"},
+        {"/", "-"},
     };
+    // The fastest of up to fifteen lookups (two seconds at most) of a path with this many slashes, in
+    // nanoseconds: a busy machine preempts some lookups, hardly all of them.
+    const auto fastest = [&](const Case &c, int slashes) {
+        const QString path = QString(QStringLiteral("/a")).repeated(slashes) + QString::fromLatin1(c.ending);
+        qint64 best = std::numeric_limits<qint64>::max();
+        QElapsedTimer all;
+        all.start();
+        for (int i = 0; i < 15 && (i == 0 || all.elapsed() < 2000); ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_EQ(keyOf(index.find(path, 0)), c.expect) << slashes;
+            best = std::min(best, clock.nsecsElapsed());
+        }
+        return std::max<qint64>(best, 1);
+    };
+    // Against itself in the same run, so a slow or busy machine does not matter: eighty times the slashes
+    // take about eighty times as long when linear (up to a few times more on a busy machine, once the long
+    // path leaves the processor's caches), six thousand times when every tail is copied.
     for (const auto &c : cases) {
-        const QString path = QString(QStringLiteral("/a")).repeated(c.slashes) + QString::fromLatin1(c.ending);
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(keyOf(index.find(path, 0)), c.expect) << c.slashes;
-        // Linear: a few ms each (generous for a busy machine); the quadratic walk took seconds each.
-        EXPECT_LT(clock.elapsed(), 2000) << c.slashes << " slashes";
+        const qint64 small = fastest(c, 2500), large = fastest(c, 200000);
+        EXPECT_LT(double(large) / double(small), 1500.0) << c.ending << ": " << small << " ns, then " << large << " ns";
     }
 }
 
