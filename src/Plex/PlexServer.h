@@ -13,6 +13,7 @@
 #include "Plex/PlexResource.h"
 #include "Plex/PlexUser.h"
 #include <QElapsedTimer>
+#include <deque>
 
 #include <memory>
 #include <mutex>
@@ -150,7 +151,8 @@ private:
     static std::optional<MediaContainer> readContainer(const QByteArray &body);
     std::shared_ptr<PlexServer> keep();
 
-    // Song pages asked for in order: the next page is fetched and decoded beside this one.
+    // Song pages asked for in order: the next few pages are fetched and decoded beside this one, so the
+    // decoding of several pages runs at once on the pool.
     struct PageKey {
         QString sort;
         qint64 start = 0;
@@ -162,7 +164,7 @@ private:
         QElapsedTimer age;
         QCoro::Task<TracksPage> page;
     };
-    std::optional<PageAhead> ahead_;  // GUI thread
+    std::deque<PageAhead> ahead_;     // GUI thread; in page order
     std::optional<PageKey> walkNext_; // the page after the last one listed
     qint64 walkTotal_ = 0;
 

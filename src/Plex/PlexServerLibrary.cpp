@@ -15,6 +15,8 @@ constexpr qint64 kPage = 1000;
 constexpr int kSearchLimit = 12;
 // A page read ahead and not asked for within this time is fetched again: the library may have changed.
 constexpr qint64 kAheadMs = 10000;
+// How many pages a listing walking in order has asked for before it needs them.
+constexpr size_t kAheadPages = 4;
 const QString kType = QStringLiteral("type");
 const QString kSort = QStringLiteral("sort");
 
@@ -167,14 +169,20 @@ QCoro::Task<TracksPage> PlexServer::tracksPage(qint64 start, int size, QString s
     const PageKey key{sort, start, size};
     const bool inOrder = walkNext_ == key;
     std::optional<QCoro::Task<TracksPage>> early;
-    if (ahead_ && ahead_->key == key && ahead_->age.elapsed() < kAheadMs)
-        early = std::move(ahead_->page);
-    ahead_.reset();
-    // A listing walking its pages in order gets the next one fetched and decoded beside this one.
+    if (inOrder && !ahead_.empty() && ahead_.front().key == key && ahead_.front().age.elapsed() < kAheadMs) {
+        early = std::move(ahead_.front().page);
+        ahead_.pop_front();
+    } else {
+        ahead_.clear();
+    }
+    // A listing walking its pages in order gets the next ones fetched and decoded beside this one.
     const PageKey next{sort, start + size, size};
-    if (inOrder && next.start < walkTotal_) {
-        ahead_.emplace(PageAhead{next, QElapsedTimer(), listedTracks(path, q, next.start, size)});
-        ahead_->age.start();
+    if (inOrder) {
+        for (qint64 at = ahead_.empty() ? next.start : ahead_.back().key.start + size;
+             ahead_.size() < kAheadPages && at < walkTotal_; at += size) {
+            ahead_.push_back(PageAhead{PageKey{sort, at, size}, QElapsedTimer(), listedTracks(path, q, at, size)});
+            ahead_.back().age.start();
+        }
     }
     TracksPage page;
     bool listed = false;

@@ -67,7 +67,7 @@ TEST_F(PlexLibrary, ReadsAWholeListingInPagesOfAThousand) {
     EXPECT_EQ(sent("/library/sections/2/all").size(), 1u);
 }
 
-TEST_F(PlexLibrary, SongPagesListedInOrderReadTheNextPageAheadOnce) {
+TEST_F(PlexLibrary, SongPagesListedInOrderReadThePagesAheadOnce) {
     serve({FakePlex::music("1", 1, 3, 15)}); // 45 songs
     const auto client = over({"1"});
     QStringList listed;
@@ -75,9 +75,12 @@ TEST_F(PlexLibrary, SongPagesListedInOrderReadTheNextPageAheadOnce) {
         const TracksPage page = await(client->tracksPage(start, 10, ""));
         EXPECT_EQ(page.total, 45);
         listed += keysOf(page.tracks);
-        if (start == 10) // the page after this one was asked for before the listing asks for it
-            EXPECT_TRUE(testutil::spinUntil(
-                [&] { return pagingSorted(sent("/library/sections/1/all")).contains(qMakePair(20, 10)); }));
+        if (start == 10) // the pages after this one were asked for before the listing asks for them
+            EXPECT_TRUE(testutil::spinUntil([&] {
+                const auto asked = pagingSorted(sent("/library/sections/1/all"));
+                return asked.contains(qMakePair(20, 10)) && asked.contains(qMakePair(30, 10)) &&
+                       asked.contains(qMakePair(40, 10));
+            }));
     }
     EXPECT_EQ(listed, plex->trackKeys("1"));
     // Every page asked exactly once, none past the end.
