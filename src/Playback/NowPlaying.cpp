@@ -1,11 +1,11 @@
 #include "Playback/NowPlaying.h"
 #include "Cache/ArtLoader.h"
 #include "Core/AtomicFile.h"
+#include "Core/Jpeg.h"
 #include "Core/Paths.h"
 #include "Core/Settings.h"
 #include "Playback/PlayerSource.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
@@ -31,12 +31,8 @@ QString loopName(NowPlayingSource::Repeat r) {
 
 // Art writer thread: the cover as a JPEG (the desktop reads a local file, never the server's address).
 bool writeCover(const QImage &image, const QString &file) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", 90))
-        return false;
-    return AtomicFile::write(file, bytes);
+    const QByteArray bytes = Jpeg::encode(image, 90);
+    return !bytes.isEmpty() && AtomicFile::write(file, bytes);
 }
 
 // Art writer thread: every cover but `keep` goes.

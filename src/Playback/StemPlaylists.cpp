@@ -3,6 +3,7 @@
 #include "Core/AsideCopy.h"
 #include "Core/AtomicFile.h"
 #include "Core/DebouncedFile.h"
+#include "Core/Jpeg.h"
 #include "Core/Settings.h"
 #include "Core/StrictJson.h"
 #include "Playback/MixPresets.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -220,12 +220,8 @@ std::optional<QByteArray> StemPlaylists::coverJpeg(const QByteArray &image) {
     const QSize target = coverSize(picture.size());
     if (picture.size() != target)
         picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QByteArray jpeg;
-    QBuffer out(&jpeg);
-    out.open(QIODevice::WriteOnly);
-    QImageWriter writer(&out, "jpeg");
-    writer.setQuality(coverQuality);
-    if (!writer.write(picture))
+    QByteArray jpeg = Jpeg::encode(picture, coverQuality);
+    if (jpeg.isEmpty())
         return std::nullopt;
     return jpeg;
 }

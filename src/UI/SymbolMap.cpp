@@ -14,6 +14,8 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("guitars.fill"), 0xe521},                  // piano
         {QStringLiteral("music.note.list"), 0xe03d},               // queue_music
         {QStringLiteral("magnifyingglass"), 0xe8b6},               // search
+        {QStringLiteral("plus.magnifyingglass"), 0xe8ff},          // zoom_in
+        {QStringLiteral("minus.magnifyingglass"), 0xe900},         // zoom_out
         {QStringLiteral("arrow.down.circle.fill"), 0xf000},        // download_for_offline
         {QStringLiteral("arrow.down.circle"), 0xf181},             // arrow_circle_down
         {QStringLiteral("gearshape.fill"), 0xe8b8},                // settings

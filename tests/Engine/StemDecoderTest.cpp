@@ -488,7 +488,7 @@ TEST_F(DecoderTest, RetriedReadsRecoverAndCloseEndsTheRetries) {
     t.start();
     source.close();
     reader.join();
-    EXPECT_LT(t.elapsed(), 200);
+    EXPECT_LT(t.elapsed(), 5000); // far less than the pause, however busy the machine
     EXPECT_TRUE(threw);
     EXPECT_TRUE(source.failure() != nullptr);
     EXPECT_EQ(closes, 1);

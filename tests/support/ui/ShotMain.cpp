@@ -64,8 +64,13 @@ void applyOverlay(Overlays &o, const QJsonObject &overlay) {
         o.prompt(title, std::nullopt, overlay.value(QStringLiteral("initial")).toString(), QStringLiteral("Save"),
                  QStringLiteral("Name"), [](const QString &) {});
     } else if (kind == QLatin1String("crop")) {
-        QImage img(400, 300, QImage::Format_RGB32);
-        img.fill(QColor(90, 120, 200));
+        // A landscape photo in four colours, so the square's place on it shows.
+        QImage img(600, 400, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixelColor(x, y,
+                                  x < 300 ? (y < 200 ? QColor(200, 80, 70) : QColor(70, 160, 90))
+                                          : (y < 200 ? QColor(70, 110, 200) : QColor(220, 190, 60)));
         o.setCrop(OverlayCrop{QUuid::createUuid(), img, [](const QByteArray &) {}});
     } else if (kind == QLatin1String("addToPlaylist")) {
         o.addToPlaylist({Track{}}, title, std::nullopt);

@@ -90,6 +90,12 @@ QUrl UiFixture::writePng(const QString &name) {
     return QUrl::fromLocalFile(path);
 }
 
+QImage UiFixture::photo(int width, int height) const {
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(QColor(60, 120, 200));
+    return img;
+}
+
 QUrl UiFixture::writeText(const QString &name) {
     const QString path = dir_ + QLatin1Char('/') + name;
     QFile f(path);

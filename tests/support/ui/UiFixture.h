@@ -7,6 +7,7 @@
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
 
+#include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -62,6 +63,8 @@ public:
     Q_INVOKABLE void clearWarnings();
     // Files for the photo flow.
     Q_INVOKABLE QUrl writePng(const QString &name);
+    // A plain photo of the given size, for the cropper.
+    Q_INVOKABLE QImage photo(int width, int height) const;
     Q_INVOKABLE QUrl writeText(const QString &name);
     // Actions for sheets and menus, counting their runs.
     Q_INVOKABLE void showActions(const QString &title, const QStringList &titles);

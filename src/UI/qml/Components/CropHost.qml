@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quavora
 
-// The cover cropper, full window (its own issue fills it); cancelling calls nothing.
+// The cover cropper, full window; cancelling calls nothing.
 Popup {
     id: crop
     required property Overlays overlays
@@ -21,19 +21,10 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     padding: 0
     background: Rectangle { color: "black" }
-    contentItem: Item {
-        Placeholder {
-            anchors.fill: parent
-            name: "CoverCropper"
-            detail: "Cover Cropper"
-        }
-        DialogButton {
-            objectName: "cropCancel"
-            anchors.top: parent.top
-            anchors.right: parent.right
-            label: "Cancel"
-            color: crop.pal.label
-            onTapped: crop.overlays.cropCancelled()
-        }
+    contentItem: CoverCropper {
+        image: crop.overlays.crop.image
+        // No cover (cancelled, or nothing could be encoded) closes the cropper without a call.
+        onFinished: (jpeg) => jpeg.byteLength > 0 ? crop.overlays.cropDone(jpeg) : crop.overlays.cropCancelled()
+        onCancelled: crop.overlays.cropCancelled()
     }
 }
