@@ -40,6 +40,13 @@ Item {
                 mouseWheel(area, cx, cy, 0, -480, Qt.NoButton, Qt.ControlModifier)
             compare(m.zoom, 1)
             verify(Math.abs(m.offsetX) <= limit + 0.01)
+            // Reset eases the photo back to the centre and keeps the size.
+            m.outSize = 600
+            mouseClick(findChild(c, "cropReset"))
+            compare(m.offsetX, 0)
+            const photo = findChild(c, "cropPhoto")
+            tryVerify(() => Math.abs(photo.x - (area.width - photo.width) / 2) < 1, 3000)
+            compare(m.outSize, 600)
         }
 
         function test_cancelEndsAtOnceAndApplyDelivers() {

@@ -75,7 +75,13 @@ Rectangle {
             height: model.shownHeight
             x: (area.width - width) / 2 + model.offsetX
             y: (area.height - height) / 2 + model.offsetY
+            // Only Reset eases back; gestures follow the finger.
+            Behavior on width { enabled: settle.running; SpringAnimation { spring: 5; damping: 0.85; epsilon: 0.5 } }
+            Behavior on height { enabled: settle.running; SpringAnimation { spring: 5; damping: 0.85; epsilon: 0.5 } }
+            Behavior on x { enabled: settle.running; SpringAnimation { spring: 5; damping: 0.85; epsilon: 0.5 } }
+            Behavior on y { enabled: settle.running; SpringAnimation { spring: 5; damping: 0.85; epsilon: 0.5 } }
         }
+        Timer { id: settle; interval: 400 }
         // The dimmed frame around the open square, and the square's outline.
         Shape {
             id: mask
@@ -172,7 +178,7 @@ Rectangle {
             implicitHeight: 36
             label: "Reset"
             color: Material.accentColor
-            onTapped: model.reset()
+            onTapped: { settle.restart(); model.reset() }
         }
     }
 }
