@@ -29,6 +29,9 @@ public:
     // The system's default output may have changed: a device output moves there (and reports the
     // reset) when it did. Returns at once. Any thread.
     virtual void routeChanged() {}
+    // The sound server went away under the output: until the owner replaces it, a device output leaves
+    // its stream alone and builds no other on the dead connection. Returns at once. Any thread.
+    virtual void serverLost() {}
 
     // Called on the backend's thread after the output was rebuilt (a new default device, a lost device);
     // the owner restarts pulling when it wants sound. Replacing it waits for a running call to end, so

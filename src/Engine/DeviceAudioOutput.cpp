@@ -25,11 +25,29 @@ protected:
         exec();
     }
 };
+
+// One output thread for the process, never ended. Qt 6.4's PulseAudio layer belongs to the thread that
+// opened the first stream and reconnects after a sound-server restart only through that thread's event
+// loop: a thread per output would take the reconnection with it when its output went.
+struct OutputThreadHome {
+    QThread *thread = nullptr;
+    QObject *anchor = nullptr; // the target of waited-for calls, so that outputs may delete their own objects
+};
+const OutputThreadHome &outputThread() {
+    static const OutputThreadHome home = [] {
+        OutputThreadHome h;
+        h.thread = new OutputThread;
+        h.thread->start(QThread::TimeCriticalPriority);
+        h.anchor = new QObject;
+        h.anchor->moveToThread(h.thread);
+        return h;
+    }();
+    return home;
+}
 } // namespace
 
 DeviceAudioOutput::DeviceAudioOutput() {
-    thread_ = new OutputThread;
-    thread_->start(QThread::TimeCriticalPriority);
+    thread_ = outputThread().thread;
     context_ = new QObject;
     context_->moveToThread(thread_);
     runOnThread([this] {
@@ -42,11 +60,10 @@ DeviceAudioOutput::DeviceAudioOutput() {
 }
 
 DeviceAudioOutput::~DeviceAudioOutput() {
-    runOnThread([this] { teardown(); });
-    context_->deleteLater(); // deleted by the output thread as it finishes
-    thread_->quit();
-    thread_->wait();
-    delete thread_;
+    runOnThread([this] {
+        teardown();
+        delete context_; // its watcher, its timer and the calls still queued for it go with it
+    });
 }
 
 bool DeviceAudioOutput::deviceAvailable() { return !QMediaDevices::defaultAudioOutput().isNull(); }
@@ -56,7 +73,7 @@ void DeviceAudioOutput::runOnThread(const std::function<void()> &f) const {
         f();
     else
         QMetaObject::invokeMethod(
-            context_, [&f] { f(); }, Qt::BlockingQueuedConnection);
+            outputThread().anchor, [&f] { f(); }, Qt::BlockingQueuedConnection);
 }
 
 bool DeviceAudioOutput::attach(std::shared_ptr<OutputTap> tap) {
@@ -105,7 +122,7 @@ bool DeviceAudioOutput::build() {
 
 void DeviceAudioOutput::measureLatency() {
     // What is buffered between the tap and the ears: frames handed to the sink less what it says it played.
-    if (!sink_ || !device_ || !tap_ || !running_)
+    if (!sink_ || !device_ || !tap_ || !running_ || serverGone_)
         return;
     const qint64 playedUs = sink_->processedUSecs();
     if (playedUs <= 0)
@@ -118,23 +135,27 @@ void DeviceAudioOutput::measureLatency() {
     tap_->setLatencyNanos(latency);
 }
 
-bool DeviceAudioOutput::serverLost() const { return sink_ && sink_->error() == QAudio::FatalError; }
+bool DeviceAudioOutput::streamFailed() const { return sink_ && sink_->error() == QAudio::FatalError; }
+
+void DeviceAudioOutput::park() {
+    // Qt 6.4 aborts when a stream whose sound server died is suspended or resumed before Qt has marked it
+    // failed, and such a stream is not worth the risk of stopping or deleting either: it is let go, with
+    // the device it reads (closed, so it takes nothing more from the tap). Once per loss of the server.
+    sink_->disconnect(context_);
+    sink_->setParent(nullptr);
+    device_->close();
+    device_->setParent(nullptr);
+    sink_ = nullptr;
+    device_ = nullptr;
+}
 
 void DeviceAudioOutput::teardown() {
     if (latencyTimer_)
         latencyTimer_->stop();
-    if (serverLost()) {
-        // Qt 6.4 aborts when a stream whose sound server died is stopped or deleted: let go of it (and of
-        // what it reads) without touching it. Once per loss of the server; the player then builds anew.
-        sink_->disconnect(context_);
-        sink_->setParent(nullptr);
-        device_->setParent(nullptr);
-        sink_ = nullptr;
-        device_ = nullptr;
-        running_ = false;
-        return;
-    }
-    if (sink_) {
+    if (sink_ && opened_ && (serverGone_ || streamFailed())) {
+        park();
+    } else if (sink_) {
+        // A live stream, or a sink refused on a dead connection (which never opened one).
         sink_->disconnect(context_);
         sink_->stop();
         delete sink_;
@@ -142,12 +163,13 @@ void DeviceAudioOutput::teardown() {
     }
     delete device_;
     device_ = nullptr;
+    opened_ = false;
     running_ = false;
 }
 
 void DeviceAudioOutput::defaultDeviceChanged() {
-    if (!tap_ || serverLost())
-        return; // nothing to move to until the sound server is back
+    if (!tap_ || serverGone_ || streamFailed())
+        return; // nothing to move to until the sound server is back (the next start builds anew)
     const QAudioDevice now = QMediaDevices::defaultAudioOutput();
     if (now == audioDevice_ && sink_ && sink_->error() == QAudio::NoError)
         return;
@@ -166,15 +188,29 @@ void DeviceAudioOutput::routeChanged() {
         context_, [this] { defaultDeviceChanged(); }, Qt::QueuedConnection);
 }
 
+void DeviceAudioOutput::serverLost() {
+    serverGone_ = true;
+    running_ = false;
+}
+
 void DeviceAudioOutput::start() {
     QString failure;
     runOnThread([&] {
-        if (!sink_) {
-            failure = QStringLiteral("no output is open");
+        if (serverGone_) {
+            failure = QStringLiteral("the sound server is gone");
             return;
         }
-        if (serverLost()) {
-            failure = QStringLiteral("the sound server is gone");
+        if (tap_ && (!sink_ || streamFailed())) {
+            // The stream failed, or this sink was made while Qt was still away from the sound server (it
+            // connects again on its own a few seconds after a loss): each try gets a fresh sink.
+            teardown();
+            if (!build()) {
+                failure = QStringLiteral("no output for %1 Hz").arg(tap_->rate());
+                return;
+            }
+        }
+        if (!sink_) {
+            failure = QStringLiteral("no output is open");
             return;
         }
         if (sink_->state() == QAudio::SuspendedState) {
@@ -187,6 +223,7 @@ void DeviceAudioOutput::start() {
             failure = audioDevice_.description();
             return;
         }
+        opened_ = true;
         const qint64 bytes = sink_->bufferSize();
         if (bytes > 0)
             latency_ = bytes / device_->bytesPerFrame() * 1'000'000'000 / tap_->rate();
@@ -199,7 +236,7 @@ void DeviceAudioOutput::start() {
 
 void DeviceAudioOutput::pause() {
     runOnThread([&] {
-        if (sink_ && !serverLost() && sink_->state() != QAudio::StoppedState)
+        if (sink_ && !serverGone_ && !streamFailed() && sink_->state() != QAudio::StoppedState)
             sink_->suspend();
         running_ = false;
     });

@@ -1,7 +1,7 @@
 #pragma once
-// The sound card: a QAudioSink in pull mode reading a TapDevice, on a thread of its own ("audio-out")
-// with an event loop. Control calls come from the owner's thread (the engine thread) and wait for the
-// output thread; the pull itself never waits for the owner.
+// The sound card: a QAudioSink in pull mode reading a TapDevice, on the process's one output thread
+// ("audio-out") with an event loop. Control calls come from the owner's thread (the engine thread) and
+// wait for the output thread; the pull itself never waits for the owner.
 #include "Engine/AudioOutput.h"
 
 #include <QAudioDevice>
@@ -31,6 +31,9 @@ public:
     // Qt 6.4 keeps the default output up to date on Linux but never signals it: the owner relays the
     // sound server's route changes.
     void routeChanged() override;
+    // Qt 6.4 aborts when a stream whose server died is suspended or resumed before the stream learns of
+    // it: from this call on the output only fails to start; the player replaces it once the server is back.
+    void serverLost() override;
 
     // The device in use (null before the first attach); for the log.
     QString deviceName() const;
@@ -40,18 +43,22 @@ private:
     void runOnThread(const std::function<void()> &f) const;
     bool build(); // a sink for tap_ on the current default device
     void teardown();
-    // The stream failed for good: the sound server went away under it.
-    bool serverLost() const;
+    // The stream failed for good: Qt lost its connection to the sound server (or never had one back).
+    bool streamFailed() const;
+    // Lets go of a stream that played when its server died, without touching it.
+    void park();
     void defaultDeviceChanged();
     void measureLatency();
 
-    QThread *thread_ = nullptr;
+    QThread *thread_ = nullptr;  // shared by every device output, never ended
     QObject *context_ = nullptr; // lives on the output thread; the target of queued calls
     std::shared_ptr<OutputTap> tap_;
     QAudioSink *sink_ = nullptr;
     TapDevice *device_ = nullptr;
     QAudioDevice audioDevice_;
     QTimer *latencyTimer_ = nullptr;
+    bool opened_ = false; // the sink started a stream on the server
     std::atomic<bool> running_{false};
+    std::atomic<bool> serverGone_{false};
     std::atomic<qint64> latency_{0};
 };

@@ -5,6 +5,7 @@
 #include "Engine/SoftwareAudioOutput.h"
 
 #include <QtGlobal>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -33,8 +34,13 @@ public:
     std::shared_ptr<OutputTap> tap() const;
     qint64 pulledFrames() const;
 
+    // Records that the owner told of the sound server's loss (nothing else changes).
+    void serverLost() override { serverLost_ = true; }
+    bool toldServerLost() const { return serverLost_; }
+
 private:
     qint64 latency_ = 0;
     qint64 pulled_ = 0;
     std::unique_ptr<WavWriter> wav_;
+    std::atomic<bool> serverLost_{false};
 };

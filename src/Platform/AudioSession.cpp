@@ -28,8 +28,11 @@ AudioSession::AudioSession(std::unique_ptr<SoundServer> server) : server_(std::m
 void AudioSession::serverChanged() {
     if (!server_->connected()) {
         // Not a route change: nothing is unplugged, and the player would pause what the reset restores.
+        const bool lost = serverUp_;
         serverLost_ = serverLost_ || serverUp_;
         serverUp_ = false;
+        if (lost)
+            emit mediaServicesLost();
         return;
     }
     serverUp_ = true;

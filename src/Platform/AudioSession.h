@@ -70,6 +70,8 @@ signals:
     void routeChanged(int reason);
     // Playback was interrupted, or an interruption ended.
     void interrupted(const Interruption &interruption);
+    // The sound server that answered went away: streams on it are dead, but no route changed.
+    void mediaServicesLost();
     // The sound server was lost and answers again: whatever played through it is gone.
     void mediaServicesReset();
     // The session was activated or released.

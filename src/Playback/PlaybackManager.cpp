@@ -239,6 +239,11 @@ void PlaybackManager::observeSession() {
     // For the player's lifetime; the connections end with it.
     connect(session_, &AudioSession::interrupted, this, &PlaybackManager::onInterruption);
     connect(session_, &AudioSession::routeChanged, this, &PlaybackManager::onRouteChange);
+    connect(session_, &AudioSession::mediaServicesLost, this, [this] {
+        Log::e(QStringLiteral("session"), QStringLiteral("media services lost"));
+        // The stream died with the server: the output must not touch it until the reset replaces the engine.
+        engine_->output().serverLost();
+    });
     connect(session_, &AudioSession::mediaServicesReset, this, &PlaybackManager::onMediaServicesReset);
 }
 

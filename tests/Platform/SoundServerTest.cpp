@@ -49,17 +49,24 @@ TEST(SoundServer, ARestartedServerIsAMediaServicesReset) {
         GTEST_SKIP() << "no PulseAudio server to start";
     AudioSession session(std::make_unique<SoundServer>(pulse.address()));
     int routes = 0, resets = 0;
+    QStringList events;
     QObject::connect(&session, &AudioSession::routeChanged, [&] { ++routes; });
-    QObject::connect(&session, &AudioSession::mediaServicesReset, [&] { ++resets; });
+    QObject::connect(&session, &AudioSession::mediaServicesLost, [&] { events << "lost"; });
+    QObject::connect(&session, &AudioSession::mediaServicesReset, [&] {
+        ++resets;
+        events << "reset";
+    });
     ASSERT_TRUE(session.outputAvailable());
     ASSERT_TRUE(pulse.restart());
     ASSERT_TRUE(testutil::spinUntil([&] { return resets == 1; }, 10000));
+    EXPECT_EQ(events, QStringList({"lost", "reset"})); // the loss is told first, once
     EXPECT_EQ(routes, 0);
     EXPECT_TRUE(session.outputAvailable());
     EXPECT_EQ(session.currentRoute().value(0).id, "quavora_a");
     // Once more: the server is asked again after every loss.
     ASSERT_TRUE(pulse.restart());
     ASSERT_TRUE(testutil::spinUntil([&] { return resets == 2; }, 10000));
+    EXPECT_EQ(events, QStringList({"lost", "reset", "lost", "reset"}));
 }
 
 TEST(SoundServer, RouteChangeReasons) {

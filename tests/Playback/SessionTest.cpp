@@ -143,6 +143,21 @@ TEST_F(Session, StopLetsGoOfTheSession) {
     EXPECT_FALSE(session.active());
 }
 
+TEST_F(Session, ALostServerIsToldToTheOutputAndNothingElseChanges) {
+    auto &p = withQueue(true);
+    ASSERT_FALSE(outputs.empty());
+    const int built = enginesBuilt;
+    auto *out = outputs.back();
+    emit session.mediaServicesLost();
+    EXPECT_TRUE(out->toldServerLost());
+    EXPECT_EQ(enginesBuilt, built);
+    EXPECT_TRUE(p.playWhenReady()); // the reset that follows the server's return decides
+    EXPECT_EQ(p.index(), 1);
+    emit session.mediaServicesReset();
+    EXPECT_EQ(enginesBuilt, built + 1);
+    EXPECT_FALSE(outputs.back()->toldServerLost());
+}
+
 TEST_F(Session, MediaServicesResetTable) {
     struct Case {
         const char *name;

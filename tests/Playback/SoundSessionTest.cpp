@@ -8,6 +8,7 @@
 
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <cmath>
 
 namespace {
 
@@ -117,4 +118,59 @@ TEST_F(SoundSession, UnloadingTheSinkInUsePauses) {
     EXPECT_TRUE(testutil::spinUntil([&] { return !p.playWhenReady(); }, 5000));
     EXPECT_EQ(p.index(), 4);
     EXPECT_FALSE(p.message());
+}
+
+TEST_F(SoundSession, ARestartedServerBringsTheItemBackWhereItWas) {
+    settings->setPlaybackSpeed(1.25);
+    settings->setMasterVolume(0.7f);
+    services();
+    eq->setEnabled(true);
+    auto &p = playingItem4();
+    p.seek(83000);
+    ASSERT_TRUE(testutil::spinUntil([&] { return std::abs(p.positionMs() - 83000) < 500 && playing(p, 0); }, 10000))
+        << p.positionMs();
+    ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; }, 5000)) << streamSink().toStdString();
+    const int built = enginesBuilt;
+    StemEngine *old = p.engine();
+
+    ASSERT_TRUE(pulse->restart());
+    // Lost and back: a new engine, item 4 reopened where it was, and sound on the new server once Qt's
+    // own connection is back (it tries again 3 s after the loss).
+    ASSERT_TRUE(testutil::spinUntil([&] { return enginesBuilt == built + 1; }, 5000));
+    EXPECT_NE(p.engine(), old);
+    EXPECT_EQ(p.index(), 4);
+    EXPECT_TRUE(p.playWhenReady());
+    const qint64 reopenedAt = p.positionMs();
+    EXPECT_GE(reopenedAt, 82500);
+    EXPECT_LE(reopenedAt, 85000);
+    EXPECT_TRUE(playing(p, 10000));
+    EXPECT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; }, 5000)) << streamSink().toStdString();
+    EXPECT_TRUE(testutil::spinUntil([&] { return p.positionMs() > reopenedAt + 250; }, 5000)) << p.positionMs();
+    EXPECT_LT(p.positionMs(), 90000);
+    EXPECT_EQ(p.engine()->snapshot().speed, 1.25);
+    EXPECT_FLOAT_EQ(p.engine()->masterGain(), 0.7f * 0.7f * 0.7f);
+    ASSERT_TRUE(p.engine()->eqParams().has_value());
+    EXPECT_EQ(p.engine()->eqParams(), eq->currentParams());
+    EXPECT_FALSE(p.message());
+}
+
+TEST_F(SoundSession, ARestartWhilePausedOrIdleOnlyReplacesTheEngine) {
+    auto &p = playingItem4();
+    p.pause();
+    ASSERT_TRUE(testutil::spinUntil([&] { return !p.engine()->snapshot().running; }, 5000));
+    const qint64 at = p.positionMs();
+    int built = enginesBuilt;
+    ASSERT_TRUE(pulse->restart());
+    ASSERT_TRUE(testutil::spinUntil([&] { return enginesBuilt == built + 1; }, 5000));
+    EXPECT_EQ(p.index(), 4);
+    EXPECT_FALSE(p.playWhenReady()); // paused stays paused
+    EXPECT_NEAR(double(p.positionMs()), double(at), 300.0);
+
+    auto &idle = makeReal(); // an empty queue
+    built = enginesBuilt;
+    ASSERT_TRUE(pulse->restart());
+    ASSERT_TRUE(testutil::spinUntil([&] { return enginesBuilt == built + 1; }, 5000));
+    EXPECT_EQ(idle.index(), -1);
+    EXPECT_FALSE(idle.playWhenReady());
+    EXPECT_FALSE(idle.message());
 }
