@@ -538,4 +538,3 @@ void PlaybackManager::onError(qint64 token, const QString &message) {
     load(index_ + 1, 0, playWhenReady_);
 }
 
-void PlaybackManager::loadWaveform(const Track &, const std::optional<StemEntry> &) {}

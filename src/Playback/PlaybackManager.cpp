@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
 
@@ -278,9 +277,9 @@ void PlaybackManager::playTracks(const QList<Track> &tracks, const std::optional
         first = std::clamp(start, 0, count - 1);
     } else {
         unshuffled_ = items;
-        const int pick = start > 0 && start < count ? start : int(QRandomGenerator::system()->bounded(count));
+        const int pick = start > 0 && start < count ? start : int(random_.bounded(count));
         QueueItem head = items.takeAt(pick);
-        std::shuffle(items.begin(), items.end(), *QRandomGenerator::system());
+        std::shuffle(items.begin(), items.end(), random_);
         items.prepend(std::move(head));
         setQueue(items);
         setShuffle(true);
@@ -388,7 +387,7 @@ void PlaybackManager::toggleShuffle() {
         unshuffled_ = queue_;
         QList<QueueItem> q = queue_;
         const qsizetype keep = std::clamp<qsizetype>(index_ + 1, 0, q.size());
-        std::shuffle(q.begin() + keep, q.end(), *QRandomGenerator::system());
+        std::shuffle(q.begin() + keep, q.end(), random_);
         setQueue(q);
         setShuffle(true);
     } else {
@@ -900,10 +899,6 @@ void PlaybackManager::scrobble() {
     if (const auto routed = plex_->route(current_->track.ratingKey))
         routed->first->scrobble(routed->second);
 }
-
-void PlaybackManager::setStation(std::optional<Station> station) { station_ = std::move(station); }
-
-void PlaybackManager::topUpStation() {}
 
 bool PlaybackManager::activateSession() {
     session_->configureForPlayback();

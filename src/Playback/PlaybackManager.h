@@ -2,6 +2,7 @@
 // The player: the play queue, the transport, the observable playback state every screen reads, and the
 // stem engine it drives. GUI thread, except stemsCached and plexKey (any thread).
 #include "Core/CancelToken.h"
+#include "Core/PlainError.h"
 #include "Core/SettingEnums.h"
 #include "Playback/AppMessage.h"
 #include "Playback/KaraokeVocals.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QThreadPool>
 #include <QUrl>
@@ -64,6 +66,8 @@ class PlaybackManager : public QObject {
     Q_PROPERTY(bool karaoke READ karaoke NOTIFY karaokeChanged)
     // Grows with every change of the saved song mixes; look one up with songMixFor().
     Q_PROPERTY(int songMixesRevision READ songMixesRevision NOTIFY songMixesChanged)
+    // Library radio keeps the queue topped up while this holds.
+    Q_PROPERTY(bool radio READ radio NOTIFY stationChanged)
 
 public:
     // Builds an engine reporting to `listener` (held weakly). The player builds one at construction
@@ -88,6 +92,23 @@ public:
     };
     // Decoded audio each decoder keeps ahead.
     static constexpr qint64 ringFrames = 144000;
+    // Values asked for a song's waveform: peaks per stem, or loudness samples of the original.
+    static constexpr int waveformBuckets = 256;
+
+    // Library radio: song radio fetches this many songs at a time, when this many items or fewer remain
+    // from the current one to the end; album radio keeps between these many distinct albums ahead and
+    // deals from this many random albums when the library's album list gives none.
+    static constexpr int radioSongs = 100;
+    static constexpr int radioSongsLeft = 25;
+    static constexpr int radioMinAlbums = 9;
+    static constexpr int radioMaxAlbums = 40;
+    static constexpr int radioDeckFallback = 500;
+
+    // A radio start that found nothing to play.
+    class RadioEmpty : public PlainError {
+    public:
+        RadioEmpty() : PlainError(QStringLiteral("No music found in your library")) {}
+    };
 
     // `dir` holds "queue.json" and "song-mixes.json". `decoders` runs the decoders' threads and outlives
     // the player. `engines` defaults to engines on the system's output; `session` to the process's audio
@@ -118,6 +139,7 @@ public:
     const QHash<QString, Mix> &songMixes() const { return songMixes_; }
     int songMixesRevision() const { return songMixesRevision_; }
     std::optional<Station> station() const { return station_; }
+    bool radio() const { return station_.has_value(); }
 
     // Transport.
     // Replaces the queue and plays from `start` (clamped), or from a random item when shuffling and
@@ -134,6 +156,17 @@ public:
     void setRepeat(RepeatMode mode);
     Q_INVOKABLE void cycleRepeat();
     Q_INVOKABLE void toggleShuffle();
+
+    // Library radio: the queue becomes 100 random songs, or a random album, and plays; it is topped up
+    // as it plays until the queue is replaced or cleared. A failure leaves queue and station as they
+    // were; nothing to play throws RadioEmpty.
+    QCoro::Task<> startSongRadio();
+    QCoro::Task<> startAlbumRadio();
+    // The same for screens: a failure becomes the player's message.
+    Q_INVOKABLE void playSongRadio();
+    Q_INVOKABLE void playAlbumRadio();
+    // Every shuffle of the player (queue, album deck) draws from this source; tests make it repeatable.
+    void seedRandom(quint32 seed) { random_.seed(seed); }
 
     // Queue edits.
     void playNext(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes = std::nullopt);
@@ -232,6 +265,7 @@ signals:
     void messageChanged();
     void karaokeChanged();
     void songMixesChanged();
+    void stationChanged();
     // The play state told to the media server ("playing", "paused", "stopped") for the current item.
     void timelineReported(const QString &state, qint64 positionMs);
 
@@ -318,8 +352,18 @@ private:
     void reportTimeline(const QString &state);
     void scrobble();
     void loadWaveform(const Track &track, const std::optional<StemEntry> &entry);
+    QCoro::Task<> fetchWaveform(Track track, std::optional<StemEntry> entry, std::optional<qint64> uid);
+    // Library radio.
     void setStation(std::optional<Station> station);
     void topUpStation();
+    QCoro::Task<> topUpSongs(quint64 gen);
+    QCoro::Task<> topUpAlbums(quint64 gen, QStringList deck, int want, int owed);
+    // The library's album keys (or random ones), shuffled; throws when neither can be listed.
+    QCoro::Task<QStringList> albumDeck();
+    // Every album's tracks, fetched at once, joined in key order; a failed album counts as empty.
+    QCoro::Task<QList<Track>> albumTracks(QStringList keys);
+    // The queue becomes `tracks`, not shuffled, playing its first; then the station runs.
+    void startStation(QList<Track> tracks, Station station);
     bool activateSession();
     void deactivateSession();
     // The audio session's events.
@@ -392,6 +436,11 @@ private:
     qint64 scrobbled_ = -1;
     bool resumeAfterInterruption_ = false;
     std::optional<Station> station_;
+    quint64 stationGen_ = 0;               // a top-up drops its result when this moved on
+    bool stationBusy_ = false;             // one top-up at a time
+    std::optional<qint64> radioSeenUid_;   // the current item when album radio last looked
+    int radioOwed_ = 0;                    // albums owed for new current items
+    QRandomGenerator random_{QRandomGenerator::securelySeeded()};
     std::weak_ptr<TrackSession> lastOpened_; // under tokenLock_; tests read it
     // Opens block here while their decoders get ready; the destructor waits for it.
     QThreadPool openPool_;

@@ -24,7 +24,7 @@ class LoadingFixture : public PlaybackFixture {
 protected:
     void SetUp() override {
         PlaybackFixture::SetUp();
-        fakePlex = std::make_unique<FakePlex>(plexPeer, FakePlex::Options{});
+        fakePlex = std::make_unique<FakePlex>(plexPeer, plexOptions());
         // Added after the fake's own routes, so these win: parts are real audio, refusals on demand.
         plexPeer.route("GET", "/library/parts/*", [this](const FakeRequest &q) {
             const QString id = q.path.split(u'/').value(3);
@@ -46,6 +46,9 @@ protected:
         PlaybackFixture::TearDown();
         ServerList::setServers(*settings, {});
     }
+
+    // The fake's library; none unless a test asks.
+    virtual FakePlex::Options plexOptions() const { return {}; }
 
     // The one stored Plex server, at the first address, with these other connections known.
     void plexAt(const QStringList &connections) {

@@ -59,6 +59,7 @@ struct PlaybackProbe {
     static void onError(PlaybackManager &pm, qint64 token, const QString &message) { pm.onError(token, message); }
     static std::optional<int> upcomingIndex(const PlaybackManager &pm) { return pm.upcomingIndex(); }
     static int fadeMs(const PlaybackManager &pm, const Track &into) { return pm.fadeMs(into); }
+    static bool stationBusy(const PlaybackManager &pm) { return pm.stationBusy_; }
 };
 
 class PlaybackFixture : public ::testing::Test {

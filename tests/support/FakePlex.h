@@ -40,6 +40,9 @@ public:
     QUrl base() const { return peer_.base(); }
     const Options &options() const { return options_; }
 
+    // Answers one request as the fake server does (for routes that wrap it).
+    FakeResponse handle(const FakeRequest &req);
+
     // The generated library, in natural order (artist, album, track number).
     QStringList artistKeys(const QString &section) const;
     QStringList albumKeys(const QString &section) const;
@@ -75,7 +78,6 @@ private:
 
     void generate();
     QStringList keysOf(const QString &section, QStringView type) const;
-    FakeResponse handle(const FakeRequest &req);
     FakeResponse sectionAll(const QString &section, const FakeRequest &req);
     FakeResponse sectionSearch(const QString &section, const FakeRequest &req);
     FakeResponse metadata(const QStringList &parts, const FakeRequest &req);
