@@ -320,10 +320,10 @@ TEST_F(Radio, PlayTracksDuringAnAlbumTopUpKeepsItsAlbumsOut) {
     p.playTracks({track(1), track(2)});
     EXPECT_FALSE(p.station());
     EXPECT_FALSE(PlaybackProbe::stationBusy(p));
-    const QList<QueueItem> fresh = p.queue();
+    ASSERT_EQ(keys(p.queue()), (QStringList{"1", "2"}));
     // The held answer comes and goes.
     testutil::spinFor(900);
-    EXPECT_EQ(p.queue(), fresh);
+    EXPECT_EQ(keys(p.queue()), (QStringList{"1", "2"}));
     EXPECT_FALSE(p.station());
 }
 

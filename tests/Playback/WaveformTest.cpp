@@ -7,6 +7,16 @@
 #include <QJsonArray>
 #include <cmath>
 
+// Failures name the stems and the first values, not the record's bytes.
+void PrintTo(const Waveform &w, std::ostream *os) {
+    const auto first = [](const QList<float> &l) { return l.isEmpty() ? std::string("-") : std::to_string(l.first()); };
+    if (w.stems)
+        for (auto it = w.stems->cbegin(); it != w.stems->cend(); ++it)
+            *os << it.key().toStdString() << "[" << it->size() << "] " << first(*it) << "; ";
+    if (w.loudnessDb)
+        *os << "loudness[" << w.loudnessDb->size() << "] " << first(*w.loudnessDb);
+}
+
 namespace {
 
 struct WaveformFixture : LoadingFixture {
