@@ -3,6 +3,7 @@
 #include "App/WidgetBridge.h"
 #include "Playback/NowPlaying.h"
 #include "Playback/PlaybackManager.h"
+#include "Playback/WebRadio.h"
 
 bool GraphMixTarget::stemsPlaying() const { return graph_.playback->source() == SourceKind::Stems; }
 QStringList GraphMixTarget::stemNames() const { return graph_.playback->stemNames(); }
@@ -13,4 +14,6 @@ void GraphMixTarget::setStemLevel(const QString &stem, float level) { graph_.pla
 void GraphMixTarget::cycleMix() { graph_.nowPlaying->cycleMix(); }
 void GraphMixTarget::play() { graph_.playback->play(); }
 void GraphMixTarget::pause() { graph_.playback->pause(); }
+bool GraphMixTarget::stationSet() const { return graph_.radio->station().has_value(); }
+void GraphMixTarget::radioToggle() { graph_.radio->toggle(); }
 void GraphMixTarget::publish(bool force) { WidgetBridge::shared().publish(graph_.playback, graph_.settings, force); }

@@ -19,9 +19,8 @@ public:
     void cycleMix() override;
     void play() override;
     void pause() override;
-    // The web radio has no station to play yet: the player always answers.
-    bool stationSet() const override { return false; }
-    void radioToggle() override {}
+    bool stationSet() const override;
+    void radioToggle() override;
     void publish(bool force) override;
 
 private:

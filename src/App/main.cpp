@@ -8,6 +8,7 @@
 #include "Core/QuitOnSignal.h"
 #include "Platform/AirRoute.h"
 #include "Platform/AudioSession.h"
+#include "Playback/MediaStreamPlayer.h"
 #include "Playback/NowPlaying.h"
 #include "Shared/IntentClient.h"
 
@@ -30,6 +31,8 @@ int main(int argc, char **argv) {
         return IntentCommand::run(QCoreApplication::arguments().mid(2), intents);
     }
 
+    // Before any media object: the backend the web radio's streams need, unless the user picked one.
+    MediaStreamPlayer::pinBackend();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quavora"));
     QGuiApplication::setOrganizationName(QStringLiteral("quavora"));

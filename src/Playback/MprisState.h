@@ -15,8 +15,10 @@ struct MprisState {
 
     // "Playing", "Paused" or "Stopped".
     QString status() const;
-    // A radio station: its name, "Web Radio", a live stream without length; next and previous do nothing.
-    static MprisState station(const QString &name, bool playing);
+    // A radio station: its name, "Web Radio", a live stream without length that cannot seek; next and
+    // previous do nothing. The item is "/org/quavora/radio/<id>", every character outside [A-Za-z0-9_]
+    // of the id written as '_'.
+    static MprisState station(const QString &id, const QString &name, bool playing);
 
     bool operator==(const MprisState &) const = default;
 };

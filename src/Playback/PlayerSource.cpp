@@ -2,6 +2,7 @@
 #include "Core/Settings.h"
 #include "Playback/MixPresets.h"
 #include "Playback/PlaybackManager.h"
+#include "Playback/WebRadio.h"
 #include "Plex/PlexClient.h"
 
 #include <algorithm>
@@ -10,9 +11,8 @@ namespace {
 const QString kVocals = QStringLiteral("vocals");
 } // namespace
 
-// The web radio has nothing to ask yet.
-PlayerSource::PlayerSource(PlaybackManager *pm, PlexClient *plex, WebRadio *, Settings *settings)
-    : pm_(pm), plex_(plex), settings_(settings) {}
+PlayerSource::PlayerSource(PlaybackManager *pm, PlexClient *plex, WebRadio *radio, Settings *settings)
+    : pm_(pm), plex_(plex), radio_(radio), settings_(settings) {}
 
 PlayerSource::~PlayerSource() {
     for (const QUuid &id : listeners_)
@@ -98,3 +98,25 @@ void PlayerSource::toggleVocalsMute() { pm_->toggleMute(kVocals); }
 void PlayerSource::applyFullMix() { pm_->applyMix(Mix{}); }
 
 void PlayerSource::applyKaraokeMix() { pm_->applyMix(MixPresets::karaoke().build(pm_->stemNames()).value_or(Mix{})); }
+
+bool PlayerSource::stationSet() const { return radio_ && radio_->station(); }
+
+void PlayerSource::radioPlay() {
+    if (stationSet())
+        radio_->play(WebStation(*radio_->station()));
+}
+
+void PlayerSource::radioPause() {
+    if (radio_)
+        radio_->pause();
+}
+
+void PlayerSource::radioStop() {
+    if (radio_)
+        radio_->stop();
+}
+
+void PlayerSource::radioToggle() {
+    if (radio_)
+        radio_->toggle();
+}

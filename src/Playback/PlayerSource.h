@@ -3,6 +3,7 @@
 // the web radio. GUI thread.
 #include "Playback/NowPlayingSource.h"
 
+#include <QPointer>
 #include <QUuid>
 
 class PlaybackManager;
@@ -12,7 +13,7 @@ class WebRadio;
 
 class PlayerSource : public NowPlayingSource {
 public:
-    // The player must outlive the source.
+    // The player must outlive the source; `radio` may be null (no radio).
     PlayerSource(PlaybackManager *pm, PlexClient *plex, WebRadio *radio, Settings *settings);
     ~PlayerSource() override;
     PlayerSource(const PlayerSource &) = delete;
@@ -45,16 +46,16 @@ public:
     void applyFullMix() override;
     void applyKaraokeMix() override;
 
-    // The web radio has no station to play yet: the player always answers.
-    bool stationSet() const override { return false; }
-    void radioPlay() override {}
-    void radioPause() override {}
-    void radioStop() override {}
-    void radioToggle() override {}
+    bool stationSet() const override;
+    void radioPlay() override;
+    void radioPause() override;
+    void radioStop() override;
+    void radioToggle() override;
 
 private:
     PlaybackManager *pm_;
     PlexClient *plex_;
+    QPointer<WebRadio> radio_;
     Settings *settings_;
     QList<QUuid> listeners_;
 };

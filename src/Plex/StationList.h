@@ -6,8 +6,16 @@ class Settings;
 
 class StationList {
 public:
-    // Empty when the stored text is empty or any station fails to read.
-    static QList<WebStation> stations(const Settings &settings);
-    // Writes the compact JSON text; an unchanged text writes and announces nothing.
+    // Where a stored list that does not read is kept, so that the next save does not lose it.
+    static inline const QString badKey = QStringLiteral("webStations.bad");
+
+    // Empty when the stored text is empty or any station fails to read; a text that fails is first
+    // copied to `badKey` (once per text, with one E line).
+    static QList<WebStation> stations(Settings &settings);
+    // Writes the compact JSON text (keeping an unreadable one first); an unchanged text writes and
+    // announces nothing.
     static void setStations(Settings &settings, const QList<WebStation> &stations);
+
+private:
+    static std::optional<QList<WebStation>> read(Settings &settings);
 };

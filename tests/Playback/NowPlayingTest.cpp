@@ -1,4 +1,5 @@
 #include "Playback/NowPlaying.h"
+#include "BusProbe.h"
 #include "Cache/ArtLoader.h"
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
@@ -29,7 +30,6 @@ using Preset = NowPlayingSource::Preset;
 using Repeat = NowPlayingSource::Repeat;
 
 const QString kName = QStringLiteral("quavoratest");
-const char *kPath = "/org/mpris/MediaPlayer2";
 
 // The player, presets and radio as plain fields; every command is written to `calls`.
 class FakeSource : public NowPlayingSource {
@@ -104,24 +104,6 @@ Track song(const QString &title, std::optional<QString> thumb = std::nullopt) {
     return t;
 }
 
-// D-Bus answers arrive as QDBusArgument for nested containers; this turns them into plain values.
-QVariant plain(const QVariant &v) {
-    if (v.metaType() == QMetaType::fromType<QDBusVariant>())
-        return plain(v.value<QDBusVariant>().variant());
-    if (v.metaType() != QMetaType::fromType<QDBusArgument>())
-        return v;
-    const QDBusArgument arg = v.value<QDBusArgument>();
-    if (arg.currentSignature() == u"as")
-        return qdbus_cast<QStringList>(arg);
-    if (arg.currentSignature() == u"a{sv}") {
-        QVariantMap m = qdbus_cast<QVariantMap>(arg);
-        for (auto it = m.begin(); it != m.end(); ++it)
-            it.value() = plain(it.value());
-        return m;
-    }
-    return v;
-}
-
 // Records the signals a service sends, as seen by another connection.
 class SignalLog : public QObject {
     Q_OBJECT
@@ -133,59 +115,6 @@ public:
     }
 public slots:
     void onMessage(const QDBusMessage &m) { messages.push_back(m); }
-};
-
-// Another connection on the session bus, calling the service under test as the desktop would.
-class BusProbe {
-public:
-    bool openProbe() {
-        probe = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("probe")));
-        return probe->isConnected();
-    }
-    void closeProbe() {
-        if (probe)
-            QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
-        probe.reset();
-    }
-
-    // A blocking call from another thread, so this one keeps serving the service it calls.
-    QDBusMessage call(const QString &iface, const QString &method, const QVariantList &args = {}) {
-        auto answer = QtConcurrent::run([bus = *probe, svc = service, iface, method, args] {
-            QDBusInterface i(svc, QString::fromLatin1(kPath), iface, bus);
-            return i.callWithArgumentList(QDBus::Block, method, args);
-        });
-        EXPECT_TRUE(testutil::spinUntil([&] { return answer.isFinished(); }, 10000));
-        // Signals the service sent before this answer are delivered by now; let them reach the log.
-        QCoreApplication::processEvents();
-        return answer.isFinished() ? answer.result() : QDBusMessage();
-    }
-    QDBusMessage player(const QString &method, const QVariantList &args = {}) {
-        return call(MprisService::playerInterface, method, args);
-    }
-    QVariantMap all(const QString &iface = MprisService::playerInterface) {
-        const QDBusMessage r =
-            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {iface});
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-        if (r.arguments().isEmpty())
-            return {};
-        return plain(r.arguments().first()).toMap();
-    }
-    QVariant prop(const QString &name) { return all().value(name); }
-    QVariantMap metadata() { return prop(QStringLiteral("Metadata")).toMap(); }
-    QString artist() { return metadata().value("xesam:artist").toStringList().value(0); }
-    void set(const QString &name, const QVariant &value) {
-        const QDBusMessage r =
-            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                 {QString::fromLatin1(MprisService::playerInterface), name, QVariant::fromValue(QDBusVariant(value))});
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-    }
-    void setPosition(qint64 uid, qint64 us) {
-        player("SetPosition", {QVariant::fromValue(QDBusObjectPath(NowPlayingInfo::trackPath(uid))), qlonglong(us)});
-    }
-
-    std::unique_ptr<QDBusConnection> probe;
-    QString service;
 };
 
 QByteArray png(int w, int h, QRgb colour) {
@@ -220,7 +149,7 @@ TEST(NowPlayingInfo, MetadataTable) {
     EXPECT_EQ(m.value("mpris:artUrl").toString(), QStringLiteral("file:///tmp/a.jpg"));
 
     // A live stream: no length, no number, no album, no cover.
-    NowPlayingInfo live = MprisState::station(QStringLiteral("Radio One"), true).item.value();
+    NowPlayingInfo live = MprisState::station(QStringLiteral("a1-b2"), QStringLiteral("Radio One"), true).item.value();
     const QVariantMap l = live.metadata();
     EXPECT_EQ(l.value("xesam:title").toString(), QStringLiteral("Radio One"));
     EXPECT_EQ(l.value("xesam:artist").toStringList(), QStringList{QStringLiteral("Web Radio")});
@@ -279,9 +208,10 @@ public: // the tables' steps drive the fixture
         ASSERT_EQ(np->center()->busName(), QStringLiteral("org.mpris.MediaPlayer2.") + kName);
         service = np->center()->busName();
         for (const char *member : {"PropertiesChanged"})
-            probe->connect(service, kPath, "org.freedesktop.DBus.Properties", member, &log,
+            probe->connect(service, MprisService::objectPath, "org.freedesktop.DBus.Properties", member, &log,
                            SLOT(onMessage(QDBusMessage)));
-        probe->connect(service, kPath, MprisService::playerInterface, "Seeked", &log, SLOT(onMessage(QDBusMessage)));
+        probe->connect(service, MprisService::objectPath, MprisService::playerInterface, "Seeked", &log,
+                       SLOT(onMessage(QDBusMessage)));
     }
     void TearDown() override {
         np.reset();
@@ -618,7 +548,7 @@ TEST_F(NowPlayingBus, CommandTable) {
 
 TEST_F(NowPlayingBus, StationKeepsItsOwnInformation) {
     src->station = true;
-    np->center()->publish(MprisState::station(QStringLiteral("Radio One"), true));
+    np->center()->publish(MprisState::station(QStringLiteral("a1-b2"), QStringLiteral("Radio One"), true));
     src->item = NowPlayingSource::Item{2, song(QStringLiteral("Two"))};
     src->changed();
     const QVariantMap p = all();
@@ -808,7 +738,8 @@ TEST_F(NowPlayingPlayer, CommandsDriveThePlayer) {
     EXPECT_TRUE(p.playWhenReady());
 
     SignalLog log;
-    probe->connect(service, kPath, MprisService::playerInterface, "Seeked", &log, SLOT(onMessage(QDBusMessage)));
+    probe->connect(service, MprisService::objectPath, MprisService::playerInterface, "Seeked", &log,
+                   SLOT(onMessage(QDBusMessage)));
     setPosition(first, 5000000);
     EXPECT_EQ(p.positionMs(), 5000);
     EXPECT_EQ(prop("Position").toLongLong(), 5000000LL);

@@ -22,17 +22,8 @@ struct Persistence : PlaybackFixture {
             a.append(item(uid, n++));
         return a;
     }
-    static qint64 logSize() {
-        QFile log(Log::shared().path());
-        return log.exists() ? log.size() : 0;
-    }
-    static QString logSince(qint64 offset) {
-        QFile log(Log::shared().path());
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        log.seek(offset);
-        return QString::fromUtf8(log.readAll());
-    }
+    static qint64 logSize() { return testutil::logSize(); }
+    static QString logSince(qint64 offset) { return testutil::logSince(offset); }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
 #include "Plex/StationList.h"
+#include "support/TestUtil.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -261,6 +262,33 @@ TEST_F(ServerListTest, Stations) {
     settings->setStationsJson(R"([{"id":"a","name":"A","url":"u","extra":1}])");
     EXPECT_EQ(StationList::stations(*settings), (QList<WebStation>{{"a", "A", "u"}}));
     EXPECT_EQ((WebStation{"a", "A", "u"}.toJson().keys()), QStringList({"id", "name", "url"}));
+}
+
+TEST_F(ServerListTest, UnreadableStationsAreKeptBeforeASaveReplacesThem) {
+    const auto errorLines = [](qint64 from) { return testutil::logSince(from).count(QStringLiteral(" E [radio] ")); };
+    const QString bad = R"([{"id":"a","name":"Alpha","url":"http://radio.invalid/a"},{"id":"b","name":"B"}])";
+    settings->setStationsJson(bad);
+    const qint64 before = testutil::logSize();
+    EXPECT_TRUE(StationList::stations(*settings).isEmpty());
+    EXPECT_EQ(settings->value(StationList::badKey).toString(), bad);
+    EXPECT_TRUE(StationList::stations(*settings).isEmpty()); // the same text is copied once
+    EXPECT_EQ(errorLines(before), 1);
+
+    // A save over a text nobody read yet keeps it first.
+    const QString worse = R"([{"id":"c"}])";
+    settings->setStationsJson(worse);
+    const QList<WebStation> fresh{{"n", "New", "http://radio.invalid/n"}};
+    StationList::setStations(*settings, fresh);
+    EXPECT_EQ(StationList::stations(*settings), fresh);
+    EXPECT_EQ(settings->value(StationList::badKey).toString(), worse);
+    EXPECT_EQ(errorLines(before), 2);
+
+    // Readable and empty texts leave the copy alone.
+    settings->setStationsJson(QString());
+    EXPECT_TRUE(StationList::stations(*settings).isEmpty());
+    StationList::setStations(*settings, {});
+    EXPECT_EQ(settings->value(StationList::badKey).toString(), worse);
+    EXPECT_EQ(errorLines(before), 2);
 }
 
 TEST_F(ServerListTest, UpdateByIdChangesOnlyWhatIsStoredNow) {

@@ -1,8 +1,11 @@
 #pragma once
 // Small helpers shared by the test binaries. Test thread.
+#include "Core/Log.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QCoro/QCoroTask>
@@ -21,6 +24,20 @@ inline bool spinUntil(const std::function<bool()> &done, int ms = 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The size of the program's log now; logSince() reads what was written after it.
+inline qint64 logSize() {
+    QFile log(Log::shared().path());
+    return log.exists() ? log.size() : 0;
+}
+
+inline QString logSince(qint64 offset) {
+    QFile log(Log::shared().path());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    log.seek(offset);
+    return QString::fromUtf8(log.readAll());
 }
 
 inline void spinFor(int ms) {
