@@ -57,8 +57,8 @@ void MediaStreamPlayer::stop() {
 }
 
 bool MediaStreamPlayer::sounding() const {
-    return player_ && player_->playbackState() == QMediaPlayer::PlayingState &&
-           player_->mediaStatus() == QMediaPlayer::BufferedMedia && player_->position() > 0;
+    // A live stream may report buffering all along while it plays: the moving position is what tells.
+    return player_ && player_->playbackState() == QMediaPlayer::PlayingState && player_->position() > 0;
 }
 
 qint64 MediaStreamPlayer::positionMs() const { return player_ ? player_->position() : 0; }

@@ -22,7 +22,7 @@ public:
     void pause() override;
     void stop() override;
 
-    // The item plays and sound goes out (tests).
+    // The item plays and its position has moved (tests).
     bool sounding() const;
     qint64 positionMs() const;
 
