@@ -1,0 +1,66 @@
+#pragma once
+// The lyrics of library songs from the public lyrics service, each answer used kept as a small file in
+// Caches/"lyrics" and each song found nowhere remembered until the process ends. GUI thread (requests go
+// through Http); cache files are read and written on pool threads.
+#include "Core/QueryItem.h"
+#include "Playback/Lyrics.h"
+#include "Plex/Track.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <vector>
+
+class Http;
+class QJsonValue;
+
+class LyricsSource : public QObject {
+    Q_OBJECT
+public:
+    // The service's answer for one song, also the content of a cache file. Any thread.
+    struct Record {
+        std::optional<QString> syncedLyrics;
+        std::optional<QString> plainLyrics;
+        std::optional<bool> instrumental;
+        std::optional<double> duration; // seconds
+        // Any JSON object (null fields count as absent); anything else is no record.
+        static std::optional<Record> fromJson(const QJsonValue &v);
+        QByteArray toJson() const; // absent fields left out
+        bool operator==(const Record &) const = default;
+    };
+
+    // Keeps its cache files in `dir` (made when missing) and asks the service at `base` (ending in "/").
+    LyricsSource(Http *http, const QString &dir, const QUrl &base, QObject *parent = nullptr);
+
+    // The program's instance, made on first use: Caches/"lyrics" and the public service.
+    static LyricsSource &shared();
+
+    // The lyrics of a library song (title, artist, album, duration and rating key are used), or none
+    // when nothing was found. A cached answer wins; a song found nowhere is not asked for again.
+    QCoro::Task<std::optional<Lyrics>> lyrics(Track track);
+
+    // A record as lines: timed lines sorted by time when it has synced lyrics, else its plain lines.
+    static Lyrics parse(const Record &record);
+    // The cache file's name of a rating key: "/" becomes "_"; a key holding a NUL or longer than
+    // `maxKeyBytes` bytes is named after its SHA-1 instead.
+    static QString fileName(const QString &ratingKey);
+    static constexpr int maxKeyBytes = 200;
+
+    QString dir() const { return dir_; }
+    // Whether the song was found nowhere since this instance was made.
+    bool missed(const QString &ratingKey) const { return misses_.contains(ratingKey); }
+
+private:
+    // The body of a 200 answer of one operation; none for any other status or failure.
+    QCoro::Task<std::optional<QByteArray>> get(QString operation, std::vector<QueryItem> items);
+    QCoro::Task<std::optional<Record>> cached(QString path);
+    QCoro::Task<> keep(QString path, Record record);
+
+    Http *http_;
+    QString dir_;
+    QUrl base_;
+    QSet<QString> misses_;
+};
