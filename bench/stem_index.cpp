@@ -5,15 +5,13 @@
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "GeneratedStemIndex.h"
 #include "Stems/StemIndex.h"
 #include "Stems/StemIndexFile.h"
 #include "Stems/StemServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -21,32 +19,8 @@ namespace {
 constexpr int entryCount = 50000;
 constexpr int lookups = 100000;
 
-QString source(int i) {
-    return QStringLiteral("Artist %1/Album %2/%3 Song \u00E9 %4.flac")
-        .arg(i / 120)
-        .arg(i / 12)
-        .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
-        .arg(i);
-}
-
-QByteArray indexBody() {
-    QJsonArray tracks;
-    for (int i = 0; i < entryCount; ++i) {
-        QJsonArray stems;
-        for (const char *name : {"vocals", "drums", "bass", "other"})
-            stems.append(QJsonObject{{"name", QString::fromLatin1(name)},
-                                     {"file", QString(QString::fromLatin1(name) + ".flac")},
-                                     {"size", 4000000 + i},
-                                     {"mtime", 1700000000}});
-        tracks.append(QJsonObject{{"key", QString(source(i).chopped(5))},
-                                  {"source", source(i)},
-                                  {"duration", 180.0 + i % 60},
-                                  {"samplerate", 44100},
-                                  {"model", "htdemucs"},
-                                  {"stems", stems}});
-    }
-    return QJsonDocument(QJsonObject{{"version", 1}, {"tracks", tracks}}).toJson(QJsonDocument::Compact);
-}
+QString source(int i) { return bench::stemSource(i); }
+QByteArray indexBody() { return bench::stemIndexBody(entryCount); }
 
 QStringList libraryPaths(bool known) {
     QStringList out;

@@ -1,9 +1,15 @@
 #include "App/LibraryFactsAdapter.h"
 #include "Cache/Downloads.h"
+#include "Stems/StemCoverage.h"
 #include "Stems/StemServer.h"
 
-LibraryFactsAdapter::LibraryFactsAdapter(StemServer *stems, Downloads *downloads, QObject *parent)
-    : LibraryFacts(parent), stems_(stems), downloads_(downloads) {
+LibraryFactsAdapter::LibraryFactsAdapter(StemServer *stems, Downloads *downloads, StemCoverage *coverage,
+                                         QObject *parent)
+    : LibraryFacts(parent), stems_(stems), downloads_(downloads), coverage_(coverage) {
+    if (coverage_) {
+        connect(coverage_, &StemCoverage::readyChanged, this, &LibraryFacts::coverageChanged);
+        connect(coverage_, &StemCoverage::revisionChanged, this, &LibraryFacts::coverageChanged);
+    }
     if (stems_)
         for (auto sig : {&StemServer::indexChanged, &StemServer::currentChanged, &StemServer::pendingChanged,
                          &StemServer::failedChanged})
@@ -43,6 +49,16 @@ bool LibraryFactsAdapter::downloaded(const QString &ratingKey) const {
         return false;
     const auto it = downloads_->records().constFind(ratingKey);
     return it != downloads_->records().cend() && it->done;
+}
+
+bool LibraryFactsAdapter::coverageReady() const { return coverage_ && coverage_->ready(); }
+
+std::optional<Coverage> LibraryFactsAdapter::albumCoverage(const QString &ratingKey) const {
+    return coverage_ ? coverage_->albumCoverage(ratingKey) : std::nullopt;
+}
+
+std::optional<Coverage> LibraryFactsAdapter::artistCoverage(const QString &ratingKey) const {
+    return coverage_ ? coverage_->artistCoverage(ratingKey) : std::nullopt;
 }
 
 void LibraryFactsAdapter::progressMoved() {

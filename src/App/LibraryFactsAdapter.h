@@ -1,7 +1,7 @@
 #pragma once
 // The library facts from the stem server and the downloads: the stem index and work queue as one
 // change signal, and the downloads' whole-map changes turned into one signal per song whose progress
-// or done state changed. The coverage reads as not ready until the coverage service computes it.
+// or done state changed; the coverage as the coverage service publishes it.
 // GUI thread.
 #include "UI/LibraryFacts.h"
 
@@ -10,21 +10,23 @@
 #include <QSet>
 
 class Downloads;
+class StemCoverage;
 class StemServer;
 
 class LibraryFactsAdapter final : public LibraryFacts {
 public:
-    // Either service may be null: it then knows nothing.
-    LibraryFactsAdapter(StemServer *stems, Downloads *downloads, QObject *parent = nullptr);
+    // Any service may be null: it then knows nothing.
+    LibraryFactsAdapter(StemServer *stems, Downloads *downloads, StemCoverage *coverage = nullptr,
+                        QObject *parent = nullptr);
 
     bool stemIndexEmpty() const override;
     bool hasStems(const Track &track) const override;
     std::optional<StemState> stemState(const Track &track) const override;
     std::optional<float> progress(const QString &ratingKey) const override;
     bool downloaded(const QString &ratingKey) const override;
-    bool coverageReady() const override { return false; }
-    std::optional<Coverage> albumCoverage(const QString &) const override { return std::nullopt; }
-    std::optional<Coverage> artistCoverage(const QString &) const override { return std::nullopt; }
+    bool coverageReady() const override;
+    std::optional<Coverage> albumCoverage(const QString &ratingKey) const override;
+    std::optional<Coverage> artistCoverage(const QString &ratingKey) const override;
 
 private:
     void progressMoved();
@@ -32,6 +34,7 @@ private:
 
     QPointer<StemServer> stems_;
     QPointer<Downloads> downloads_;
+    QPointer<StemCoverage> coverage_;
     QHash<QString, float> progress_; // as last announced
     QSet<QString> done_;             // as last announced
 };

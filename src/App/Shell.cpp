@@ -18,7 +18,7 @@
 Shell::Shell(AppGraph &graph, QObject *parent)
     : QObject(parent), graph_(graph), player_(std::make_unique<IdlePlayer>()),
       images_(std::make_unique<ArtLoaderImages>(ArtLoader::shared())),
-      facts_(std::make_unique<LibraryFactsAdapter>(graph.stems, graph.downloads)), lifecycle_(&graph) {
+      facts_(std::make_unique<LibraryFactsAdapter>(graph.stems, graph.downloads, graph.coverage)), lifecycle_(&graph) {
     App::Services s;
     s.settings = graph.settings;
     s.player = player_.get();

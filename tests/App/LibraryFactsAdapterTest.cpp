@@ -1,5 +1,6 @@
 #include "App/LibraryFactsAdapter.h"
 #include "Cache/DownloadsFixture.h"
+#include "Stems/StemCoverage.h"
 
 #include <QSignalSpy>
 
@@ -39,6 +40,25 @@ TEST_F(LibraryFactsAdapterTest, DownloadsBecomeOneSignalPerSong) {
         EXPECT_EQ(args.at(0).toString(), withStems.ratingKey);
 }
 
+// The coverage reaches the rows once the coverage service has listed the library and counted it.
+TEST_F(LibraryFactsAdapterTest, CoverageFollowsTheService) {
+    stemSong(1, {1000});
+    make();
+    StemCoverage coverage(plex.get(), stems.get(), settings.get(), appDir());
+    LibraryFactsAdapter facts(stems.get(), nullptr, &coverage);
+    QSignalSpy changed(&facts, &LibraryFacts::coverageChanged);
+    EXPECT_FALSE(facts.coverageReady());
+    ASSERT_TRUE(testutil::spinUntil([&] { return facts.coverageReady(); }));
+    EXPECT_GE(changed.count(), 1);
+    const QStringList albums = fakePlex->albumKeys(QStringLiteral("1"));
+    ASSERT_EQ(albums.size(), 2);
+    for (const QString &album : albums)
+        EXPECT_EQ(facts.albumCoverage(QStringLiteral("s1~") + album), (Coverage{3, 0}));
+    EXPECT_EQ(facts.artistCoverage(QStringLiteral("s1~") + fakePlex->artistKeys(QStringLiteral("1")).front()),
+              (Coverage{6, 0}));
+    EXPECT_FALSE(facts.albumCoverage(albums.front()).has_value()); // keys carry their server
+}
+
 TEST(LibraryFactsAdapter, WithoutServicesKnowsNothing) {
     LibraryFactsAdapter facts(nullptr, nullptr);
     Track t;
@@ -50,4 +70,5 @@ TEST(LibraryFactsAdapter, WithoutServicesKnowsNothing) {
     EXPECT_FALSE(facts.progress(t.ratingKey).has_value());
     EXPECT_FALSE(facts.downloaded(t.ratingKey));
     EXPECT_FALSE(facts.coverageReady());
+    EXPECT_FALSE(facts.albumCoverage(QStringLiteral("a")).has_value());
 }

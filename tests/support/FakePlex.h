@@ -68,6 +68,9 @@ public:
     // The answer of the stream decision (default: 200 with a small JSON body).
     void setDecision(FakeResponse response);
 
+    // The generated answer to a request: a test route can replace some answers and pass the rest here.
+    FakeResponse answer(const FakeRequest &req) { return handle(req); }
+
 private:
     struct Node;
     struct Entry {

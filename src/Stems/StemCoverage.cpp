@@ -1,0 +1,255 @@
+#include "Stems/StemCoverage.h"
+
+#include "Core/AtomicFile.h"
+#include "Core/LenientObject.h"
+#include "Core/Settings.h"
+#include "Plex/PlexClient.h"
+#include "Plex/ServerList.h"
+#include "Plex/Track.h"
+#include "Stems/StemServer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+
+namespace {
+double systemNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+QVariant toVariant(const std::optional<Coverage> &c) {
+    if (!c)
+        return {};
+    return QVariantMap{{QStringLiteral("total"), c->total}, {QStringLiteral("withStems"), c->withStems}};
+}
+} // namespace
+
+StemCoverage::Slim StemCoverage::Slim::of(const Track &track) {
+    return Slim{track.ratingKey, track.albumKey, track.artistKey, track.partFile, track.durationMs};
+}
+
+std::optional<StemCoverage::Slim> StemCoverage::Slim::fromJson(const QJsonValue &v) {
+    const auto o = LenientObject::open(v);
+    if (!o)
+        return std::nullopt;
+    const std::optional<QString> k = o->str(u"k");
+    const std::optional<qint64> d = o->int64(u"d");
+    if (!k || !d)
+        return std::nullopt;
+    return Slim{*k, o->str(u"al"), o->str(u"ar"), o->str(u"f"), *d};
+}
+
+std::optional<StemCoverage::Listing> StemCoverage::Listing::decode(const QByteArray &data) {
+    const auto o = LenientObject::open(QJsonDocument::fromJson(data).object());
+    if (!o || !o->value(u"tracks").isArray())
+        return std::nullopt;
+    const std::optional<QString> section = o->str(u"section");
+    const std::optional<double> at = o->real(u"at");
+    if (!section || !at)
+        return std::nullopt;
+    return Listing{*section, *at, o->list<Slim>(u"tracks")};
+}
+
+QByteArray StemCoverage::Listing::encode() const {
+    QJsonArray list;
+    for (const Slim &s : tracks) {
+        QJsonObject o{{QStringLiteral("k"), s.k}, {QStringLiteral("d"), s.d}};
+        if (s.al)
+            o.insert(QStringLiteral("al"), *s.al);
+        if (s.ar)
+            o.insert(QStringLiteral("ar"), *s.ar);
+        if (s.f)
+            o.insert(QStringLiteral("f"), *s.f);
+        list.append(o);
+    }
+    const QJsonObject root{
+        {QStringLiteral("section"), section}, {QStringLiteral("at"), at}, {QStringLiteral("tracks"), list}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+StemCoverage::StemCoverage(PlexClient *plex, StemServer *stems, Settings *settings, const QString &dir, Clock now,
+                           QObject *parent)
+    : QObject(parent), plex_(plex), stems_(stems), settings_(settings),
+      file_(QDir(dir).filePath(QStringLiteral("library_tracks.json"))), now_(now ? std::move(now) : Clock(systemNow)) {
+    settings_->onChange({QStringLiteral("servers")}, [self = QPointer<StemCoverage>(this)] {
+        if (self)
+            self->sectionChanged();
+    });
+    stems_->addIndexListener([self = QPointer<StemCoverage>(this)] {
+        if (self)
+            self->recompute();
+    });
+    // From the event loop: nothing is decided or counted inside the constructor.
+    QMetaObject::invokeMethod(
+        this, [this] { load(); }, Qt::QueuedConnection);
+}
+
+StemCoverage::~StemCoverage() {
+    stop_->store(true);
+    for (QFuture<Counts> &f : running_)
+        f.waitForFinished();
+}
+
+std::optional<Coverage> StemCoverage::albumCoverage(const QString &key) const {
+    const auto it = albums_.constFind(key);
+    return it == albums_.cend() ? std::nullopt : std::optional<Coverage>(*it);
+}
+
+std::optional<Coverage> StemCoverage::artistCoverage(const QString &key) const {
+    const auto it = artists_.constFind(key);
+    return it == artists_.cend() ? std::nullopt : std::optional<Coverage>(*it);
+}
+
+QVariant StemCoverage::album(const QString &key) const { return toVariant(albumCoverage(key)); }
+QVariant StemCoverage::artist(const QString &key) const { return toVariant(artistCoverage(key)); }
+
+QString StemCoverage::libraryKey() const { return ServerList::libraryKey(*settings_); }
+
+QCoro::Task<> StemCoverage::load() {
+    QPointer<StemCoverage> self(this);
+    // A whole library's listing takes a while to read and decode: a pool thread does it.
+    QFuture<std::shared_ptr<const Listing>> reading = QtConcurrent::run([path = file_] {
+        QFile f(path);
+        std::optional<Listing> l = f.open(QIODevice::ReadOnly) ? Listing::decode(f.readAll()) : std::nullopt;
+        return l ? std::make_shared<const Listing>(std::move(*l)) : std::shared_ptr<const Listing>();
+    });
+    std::shared_ptr<const Listing> stored = co_await reading;
+    if (!self)
+        co_return;
+    listing_ = std::move(stored); // nothing refreshes before this point
+    loaded_ = true;
+    emit loadedChanged();
+    sectionChanged();
+    recompute();
+}
+
+void StemCoverage::sectionChanged() {
+    if (!loaded_)
+        return; // the end of the load decides
+    const QString key = libraryKey();
+    if (key.isEmpty())
+        return;
+    if (listing_ && listing_->section == key && now_() - listing_->at <= maxAgeSeconds)
+        return;
+    refresh();
+}
+
+QCoro::Task<> StemCoverage::refresh() {
+    // The owner may go while this waits for the lock.
+    auto body = [self = QPointer<StemCoverage>(this)]() -> QCoro::Task<> {
+        if (self)
+            co_await self->refreshBody();
+    };
+    co_await lock_.run(body);
+}
+
+QCoro::Task<> StemCoverage::refreshBody() {
+    QPointer<StemCoverage> self(this);
+    const QString key = libraryKey();
+    if (key.isEmpty() || plex_->all().isEmpty())
+        co_return;
+    auto listing = std::make_shared<Listing>();
+    listing->section = key;
+    qint64 start = 0;
+    try {
+        for (;;) {
+            const TracksPage page = co_await plex_->tracksPage(start, pageSize, QStringLiteral("titleSort"));
+            if (!self)
+                co_return;
+            for (const Track &t : page.tracks)
+                listing->tracks.push_back(Slim::of(t));
+            start += page.tracks.size();
+            if (page.tracks.isEmpty() || start >= page.total)
+                break;
+        }
+    } catch (const std::exception &) {
+        co_return; // the old listing stays; the next change of the server list tries again
+    }
+    listing->at = now_();
+    // Encoding and writing a whole library's listing is the pool's work; a failure only costs the file.
+    QFuture<void> writing = QtConcurrent::run([listing, path = file_] { AtomicFile::write(path, listing->encode()); });
+    co_await writing;
+    if (!self)
+        co_return;
+    listing_ = std::move(listing);
+    recompute();
+}
+
+void StemCoverage::recompute() {
+    if (!loaded_ || !listing_ || listing_->section != libraryKey())
+        return; // a listing of other libraries is never counted; the old counts stay
+    const std::shared_ptr<StemIndex> index = stems_->index();
+    if (!index || index->entries().isEmpty())
+        return;
+    count(listing_);
+}
+
+StemCoverage::Counts StemCoverage::tally(const Listing &listing, const std::function<bool(const Track &)> &has,
+                                         const std::atomic<bool> &stop) {
+    Counts c;
+    Track t; // matched by file path and duration only: no stem key, nothing else
+    for (const Slim &s : listing.tracks) {
+        if (stop.load(std::memory_order_relaxed))
+            break;
+        if (!s.al && !s.ar)
+            continue;
+        t.ratingKey = s.k;
+        t.partFile = s.f;
+        t.durationMs = s.d;
+        const int found = has(t) ? 1 : 0;
+        if (s.al) {
+            Coverage &a = c.albums[*s.al];
+            ++a.total;
+            a.withStems += found;
+        }
+        if (s.ar) {
+            Coverage &a = c.artists[*s.ar];
+            ++a.total;
+            a.withStems += found;
+        }
+    }
+    return c;
+}
+
+QCoro::Task<> StemCoverage::count(std::shared_ptr<const Listing> listing) {
+    QPointer<StemCoverage> self(this);
+    const qint64 number = ++started_;
+    running_.removeIf([](const QFuture<Counts> &f) { return f.isFinished(); });
+    // The stem server's find may be called from any thread; the destructor stops and waits for this.
+    QFuture<Counts> counting =
+        QtConcurrent::run([listing = std::move(listing), stems = stems_, stop = stop_, hook = beforeCount, number] {
+            if (hook)
+                hook(number);
+            return tally(
+                *listing, [stems](const Track &t) { return stems->find(t).has_value(); }, *stop);
+        });
+    running_.push_back(counting);
+    // The future's watcher hands the result back to this thread through a queued signal.
+    Counts counts = co_await counting;
+    if (!self || stop_->load())
+        co_return;
+    ++returned_;
+    publish(number, std::move(counts));
+}
+
+void StemCoverage::publish(qint64 number, Counts counts) {
+    // Counts finish in any order: one older than the last published would show an older listing or index.
+    if (number <= published_)
+        return;
+    published_ = number;
+    if (counts.albums != albums_ || counts.artists != artists_) {
+        albums_ = std::move(counts.albums);
+        artists_ = std::move(counts.artists);
+        ++revision_;
+        emit revisionChanged();
+    }
+    if (!ready_) {
+        ready_ = true;
+        emit readyChanged();
+    }
+}
