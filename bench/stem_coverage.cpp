@@ -14,8 +14,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -98,21 +100,31 @@ void BM_BareFind(benchmark::State &state) {
     state.counters["found"] = double(found) / double(state.iterations());
 }
 
-// From the call on the GUI thread until the counts are back; the GUI thread keeps turning its event
-// loop meanwhile, and the longest single turn (or the call itself) is how long it was blocked.
+// From the call on the GUI thread until the counts are back there. Meanwhile the GUI thread idles in its
+// event loop with a 1 ms timer: how late a tick comes beyond its period (or how long the call itself
+// took) is how long the GUI thread was blocked.
 void BM_Recompute(benchmark::State &state) {
     World &w = shared();
     qint64 longestNs = 0;
     for (auto _ : state) {
-        QElapsedTimer turn;
-        turn.start();
+        QElapsedTimer clock;
+        clock.start();
         w.coverage->recompute();
-        longestNs = std::max(longestNs, turn.nsecsElapsed());
-        while (w.coverage->counting() > 0) {
-            turn.restart();
-            QCoreApplication::processEvents();
-            longestNs = std::max(longestNs, turn.nsecsElapsed());
-        }
+        longestNs = std::max(longestNs, clock.nsecsElapsed());
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        qint64 last = clock.nsecsElapsed();
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 at = clock.nsecsElapsed();
+            longestNs = std::max(longestNs, at - last - 1000000);
+            last = at;
+            if (w.coverage->counting() == 0)
+                loop.quit();
+        });
+        tick.start();
+        loop.exec();
     }
     const Coverage first = w.coverage->albumCoverage(QStringLiteral("s~a0")).value_or(Coverage());
     state.counters["guiBlock_ms"] = double(longestNs) / 1e6;
