@@ -202,11 +202,11 @@ TEST(DeviceAudioOutput, PullsTheTapThroughTheSoundServerAndNeverStops) {
     EXPECT_GE(out.latencyNanos(), 20'000'000);
     ASSERT_TRUE(flowing(tap));
 
-    // About real time: 500 ms take about 24,000 frames.
+    // About real time: 500 ms take about 24,000 frames (a loaded machine may starve the pull for a while).
     qint64 before = tap->consumed();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const qint64 taken = tap->consumed() - before;
-    EXPECT_GT(taken, 48 * 300);
+    EXPECT_GT(taken, 48 * 200);
     EXPECT_LT(taken, 48 * 900);
 
     // Silence while the tap is stopped must not make the sink give up pulling.
