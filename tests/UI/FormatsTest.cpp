@@ -1,4 +1,5 @@
 #include "UI/Formats.h"
+#include "UI/Haptics.h"
 
 #include <gtest/gtest.h>
 
@@ -49,4 +50,21 @@ TEST(Formats, Gigabytes) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(Formats::gb(c.bytes), QLatin1String(c.text));
     }
+}
+
+TEST(Haptics, CountsEachKindAndSignals) {
+    Haptics h;
+    QList<Haptics::Kind> heard;
+    QObject::connect(&h, &Haptics::played, [&](Haptics::Kind k) { heard << k; });
+    h.selection();
+    h.selection();
+    h.light();
+    h.medium();
+    EXPECT_EQ(h.selections(), 2);
+    EXPECT_EQ(h.lights(), 1);
+    EXPECT_EQ(h.mediums(), 1);
+    EXPECT_EQ(heard, (QList<Haptics::Kind>{Haptics::Kind::Selection, Haptics::Kind::Selection, Haptics::Kind::Light,
+                                           Haptics::Kind::Medium}));
+    h.reset();
+    EXPECT_EQ(h.selections() + h.lights() + h.mediums(), 0);
 }
