@@ -38,9 +38,18 @@ Popup {
             cover.ui.setSplit(kind === 2)
         }
 
-        NowPlayingScreen {
+        // Made on the first open: the window's first frame does not wait for the screen.
+        Loader {
+            id: screen
+            objectName: "coverScreen"
             anchors.fill: parent
-            docked: false
+            property bool used: false
+            active: used || cover.ui.nowPlayingOpen
+            Connections {
+                target: cover.ui
+                function onNowPlayingOpenChanged() { if (cover.ui.nowPlayingOpen) screen.used = true }
+            }
+            sourceComponent: NowPlayingScreen { docked: false }
         }
         Item {
             objectName: "coverClose"

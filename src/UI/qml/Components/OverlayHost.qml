@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import Quavora
 
 // Shows the presenter's requests for one level: 0 over the window, 1 inside the now-playing cover.
@@ -13,6 +12,13 @@ Item {
     readonly property bool mine: overlays !== null && overlays.level === level
     readonly property var pal: Env.palette
     objectName: "overlayHost" + level
+    // The sheets and dialogs are made on this level's first request, not with the window: they are
+    // a good part of the start-up, and most runs never open one.
+    readonly property bool requested: mine && (overlays.actions.active || overlays.confirm.active
+                                                || overlays.prompt.active || overlays.addToPlaylist.active
+                                                || overlays.photoShown || overlays.crop.active)
+    property bool used: false
+    onRequestedChanged: if (requested) used = true
 
     Toast {
         objectName: "toast" + host.level
@@ -26,25 +32,14 @@ Item {
     }
 
     Loader {
-        active: host.mine
+        active: host.mine && (host.used || host.requested)
         sourceComponent: Item {
             ActionSheet { overlays: host.overlays }
             ConfirmDialog { overlays: host.overlays }
             PromptDialog { overlays: host.overlays }
             CropHost { overlays: host.overlays }
             AddToPlaylistHost { overlays: host.overlays }
-            FileDialog {
-                id: picker
-                objectName: "photoPicker"
-                title: "Choose a Photo"
-                nameFilters: [host.overlays.imageFilter()]
-                currentFolder: host.overlays.photoFolder()
-                onAccepted: { host.overlays.photoShown = false; host.overlays.photoChosen(selectedFile) }
-                onRejected: host.overlays.photoShown = false
-                readonly property bool wanted: host.overlays.photoShown
-                onWantedChanged: wanted ? open() : close()
-                Component.onCompleted: if (wanted) open()
-            }
+            PhotoPicker { overlays: host.overlays }
         }
     }
 }
