@@ -57,6 +57,7 @@ Item {
         x: duo.cut.first + duo.cut.gap
         width: duo.cut.second
         height: duo.height
-        sourceComponent: NowPlayingScreen { docked: true }
+        // By address: the screen's types load only when a window is wide enough to dock it.
+        Component.onCompleted: setSource("../Screens/NowPlayingScreen.qml", { docked: true })
     }
 }

@@ -43,13 +43,16 @@ Popup {
             id: screen
             objectName: "coverScreen"
             anchors.fill: parent
-            property bool used: false
-            active: used || cover.ui.nowPlayingOpen
+            // By address, so the screen's types and modules load with it, not with the window.
+            function make() {
+                if (source.toString() === "")
+                    setSource("../Screens/NowPlayingScreen.qml", { docked: false })
+            }
             Connections {
                 target: cover.ui
-                function onNowPlayingOpenChanged() { if (cover.ui.nowPlayingOpen) screen.used = true }
+                function onNowPlayingOpenChanged() { if (cover.ui.nowPlayingOpen) screen.make() }
             }
-            sourceComponent: NowPlayingScreen { docked: false }
+            Component.onCompleted: if (cover.ui.nowPlayingOpen) make()
         }
         Item {
             objectName: "coverClose"

@@ -31,15 +31,10 @@ Item {
         shown: host.mine && host.overlays.hud.active
     }
 
+    // Loaded by address, so neither these types nor the modules they import (dialogs, shapes) load
+    // before a request: an inline component would have them compiled with the window.
     Loader {
         active: host.mine && (host.used || host.requested)
-        sourceComponent: Item {
-            ActionSheet { overlays: host.overlays }
-            ConfirmDialog { overlays: host.overlays }
-            PromptDialog { overlays: host.overlays }
-            CropHost { overlays: host.overlays }
-            AddToPlaylistHost { overlays: host.overlays }
-            PhotoPicker { overlays: host.overlays }
-        }
+        source: "OverlaySheets.qml"
     }
 }
