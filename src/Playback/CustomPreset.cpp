@@ -61,3 +61,19 @@ void CustomPreset::remove(Settings &settings, const QString &name) {
     presets.removeIf([&](const CustomPreset &p) { return p.name == name; });
     save(settings, presets);
 }
+
+QString CustomPreset::oneLine(const QString &typed) {
+    QString out = typed;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype from = 0, to = out.size();
+    while (from < to && blank(out[from]))
+        ++from;
+    while (to > from && blank(out[to - 1]))
+        --to;
+    return out.mid(from, to - from);
+}

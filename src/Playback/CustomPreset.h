@@ -25,6 +25,9 @@ struct CustomPreset {
     static void add(Settings &settings, const QString &name, const Mix &mix);
     // Also unlocks it when it is the locked preset; its id stays in "presetOrder".
     static void remove(Settings &settings, const QString &name);
+    // A typed name made one line: line breaks become spaces (an id with one would split in the line-based
+    // "presetOrder"), then spaces and tabs at both ends go. Stored names are read as they are.
+    static QString oneLine(const QString &typed);
 
     bool operator==(const CustomPreset &) const = default;
 };

@@ -156,4 +156,10 @@ bool vocalsSilent(const QStringList &stems, const Mix &mix) {
     return vocals.muted || vocals.level <= 0;
 }
 
+QString displayName(const MixPreset &preset, const Settings &settings) {
+    if (!preset.custom && preset.name == u"A Cappella" && settings.acapella())
+        return QStringLiteral("Acapella");
+    return preset.name;
+}
+
 } // namespace MixPresets

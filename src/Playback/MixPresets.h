@@ -38,6 +38,9 @@ std::optional<MixPreset> current(const QStringList &stems, const Mix &mix);
 // when none applies.
 MixPreset next(const Settings &settings, const QStringList &stems, const Mix &mix);
 std::optional<MixPreset> locked(const Settings &settings);
+// The name shown for a preset: the built-in "A Cappella" reads "Acapella" while "acapella" is on (read
+// afresh); own presets keep their stored names.
+QString displayName(const MixPreset &preset, const Settings &settings);
 void setOrder(Settings &settings, const QList<MixPreset> &presets);
 // Whether the mix makes the vocals inaudible.
 bool vocalsSilent(const QStringList &stems, const Mix &mix);

@@ -9,4 +9,15 @@ public:
     QString currentThumb() const override { return {}; }
     bool playWhenReady() const override { return false; }
     bool karaoke() const override { return false; }
+    SourceKind source() const override { return SourceKind::None; }
+    QStringList stemNames() const override { return {}; }
+    Mix mix() const override { return {}; }
+    std::optional<Mix> songMix() const override { return std::nullopt; }
+    bool levelsNow(std::vector<float> &) const override { return false; }
+    // Nothing is current: the mixer's calls have nothing to change.
+    void setStemLevel(const QString &, float) override {}
+    void toggleMute(const QString &) override {}
+    void toggleSolo(const QString &) override {}
+    void setSongMix(const std::optional<Mix> &) override {}
+    void applyMix(const Mix &) override {}
 };

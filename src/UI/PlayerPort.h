@@ -1,9 +1,16 @@
 #pragma once
 // What the screens' shell reads of the player: the current item's key and thumb, the play flag, the
-// karaoke switch and the messages for the listener. The player's adapter implements it. GUI thread.
+// karaoke switch, the live mix and the messages for the listener. The player's adapter implements it.
+// GUI thread.
+#include "Playback/SourceKind.h"
+#include "Playback/StemSetting.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <vector>
 
 class PlayerPort : public QObject {
     Q_OBJECT
@@ -25,10 +32,27 @@ public:
     virtual bool karaoke() const = 0;
     bool hasCurrent() const { return !currentKey().isEmpty(); }
 
+    // The mixer: what the current item plays from, its stems in the player's order ("mix" alone for
+    // the original file), the live mix and the song's saved mix. mixStateChanged() covers all four.
+    virtual SourceKind source() const = 0;
+    virtual QStringList stemNames() const = 0;
+    virtual Mix mix() const = 0;
+    virtual std::optional<Mix> songMix() const = 0;
+    // Per-stem levels of the audio heard now, at most out.size(); false when nothing is heard.
+    virtual bool levelsNow(std::vector<float> &out) const = 0;
+    virtual void setStemLevel(const QString &stem, float level) = 0;
+    virtual void toggleMute(const QString &stem) = 0;
+    virtual void toggleSolo(const QString &stem) = 0;
+    // Saves (none: removes) the current song's mix.
+    virtual void setSongMix(const std::optional<Mix> &mix) = 0;
+    // The live mix and the mix carried to following songs, pushed to the engine.
+    virtual void applyMix(const Mix &mix) = 0;
+
 signals:
     void currentChanged();
     void playWhenReadyChanged();
     void karaokeChanged();
+    void mixStateChanged();
     // Every message the player reports, equal texts included.
     void message(const QString &text);
 };

@@ -48,6 +48,17 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("person.fill"), 0xe7fd},                   // person
         {QStringLiteral("shuffle"), 0xe043},                       // shuffle
         {QStringLiteral("hifispeaker.fill"), 0xe32d},              // speaker
+        {QStringLiteral("bookmark"), 0xe867},                      // bookmark_border
+        {QStringLiteral("bookmark.fill"), 0xe866},                 // bookmark
+        {QStringLiteral("bookmark.slash"), 0xe867},                // bookmark_border
+        {QStringLiteral("plus"), 0xe145},                          // add
+        {QStringLiteral("plus.circle.fill"), 0xe147},              // add_circle
+        {QStringLiteral("lock"), 0xe897},                          // lock
+        {QStringLiteral("lock.fill"), 0xe897},                     // lock
+        {QStringLiteral("lock.open"), 0xe898},                     // lock_open
+        {QStringLiteral("arrow.counterclockwise"), 0xe042},        // replay
+        {QStringLiteral("chevron.up"), 0xe5ce},                    // expand_less
+        {QStringLiteral("chevron.down"), 0xe5cf},                  // expand_more
     };
     return t;
 }

@@ -73,6 +73,25 @@ void UiFixture::clearWarnings() {
     emit warningsChanged();
 }
 
+void UiFixture::setSong(const QString &source, const QStringList &stems, const QString &muted, const QString &solo,
+                        const QList<double> &levels) {
+    Mix mix;
+    if (!muted.isEmpty())
+        mix[muted].muted = true;
+    if (!solo.isEmpty())
+        mix[solo].solo = true;
+    if (levels.isEmpty()) {
+        player_.setLevels({});
+    } else {
+        player_.setLevels([levels](std::vector<float> &out) {
+            for (size_t i = 0; i < out.size() && i < size_t(levels.size()); ++i)
+                out[i] = float(levels[qsizetype(i)]);
+            return true;
+        });
+    }
+    player_.setStems(source == QLatin1String("Original") ? SourceKind::Original : SourceKind::Stems, stems, mix);
+}
+
 void UiFixture::setTabLayout(const QString &text) { settings_->setTabLayout(text); }
 
 void UiFixture::setTheme(const QString &theme, const QString &accent) {

@@ -57,6 +57,11 @@ public:
     Q_INVOKABLE AlbumGridModel *demoAlbums(int columns, int count = 12);
     Q_INVOKABLE void setCurrent(const QString &key, const QString &thumb = {}) { player_.setCurrent(key, thumb); }
     Q_INVOKABLE void report(const QString &text) { player_.report(text); }
+    // The mixer's song: `source` "Stems" or "Original", its stems, one muted and one soloed stem (or
+    // none) and the levels the engine would hear.
+    Q_INVOKABLE void setSong(const QString &source, const QStringList &stems, const QString &muted = {},
+                             const QString &solo = {}, const QList<double> &levels = {});
+    Q_INVOKABLE QStringList playerCalls() const { return player_.calls; }
     Q_INVOKABLE void setTabLayout(const QString &text);
     Q_INVOKABLE void setTheme(const QString &theme, const QString &accent = QStringLiteral("Music"));
     Q_INVOKABLE void setSources(bool on) { sources_ = on; }

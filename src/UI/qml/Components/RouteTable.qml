@@ -20,7 +20,7 @@ QtObject {
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
     ]
     // Indexed by Tab, in its order.
@@ -34,6 +34,7 @@ QtObject {
     function screenName(kind) { return screens[kind] }
 
     property Component routePlaceholder: Component { Placeholder {} }
+    property Component stemEditor: Component { StemEditorScreen {} }
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
     property Component songsRoot: Component { Placeholder { name: "SongsScreen" } }
     property Component albumsRoot: Component { Placeholder { name: "AlbumsScreen" } }

@@ -1,0 +1,286 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quavora
+
+// The mix preset editor: the locked preset, the mixer bar in order (move, delete, open your own), and
+// bringing hidden built-ins back or deleting all your presets. The preset sheet opens over it.
+Page {
+    id: screen
+    property var route: undefined
+    property string name: ""
+    property StemEditorModel editor: StemEditorModel { overlays: Env.overlays }
+    readonly property Ui ui: Env.ui
+    readonly property var pal: Env.palette
+    readonly property bool canGoBack: StackView.view !== null && StackView.index > 0
+    readonly property real room: StackView.view ? StackView.view.room : 0
+    objectName: "stemEditor"
+
+    background: Rectangle { color: screen.pal.groupedBg }
+
+    header: Item {
+        implicitHeight: 52
+        Item {
+            visible: screen.canGoBack
+            width: 44; height: parent.height
+            x: 4
+            Icon { anchors.centerIn: parent; name: "chevron.left"; color: screen.pal.accent }
+            TapHandler { onTapped: screen.ui.pop() }
+            objectName: "backButton"
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "Stem Editor"
+            font.pixelSize: Typography.body
+            font.weight: Font.Bold
+            color: screen.pal.label
+        }
+    }
+
+    component SectionText: Text {
+        Layout.fillWidth: true
+        Layout.leftMargin: 32
+        Layout.rightMargin: 32
+        wrapMode: Text.Wrap
+        font.pixelSize: 13
+        color: screen.pal.label2
+        textFormat: Text.PlainText
+    }
+    component SettingsIcon: Rectangle {
+        property string symbol
+        width: 29; height: 29; radius: 7
+        Icon { anchors.centerIn: parent; name: parent.symbol; size: 18; color: "white" }
+    }
+
+    // A short list: one column, every row made.
+    Flickable {
+        id: list
+        objectName: "barList"
+        anchors.fill: parent
+        anchors.bottomMargin: screen.room
+        clip: true
+        contentHeight: content.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: content
+            width: list.width
+            spacing: 0
+            // Locked.
+            ColumnLayout {
+                visible: screen.editor.hasLocked
+                Layout.fillWidth: true
+                spacing: 0
+                SectionText { text: "LOCKED"; Layout.topMargin: 18; Layout.bottomMargin: 6 }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.preferredHeight: 48
+                    radius: 10
+                    color: screen.pal.cell
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 16
+                        spacing: 14
+                        SettingsIcon { symbol: "lock.fill"; color: "#FF9500" }
+                        Text {
+                            Layout.fillWidth: true
+                            text: screen.editor.lockedName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: Typography.body
+                            color: screen.pal.label
+                        }
+                        Text {
+                            objectName: "unlockButton"
+                            text: "Unlock"
+                            font.pixelSize: Typography.body
+                            color: screen.pal.accent
+                            TapHandler { onTapped: screen.editor.unlock() }
+                        }
+                    }
+                }
+                SectionText {
+                    Layout.topMargin: 6
+                    text: "Every song starts with this mix, whether or not Keep Stem Mix Between Songs is on. Long press a preset in the mixer to lock or unlock it."
+                }
+            }
+            SectionText { text: "MIXER BAR"; Layout.topMargin: 18; Layout.bottomMargin: 6 }
+
+        Repeater {
+            id: bar
+            model: screen.editor
+            delegate: Rectangle {
+            id: row
+            required property int index
+            required property string presetId
+            required property string name
+            required property bool custom
+            required property bool deletable
+            objectName: "preset" + index
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.preferredHeight: 48
+            color: screen.pal.cell
+            Rectangle {
+                anchors.bottom: parent.bottom
+                x: 59
+                width: parent.width - 59
+                height: 1
+                color: screen.pal.separator
+            }
+            TapHandler { onTapped: screen.editor.open(row.index) }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 8
+                spacing: 14
+                Item {
+                    objectName: "delete"
+                    Layout.preferredWidth: 22
+                    Layout.preferredHeight: 22
+                    opacity: row.deletable ? 1 : 0.3
+                    Rectangle { anchors.fill: parent; radius: 11; color: screen.pal.red }
+                    Rectangle { anchors.centerIn: parent; width: 10; height: 2; color: "white" }
+                    TapHandler { enabled: row.deletable; onTapped: screen.editor.remove(row.index) }
+                }
+                SettingsIcon {
+                    symbol: row.custom ? "person.fill" : "slider.horizontal.3"
+                    color: row.custom ? "#AF52DE" : "#5AC8FA"
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: row.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Typography.body
+                    color: screen.pal.label
+                }
+                Icon {
+                    visible: row.custom
+                    name: "slider.vertical.3"
+                    size: 18
+                    color: screen.pal.label3
+                }
+                // Reordering: a step up or down at a time.
+                Icon {
+                    objectName: "moveUp"
+                    name: "chevron.up"
+                    size: 22
+                    color: row.index > 0 ? screen.pal.label2 : screen.pal.label3
+                    TapHandler { enabled: row.index > 0; onTapped: screen.editor.move(row.index, row.index - 1) }
+                }
+                Icon {
+                    objectName: "moveDown"
+                    name: "chevron.down"
+                    size: 22
+                    color: row.index < bar.count - 1 ? screen.pal.label2 : screen.pal.label3
+                    TapHandler {
+                        enabled: row.index < bar.count - 1
+                        onTapped: screen.editor.move(row.index, row.index + 1)
+                    }
+                }
+            }
+        }
+        }
+            Rectangle {
+                objectName: "newPreset"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.preferredHeight: 48
+                color: screen.pal.cell
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    spacing: 10
+                    Icon { name: "plus.circle.fill"; size: 22; color: screen.pal.accent }
+                    Text { text: "New Preset"; font.pixelSize: Typography.body; color: screen.pal.accent }
+                    Item { Layout.fillWidth: true }
+                }
+                TapHandler { onTapped: screen.editor.openNew() }
+            }
+            SectionText {
+                Layout.topMargin: 6
+                text: "Drag to reorder and tap one of yours to change it. The Mix button in CarPlay, on the lock screen and in the widgets goes through this list in this order."
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 30
+                Layout.preferredHeight: 96
+                radius: 10
+                color: screen.pal.cell
+                Column {
+                    anchors.fill: parent
+                    Item {
+                        objectName: "restore"
+                        width: parent.width; height: 48
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 16
+                            anchors.rightMargin: 16
+                            spacing: 14
+                            SettingsIcon { symbol: "arrow.counterclockwise"; color: "#34C759" }
+                            Text {
+                                Layout.fillWidth: true
+                                text: "Restore Deleted Presets"
+                                font.pixelSize: Typography.body
+                                color: screen.editor.hiddenCount > 0 ? screen.pal.label : screen.pal.label3
+                            }
+                            Text {
+                                visible: screen.editor.hiddenCount > 0
+                                text: screen.editor.hiddenCount
+                                font.pixelSize: Typography.body
+                                color: screen.pal.label2
+                            }
+                        }
+                        TapHandler {
+                            enabled: screen.editor.hiddenCount > 0
+                            onTapped: screen.editor.restoreHidden()
+                        }
+                    }
+                    Rectangle { x: 59; width: parent.width - 59; height: 1; color: screen.pal.separator }
+                    Item {
+                        objectName: "deleteAll"
+                        width: parent.width; height: 47
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 16
+                            anchors.rightMargin: 16
+                            spacing: 14
+                            SettingsIcon { symbol: "trash"; color: "#FF3B30" }
+                            Text {
+                                Layout.fillWidth: true
+                                text: "Delete All Custom Presets"
+                                font.pixelSize: Typography.body
+                                color: screen.editor.ownCount > 0 ? screen.pal.red : screen.pal.label3
+                            }
+                        }
+                        TapHandler {
+                            enabled: screen.editor.ownCount > 0
+                            onTapped: screen.editor.deleteAllOwn()
+                        }
+                    }
+                }
+            }
+            SectionText {
+                Layout.topMargin: 6
+                Layout.bottomMargin: 24
+                text: screen.editor.restoreFooter
+            }
+        }
+    }
+
+    PresetSheet {
+        id: sheetView
+        model: screen.editor.sheet
+        visible: screen.editor.sheet !== null
+        onCancelled: screen.editor.closeSheet()
+        onSaved: screen.editor.saveSheet()
+    }
+}
