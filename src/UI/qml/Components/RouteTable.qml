@@ -34,7 +34,8 @@ QtObject {
     function screenName(kind) { return screens[kind] }
 
     property Component routePlaceholder: Component { Placeholder {} }
-    property Component stemEditor: Component { StemEditorScreen {} }
+    // Built screens by address: their types and modules load on the first push, not with the window.
+    readonly property url stemEditor: Qt.resolvedUrl("../Screens/StemEditorScreen.qml")
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
     property Component songsRoot: Component { Placeholder { name: "SongsScreen" } }
     property Component albumsRoot: Component { Placeholder { name: "AlbumsScreen" } }
