@@ -7,9 +7,9 @@
 #include "Engine/BufferSource.h"
 #include "Engine/NullAudioOutput.h"
 #include "Engine/StemEngine.h"
-#include "Engine/StemEngineListener.h"
 #include "Engine/TrackSession.h"
 #include "UI/RootModel.h"
+#include "support/QuietEngineListener.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
 
@@ -30,14 +30,6 @@
 Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
-
-class QuietListener : public StemEngineListener {
-public:
-    void onEngineState() override {}
-    void onTransition(qint64) override {}
-    void onEnded(qint64) override {}
-    void onError(qint64, const QString &) override {}
-};
 
 double threadCpuSeconds() {
     timespec ts{};
@@ -135,7 +127,7 @@ int main(int argc, char **argv) {
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     const QStringList names = {"vocals", "drums", "bass", "guitar", "piano", "other"};
-    auto listener = std::make_shared<QuietListener>();
+    auto listener = std::make_shared<QuietEngineListener>();
     StemEngine engine(listener, std::make_unique<NullAudioOutput>());
     std::vector<std::shared_ptr<StemSource>> sources;
     for (int i = 0; i < names.size(); ++i)

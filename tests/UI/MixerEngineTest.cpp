@@ -3,11 +3,11 @@
 #include "Engine/BufferSource.h"
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/StemEngine.h"
-#include "Engine/StemEngineListener.h"
 #include "Engine/TrackSession.h"
 #include "UI/MixerModel.h"
 #include "UI/Overlays.h"
 #include "support/FakePlayer.h"
+#include "support/QuietEngineListener.h"
 #include "support/ManualDelays.h"
 #include "support/TestUtil.h"
 
@@ -17,14 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-class QuietListener : public StemEngineListener {
-public:
-    void onEngineState() override {}
-    void onTransition(qint64) override {}
-    void onEnded(qint64) override {}
-    void onError(qint64, const QString &) override {}
-};
-
 // A stereo tone of `seconds` at 44.1 kHz.
 std::vector<float> tone(double freq, double amplitude, double seconds) {
     const qint64 n = qint64(seconds * 44100);
@@ -39,7 +31,7 @@ TEST(MixerEngine, MetersRankAsTheStemsLevelsAndPausingStopsTheTimer) {
     const QStringList names = {"vocals", "drums", "bass", "guitar", "piano", "other"};
     // Loudness order: other, vocals, piano, drums, guitar, bass.
     const double amplitude[] = {0.25, 0.08, 0.01, 0.04, 0.15, 0.4};
-    auto listener = std::make_shared<QuietListener>();
+    auto listener = std::make_shared<QuietEngineListener>();
     auto *output = new ManualAudioOutput;
     StemEngine engine(listener, std::unique_ptr<AudioOutput>(output));
     std::vector<std::shared_ptr<StemSource>> sources;
