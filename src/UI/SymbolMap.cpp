@@ -48,6 +48,19 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("person.fill"), 0xe7fd},                   // person
         {QStringLiteral("shuffle"), 0xe043},                       // shuffle
         {QStringLiteral("hifispeaker.fill"), 0xe32d},              // speaker
+        // Settings rows.
+        {QStringLiteral("gauge.with.dots.needle.67percent"), 0xe9e4}, // speed
+        {QStringLiteral("speaker.wave.2.fill"), 0xe050},              // volume_up
+        {QStringLiteral("arrow.left.arrow.right"), 0xe8d4},           // swap_horiz
+        {QStringLiteral("rectangle.stack.fill"), 0xe3e0},             // filter_none
+        {QStringLiteral("paintbrush.fill"), 0xe3ae},                  // brush
+        {QStringLiteral("books.vertical.fill"), 0xe54b},              // local_library
+        {QStringLiteral("arrow.down.to.line"), 0xe258},               // vertical_align_bottom
+        {QStringLiteral("wifi"), 0xe63e},                             // wifi
+        {QStringLiteral("info.circle.fill"), 0xe88e},                 // info
+        {QStringLiteral("plus"), 0xe145},                             // add
+        {QStringLiteral("music.note.house"), 0xe030},                 // library_music
+        {QStringLiteral("chevron.right"), 0xe5cc},                    // chevron_right
     };
     return t;
 }

@@ -18,8 +18,8 @@ QtObject {
     readonly property var destinations: [
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, routePlaceholder, routePlaceholder, serversPage, serverListPage,
+        serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
     ]
@@ -34,6 +34,10 @@ QtObject {
     function screenName(kind) { return screens[kind] }
 
     property Component routePlaceholder: Component { Placeholder {} }
+    property Component serversPage: Component { ServersScreen {} }
+    property Component serverListPage: Component { ServerListScreen {} }
+    property Component serverPage: Component { ServerScreen {} }
+    property Component stemServerPage: Component { StemServerScreen {} }
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
     property Component songsRoot: Component { Placeholder { name: "SongsScreen" } }
     property Component albumsRoot: Component { Placeholder { name: "AlbumsScreen" } }
@@ -42,5 +46,5 @@ QtObject {
     property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
     property Component searchRoot: Component { Placeholder { name: "SearchScreen" } }
     property Component downloadsRoot: Component { Placeholder { name: "DownloadsScreen" } }
-    property Component settingsRoot: Component { Placeholder { name: "SettingsScreen"; links: true; settingsLinks: true } }
+    property Component settingsRoot: Component { SettingsScreen {} }
 }
