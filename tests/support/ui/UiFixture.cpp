@@ -3,6 +3,7 @@
 #include "Core/Settings.h"
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClient.h"
+#include "Playback/Stems.h"
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
 #include "support/FakePlex.h"
@@ -57,6 +58,7 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     s.cachedBytes = [] { return qint64(1'840'000'000); };
     s.eq = [] { return std::pair<bool, QString>{true, QStringLiteral("Warm Vinyl")}; };
     s.openUrl = [this](const QUrl &url) { opened_ << url.toString(); };
+    s.stemColor = [](const QString &name) { return Stems::color(name); };
     app_ = std::make_unique<App>(std::move(s));
     g_fixture = this;
 }

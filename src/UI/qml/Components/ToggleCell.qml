@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Quavora
 
 // A row with a switch, tinted a fixed green.
@@ -34,18 +33,35 @@ SettingsRow {
             elide: Text.ElideRight
         }
     }
-    Switch {
+    // A switch drawn here: a green track when on, a white knob.
+    Rectangle {
         id: toggle
         objectName: "toggle"
         anchors.right: parent.right
-        anchors.rightMargin: 4
+        anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        Material.accent: "#34C759"
-        checked: cell.checked
-        onToggled: {
+        width: 51
+        height: 31
+        radius: height / 2
+        color: cell.checked ? "#34C759" : cell.pal.fillStrong
+        Behavior on color { ColorAnimation { duration: 150 } }
+        Rectangle {
+            width: 27
+            height: 27
+            radius: height / 2
+            y: 2
+            x: cell.checked ? parent.width - width - 2 : 2
+            color: "white"
+            Behavior on x { NumberAnimation { duration: 150 } }
+        }
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: cell.title
+        Accessible.checked: cell.checked
+    }
+    TapHandler {
+        onTapped: {
             Haptics.selection()
-            cell.toggled(checked)
-            checked = Qt.binding(() => cell.checked)
+            cell.toggled(!cell.checked)
         }
     }
 }

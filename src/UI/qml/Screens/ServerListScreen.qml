@@ -28,15 +28,14 @@ SettingsPage {
             model: screen.list
             delegate: NavCell {
                 required property int index
-                required property string serverId
-                required property string title
-                required property string value
-                required property color tint
+                required property var model
                 objectName: "server" + index
+                title: model.title
+                value: model.value
                 icon: "server.rack"
-                iconBg: tint
+                iconBg: model.tint
                 line: index < screen.list.count - 1
-                route: screen.to(Route.Server, [serverId])
+                route: screen.to(Route.Server, [model.serverId])
             }
         }
     }

@@ -78,50 +78,53 @@ SettingsPage {
 
     // One section per signed-in server: its rows share the server id, the first row of each carries
     // the header.
-    Repeater {
-        model: screen.servers
-        delegate: Column {
-            id: entry
-            required property int index
-            required property string serverId
-            required property string header
-            required property color tint
-            required property int shape
-            required property string key
-            required property string title
-            required property bool on
-            required property bool opens
-            width: parent ? parent.width : 0
-            topPadding: opens && index > 0 ? 22 : 0
-            Header { visible: entry.opens; x: 16; width: entry.width - 32; text: entry.header }
-            Rectangle {
-                x: 16
-                width: entry.width - 32
-                height: 48
-                color: screen.pal.cell
-                radius: 0
-                BusyIndicator {
-                    visible: entry.shape === 0
-                    running: visible
-                    anchors.centerIn: parent
-                    width: 28; height: 28
-                }
-                Label {
-                    visible: entry.shape === 1
+    Column {
+        width: parent ? parent.width : 0
+        Repeater {
+            model: screen.servers
+            delegate: Column {
+                id: entry
+                required property int index
+                required property string serverId
+                required property string header
+                required property color tint
+                required property int shape
+                required property string key
+                required property string title
+                required property bool on
+                required property bool opens
+                width: parent ? parent.width : 0
+                topPadding: opens && index > 0 ? 22 : 0
+                Header { visible: entry.opens; x: 16; width: entry.width - 32; text: entry.header }
+                Rectangle {
                     x: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "No music libraries"
-                    font.pixelSize: Typography.body
-                    color: screen.pal.label2
-                }
-                ToggleCell {
-                    visible: entry.shape === 2
-                    objectName: "library-" + entry.key
-                    title: entry.title
-                    icon: "music.note.house"
-                    iconBg: entry.tint
-                    checked: entry.on
-                    onToggled: on => screen.servers.set(entry.serverId, entry.key, on)
+                    width: entry.width - 32
+                    height: 48
+                    color: screen.pal.cell
+                    radius: 0
+                    BusyIndicator {
+                        visible: entry.shape === 0
+                        running: visible
+                        anchors.centerIn: parent
+                        width: 28; height: 28
+                    }
+                    Label {
+                        visible: entry.shape === 1
+                        x: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "No music libraries"
+                        font.pixelSize: Typography.body
+                        color: screen.pal.label2
+                    }
+                    ToggleCell {
+                        visible: entry.shape === 2
+                        objectName: "library-" + entry.key
+                        title: entry.title
+                        icon: "music.note.house"
+                        iconBg: entry.tint
+                        checked: entry.on
+                        onToggled: on => screen.servers.set(entry.serverId, entry.key, on)
+                    }
                 }
             }
         }
