@@ -2,9 +2,13 @@
 #include "App/AppGraph.h"
 #include "App/ArtLoaderImages.h"
 #include "App/LibraryFactsAdapter.h"
+#include "Cache/MediaCache.h"
+#include "EQ/EqController.h"
 #include "EQ/OutputDevice.h"
 #include "Engine/Ffmpeg.h"
 #include "Platform/AudioSession.h"
+#include "Playback/PlaybackManager.h"
+#include "Playback/Stems.h"
 #include "Plex/PlexClient.h"
 #include "UI/App.h"
 #include "UI/IdlePlayer.h"
@@ -29,6 +33,18 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     s.hasSources = [plex] { return !plex->all().isEmpty(); };
     s.audio = &AudioSession::shared();
     s.builtInOutput = [](const AudioPort &p) { return OutputDevice::kindOf(p.portType) == DeviceKind::speaker; };
+    s.plex = plex;
+    s.stems = graph.stems;
+    MediaCache *cache = graph.cache;
+    s.cachedBytes = [cache] { return cache->usage().cachedBytes; };
+    EqController *eq = graph.eq;
+    s.eq = [eq] {
+        return std::pair<bool, QString>{eq->state().enabled, eq->active() ? eq->active()->name : QString()};
+    };
+    PlaybackManager *playback = graph.playback;
+    s.crossfadeChanged = [playback] { playback->crossfadeChanged(); };
+    s.setKaraokeSoftDb = [playback](int db) { playback->setKaraokeSoftDb(db, false); };
+    s.stemColor = [](const QString &name) { return Stems::color(name); };
     app_ = std::make_unique<App>(std::move(s));
 }
 

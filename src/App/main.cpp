@@ -1,4 +1,5 @@
 #include "App/AppGraph.h"
+#include "App/BuildInfo.h"
 #include "App/IntentCommand.h"
 #include "App/IntentService.h"
 #include "App/MixRemote.h"
@@ -36,7 +37,7 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quavora"));
     QGuiApplication::setOrganizationName(QStringLiteral("quavora"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(QUAVORA_VERSION));
+    BuildInfo::install(app);
 
     // One program per session: a second start asks the running one for its window and ends.
     IntentService intents;

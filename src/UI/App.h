@@ -9,12 +9,15 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ArtImages;
 class AudioSession;
 struct AudioPort;
 class Delays;
 class LibraryFacts;
+class PlexClient;
+class StemServer;
 class QJSEngine;
 class QQmlEngine;
 
@@ -35,6 +38,15 @@ public:
         std::function<bool()> hasSources;                     // whether a media server is configured
         AudioSession *audio = nullptr;                        // the outputs menu has nothing when null
         std::function<bool(const AudioPort &)> builtInOutput; // the machine's own speakers
+        // The settings pages.
+        PlexClient *plex = nullptr;
+        StemServer *stems = nullptr;
+        std::function<qint64()> cachedBytes;
+        std::function<std::pair<bool, QString>()> eq; // switched on, and the active profile's name
+        std::function<void()> crossfadeChanged;       // after the crossfade settings were written
+        std::function<void(int)> setKaraokeSoftDb;    // stores the level and applies it when singing softly
+        std::function<quint32(const QString &)> stemColor; // 0xRRGGBB of a stem name
+        std::function<void(const QUrl &)> openUrl;         // the system browser when empty
     };
 
     explicit App(Services services, QObject *parent = nullptr);
@@ -49,6 +61,9 @@ public:
     ArtImages *images() const { return s_.images; }
     LibraryFacts *facts() const;
     AudioSession *audio() const { return s_.audio; }
+    PlexClient *plex() const { return s_.plex; }
+    StemServer *stems() const { return s_.stems; }
+    const Services &services() const { return s_; }
     const std::function<bool(const AudioPort &)> &builtInOutput() const { return s_.builtInOutput; }
     const ArtUrl &artUrl() const { return s_.artUrl; }
     Delays &delays() const;

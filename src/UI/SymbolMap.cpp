@@ -59,6 +59,18 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("arrow.counterclockwise"), 0xe042},        // replay
         {QStringLiteral("chevron.up"), 0xe5ce},                    // expand_less
         {QStringLiteral("chevron.down"), 0xe5cf},                  // expand_more
+        // Settings rows.
+        {QStringLiteral("gauge.with.dots.needle.67percent"), 0xe9e4}, // speed
+        {QStringLiteral("speaker.wave.2.fill"), 0xe050},              // volume_up
+        {QStringLiteral("arrow.left.arrow.right"), 0xe8d4},           // swap_horiz
+        {QStringLiteral("rectangle.stack.fill"), 0xe3e0},             // filter_none
+        {QStringLiteral("paintbrush.fill"), 0xe3ae},                  // brush
+        {QStringLiteral("books.vertical.fill"), 0xe54b},              // local_library
+        {QStringLiteral("arrow.down.to.line"), 0xe258},               // vertical_align_bottom
+        {QStringLiteral("wifi"), 0xe63e},                             // wifi
+        {QStringLiteral("info.circle.fill"), 0xe88e},                 // info
+        {QStringLiteral("music.note.house"), 0xe030},                 // library_music
+        {QStringLiteral("chevron.right"), 0xe5cc},                    // chevron_right
     };
     return t;
 }

@@ -3,6 +3,7 @@
 // home and keyring removed at exit.   quavora-demo [--smoke]
 // --smoke: exits 0 once the first frame is drawn and the stem index was fetched, 1 after 60 s.
 #include "App/AppGraph.h"
+#include "App/BuildInfo.h"
 #include "App/Shell.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Paths.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv) {
     SecretStore::setStandard(&keyring);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quavora"));
+    BuildInfo::install(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QString error;
     if (!Paths::ensure(&error)) {

@@ -3,7 +3,7 @@
 // A scene: {"size": [w, h], "scale": 1, "theme": "Black", "accent": "Music", "layout": "...",
 //   "tab": "Library", "path": [{"kind": "AlbumPage", "texts": ["key", "Title"]}], "player": {"key": "k"},
 //   "cover": true, "overlay": {"kind": "toast" | "actions" | "confirm" | "prompt" | "crop" | "addToPlaylist"
-//   | "photo", ...}, or "component": "Components/ErrorRow.qml" with "properties": {...}, or "file": a QML file
+//   | "photo", ...}, "settings": a UiFixture::settingsScene state, or "component": "Components/ErrorRow.qml" with "properties": {...}, or "file": a QML file
 //   beside the scene (importing QuavoraTest for `Fixture`) with "properties"; "art": [{"thumb", "color"}] puts
 //   artwork in memory first}
 #include "Core/MemorySecretStore.h"
@@ -125,6 +125,8 @@ int main(int argc, char **argv) {
     if (scene.contains(QStringLiteral("layout")))
         fixture.setTabLayout(scene.value(QStringLiteral("layout")).toString());
     fixture.setSources(scene.value(QStringLiteral("sources")).toBool(false));
+    if (scene.contains(QStringLiteral("settings")))
+        fixture.settingsScene(scene.value(QStringLiteral("settings")).toString());
     const QJsonObject player = scene.value(QStringLiteral("player")).toObject();
     if (!player.isEmpty())
         fixture.setCurrent(player.value(QStringLiteral("key")).toString(),

@@ -1,5 +1,14 @@
 #include "support/ui/UiFixture.h"
+#include "Core/Http.h"
 #include "Core/Settings.h"
+#include "Plex/PlexAccountService.h"
+#include "Plex/PlexClient.h"
+#include "Playback/Stems.h"
+#include "Plex/ServerList.h"
+#include "Stems/StemServer.h"
+#include "support/FakePlex.h"
+#include "support/FakePlexAccount.h"
+#include "support/FakeStemServer.h"
 #include "UI/AlbumGridModel.h"
 #include "UI/App.h"
 #include "UI/ArtworkItem.h"
@@ -36,6 +45,20 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
         return QUrl(QStringLiteral("http://127.0.0.1:1/art%1?px=%2").arg(thumb).arg(px));
     };
     s.hasSources = [this] { return sources_; };
+    // The settings pages talk to fakes only: the account service always, servers when a scene asks.
+    settings_->setStemUrl(QStringLiteral("http://127.0.0.1:9"));
+    accountPeer_ = std::make_unique<FakePeer>();
+    account_ = std::make_unique<FakePlexAccount>(*accountPeer_);
+    PlexAccountService::override(account_->base().toString(), account_->base().toString() + QStringLiteral("/auth"));
+    http_ = std::make_unique<Http>(6, 30, dir_ + QStringLiteral("/http"));
+    plex_ = std::make_unique<PlexClient>(http_.get(), settings_.get());
+    stems_ = std::make_unique<StemServer>(http_.get(), settings_.get(), dir_);
+    s.plex = plex_.get();
+    s.stems = stems_.get();
+    s.cachedBytes = [] { return qint64(1'840'000'000); };
+    s.eq = [] { return std::pair<bool, QString>{true, QStringLiteral("Warm Vinyl")}; };
+    s.openUrl = [this](const QUrl &url) { opened_ << url.toString(); };
+    s.stemColor = [](const QString &name) { return Stems::color(name); };
     app_ = std::make_unique<App>(std::move(s));
     g_fixture = this;
 }
@@ -43,6 +66,62 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
 UiFixture::~UiFixture() {
     if (g_fixture == this)
         g_fixture = nullptr;
+    PlexAccountService::override({}, {});
+}
+
+QStringList UiFixture::openedUrls() const { return opened_; }
+
+void UiFixture::settingsScene(const QString &state) {
+    const auto record = [](const QString &id, MediaServer::Kind kind, const QString &name, const QString &url,
+                           const QString &token, const QStringList &sections, const QString &titles) {
+        MediaServer s;
+        s.id = id;
+        s.kind = kind;
+        s.name = name;
+        s.url = url;
+        s.token = token;
+        s.sections = sections;
+        s.sectionTitles = titles;
+        return s;
+    };
+    if (state == QLatin1String("filled")) {
+        plexPeer_ = std::make_unique<FakePeer>();
+        FakePlex::Options o;
+        o.sections = {FakePlex::music(QStringLiteral("1"), 1, 1, 1), FakePlex::music(QStringLiteral("2"), 1, 1, 1)};
+        o.sections[0].title = QStringLiteral("Rock");
+        o.sections[1].title = QStringLiteral("Jazz & Blues");
+        fakePlex_ = std::make_unique<FakePlex>(*plexPeer_, o);
+        ServerList::setServers(*settings_, {record(QStringLiteral("s1"), MediaServer::Kind::plex, QStringLiteral("Den"),
+                                                   fakePlex_->base().toString(), o.token, {QStringLiteral("1")},
+                                                   QStringLiteral("Rock"))});
+        stemFake_ = std::make_unique<FakeStemServer>();
+        stemFake_->setTracks(1234);
+        QByteArray index = "{\"tracks\":[";
+        for (int n = 0; n < 1234; ++n)
+            index += (n ? "," : "") + QStringLiteral("{\"key\":\"A/B/%1\",\"source\":\"A/B/%1.flac\"}").arg(n).toUtf8();
+        stemFake_->setIndex(index + "]}");
+        stemFake_->setFfmpeg(true);
+        settings_->setStemUrl(stemFake_->address());
+        stems_->refresh(true);
+        settings_->setDownloadsWifiOnly(true);
+        settings_->setLockedPreset(QStringLiteral("karaoke"));
+        settings_->setCrossfadeSec(4);
+    } else if (state == QLatin1String("servers")) {
+        ServerList::setServers(
+            *settings_,
+            {record(QStringLiteral("s1"), MediaServer::Kind::plex, QStringLiteral("Den"), QStringLiteral("http://10.0.0.2:32400"),
+                    QStringLiteral("t"), {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("Rock + Jazz & Blues")),
+             record(QStringLiteral("s2"), MediaServer::Kind::jellyfin, QString(), QStringLiteral("http://10.0.0.3:8096"),
+                    QStringLiteral("t"), {}, QString()),
+             record(QStringLiteral("s3"), MediaServer::Kind::plex, QStringLiteral("Attic <b>NAS</b>"),
+                    QStringLiteral("http://10.0.0.4:32400"), QString(), {}, QString())});
+    } else if (state == QLatin1String("offline")) {
+        stemFake_ = std::make_unique<FakeStemServer>();
+        stemFake_->setToken("right-token");
+        settings_->setStemUrl(stemFake_->address() + QStringLiteral("/"));
+        settings_->setStemToken(QStringLiteral("wrong-token"));
+        stems_->refresh(true);
+    }
 }
 
 void UiFixture::attach(QQmlEngine *engine) {

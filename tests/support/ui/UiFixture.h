@@ -16,6 +16,13 @@
 
 class AlbumGridModel;
 class App;
+class FakePeer;
+class FakePlex;
+class FakePlexAccount;
+class FakeStemServer;
+class Http;
+class PlexClient;
+class StemServer;
 class TrackListModel;
 class QQmlEngine;
 class Settings;
@@ -79,6 +86,13 @@ public:
     Q_INVOKABLE QStringList prompted() const { return prompted_; }
     Q_INVOKABLE void pickPhoto();
     Q_INVOKABLE void showAddToPlaylist(const QString &title);
+    // The settings pages' world: "filled" (a ready Plex server with two libraries, an online stem
+    // server), "servers" (servers in each state), "offline" (a stem server that refuses). Each starts
+    // the fakes it needs on loopback; the account service is always a fake.
+    Q_INVOKABLE void settingsScene(const QString &state);
+    Q_INVOKABLE QStringList openedUrls() const;
+    PlexClient *plex() const { return plex_.get(); }
+    StemServer *stems() const { return stems_.get(); }
 
 signals:
     void warningsChanged();
@@ -94,6 +108,14 @@ private:
     FakeArtImages images_;
     FakeLibraryFacts facts_;
     AudioSession audio_; // two injected outputs: the speakers (in use) and a USB DAC
+    std::unique_ptr<Http> http_;
+    std::unique_ptr<PlexClient> plex_;
+    std::unique_ptr<StemServer> stems_;
+    std::unique_ptr<FakePeer> accountPeer_, plexPeer_;
+    std::unique_ptr<FakePlexAccount> account_;
+    std::unique_ptr<FakePlex> fakePlex_;
+    std::unique_ptr<FakeStemServer> stemFake_;
+    QStringList opened_;
     std::unique_ptr<App> app_;
     QStringList warnings_;
     bool sources_ = false;

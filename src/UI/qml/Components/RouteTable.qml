@@ -18,8 +18,8 @@ QtObject {
     readonly property var destinations: [
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, routePlaceholder, routePlaceholder, serversPage, serverListPage,
+        serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
     ]
@@ -36,6 +36,10 @@ QtObject {
     property Component routePlaceholder: Component { Placeholder {} }
     // Built screens by address: their types and modules load on the first push, not with the window.
     readonly property url stemEditor: Qt.resolvedUrl("../Screens/StemEditorScreen.qml")
+    property Component serversPage: Component { ServersScreen {} }
+    property Component serverListPage: Component { ServerListScreen {} }
+    property Component serverPage: Component { ServerScreen {} }
+    property Component stemServerPage: Component { StemServerScreen {} }
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
     property Component songsRoot: Component { Placeholder { name: "SongsScreen" } }
     property Component albumsRoot: Component { Placeholder { name: "AlbumsScreen" } }
@@ -44,5 +48,5 @@ QtObject {
     property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
     property Component searchRoot: Component { Placeholder { name: "SearchScreen" } }
     property Component downloadsRoot: Component { Placeholder { name: "DownloadsScreen" } }
-    property Component settingsRoot: Component { Placeholder { name: "SettingsScreen"; links: true; settingsLinks: true } }
+    property Component settingsRoot: Component { SettingsScreen {} }
 }
