@@ -38,6 +38,8 @@ WidgetBridge &WidgetBridge::shared() {
     return *b;
 }
 
+WidgetBridge::WidgetBridge() : WidgetBridge(Options{}) {}
+
 WidgetBridge::WidgetBridge(Options options, QObject *parent)
     : QObject(parent), dir_(options.dir.isEmpty() ? WidgetStore::group() : options.dir),
       timer_(options.timer ? options.timer : new QTimer), fetch_(std::move(options.fetch)),

@@ -52,7 +52,8 @@ public:
 
     // The program's bridge over the group directory; made on first use, never released.
     static WidgetBridge &shared();
-    explicit WidgetBridge(Options options = {}, QObject *parent = nullptr);
+    WidgetBridge();
+    explicit WidgetBridge(Options options, QObject *parent = nullptr);
     ~WidgetBridge() override;
 
     // Follows the graph's player and settings; publishes once.

@@ -24,12 +24,12 @@ public:
     // Reads again now (start, tests).
     void reload();
 
-signals:
-    void entryChanged();
-
     // Identity of the group's two files (inode, time, size): a replaced file has a new one.
     using Stamp = QList<qint64>;
     static Stamp stamp(const QString &dir);
+
+signals:
+    void entryChanged();
 
 private:
     void watch();

@@ -76,7 +76,11 @@ struct Fixture {
         return WidgetStore::load(dir);
     }
     bool stored(const WidgetSnapshot &s) { return stored() == s; }
-    void fire() { QMetaObject::invokeMethod(timer, "timeout"); }
+    // The single-shot timer running out.
+    void fire() {
+        timer->stop();
+        QMetaObject::invokeMethod(timer, "timeout");
+    }
 };
 
 } // namespace
@@ -115,7 +119,7 @@ TEST(WidgetBridge, MakesTheSnapshot) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const QList<Level> levels{
-        {"missing", std::nullopt, 0.8, 100}, {"0.4", 0.4f, double(0.4f), 25},  {"0.9", 0.9f, double(0.9f), 127},
+        {"missing", std::nullopt, double(0.8f), 100}, {"0.4", 0.4f, double(0.4f), 25},  {"0.9", 0.9f, double(0.9f), 127},
         {"1.0", 1.0f, 1.0, 156},             {"1.2", 1.2f, double(1.2f), 156}, {"0", 0.f, 0, 0},
         {"-0.5", -0.5f, -0.5, 0},            {"NaN", nan, double(0.8f), 100},  {"infinity", inf, double(0.8f), 100},
     };

@@ -159,8 +159,9 @@ TEST(WidgetViewModel, StatesAndTexts) {
         EXPECT_EQ(vm.emptyTitle(), c.emptyTitle);
         EXPECT_EQ(vm.rectLine1(), c.rect1);
         EXPECT_EQ(vm.rectLine2(), c.rect2);
-        if (!c.pill.isEmpty())
+        if (!c.pill.isEmpty()) {
             EXPECT_EQ(vm.pillText(), c.pill);
+        }
     }
     WidgetViewModel vm(Kind::mixer, Family::large, false, nullptr);
     vm.setEntry(stems);

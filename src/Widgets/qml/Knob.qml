@@ -21,8 +21,6 @@ Item {
     Shape {
         anchors.fill: parent
         antialiasing: true
-        layer.enabled: true
-        layer.samples: 4
         ShapePath {
             strokeColor: knob.vm.well
             strokeWidth: knob.w
@@ -54,13 +52,14 @@ Item {
     }
     // The 100 tick, just outside the ring where the arc ends at the neutral level.
     Rectangle {
+        id: tick
         width: 1.5
         height: 0.9 * knob.w
         radius: width / 2
         color: Qt.rgba(knob.vm.secondary.r, knob.vm.secondary.g, knob.vm.secondary.b, knob.vm.secondary.a * 0.6)
         x: (knob.size - width) / 2
         y: knob.size / 2 - (0.5 * knob.size + 0.95 * knob.w) - height / 2
-        transform: Rotation { origin.x: 0.75; origin.y: knob.size / 2 - y; angle: knob.vm.tickAngle }
+        transform: Rotation { origin.x: 0.75; origin.y: knob.size / 2 - tick.y; angle: knob.vm.tickAngle }
     }
     Rectangle {
         objectName: "disc"
@@ -71,6 +70,7 @@ Item {
         color: knob.vm.panel
     }
     Rectangle {
+        id: pointer
         objectName: "pointer"
         width: 2.5
         height: 0.12 * knob.size
@@ -78,7 +78,7 @@ Item {
         color: knob.tint
         x: (knob.size - width) / 2
         y: knob.size / 2 - 0.23 * knob.size - height / 2
-        transform: Rotation { origin.x: 1.25; origin.y: knob.size / 2 - y; angle: knob.pointer }
+        transform: Rotation { origin.x: 1.25; origin.y: knob.size / 2 - pointer.y; angle: knob.pointer }
     }
     Glyph {
         vm: knob.vm
