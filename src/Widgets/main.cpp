@@ -92,6 +92,7 @@ int main(int argc, char **argv) {
     GroupFeed feed(WidgetStore::group());
     auto *images = new WidgetImages; // the engine owns it
     QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("widget"), images);
 
     std::vector<std::unique_ptr<WidgetViewModel>> models;

@@ -113,7 +113,8 @@ Item {
         anchors.fill: parent
         Row {
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width
+            x: 6
+            width: parent.width - 6
             spacing: 8
             Glyph {
                 vm: view.vm

@@ -14,6 +14,7 @@ class Setup : public QObject {
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
         WidgetViewModel::loadFont();
+        engine->addImportPath(QStringLiteral("qrc:/"));
         fixture_ = std::make_unique<WidgetFixture>();
         engine->addImageProvider(QStringLiteral("widget"), new WidgetImages);
         engine->rootContext()->setContextProperty(QStringLiteral("fixture"), fixture_.get());

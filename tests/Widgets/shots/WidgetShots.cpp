@@ -44,6 +44,7 @@ int main(int argc, char **argv) {
     WidgetViewModel::loadFont();
     WidgetFixture fixture;
     QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     auto *images = new WidgetImages;
     images->setArt(picture());
     engine.addImageProvider(QStringLiteral("widget"), images);
