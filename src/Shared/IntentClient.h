@@ -16,9 +16,11 @@ public:
     static constexpr int defaultTimeoutMs = 5000;
 
     explicit IntentClient(QDBusConnection bus = QDBusConnection::sessionBus(), int timeoutMs = defaultTimeoutMs);
+    virtual ~IntentClient() = default;
 
     // True when the running program took the action (or the request); false when nobody answered.
-    bool send(const MixAction &action);
+    // Virtual so a test can record what a widget asks for.
+    virtual bool send(const MixAction &action);
     bool show();
     // Why the last call found no answer; empty after one that was answered.
     QString lastError() const { return lastError_; }

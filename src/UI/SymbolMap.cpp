@@ -32,6 +32,10 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("chevron.left"), 0xe5c4},                  // arrow_back
         {QStringLiteral("server.rack"), 0xe875},                   // dns
         {QStringLiteral("slider.vertical.3"), 0xe01d},             // equalizer
+        {QStringLiteral("speaker.slash.fill"), 0xe04f},            // volume_off
+        {QStringLiteral("chevron.right"), 0xe5cc},                 // chevron_right
+        {QStringLiteral("minus"), 0xe15b},                         // remove
+        {QStringLiteral("plus"), 0xe145},                          // add
         {QStringLiteral("slider.horizontal.3"), 0xe429},           // tune
         {QStringLiteral("square.3.layers.3d"), 0xe53b},            // layers
         {QStringLiteral("text.badge.plus"), 0xe03b},               // playlist_add
