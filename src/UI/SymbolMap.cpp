@@ -59,6 +59,19 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("arrow.counterclockwise"), 0xe042},        // replay
         {QStringLiteral("chevron.up"), 0xe5ce},                    // expand_less
         {QStringLiteral("chevron.down"), 0xe5cf},                  // expand_more
+        {QStringLiteral("backward.fill"), 0xe045},                 // skip_previous
+        {QStringLiteral("repeat"), 0xe040},                        // repeat
+        {QStringLiteral("repeat.1"), 0xe041},                      // repeat_one
+        {QStringLiteral("speaker.wave.2.fill"), 0xe050},           // volume_up
+        {QStringLiteral("speaker.slash.fill"), 0xe04f},            // volume_off
+        {QStringLiteral("chevron.compact.up"), 0xe5ce},            // expand_less
+        {QStringLiteral("chevron.compact.down"), 0xe5cf},          // expand_more
+        {QStringLiteral("iphone"), 0xe32c},                        // smartphone
+        {QStringLiteral("headphones"), 0xe310},                    // headset
+        {QStringLiteral("cable.connector"), 0xe1e0},               // usb
+        {QStringLiteral("airplayaudio"), 0xe055},                  // airplay
+        {QStringLiteral("car.fill"), 0xe531},                      // directions_car
+        {QStringLiteral("hifispeaker"), 0xe32d},                   // speaker
     };
     return t;
 }
