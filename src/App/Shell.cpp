@@ -4,6 +4,7 @@
 #include "App/LibraryFactsAdapter.h"
 #include "Cache/MediaCache.h"
 #include "EQ/EqController.h"
+#include "App/PlayerAdapter.h"
 #include "EQ/OutputDevice.h"
 #include "Engine/Ffmpeg.h"
 #include "Platform/AudioSession.h"
@@ -11,7 +12,6 @@
 #include "Playback/Stems.h"
 #include "Plex/PlexClient.h"
 #include "UI/App.h"
-#include "UI/IdlePlayer.h"
 #include "UI/RootModel.h"
 
 #include <QQmlApplicationEngine>
@@ -20,7 +20,7 @@
 #include <cstdio>
 
 Shell::Shell(AppGraph &graph, QObject *parent)
-    : QObject(parent), graph_(graph), player_(std::make_unique<IdlePlayer>()),
+    : QObject(parent), graph_(graph), player_(std::make_unique<PlayerAdapter>(*graph.playback, *graph.eq, *graph.stems, *graph.settings)),
       images_(std::make_unique<ArtLoaderImages>(ArtLoader::shared())),
       facts_(std::make_unique<LibraryFactsAdapter>(graph.stems, graph.downloads, graph.coverage)), lifecycle_(&graph) {
     App::Services s;

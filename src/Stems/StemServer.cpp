@@ -26,7 +26,7 @@ constexpr int requestTimeoutMs = 60000;
 
 const QString badAddress() { return QStringLiteral("Bad velquist address"); }
 
-std::optional<int> bitRate(StemQuality q) {
+std::optional<int> kbps(StemQuality q) {
     switch (q) {
     case StemQuality::Lossless:
         return std::nullopt;
@@ -69,6 +69,8 @@ struct Built {
     std::shared_ptr<StemIndex> index; // null when the body did not decode
 };
 } // namespace
+
+std::optional<int> StemServer::bitRate(StemQuality q) { return kbps(q); }
 
 StemServer::StemServer(Http *http, Settings *settings, const QString &dir, QObject *parent)
     : QObject(parent), http_(http), settings_(settings),
@@ -234,7 +236,7 @@ std::optional<QUrl> StemServer::fileUrl(const StemEntry &entry, const StemFile &
     if (!u)
         return std::nullopt;
     std::vector<QueryItem> items;
-    if (const auto br = bitRate(quality)) {
+    if (const auto br = kbps(quality)) {
         items.emplace_back(QStringLiteral("fmt"), QStringLiteral("opus"));
         items.emplace_back(QStringLiteral("br"), *br);
     }
@@ -286,7 +288,7 @@ std::optional<StemState> StemServer::state(const Track &track) const {
 // ---- prepare and peaks -------------------------------------------------------------------------------
 
 void StemServer::prepare(const StemEntry &entry, StemQuality quality) {
-    const std::optional<int> br = bitRate(quality);
+    const std::optional<int> br = kbps(quality);
     if (!br)
         return;
     QUrl u;

@@ -63,6 +63,8 @@ public:
     std::optional<StemEntry> find(const Track &track) const;
     // The quality to ask the server for when the listener wants `wanted`. Any thread.
     StemQuality effectiveQuality(StemQuality wanted) const;
+    // The Opus bit rate of a quality in kbit/s; none for Lossless. Any thread.
+    static std::optional<int> bitRate(StemQuality q);
     // The address of one stem file at a quality (the token rides in the query), or none when the stem
     // server address does not parse. Any thread. Never log it.
     std::optional<QUrl> fileUrl(const StemEntry &entry, const StemFile &file, StemQuality quality) const;

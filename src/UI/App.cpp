@@ -33,3 +33,5 @@ App *App::create(QQmlEngine *, QJSEngine *) {
 LibraryFacts *App::facts() const { return s_.facts; }
 
 Delays &App::delays() const { return s_.delays ? *s_.delays : Delays::real(); }
+
+Delays &App::timers() { return instance() ? instance()->delays() : Delays::real(); }

@@ -67,6 +67,8 @@ public:
     const std::function<bool(const AudioPort &)> &builtInOutput() const { return s_.builtInOutput; }
     const ArtUrl &artUrl() const { return s_.artUrl; }
     Delays &delays() const;
+    // The installed App's delays; the real timers when none is installed.
+    static Delays &timers();
     // At least one configured media server with a sign-in.
     Q_INVOKABLE bool hasSources() const { return s_.hasSources && s_.hasSources(); }
 

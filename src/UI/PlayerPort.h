@@ -1,10 +1,12 @@
 #pragma once
 // What the screens' shell reads of the player: the current item's key and thumb, the play flag, the
-// karaoke switch, the live mix and the messages for the listener. The player's adapter implements it.
-// GUI thread.
+// karaoke switch, the live mix and the messages for the listener; for the now-playing screen the
+// current song, the transport state, the quality badge, the output route and the waveform's bar
+// values, and the player's commands. The player's adapter implements it. GUI thread.
 #include "Playback/SourceKind.h"
 #include "Playback/StemSetting.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,20 @@ class PlayerPort : public QObject {
     Q_PROPERTY(QString currentThumb READ currentThumb NOTIFY currentChanged)
     Q_PROPERTY(bool playWhenReady READ playWhenReady NOTIFY playWhenReadyChanged)
     Q_PROPERTY(bool karaoke READ karaoke NOTIFY karaokeChanged)
+    // The now-playing screen: values the implementation keeps up to date through the setters below.
+    Q_PROPERTY(QString title READ title NOTIFY trackChanged)
+    Q_PROPERTY(QString artist READ artist NOTIFY trackChanged)
+    Q_PROPERTY(QString artistKey READ artistKey NOTIFY trackChanged)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY transportChanged)
+    Q_PROPERTY(bool shuffle READ shuffle NOTIFY transportChanged)
+    Q_PROPERTY(int repeatMode READ repeatMode NOTIFY transportChanged) // 0 off, 1 all, 2 one
+    Q_PROPERTY(double speed READ speed NOTIFY transportChanged)
+    Q_PROPERTY(double master READ master NOTIFY masterChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY durationMsChanged)
+    Q_PROPERTY(QString badge READ badge NOTIFY badgeChanged) // empty: none
+    Q_PROPERTY(QString routeSymbol READ routeSymbol NOTIFY routeChanged)
+    Q_PROPERTY(QString routeText READ routeText NOTIFY routeChanged)
+    Q_PROPERTY(QList<float> bars READ bars NOTIFY barsChanged) // empty: no waveform data
 public:
     using QObject::QObject;
 
@@ -48,6 +64,34 @@ public:
     // The live mix and the mix carried to following songs, pushed to the engine.
     virtual void applyMix(const Mix &mix) = 0;
 
+    QString title() const { return title_; }
+    QString artist() const { return artist_; }
+    QString artistKey() const { return artistKey_; }
+    bool buffering() const { return buffering_; }
+    bool shuffle() const { return shuffle_; }
+    int repeatMode() const { return repeatMode_; }
+    double speed() const { return speed_; }
+    double master() const { return master_; }
+    qint64 durationMs() const { return durationMs_; }
+    QString badge() const { return badge_; }
+    QString routeSymbol() const { return routeSymbol_; }
+    QString routeText() const { return routeText_; }
+    QList<float> bars() const { return bars_; }
+
+    // Read on the position tick, never observed.
+    Q_INVOKABLE virtual qint64 positionMs() const = 0;
+    Q_INVOKABLE virtual void play() = 0;
+    Q_INVOKABLE virtual void pause() = 0;
+    Q_INVOKABLE virtual void next() = 0;
+    Q_INVOKABLE virtual void previous() = 0;
+    Q_INVOKABLE virtual void nextAlbum() = 0;
+    Q_INVOKABLE virtual void toggleShuffle() = 0;
+    Q_INVOKABLE virtual void cycleRepeat() = 0;
+    Q_INVOKABLE virtual void setSpeed(double speed) = 0;
+    Q_INVOKABLE virtual void setMaster(double level) = 0;
+    Q_INVOKABLE virtual void seek(qint64 ms) = 0;
+    Q_INVOKABLE virtual void setKaraoke(bool on) = 0;
+
 signals:
     void currentChanged();
     void playWhenReadyChanged();
@@ -55,4 +99,30 @@ signals:
     void mixStateChanged();
     // Every message the player reports, equal texts included.
     void message(const QString &text);
+    void trackChanged();
+    void transportChanged();
+    void masterChanged();
+    void durationMsChanged();
+    void badgeChanged();
+    void routeChanged();
+    void barsChanged();
+
+protected:
+    // Each emits its signal only when the value changes.
+    void setTrack(const QString &title, const QString &artist, const QString &artistKey);
+    void setTransport(bool buffering, bool shuffle, int repeatMode, double speed);
+    void setMasterValue(double level);
+    void setDurationValue(qint64 ms);
+    void setBadge(const QString &badge);
+    void setRoute(const QString &symbol, const QString &text);
+    void setBars(const QList<float> &bars);
+
+private:
+    QString title_, artist_, artistKey_;
+    bool buffering_ = false, shuffle_ = false;
+    int repeatMode_ = 0;
+    double speed_ = 1.0, master_ = 1.0;
+    qint64 durationMs_ = 0;
+    QString badge_, routeSymbol_, routeText_;
+    QList<float> bars_;
 };

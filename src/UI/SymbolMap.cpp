@@ -55,7 +55,6 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("bookmark"), 0xe867},                      // bookmark_border
         {QStringLiteral("bookmark.fill"), 0xe866},                 // bookmark
         {QStringLiteral("bookmark.slash"), 0xe867},                // bookmark_border
-        {QStringLiteral("plus"), 0xe145},                          // add
         {QStringLiteral("plus.circle.fill"), 0xe147},              // add_circle
         {QStringLiteral("lock"), 0xe897},                          // lock
         {QStringLiteral("lock.fill"), 0xe897},                     // lock
@@ -74,7 +73,17 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("wifi"), 0xe63e},                             // wifi
         {QStringLiteral("info.circle.fill"), 0xe88e},                 // info
         {QStringLiteral("music.note.house"), 0xe030},                 // library_music
-        {QStringLiteral("chevron.right"), 0xe5cc},                    // chevron_right
+        {QStringLiteral("backward.fill"), 0xe045},                 // skip_previous
+        {QStringLiteral("repeat"), 0xe040},                        // repeat
+        {QStringLiteral("repeat.1"), 0xe041},                      // repeat_one
+        {QStringLiteral("chevron.compact.up"), 0xe5ce},            // expand_less
+        {QStringLiteral("chevron.compact.down"), 0xe5cf},          // expand_more
+        {QStringLiteral("iphone"), 0xe32c},                        // smartphone
+        {QStringLiteral("headphones"), 0xe310},                    // headset
+        {QStringLiteral("cable.connector"), 0xe1e0},               // usb
+        {QStringLiteral("airplayaudio"), 0xe055},                  // airplay
+        {QStringLiteral("car.fill"), 0xe531},                      // directions_car
+        {QStringLiteral("hifispeaker"), 0xe32d},                   // speaker
     };
     return t;
 }

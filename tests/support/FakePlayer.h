@@ -1,8 +1,9 @@
 #pragma once
-// A player port driven by the test; its mixer calls change its mix as the player's do and are logged.
-// Test thread.
+// A player port driven by the test: its values are set by hand; its mixer and transport calls change
+// what the screen would see as the player's do, and are logged in `calls`. Test thread.
 #include "UI/PlayerPort.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -63,6 +64,48 @@ public:
     void setLevels(std::function<bool(std::vector<float> &)> levels) { levels_ = std::move(levels); }
     QStringList calls;
 
+    qint64 positionMs() const override { return position_; }
+    void play() override {
+        record(QStringLiteral("play"));
+        setPlayWhenReady(true);
+    }
+    void pause() override {
+        record(QStringLiteral("pause"));
+        setPlayWhenReady(false);
+    }
+    void next() override { record(QStringLiteral("next")); }
+    void previous() override { record(QStringLiteral("previous")); }
+    void nextAlbum() override { record(QStringLiteral("nextAlbum")); }
+    void toggleShuffle() override {
+        record(QStringLiteral("toggleShuffle"));
+        setTransport(buffering(), !shuffle(), repeatMode(), speed());
+    }
+    void cycleRepeat() override {
+        record(QStringLiteral("cycleRepeat"));
+        setTransport(buffering(), shuffle(), (repeatMode() + 1) % 3, speed());
+    }
+    void setSpeed(double s) override {
+        record(QStringLiteral("setSpeed %1").arg(s));
+        setTransport(buffering(), shuffle(), repeatMode(), s);
+    }
+    void setMaster(double level) override {
+        record(QStringLiteral("setMaster %1").arg(level));
+        setMasterValue(level);
+    }
+    void seek(qint64 ms) override {
+        record(QStringLiteral("seek %1").arg(ms));
+        position_ = ms;
+    }
+    void setKaraoke(bool on) override {
+        record(QStringLiteral("setKaraoke %1").arg(on ? "true" : "false"));
+        if (on != karaoke_) {
+            karaoke_ = on;
+            emit karaokeChanged();
+        }
+    }
+
+    void clearCalls() { calls.clear(); }
+
     void setCurrent(const QString &key, const QString &thumb = {}) {
         if (key == key_ && thumb == thumb_)
             return;
@@ -76,15 +119,27 @@ public:
             emit playWhenReadyChanged();
         }
     }
-    void setKaraoke(bool on) {
+    void setKaraokeState(bool on) {
         if (on != karaoke_) {
             karaoke_ = on;
             emit karaokeChanged();
         }
     }
     void report(const QString &text) { emit message(text); }
+    void setPosition(qint64 ms) { position_ = ms; }
+
+    // The now-playing values, as the player's adapter would set them.
+    using PlayerPort::setBadge;
+    using PlayerPort::setBars;
+    using PlayerPort::setDurationValue;
+    using PlayerPort::setMasterValue;
+    using PlayerPort::setRoute;
+    using PlayerPort::setTrack;
+    using PlayerPort::setTransport;
 
 private:
+    void record(const QString &call) { calls << call; }
+
     QString key_, thumb_;
     bool playing_ = false, karaoke_ = false;
     SourceKind source_ = SourceKind::None;
@@ -92,4 +147,5 @@ private:
     Mix mix_;
     std::optional<Mix> songMix_;
     std::function<bool(std::vector<float> &)> levels_;
+    qint64 position_ = 0;
 };

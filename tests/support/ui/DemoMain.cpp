@@ -2,6 +2,7 @@
 // server on 127.0.0.1, with tones rendered once by ffmpeg (kept in the build folder), in a throw-away
 // home and keyring removed at exit.   quavora-demo [--smoke]
 // --smoke: exits 0 once the first frame is drawn and the stem index was fetched, 1 after 60 s.
+// Without it the library's first four songs are queued, paused, so the now-playing screen has a song.
 #include "App/AppGraph.h"
 #include "App/BuildInfo.h"
 #include "App/Shell.h"
@@ -10,7 +11,9 @@
 #include "Core/SecretStore.h"
 #include "Core/Settings.h"
 #include "Platform/AudioSession.h"
+#include "Playback/PlaybackManager.h"
 #include "Plex/MediaServer.h"
+#include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "support/FakePeer.h"
 #include "support/FakePlex.h"
@@ -81,6 +84,18 @@ QString tone(const QString &cache, const Song &song, int part, QList<QProcess *>
             QFile::rename(path + QStringLiteral(".part.flac"), path);
     });
     return path;
+}
+// The library's first four songs in the queue, paused on the first; a failure leaves the queue empty.
+QCoro::Task<> queueFirstSongs(AppGraph &graph) {
+    try {
+        const TracksPage page = co_await graph.plex->tracksPage(0, 4, QStringLiteral("titleSort"));
+        if (page.tracks.isEmpty())
+            co_return;
+        graph.playback->playTracks(page.tracks);
+        graph.playback->pause();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quavora-demo: no queue: %s\n", e.what());
+    }
 }
 } // namespace
 
@@ -162,8 +177,10 @@ int main(int argc, char **argv) {
     }
     std::fprintf(stderr, "quavora-demo: library at %s, stems at %s\n", qPrintable(plex.base().toString()),
                  qPrintable(stems.address()));
-    if (!smoke)
+    if (!smoke) {
+        QTimer::singleShot(0, &app, [&graph] { queueFirstSongs(graph); });
         return app.exec();
+    }
 
     bool drawn = false;
     QObject::connect(&shell, &Shell::firstFrame, [&] { drawn = true; });

@@ -1,7 +1,8 @@
 // quavora-shot: draws one scene of the shell over fakes, offscreen, and writes it as a PNG.
 //   quavora-shot --scene scene.json --out shot.png
 // A scene: {"size": [w, h], "scale": 1, "theme": "Black", "accent": "Music", "layout": "...",
-//   "tab": "Library", "path": [{"kind": "AlbumPage", "texts": ["key", "Title"]}], "player": {"key": "k"},
+//   "tab": "Library", "path": [{"kind": "AlbumPage", "texts": ["key", "Title"]}], "player": {"key": "k", and
+//   the now-playing values of UiFixture::setNowPlaying},
 //   "cover": true, "overlay": {"kind": "toast" | "actions" | "confirm" | "prompt" | "crop" | "addToPlaylist"
 //   | "photo", ...}, "settings": a UiFixture::settingsScene state, or "component": "Components/ErrorRow.qml" with "properties": {...}, or "file": a QML file
 //   beside the scene (importing QuavoraTest for `Fixture`) with "properties"; "art": [{"thumb", "color"}] puts
@@ -128,9 +129,11 @@ int main(int argc, char **argv) {
     if (scene.contains(QStringLiteral("settings")))
         fixture.settingsScene(scene.value(QStringLiteral("settings")).toString());
     const QJsonObject player = scene.value(QStringLiteral("player")).toObject();
-    if (!player.isEmpty())
+    if (!player.isEmpty()) {
         fixture.setCurrent(player.value(QStringLiteral("key")).toString(),
                            player.value(QStringLiteral("thumb")).toString());
+        fixture.setNowPlaying(player.toVariantMap());
+    }
 
     // Artwork in the loader's memory before anything draws: {"art": [{"thumb": "/a", "color": "#c08040"}]}.
     for (const QJsonValue &v : scene.value(QStringLiteral("art")).toArray())

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QJSEngine>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 namespace {
@@ -361,4 +362,45 @@ QObject *UiFixture::actionsModel(const QStringList &titles) {
         items << a;
     }
     return new SheetActionModel(items, this);
+}
+
+void UiFixture::setNowPlaying(const QVariantMap &v) {
+    FakePlayer &p = player_;
+    p.setTrack(v.value(QStringLiteral("title"), p.title()).toString(),
+               v.value(QStringLiteral("artist"), p.artist()).toString(),
+               v.value(QStringLiteral("artistKey"), p.artistKey()).toString());
+    p.setTransport(v.value(QStringLiteral("buffering"), p.buffering()).toBool(),
+                   v.value(QStringLiteral("shuffle"), p.shuffle()).toBool(),
+                   v.value(QStringLiteral("repeat"), p.repeatMode()).toInt(),
+                   v.value(QStringLiteral("speed"), p.speed()).toDouble());
+    p.setMasterValue(v.value(QStringLiteral("master"), p.master()).toDouble());
+    p.setDurationValue(v.value(QStringLiteral("durationMs"), p.durationMs()).toLongLong());
+    if (v.contains(QStringLiteral("positionMs")))
+        p.setPosition(v.value(QStringLiteral("positionMs")).toLongLong());
+    p.setBadge(v.value(QStringLiteral("badge"), p.badge()).toString());
+    p.setRoute(v.value(QStringLiteral("routeSymbol"), p.routeSymbol()).toString(),
+               v.value(QStringLiteral("routeText"), p.routeText()).toString());
+    if (v.contains(QStringLiteral("bars"))) {
+        QList<float> bars;
+        for (const QVariant &b : v.value(QStringLiteral("bars")).toList())
+            bars << b.toFloat();
+        p.setBars(bars);
+    }
+    if (v.contains(QStringLiteral("playing")))
+        p.setPlayWhenReady(v.value(QStringLiteral("playing")).toBool());
+    if (v.contains(QStringLiteral("karaoke")))
+        p.setKaraokeState(v.value(QStringLiteral("karaoke")).toBool());
+}
+
+void UiFixture::watchGeometry(QQuickItem *item) {
+    if (!item)
+        return;
+    for (auto signal : {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged,
+                        &QQuickItem::heightChanged})
+        connect(item, signal, this, [this, item] {
+            geometryChanged_ << (item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                              : item->objectName());
+        });
+    for (QQuickItem *child : item->childItems())
+        watchGeometry(child);
 }

@@ -25,6 +25,7 @@ class PlexClient;
 class StemServer;
 class TrackListModel;
 class QQmlEngine;
+class QQuickItem;
 class Settings;
 
 class UiFixture : public QObject {
@@ -93,6 +94,16 @@ public:
     Q_INVOKABLE QStringList openedUrls() const;
     PlexClient *plex() const { return plex_.get(); }
     StemServer *stems() const { return stems_.get(); }
+    // The now-playing values of the fake player: any of "title", "artist", "artistKey", "durationMs",
+    // "positionMs", "master", "buffering", "shuffle", "repeat", "speed", "badge", "routeSymbol",
+    // "routeText", "bars" (a list), "playing", "karaoke".
+    Q_INVOKABLE void setNowPlaying(const QVariantMap &values);
+    Q_INVOKABLE void clearPlayerCalls() { player_.clearCalls(); }
+    // Counts every change of position or size of `item` and the items under it from now on.
+    Q_INVOKABLE void watchGeometry(QQuickItem *item);
+    Q_INVOKABLE int geometryChanges() const { return int(geometryChanged_.size()); }
+    // The object names (or class names) of the items that changed, in order.
+    Q_INVOKABLE QStringList geometryChanged() const { return geometryChanged_; }
 
 signals:
     void warningsChanged();
@@ -120,5 +131,6 @@ private:
     QStringList warnings_;
     bool sources_ = false;
     int runs_ = 0;
+    QStringList geometryChanged_;
     QStringList prompted_;
 };

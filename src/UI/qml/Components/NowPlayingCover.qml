@@ -20,7 +20,9 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
-    background: Rectangle { color: cover.pal.bg }
+    dim: false
+    // The screen paints its own background and moves it: the app shows through while it is dragged.
+    background: Item {}
     enter: Transition { NumberAnimation { property: "y"; from: cover.height; to: 0; duration: 300; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "y"; from: 0; to: cover.height; duration: 250; easing.type: Easing.InCubic } }
 
