@@ -5,7 +5,9 @@
 #include "EQ/OutputDevice.h"
 #include "Engine/Ffmpeg.h"
 #include "Platform/AudioSession.h"
+#include "Playback/PlaybackManager.h"
 #include "Plex/PlexClient.h"
+#include "Plex/ServerList.h"
 #include "UI/App.h"
 #include "UI/IdlePlayer.h"
 #include "UI/RootModel.h"
@@ -29,6 +31,18 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     s.hasSources = [plex] { return !plex->all().isEmpty(); };
     s.audio = &AudioSession::shared();
     s.builtInOutput = [](const AudioPort &p) { return OutputDevice::kindOf(p.portType) == DeviceKind::speaker; };
+    LibraryCalls &lib = s.library;
+    lib.tracksPage = [plex](qint64 start, int size, QString sort) { return plex->tracksPage(start, size, sort); };
+    lib.randomTracks = [plex](int count) { return plex->randomTracks(count); };
+    lib.albums = [plex](QString sort) { return plex->albums(sort); };
+    lib.artists = [plex](QString sort) { return plex->artists(sort); };
+    PlaybackManager *playback = graph.playback;
+    lib.playTracks = [playback](const QList<Track> &tracks, int start, bool shuffle) {
+        playback->playTracks(tracks, std::nullopt, start, shuffle);
+    };
+    lib.startSongRadio = [playback] { return playback->startSongRadio(); };
+    Settings *settings = graph.settings;
+    lib.libraryKey = [settings] { return ServerList::libraryKey(*settings); };
     app_ = std::make_unique<App>(std::move(s));
 }
 

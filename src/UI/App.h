@@ -3,6 +3,7 @@
 // program (or a test) builds one and installs it before QML asks for the singleton. GUI thread.
 #include "Core/Settings.h"
 #include "UI/ArtHue.h"
+#include "UI/LibraryCalls.h"
 #include "UI/PlayerPort.h"
 
 #include <QObject>
@@ -35,6 +36,7 @@ public:
         std::function<bool()> hasSources;                     // whether a media server is configured
         AudioSession *audio = nullptr;                        // the outputs menu has nothing when null
         std::function<bool(const AudioPort &)> builtInOutput; // the machine's own speakers
+        LibraryCalls library;                                 // the library screens' requests
     };
 
     explicit App(Services services, QObject *parent = nullptr);
@@ -51,6 +53,7 @@ public:
     AudioSession *audio() const { return s_.audio; }
     const std::function<bool(const AudioPort &)> &builtInOutput() const { return s_.builtInOutput; }
     const ArtUrl &artUrl() const { return s_.artUrl; }
+    const LibraryCalls &library() const { return s_.library; }
     Delays &delays() const;
     // At least one configured media server with a sign-in.
     Q_INVOKABLE bool hasSources() const { return s_.hasSources && s_.hasSources(); }

@@ -59,6 +59,9 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("arrow.counterclockwise"), 0xe042},        // replay
         {QStringLiteral("chevron.up"), 0xe5ce},                    // expand_less
         {QStringLiteral("chevron.down"), 0xe5cf},                  // expand_more
+        {QStringLiteral("arrow.up.arrow.down"), 0xe8d5},           // swap_vert
+        {QStringLiteral("chevron.right"), 0xe5cc},                 // chevron_right
+        {QStringLiteral("waveform.slash"), 0xe440},                // music_off
     };
     return t;
 }

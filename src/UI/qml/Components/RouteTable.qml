@@ -16,11 +16,11 @@ QtObject {
         "AlbumScreen", "PlaylistScreen", "StemPlaylistScreen"
     ]
     readonly property var destinations: [
+        artistsScreen, albumsScreen, songsScreen, songsScreen, routePlaceholder,
+        genresScreen, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
     ]
     // Indexed by Tab, in its order.
@@ -37,10 +37,15 @@ QtObject {
     // Built screens by address: their types and modules load on the first push, not with the window.
     readonly property url stemEditor: Qt.resolvedUrl("../Screens/StemEditorScreen.qml")
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
-    property Component songsRoot: Component { Placeholder { name: "SongsScreen" } }
-    property Component albumsRoot: Component { Placeholder { name: "AlbumsScreen" } }
-    property Component artistsRoot: Component { Placeholder { name: "ArtistsScreen" } }
-    property Component genresRoot: Component { Placeholder { name: "GenresScreen" } }
+    readonly property url songsScreen: Qt.resolvedUrl("../Screens/SongsScreen.qml")
+    readonly property url albumsScreen: Qt.resolvedUrl("../Screens/AlbumsScreen.qml")
+    readonly property url artistsScreen: Qt.resolvedUrl("../Screens/ArtistsScreen.qml")
+    readonly property url genresScreen: Qt.resolvedUrl("../Screens/GenresScreen.qml")
+    readonly property url genreScreen: Qt.resolvedUrl("../Screens/GenreScreen.qml")
+    readonly property url songsRoot: songsScreen
+    readonly property url albumsRoot: albumsScreen
+    readonly property url artistsRoot: artistsScreen
+    readonly property url genresRoot: genresScreen
     property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
     property Component searchRoot: Component { Placeholder { name: "SearchScreen" } }
     property Component downloadsRoot: Component { Placeholder { name: "DownloadsScreen" } }
