@@ -84,6 +84,9 @@ void AlbumsModel::request() {
     const QString sort = genre_.isNull() ? sort_->param() : QStringLiteral("titleSort");
     load_->run(calls_.albums ? calls_.albums(sort) : LibraryCalls::notSignedIn<QList<Album>>(),
                [this](QList<Album> albums) {
+                   // The same list again (a return to the screen): the rows and the scroll stay.
+                   if (albums == loaded_)
+                       return;
                    loaded_ = std::move(albums);
                    refilter();
                });

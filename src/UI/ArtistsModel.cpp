@@ -63,7 +63,8 @@ QHash<int, QByteArray> ArtistsModel::roleNames() const {
 }
 
 bool ArtistsModel::showIndex() const {
-    return sort_->isDefault() && load_->state() == ListLoad::Ok && rows_.size() >= indexFrom;
+    // Shown once the letters' first rows are known, so no touch finds the bar without them.
+    return sort_->isDefault() && load_->state() == ListLoad::Ok && rows_.size() >= indexFrom && indexed();
 }
 
 QVariant ArtistsModel::route(int row) const {
@@ -76,6 +77,9 @@ void ArtistsModel::request() {
     const QString sort = sort_->param();
     load_->run(calls_.artists ? calls_.artists(sort) : LibraryCalls::notSignedIn<QList<Artist>>(),
                [this](QList<Artist> artists) {
+                   // The same list again (a return to the screen): the rows and the scroll stay.
+                   if (artists == loaded_)
+                       return;
                    loaded_ = std::move(artists);
                    refilter();
                });
@@ -109,5 +113,6 @@ void ArtistsModel::reindex() {
         firsts_ = firsts;
         indexedGen_ = gen;
         emit indexChanged();
+        updateShowIndex();
     });
 }

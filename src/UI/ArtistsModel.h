@@ -1,6 +1,7 @@
 #pragma once
 // The artists list: every artist in the chosen order, narrowed by the stems filter while drawing, with
-// the A-Z index while the order is the default one and more than 30 rows show. The index's first rows
+// the A-Z index while the order is the default one and more than 30 rows show (once their letters'
+// first rows are known). The index's first rows
 // are worked out on the pool once per list or filter change. GUI thread.
 #include "Plex/Artist.h"
 #include "UI/LetterIndex.h"

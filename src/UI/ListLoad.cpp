@@ -6,6 +6,9 @@ ListLoad::ListLoad(std::function<QString()> key, std::function<void()> request, 
 QString ListLoad::fullKey() const { return key_() + QLatin1Char('|') + QString::number(reload_); }
 
 void ListLoad::start() {
+    // Shown again while the same run is under way: its answer serves.
+    if (started_ && load_.running() && fullKey() == last_)
+        return;
     started_ = true;
     last_ = fullKey();
     request_();

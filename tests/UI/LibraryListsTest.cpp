@@ -708,8 +708,8 @@ TEST(ListLoad, LateAnswersAndFailures) {
     m.load()->retry();
     ASSERT_TRUE(testutil::spinUntil([&] { return m.load()->state() == ListLoad::Ok; }));
     EXPECT_EQ(m.count(), 40);
-    EXPECT_TRUE(m.showIndex());
-    ASSERT_TRUE(testutil::spinUntil([&] { return m.indexed(); }));
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.showIndex(); }));
+    EXPECT_TRUE(m.indexed());
     EXPECT_EQ(m.jumpRow(2), 2); // "C"
 
     // A sort change whose answer is late while a newer one lands first: the old order never shows.
@@ -826,4 +826,24 @@ TEST(SongsModel, PagesFromAFakePlexServer) {
     m.sort()->pick(0);
     ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 200 && !m.loading(); }, 10000));
     EXPECT_NE(m.track(0).ratingKey, first);
+}
+
+TEST(TrackListModel, AppendedRowsJoinTheirKeysRows) {
+    TrackListModel m(nullptr, nullptr);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto song = [](const char *key) {
+        Track t;
+        t.ratingKey = QString::fromLatin1(key);
+        return t;
+    };
+    m.setTracks({song("a"), song("b")});
+    m.appendTracks({song("a"), song("c"), song("a")});
+    m.appendTracks({});
+    EXPECT_EQ(m.rowCount(), 5);
+    EXPECT_EQ(m.rowsOf("a"), (QList<int>{0, 2, 4}));
+    EXPECT_EQ(m.rowsOf("c"), (QList<int>{3}));
+    m.setTracks({});
+    m.appendTracks({song("c")});
+    EXPECT_EQ(m.rowsOf("c"), (QList<int>{0}));
+    EXPECT_TRUE(m.rowsOf("a").isEmpty());
 }

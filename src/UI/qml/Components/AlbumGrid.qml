@@ -51,7 +51,7 @@ GridView {
                 width: grid.inner
                 height: grid.inner
                 Artwork {
-                    objectName: "cover"
+                    objectName: "albumCover"
                     thumb: cell.thumb
                     size: grid.inner
                     corner: 8
