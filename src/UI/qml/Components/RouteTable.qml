@@ -42,10 +42,10 @@ QtObject {
     readonly property url artistsScreen: Qt.resolvedUrl("../Screens/ArtistsScreen.qml")
     readonly property url genresScreen: Qt.resolvedUrl("../Screens/GenresScreen.qml")
     readonly property url genreScreen: Qt.resolvedUrl("../Screens/GenreScreen.qml")
-    readonly property url songsRoot: songsScreen
-    readonly property url albumsRoot: albumsScreen
-    readonly property url artistsRoot: artistsScreen
-    readonly property url genresRoot: genresScreen
+    property Component songsRoot: Component { SongsScreen {} }
+    property Component albumsRoot: Component { AlbumsScreen {} }
+    property Component artistsRoot: Component { ArtistsScreen {} }
+    property Component genresRoot: Component { GenresScreen {} }
     property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
     property Component searchRoot: Component { Placeholder { name: "SearchScreen" } }
     property Component downloadsRoot: Component { Placeholder { name: "DownloadsScreen" } }
