@@ -11,6 +11,7 @@
 #include "Playback/PlaybackManager.h"
 #include "Playback/Stems.h"
 #include "Plex/PlexClient.h"
+#include "Plex/ServerList.h"
 #include "UI/App.h"
 #include "UI/RootModel.h"
 
@@ -45,6 +46,17 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     s.crossfadeChanged = [playback] { playback->crossfadeChanged(); };
     s.setKaraokeSoftDb = [playback](int db) { playback->setKaraokeSoftDb(db, false); };
     s.stemColor = [](const QString &name) { return Stems::color(name); };
+    LibraryCalls &lib = s.library;
+    lib.tracksPage = [plex](qint64 start, int size, QString sort) { return plex->tracksPage(start, size, sort); };
+    lib.randomTracks = [plex](int count) { return plex->randomTracks(count); };
+    lib.albums = [plex](QString sort) { return plex->albums(sort); };
+    lib.artists = [plex](QString sort) { return plex->artists(sort); };
+    lib.playTracks = [playback](const QList<Track> &tracks, int start, bool shuffle) {
+        playback->playTracks(tracks, std::nullopt, start, shuffle);
+    };
+    lib.startSongRadio = [playback] { return playback->startSongRadio(); };
+    Settings *settings = graph.settings;
+    lib.libraryKey = [settings] { return ServerList::libraryKey(*settings); };
     app_ = std::make_unique<App>(std::move(s));
 }
 

@@ -3,6 +3,7 @@
 // program (or a test) builds one and installs it before QML asks for the singleton. GUI thread.
 #include "Core/Settings.h"
 #include "UI/ArtHue.h"
+#include "UI/LibraryCalls.h"
 #include "UI/PlayerPort.h"
 
 #include <QObject>
@@ -47,6 +48,7 @@ public:
         std::function<void(int)> setKaraokeSoftDb;    // stores the level and applies it when singing softly
         std::function<quint32(const QString &)> stemColor; // 0xRRGGBB of a stem name
         std::function<void(const QUrl &)> openUrl;         // the system browser when empty
+        LibraryCalls library;                                 // the library screens' requests
     };
 
     explicit App(Services services, QObject *parent = nullptr);
@@ -66,6 +68,7 @@ public:
     const Services &services() const { return s_; }
     const std::function<bool(const AudioPort &)> &builtInOutput() const { return s_.builtInOutput; }
     const ArtUrl &artUrl() const { return s_.artUrl; }
+    const LibraryCalls &library() const { return s_.library; }
     Delays &delays() const;
     // The installed App's delays; the real timers when none is installed.
     static Delays &timers();

@@ -84,6 +84,8 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("airplayaudio"), 0xe055},                  // airplay
         {QStringLiteral("car.fill"), 0xe531},                      // directions_car
         {QStringLiteral("hifispeaker"), 0xe32d},                   // speaker
+        {QStringLiteral("arrow.up.arrow.down"), 0xe8d5},           // swap_vert
+        {QStringLiteral("waveform.slash"), 0xe440},                // music_off
     };
     return t;
 }

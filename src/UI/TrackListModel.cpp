@@ -91,16 +91,43 @@ void TrackListModel::install(QList<Track> tracks, QList<std::optional<int>> numb
     numbers_ = std::move(numbers);
     subtitles_ = std::move(subtitles);
     first_.clear();
+    last_.clear();
     first_.reserve(tracks_.size());
     next_.assign(size_t(tracks_.size()), -1);
     // Walked backwards, so each key's chain runs in row order.
     for (int r = int(tracks_.size()) - 1; r >= 0; --r) {
         // One lookup per row: a new key's slot reads 0, so rows are stored one up.
         int &head = first_[tracks_.at(r).ratingKey];
+        if (head == 0)
+            last_.insert(tracks_.at(r).ratingKey, r);
         next_[size_t(r)] = head - 1;
         head = r + 1;
     }
     endResetModel();
+    emit countChanged();
+}
+
+void TrackListModel::appendTracks(const QList<Track> &tracks) {
+    if (tracks.isEmpty())
+        return;
+    const int from = int(tracks_.size());
+    beginInsertRows({}, from, from + int(tracks.size()) - 1);
+    tracks_ += tracks;
+    if (!numbers_.isEmpty())
+        numbers_.resize(tracks_.size());
+    if (!subtitles_.isEmpty())
+        subtitles_.resize(tracks_.size());
+    next_.resize(size_t(tracks_.size()), -1);
+    for (int r = from; r < tracks_.size(); ++r) {
+        const QString &key = tracks_.at(r).ratingKey;
+        int &head = first_[key];
+        if (head == 0)
+            head = r + 1;
+        else
+            next_[size_t(last_.value(key))] = r;
+        last_.insert(key, r);
+    }
+    endInsertRows();
     emit countChanged();
 }
 

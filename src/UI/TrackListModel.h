@@ -53,6 +53,9 @@ public:
 
     void setEntries(const QList<Entry> &entries);
     void setTracks(QList<Track> tracks);
+    // More rows after the last, without a number or subtitle of their own.
+    void appendTracks(const QList<Track> &tracks);
+    const QList<Track> &tracks() const { return tracks_; }
     const Track &track(int row) const { return tracks_.at(row); }
     int count() const { return int(tracks_.size()); }
     bool showArt() const { return showArt_; }
@@ -79,6 +82,7 @@ private:
     // The rows of a rating key as a chain: its first row plus one, then each row's next row of the same
     // key (-1 ends it).
     QHash<QString, int> first_;
+    QHash<QString, int> last_; // each key's last row, where an appended row joins its chain
     std::vector<int> next_;
     QString current_;
     bool showArt_ = false;

@@ -128,6 +128,13 @@ int main(int argc, char **argv) {
     fixture.setSources(scene.value(QStringLiteral("sources")).toBool(false));
     if (scene.contains(QStringLiteral("settings")))
         fixture.settingsScene(scene.value(QStringLiteral("settings")).toString());
+    // The library screens: {"library": "filled" | "loading" | "error" | "empty" | "none"}, and stored view
+    // keys {"store": {"sort.songs": 3, "albumColumns": 5, "stemsOnly": true}}.
+    if (scene.contains(QStringLiteral("library")))
+        fixture.setLibrary(scene.value(QStringLiteral("library")).toString());
+    const QJsonObject stored = scene.value(QStringLiteral("store")).toObject();
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        fixture.store(it.key(), it.value().toVariant());
     const QJsonObject player = scene.value(QStringLiteral("player")).toObject();
     if (!player.isEmpty()) {
         fixture.setCurrent(player.value(QStringLiteral("key")).toString(),
@@ -199,6 +206,23 @@ int main(int argc, char **argv) {
     if (scene.value(QStringLiteral("cover")).toBool())
         ui.openNowPlaying();
     testutil::spinFor(scene.value(QStringLiteral("cover")).toBool() ? 450 : 50);
+    // {"open": "sortMenu"}: the named menu of the screen on show.
+    if (const QString open = scene.value(QStringLiteral("open")).toString(); !open.isEmpty()) {
+        // Pages on a stack are not the QObject children of the root: walk the visible items.
+        QObject *menu = nullptr;
+        QList<QQuickItem *> items{view.rootObject()};
+        while (!items.isEmpty() && !menu) {
+            QQuickItem *item = items.takeFirst();
+            if (!item->isVisible())
+                continue;
+            if (item->objectName() == open + QStringLiteral("Button"))
+                menu = item->property("menu").value<QObject *>();
+            items += item->childItems();
+        }
+        if (!menu)
+            return fail("nothing to open in", scenePath);
+        QMetaObject::invokeMethod(menu, "open");
+    }
     const QJsonObject overlay = scene.value(QStringLiteral("overlay")).toObject();
     if (!overlay.isEmpty())
         applyOverlay(*root->overlays(), overlay);

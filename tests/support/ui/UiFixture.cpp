@@ -21,9 +21,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJSEngine>
+#include <QJsonValue>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 namespace {
 UiFixture *g_fixture = nullptr;
@@ -60,7 +62,11 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     s.eq = [] { return std::pair<bool, QString>{true, QStringLiteral("Warm Vinyl")}; };
     s.openUrl = [this](const QUrl &url) { opened_ << url.toString(); };
     s.stemColor = [](const QString &name) { return Stems::color(name); };
+    // The calls go through the fixture, so a scene may switch the library's mode after the App exists.
+    s.library = library_.calls();
     app_ = std::make_unique<App>(std::move(s));
+    setLibrary(QStringLiteral("filled"));
+    sources_ = false; // scenes and tests say whether a server is set up
     g_fixture = this;
 }
 
@@ -403,4 +409,70 @@ void UiFixture::watchGeometry(QQuickItem *item) {
         });
     for (QQuickItem *child : item->childItems())
         watchGeometry(child);
+namespace {
+// Names made of syllables, spread over the alphabet, with a few that file under "#" or drop "The ".
+QString demoName(int i, int salt) {
+    static const char *const heads[] = {"Al", "Bo", "Ca", "Da", "El", "Fe", "Gi", "Ha", "Io", "Ju", "Ka", "Lu", "Mo",
+                                        "Ne", "Or", "Pa", "Qu", "Ri", "Sa", "Te", "Ul", "Ve", "Wi", "Xa", "Yo", "Za"};
+    static const char *const tails[] = {"ndra", "rello", "vik", "mira", "stone", "lune", "tari", "berg"};
+    return QString::fromLatin1(heads[(i * 7 + salt) % 26]) + QString::fromLatin1(tails[(i + salt) % 8]);
+}
+} // namespace
+
+void UiFixture::setLibrary(const QString &mode) {
+    library_.hold = false;
+    library_.neverAnswer = mode == QLatin1String("loading");
+    library_.failure = mode == QLatin1String("error") ? QStringLiteral("The server did not answer in time") : QString();
+    library_.songs.clear();
+    library_.albums.clear();
+    library_.artists.clear();
+    if (mode == QLatin1String("none")) {
+        sources_ = false;
+        library_.failure = QStringLiteral("Not signed in to a music server");
+        return;
+    }
+    sources_ = true;
+    if (mode != QLatin1String("filled"))
+        return;
+    static const char *const genres[] = {"Jazz", "Ambient", "Rock", "jazz", "Folk", "Electronic", "Soul"};
+    for (int i = 0; i < 48; ++i) {
+        Artist a;
+        a.ratingKey = QStringLiteral("ar%1").arg(i);
+        a.title = i == 3   ? QStringLiteral("The Velvet Lanterns")
+                  : i == 5 ? QStringLiteral("4 Corners")
+                           : demoName(i, 0);
+        a.sortTitle = i == 3 ? QStringLiteral("Velvet Lanterns") : a.title;
+        a.thumb = QStringLiteral("/demo/artist/%1").arg(i);
+        putArt(*a.thumb, QColor::fromHsv((i * 37) % 360, 120, 190), QStringLiteral("cached"));
+        library_.artists << a;
+    }
+    std::sort(library_.artists.begin(), library_.artists.end(), [](const Artist &x, const Artist &y) {
+        return x.sortTitle.compare(y.sortTitle, Qt::CaseInsensitive) < 0;
+    });
+    for (int i = 0; i < 30; ++i) {
+        Album al;
+        al.ratingKey = QStringLiteral("dal%1").arg(i);
+        al.title = demoName(i, 3) + (i % 5 == 4 ? QStringLiteral(" and the Long Road Home") : QString());
+        al.artist = library_.artists.at(i % library_.artists.size()).title;
+        al.year = 1970 + i;
+        al.genre = i % 9 == 8 ? QString() : QString::fromLatin1(genres[i % 7]);
+        al.thumb = QStringLiteral("/demo/album/%1").arg(i);
+        putArt(*al.thumb, QColor::fromHsv((i * 53) % 360, 150, 200), QStringLiteral("cached"));
+        library_.albums << al;
+    }
+    for (int i = 0; i < 240; ++i) {
+        const Album &al = library_.albums.at(i % library_.albums.size());
+        Track t;
+        t.ratingKey = QStringLiteral("dt%1").arg(i);
+        t.title = demoName(i, 5) + (i % 6 == 0 ? QStringLiteral(" (Live)") : QString());
+        t.artist = al.artist;
+        t.album = al.title;
+        t.thumb = al.thumb;
+        t.durationMs = 180000 + i * 1000;
+        library_.songs << t;
+    }
+}
+
+void UiFixture::store(const QString &key, const QVariant &value) {
+    settings_->setValue(key, QJsonValue::fromVariant(value));
 }

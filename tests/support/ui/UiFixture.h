@@ -6,6 +6,7 @@
 #include "support/FakeArtImages.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
+#include "support/ui/FakeLibrary.h"
 
 #include <QImage>
 #include <QObject>
@@ -45,6 +46,7 @@ public:
     FakePlayer &player() { return player_; }
     FakeArtImages &images() { return images_; }
     FakeLibraryFacts &facts() { return facts_; }
+    FakeLibrary &library() { return library_; }
     int warnings() const { return int(warnings_.size()); }
     QStringList warningTexts() const { return warnings_; }
     QString dir() const { return dir_; }
@@ -104,6 +106,11 @@ public:
     Q_INVOKABLE int geometryChanges() const { return int(geometryChanged_.size()); }
     // The object names (or class names) of the items that changed, in order.
     Q_INVOKABLE QStringList geometryChanged() const { return geometryChanged_; }
+    // The library behind the screens: "filled" (the demo library, answering at once), "loading" (never
+    // answers), "error" (every request fails), "empty", or "none" (no server at all).
+    Q_INVOKABLE void setLibrary(const QString &mode);
+    // A stored value, as the screens' view keys are kept.
+    Q_INVOKABLE void store(const QString &key, const QVariant &value);
 
 signals:
     void warningsChanged();
@@ -118,6 +125,7 @@ private:
     FakePlayer player_;
     FakeArtImages images_;
     FakeLibraryFacts facts_;
+    FakeLibrary library_;
     AudioSession audio_; // two injected outputs: the speakers (in use) and a USB DAC
     std::unique_ptr<Http> http_;
     std::unique_ptr<PlexClient> plex_;

@@ -22,6 +22,16 @@ GridView {
     cellWidth: inner + colSpacing
     cellHeight: inner + 6 + Math.ceil(textSize * 1.3) * 2 + 2 + albums.rowSpacing
     reuseItems: true
+    // Cells ease to a new column count instead of jumping (set by screens that change it).
+    property bool springColumns: false
+    Behavior on cellWidth {
+        enabled: grid.springColumns
+        NumberAnimation { duration: 350; easing.type: Easing.OutCubic }
+    }
+    Behavior on cellHeight {
+        enabled: grid.springColumns
+        NumberAnimation { duration: 350; easing.type: Easing.OutCubic }
+    }
 
     delegate: Item {
         id: cell
@@ -41,7 +51,7 @@ GridView {
                 width: grid.inner
                 height: grid.inner
                 Artwork {
-                    objectName: "cover"
+                    objectName: "albumCover"
                     thumb: cell.thumb
                     size: grid.inner
                     corner: 8

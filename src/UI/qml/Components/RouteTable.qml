@@ -16,11 +16,11 @@ QtObject {
         "AlbumScreen", "PlaylistScreen", "StemPlaylistScreen"
     ]
     readonly property var destinations: [
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        artistsScreen, albumsScreen, songsScreen, songsScreen, routePlaceholder,
+        genresScreen, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, serversPage, serverListPage,
         serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, routePlaceholder,
+        routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
     ]
     // Indexed by Tab, in its order.
@@ -41,10 +41,15 @@ QtObject {
     property Component serverPage: Component { ServerScreen {} }
     property Component stemServerPage: Component { StemServerScreen {} }
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
-    property Component songsRoot: Component { Placeholder { name: "SongsScreen" } }
-    property Component albumsRoot: Component { Placeholder { name: "AlbumsScreen" } }
-    property Component artistsRoot: Component { Placeholder { name: "ArtistsScreen" } }
-    property Component genresRoot: Component { Placeholder { name: "GenresScreen" } }
+    readonly property url songsScreen: Qt.resolvedUrl("../Screens/SongsScreen.qml")
+    readonly property url albumsScreen: Qt.resolvedUrl("../Screens/AlbumsScreen.qml")
+    readonly property url artistsScreen: Qt.resolvedUrl("../Screens/ArtistsScreen.qml")
+    readonly property url genresScreen: Qt.resolvedUrl("../Screens/GenresScreen.qml")
+    readonly property url genreScreen: Qt.resolvedUrl("../Screens/GenreScreen.qml")
+    property Component songsRoot: Component { SongsScreen {} }
+    property Component albumsRoot: Component { AlbumsScreen {} }
+    property Component artistsRoot: Component { ArtistsScreen {} }
+    property Component genresRoot: Component { GenresScreen {} }
     property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
     property Component searchRoot: Component { Placeholder { name: "SearchScreen" } }
     property Component downloadsRoot: Component { Placeholder { name: "DownloadsScreen" } }

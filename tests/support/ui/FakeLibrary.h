@@ -1,0 +1,136 @@
+#pragma once
+// A library in memory behind LibraryCalls: songs, albums and artists the test sets, every request
+// recorded, answers either on the next turn of the event loop or held until the test releases them (in
+// any order), failures on demand. "titleSort:desc" answers in reverse, so the order shows. Test thread.
+#include "Core/AppError.h"
+#include "UI/LibraryCalls.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QCoro/QCoroTimer>
+#include <algorithm>
+#include <chrono>
+
+class FakeLibrary : public QObject {
+    Q_OBJECT
+public:
+    struct Ask {
+        QString what; // "page", "random", "albums", "artists"
+        qint64 start = 0;
+        int size = 0;
+        QString sort;
+    };
+
+    QList<Track> songs;
+    QList<Album> albums;
+    QList<Artist> artists;
+    QList<Ask> asks;
+    bool hold = false; // answers wait for release()
+    QString failure;   // non-empty: requests fail with it
+    int failFrom = -1; // requests from this position on fail (with `failure`, else "Server error")
+    bool neverAnswer = false;
+    QList<QList<Track>> played; // playTracks' songs
+    QList<int> playedStart;
+    QList<bool> playedShuffled;
+    int radios = 0;
+    bool radioFails = false;
+
+    static QList<Track> makeSongs(int n, const QString &prefix = QStringLiteral("s")) {
+        QList<Track> out;
+        out.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            Track t;
+            t.ratingKey = prefix + QString::number(i);
+            t.title = QStringLiteral("Song %1").arg(i, 5, 10, QLatin1Char('0'));
+            t.artist = QStringLiteral("Artist %1").arg(i % 7);
+            out << t;
+        }
+        return out;
+    }
+
+    // Answers the held request at `ask` (its position in `asks`).
+    void release(int ask) { open_.insert(ask); }
+    void releaseAll() {
+        for (int i = 0; i < asks.size(); ++i)
+            open_.insert(i);
+    }
+    int count(const QString &what) const {
+        return int(std::count_if(asks.begin(), asks.end(), [&](const Ask &a) { return a.what == what; }));
+    }
+
+    LibraryCalls calls() {
+        LibraryCalls c;
+        c.tracksPage = [this](qint64 start, int size, QString sort) { return page(start, size, std::move(sort)); };
+        c.randomTracks = [this](int n) { return random(n); };
+        c.albums = [this](QString sort) {
+            return list(QStringLiteral("albums"), std::move(sort), &FakeLibrary::albums);
+        };
+        c.artists = [this](QString sort) {
+            return list(QStringLiteral("artists"), std::move(sort), &FakeLibrary::artists);
+        };
+        c.playTracks = [this](const QList<Track> &t, int start, bool shuffle) {
+            played << t;
+            playedStart << start;
+            playedShuffled << shuffle;
+        };
+        c.startSongRadio = [this]() { return radio(); };
+        c.libraryKey = [this] { return libraryKey; };
+        return c;
+    }
+    QString libraryKey = QStringLiteral("s1@http://127.0.0.1/1");
+
+private:
+    // Waits as the test says; true when the request is to fail. Polls rather than awaiting a signal:
+    // a signal emitted twice before the first delivery would resume a finished wait.
+    QCoro::Task<bool> gate(int ask) {
+        QPointer<FakeLibrary> self(this);
+        do {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(hold || neverAnswer ? 2 : 0));
+            if (!self)
+                throw AppError(QStringLiteral("The library went away"));
+        } while (self->neverAnswer || (self->hold && !self->open_.contains(ask)));
+        co_return !self->failure.isEmpty() && (self->failFrom < 0 || ask >= self->failFrom);
+    }
+    QString failText() const { return failure; }
+
+    QCoro::Task<TracksPage> page(qint64 start, int size, QString sort) {
+        const int ask = int(asks.size());
+        asks << Ask{QStringLiteral("page"), start, size, sort};
+        const bool fails = co_await gate(ask);
+        if (fails)
+            throw AppError(failText());
+        QList<Track> all = songs;
+        if (sort.startsWith(QLatin1String("titleSort:desc")))
+            std::reverse(all.begin(), all.end());
+        co_return TracksPage{all.mid(start, size), qint64(all.size())};
+    }
+    QCoro::Task<QList<Track>> random(int n) {
+        const int ask = int(asks.size());
+        asks << Ask{QStringLiteral("random"), 0, n, QStringLiteral("random")};
+        const bool fails = co_await gate(ask);
+        if (fails)
+            throw AppError(failText());
+        co_return songs.mid(0, n);
+    }
+    template <typename T>
+    QCoro::Task<QList<T>> list(QString what, QString sort, QList<T> FakeLibrary::*items) {
+        const int ask = int(asks.size());
+        asks << Ask{what, 0, 0, sort};
+        const bool fails = co_await gate(ask);
+        if (fails)
+            throw AppError(failText());
+        QList<T> out = this->*items;
+        if (sort.startsWith(QLatin1String("titleSort:desc")))
+            std::reverse(out.begin(), out.end());
+        co_return out;
+    }
+    QCoro::Task<> radio() {
+        ++radios;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (radioFails)
+            throw AppError(QStringLiteral("No music found in your library"));
+    }
+
+    QSet<int> open_;
+};
