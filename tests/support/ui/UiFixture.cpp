@@ -409,6 +409,8 @@ void UiFixture::watchGeometry(QQuickItem *item) {
         });
     for (QQuickItem *child : item->childItems())
         watchGeometry(child);
+}
+
 namespace {
 // Names made of syllables, spread over the alphabet, with a few that file under "#" or drop "The ".
 QString demoName(int i, int salt) {
