@@ -55,6 +55,11 @@ public:
     bool coverageReady() const override { return true; }
     std::optional<Coverage> albumCoverage(const QString &) const override { return std::nullopt; }
     std::optional<Coverage> artistCoverage(const QString &) const override { return std::nullopt; }
+    std::optional<DownloadGroup> downloadGroup(const QString &) const override { return std::nullopt; }
+    QList<DownloadRecord> looseRecords() const override { return {}; }
+    void download(const DownloadGroup &, const QList<Track> &) override {}
+    void removeGroup(const QString &) override {}
+    void remove(const QList<Track> &) override {}
 
     void setDone(QSet<QString> done) { done_ = std::move(done); }
     void tick(const QString &key) {

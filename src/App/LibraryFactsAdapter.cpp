@@ -61,6 +61,32 @@ std::optional<Coverage> LibraryFactsAdapter::artistCoverage(const QString &ratin
     return coverage_ ? coverage_->artistCoverage(ratingKey) : std::nullopt;
 }
 
+std::optional<DownloadGroup> LibraryFactsAdapter::downloadGroup(const QString &id) const {
+    if (!downloads_)
+        return std::nullopt;
+    const auto it = downloads_->groups().constFind(id);
+    return it == downloads_->groups().cend() ? std::nullopt : std::optional<DownloadGroup>(*it);
+}
+
+QList<DownloadRecord> LibraryFactsAdapter::looseRecords() const {
+    return downloads_ ? downloads_->looseRecords() : QList<DownloadRecord>{};
+}
+
+void LibraryFactsAdapter::download(const DownloadGroup &group, const QList<Track> &tracks) {
+    if (downloads_)
+        downloads_->download(group, tracks);
+}
+
+void LibraryFactsAdapter::removeGroup(const QString &id) {
+    if (downloads_)
+        downloads_->removeGroup(id);
+}
+
+void LibraryFactsAdapter::remove(const QList<Track> &tracks) {
+    if (downloads_)
+        downloads_->remove(tracks);
+}
+
 void LibraryFactsAdapter::progressMoved() {
     QHash<QString, float> now = downloads_->progress();
     QSet<QString> moved;

@@ -27,6 +27,11 @@ public:
     bool coverageReady() const override;
     std::optional<Coverage> albumCoverage(const QString &ratingKey) const override;
     std::optional<Coverage> artistCoverage(const QString &ratingKey) const override;
+    std::optional<DownloadGroup> downloadGroup(const QString &id) const override;
+    QList<DownloadRecord> looseRecords() const override;
+    void download(const DownloadGroup &group, const QList<Track> &tracks) override;
+    void removeGroup(const QString &id) override;
+    void remove(const QList<Track> &tracks) override;
 
 private:
     void progressMoved();

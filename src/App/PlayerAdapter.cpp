@@ -2,6 +2,7 @@
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
 #include "EQ/RouteLabel.h"
+#include "Engine/StemEngine.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/QualityBadge.h"
 #include "Playback/WaveformShape.h"
@@ -36,6 +37,7 @@ PlayerAdapter::PlayerAdapter(PlaybackManager &player, EqController &eq, StemServ
                         &PlaybackManager::mixChanged, &PlaybackManager::songMixesChanged,
                         &PlaybackManager::currentChanged})
         connect(p, signal, this, &PlayerPort::mixStateChanged);
+    connect(p, &PlaybackManager::songMixesChanged, this, &PlayerPort::songMixesChanged);
     connect(&settings_, &Settings::stemQualityChanged, this, &PlayerAdapter::readBadge);
     connect(&stems_, &StemServer::statusChanged, this, &PlayerAdapter::readBadge);
     for (auto signal : {&EqController::stateChanged, &EqController::deviceChanged, &EqController::activeChanged})
@@ -57,12 +59,27 @@ QString PlayerAdapter::currentThumb() const {
 
 bool PlayerAdapter::playWhenReady() const { return player_.playWhenReady(); }
 bool PlayerAdapter::karaoke() const { return player_.karaoke(); }
+int PlayerAdapter::index() const { return player_.index(); }
+int PlayerAdapter::queueLength() const { return int(player_.queue().size()); }
+
+void PlayerAdapter::insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) {
+    player_.insert(at, tracks, mixes);
+}
+
+std::optional<Mix> PlayerAdapter::savedMix(const QString &ratingKey) const {
+    const auto &mixes = player_.songMixes();
+    const auto it = mixes.constFind(ratingKey);
+    return it == mixes.cend() ? std::nullopt : std::optional<Mix>(*it);
+}
+
 SourceKind PlayerAdapter::source() const { return player_.source(); }
 QStringList PlayerAdapter::stemNames() const { return player_.stemNames(); }
 Mix PlayerAdapter::mix() const { return player_.mix(); }
 std::optional<Mix> PlayerAdapter::songMix() const { return player_.songMix(); }
-// The player offers no meter levels of what is heard yet: the mixer's meters stay down.
-bool PlayerAdapter::levelsNow(std::vector<float> &) const { return false; }
+bool PlayerAdapter::levelsNow(std::vector<float> &out) const {
+    const StemEngine *engine = player_.engine();
+    return engine && engine->levelsNow(out);
+}
 void PlayerAdapter::setStemLevel(const QString &stem, float level) { player_.setStemLevel(stem, level); }
 void PlayerAdapter::toggleMute(const QString &stem) { player_.toggleMute(stem); }
 void PlayerAdapter::toggleSolo(const QString &stem) { player_.toggleSolo(stem); }

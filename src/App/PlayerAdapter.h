@@ -1,7 +1,8 @@
 #pragma once
-// The screens' player port over the program's player: the current item, the transport, the quality
-// badge (with the stem server's effective quality), the output route with the equaliser's profile, and
-// the waveform's bar values, recomputed when the waveform, the stems or the mix change. GUI thread.
+// The screens' player port over the program's player: the current item, the queue's position, length
+// and insertion, the saved song mixes, the engine's meter levels, the transport, the quality badge
+// (with the stem server's effective quality), the output route with the equaliser's profile, and the
+// waveform's bar values, recomputed when the waveform, the stems or the mix change. GUI thread.
 #include "UI/PlayerPort.h"
 
 class EqController;
@@ -18,6 +19,10 @@ public:
     QString currentThumb() const override;
     bool playWhenReady() const override;
     bool karaoke() const override;
+    int index() const override;
+    int queueLength() const override;
+    void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) override;
+    std::optional<Mix> savedMix(const QString &ratingKey) const override;
     SourceKind source() const override;
     QStringList stemNames() const override;
     Mix mix() const override;

@@ -36,6 +36,7 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     s.builtInOutput = [](const AudioPort &p) { return OutputDevice::kindOf(p.portType) == DeviceKind::speaker; };
     s.plex = plex;
     s.stems = graph.stems;
+    s.stemPlaylists = graph.stemPlaylists;
     MediaCache *cache = graph.cache;
     s.cachedBytes = [cache] { return cache->usage().cachedBytes; };
     EqController *eq = graph.eq;

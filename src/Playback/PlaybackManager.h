@@ -171,6 +171,9 @@ public:
     // Queue edits.
     void playNext(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes = std::nullopt);
     void addToQueue(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes = std::nullopt);
+    // At `at` (clamped to the queue); items put before the current one push it along, and playback starts
+    // when nothing was current or the queue had ended.
+    void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes);
     Q_INVOKABLE void clearUpNext();
     Q_INVOKABLE void move(int from, int to);
     Q_INVOKABLE void removeAt(int i);
@@ -300,7 +303,6 @@ private:
     void reportLoop();
 
     QList<QueueItem> makeItems(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes);
-    void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes);
     // Past the last item: pause at 0 under Off, else the first item.
     void endOfQueue();
     bool loaded() const { return currentToken_ >= 0; }

@@ -18,9 +18,10 @@ struct AudioPort;
 class Delays;
 class LibraryFacts;
 class PlexClient;
-class StemServer;
 class QJSEngine;
 class QQmlEngine;
+class StemPlaylists;
+class StemServer;
 
 class App : public QObject {
     Q_OBJECT
@@ -39,9 +40,10 @@ public:
         std::function<bool()> hasSources;                     // whether a media server is configured
         AudioSession *audio = nullptr;                        // the outputs menu has nothing when null
         std::function<bool(const AudioPort &)> builtInOutput; // the machine's own speakers
-        // The settings pages.
+        // The settings pages and the menus; what is null is not offered.
         PlexClient *plex = nullptr;
         StemServer *stems = nullptr;
+        StemPlaylists *stemPlaylists = nullptr;
         std::function<qint64()> cachedBytes;
         std::function<std::pair<bool, QString>()> eq; // switched on, and the active profile's name
         std::function<void()> crossfadeChanged;       // after the crossfade settings were written
@@ -66,6 +68,7 @@ public:
     PlexClient *plex() const { return s_.plex; }
     StemServer *stems() const { return s_.stems; }
     const Services &services() const { return s_; }
+    StemPlaylists *stemPlaylists() const { return s_.stemPlaylists; }
     const std::function<bool(const AudioPort &)> &builtInOutput() const { return s_.builtInOutput; }
     const ArtUrl &artUrl() const { return s_.artUrl; }
     const LibraryCalls &library() const { return s_.library; }

@@ -1,8 +1,11 @@
 #pragma once
-// What the library rows read of the stem server, the stem coverage and the downloads: whether the stem
-// index is empty, a track's entry and work state, each song's download progress and done mark, and
-// the coverage of albums and artists, with a change signal per song for the downloads. Adapters over
-// the services implement it. GUI thread.
+// What the library rows and menus read of the stem server, the stem coverage and the downloads: whether
+// the stem index is empty, a track's entry and work state, each song's download progress and done mark,
+// the coverage of albums and artists, the download groups and the songs downloaded on their own; and
+// what the menus ask of the downloads. A change signal per song for the downloads. Adapters over the
+// services implement it. GUI thread.
+#include "Cache/DownloadGroup.h"
+#include "Cache/DownloadRecord.h"
 #include "Plex/Track.h"
 #include "Stems/Coverage.h"
 #include "Stems/StemState.h"
@@ -30,6 +33,15 @@ public:
     virtual bool coverageReady() const = 0;
     virtual std::optional<Coverage> albumCoverage(const QString &ratingKey) const = 0;
     virtual std::optional<Coverage> artistCoverage(const QString &ratingKey) const = 0;
+    // The stored download group of this id ("<kind>:<key>").
+    virtual std::optional<DownloadGroup> downloadGroup(const QString &id) const = 0;
+    // The download records no group lists.
+    virtual QList<DownloadRecord> looseRecords() const = 0;
+    // Stores (or replaces) the group and downloads its songs.
+    virtual void download(const DownloadGroup &group, const QList<Track> &tracks) = 0;
+    virtual void removeGroup(const QString &id) = 0;
+    // Removes these songs' downloads.
+    virtual void remove(const QList<Track> &tracks) = 0;
 
 signals:
     // The index or the server's work changed: any song's stem state may differ.

@@ -1,10 +1,12 @@
 #pragma once
 // What the screens' shell reads of the player: the current item's key and thumb, the play flag, the
-// karaoke switch, the live mix and the messages for the listener; for the now-playing screen the
-// current song, the transport state, the quality badge, the output route and the waveform's bar
-// values, and the player's commands. The player's adapter implements it. GUI thread.
+// karaoke switch, the live mix and the messages for the listener; the queue's position and length, the
+// saved song mixes and insertion for the menus; for the now-playing screen the current song, the
+// transport state, the quality badge, the output route and the waveform's bar values, and the player's
+// commands. The player's adapter implements it. GUI thread.
 #include "Playback/SourceKind.h"
 #include "Playback/StemSetting.h"
+#include "Plex/Track.h"
 
 #include <QList>
 #include <QObject>
@@ -47,6 +49,13 @@ public:
     virtual bool playWhenReady() const = 0;
     virtual bool karaoke() const = 0;
     bool hasCurrent() const { return !currentKey().isEmpty(); }
+    // The current item's position in the queue; -1 when nothing is current.
+    virtual int index() const = 0;
+    virtual int queueLength() const = 0;
+    // Puts the tracks into the queue at `at` (clamped); `mixes`, parallel to `tracks`, are the items' own.
+    virtual void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) = 0;
+    // The mix saved for a song, if any.
+    virtual std::optional<Mix> savedMix(const QString &ratingKey) const = 0;
 
     // The mixer: what the current item plays from, its stems in the player's order ("mix" alone for
     // the original file), the live mix and the song's saved mix. mixStateChanged() covers all four.
@@ -97,6 +106,8 @@ signals:
     void playWhenReadyChanged();
     void karaokeChanged();
     void mixStateChanged();
+    // Any song's saved mix changed.
+    void songMixesChanged();
     // Every message the player reports, equal texts included.
     void message(const QString &text);
     void trackChanged();

@@ -26,7 +26,7 @@ QVariant SheetActionModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> SheetActionModel::roleNames() const {
-    return {{TitleRole, "title"}, {IconRole, "icon"}, {HasIconRole, "hasIcon"}, {DestructiveRole, "destructive"}};
+    return {{TitleRole, "title"}, {IconRole, "symbol"}, {HasIconRole, "hasIcon"}, {DestructiveRole, "destructive"}};
 }
 
 void SheetActionModel::setItems(QList<SheetAction> items) {
@@ -44,4 +44,14 @@ void SheetActionModel::trigger(int row) {
     const std::function<void()> run = items_[row].run; // a copy: the action may replace the list
     if (run)
         run();
+}
+
+void SheetActionModel::setBuilder(std::function<QList<SheetAction>()> builder) {
+    builder_ = std::move(builder);
+    refresh();
+}
+
+void SheetActionModel::refresh() {
+    if (builder_)
+        setItems(builder_());
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A list of sheet actions for QML: title, icon and destructive roles; trigger(row) runs one. GUI thread.
+// A list of sheet actions for QML: title, symbol (the icon), hasIcon and destructive roles; trigger(row) runs one. GUI thread.
 #include "UI/SheetAction.h"
 
 #include <QAbstractListModel>
@@ -25,10 +25,14 @@ public:
     void setItems(QList<SheetAction> items);
     // Runs the row's action; a row out of range does nothing.
     Q_INVOKABLE void trigger(int row);
+    // A menu built when it opens: `refresh` asks the builder for the entries as things are now.
+    void setBuilder(std::function<QList<SheetAction>()> builder);
+    Q_INVOKABLE void refresh();
 
 signals:
     void countChanged();
 
 private:
     QList<SheetAction> items_;
+    std::function<QList<SheetAction>()> builder_;
 };

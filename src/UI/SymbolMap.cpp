@@ -10,6 +10,16 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("square.stack.fill"), 0xe030},             // library_music
         {QStringLiteral("music.note"), 0xe405},                    // music_note
         {QStringLiteral("square.stack"), 0xe019},                  // album
+        {QStringLiteral("text.line.first.and.arrowtriangle.forward"), 0xe066}, // queue_play_next
+        {QStringLiteral("text.line.last.and.arrowtriangle.forward"), 0xe03d},  // queue_music
+        {QStringLiteral("arrow.triangle.2.circlepath"), 0xe863},               // autorenew
+        {QStringLiteral("doc.on.doc"), 0xe14d},                                // content_copy
+        {QStringLiteral("photo.on.rectangle"), 0xe3b6},                        // collections
+        {QStringLiteral("wand.and.stars"), 0xe42c},                            // wb_auto
+        {QStringLiteral("minus.circle"), 0xe15d},                              // remove_circle_outline
+        {QStringLiteral("play.circle"), 0xe039},                               // play_circle_outline
+        {QStringLiteral("bookmark"), 0xe867},                                  // bookmark_border
+        {QStringLiteral("plus"), 0xe145},                                      // add
         {QStringLiteral("music.mic"), 0xe029},                     // mic
         {QStringLiteral("guitars.fill"), 0xe521},                  // piano
         {QStringLiteral("music.note.list"), 0xe03d},               // queue_music

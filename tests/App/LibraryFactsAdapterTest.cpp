@@ -72,3 +72,30 @@ TEST(LibraryFactsAdapter, WithoutServicesKnowsNothing) {
     EXPECT_FALSE(facts.coverageReady());
     EXPECT_FALSE(facts.albumCoverage(QStringLiteral("a")).has_value());
 }
+
+// The menus' download calls reach the real store: a group is stored and listed, a song downloaded on its
+// own is a loose record until removed, and removing the group removes it.
+TEST_F(LibraryFactsAdapterTest, MenusReachTheDownloads) {
+    stemSong(1, {1000});
+    stemSong(2, {1000});
+    Downloads &m = make();
+    LibraryFactsAdapter facts(stems.get(), &m);
+    const DownloadGroup group{DownloadGroup::Kind::album, QStringLiteral("s1~77"), QStringLiteral("T"),
+                              QStringLiteral("A"), std::nullopt, {}, 1234};
+    EXPECT_FALSE(facts.downloadGroup(group.id()).has_value());
+    facts.download(group, {stemTrack(1)});
+    ASSERT_TRUE(facts.downloadGroup(group.id()).has_value());
+    EXPECT_EQ(facts.downloadGroup(group.id())->trackKeys, QStringList{stemTrack(1).ratingKey});
+    EXPECT_TRUE(facts.looseRecords().isEmpty());
+
+    m.download({stemTrack(2)});
+    ASSERT_EQ(facts.looseRecords().size(), 1);
+    EXPECT_EQ(facts.looseRecords().front().track.ratingKey, stemTrack(2).ratingKey);
+    facts.remove({stemTrack(2)});
+    EXPECT_TRUE(facts.looseRecords().isEmpty());
+
+    facts.removeGroup(group.id());
+    EXPECT_FALSE(facts.downloadGroup(group.id()).has_value());
+    ASSERT_TRUE(settle(stemTrack(1).ratingKey));
+    ASSERT_TRUE(settle(stemTrack(2).ratingKey));
+}

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 class FakeLibraryFacts final : public LibraryFacts {
 public:
@@ -27,6 +28,33 @@ public:
     bool coverageReady() const override { return coverageReady_; }
     std::optional<Coverage> albumCoverage(const QString &key) const override { return find(albums_, key); }
     std::optional<Coverage> artistCoverage(const QString &key) const override { return find(artists_, key); }
+    std::optional<DownloadGroup> downloadGroup(const QString &id) const override {
+        const auto it = groups.constFind(id);
+        return it == groups.cend() ? std::nullopt : std::optional<DownloadGroup>(*it);
+    }
+    QList<DownloadRecord> looseRecords() const override { return loose; }
+    // Stored as the download manager does: a replaced group keeps its first `added`.
+    void download(const DownloadGroup &group, const QList<Track> &tracks) override {
+        DownloadGroup g = group;
+        if (const auto it = groups.constFind(group.id()); it != groups.cend())
+            g.added = it->added;
+        g.trackKeys.clear();
+        for (const Track &t : tracks)
+            g.trackKeys << t.ratingKey;
+        groups.insert(g.id(), g);
+        downloads << tracks;
+    }
+    void removeGroup(const QString &id) override {
+        groups.remove(id);
+        removedGroups << id;
+    }
+    void remove(const QList<Track> &tracks) override {
+        removed << tracks;
+        loose.removeIf([&](const DownloadRecord &r) {
+            return std::any_of(tracks.cbegin(), tracks.cend(),
+                               [&](const Track &t) { return t.ratingKey == r.track.ratingKey; });
+        });
+    }
 
     // The index: empty, or holding these songs.
     void setIndex(bool empty, const QSet<QString> &withStems = {}) {
@@ -63,6 +91,10 @@ public:
     }
 
     mutable int finds = 0; // hasStems() calls
+    QHash<QString, DownloadGroup> groups;
+    QList<DownloadRecord> loose;
+    QList<QList<Track>> downloads, removed; // each call's songs
+    QStringList removedGroups;
 
 private:
     static std::optional<Coverage> find(const QHash<QString, Coverage> &map, const QString &key) {

@@ -3,6 +3,7 @@
 // what the screen would see as the player's do, and are logged in `calls`. Test thread.
 #include "UI/PlayerPort.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,35 @@ public:
     }
     void setLevels(std::function<bool(std::vector<float> &)> levels) { levels_ = std::move(levels); }
     QStringList calls;
+    int index() const override { return index_; }
+    int queueLength() const override { return int(queue.size()); }
+    void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) override {
+        const int pos = std::clamp(at, 0, int(queue.size()));
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            queue.insert(pos + i, tracks[i]);
+            queueMixes.insert(pos + i, mixes && i < mixes->size() ? std::optional<Mix>(mixes->at(i)) : std::nullopt);
+        }
+        if (index_ >= 0 && pos <= index_)
+            index_ += int(tracks.size());
+        inserts << pos;
+    }
+    std::optional<Mix> savedMix(const QString &key) const override {
+        const auto it = saved_.constFind(key);
+        return it == saved_.cend() ? std::nullopt : std::optional<Mix>(*it);
+    }
+
+    void setIndex(int index) { index_ = index; }
+    void setLiveMix(const Mix &mix) {
+        mix_ = mix;
+        emit mixStateChanged();
+    }
+    void setSavedMix(const QString &key, const std::optional<Mix> &mix) {
+        if (mix)
+            saved_.insert(key, *mix);
+        else
+            saved_.remove(key);
+        emit songMixesChanged();
+    }
 
     qint64 positionMs() const override { return position_; }
     void play() override {
@@ -137,10 +167,16 @@ public:
     using PlayerPort::setTrack;
     using PlayerPort::setTransport;
 
+    QList<Track> queue;
+    QList<std::optional<Mix>> queueMixes;
+    QList<int> inserts; // the position of each insertion
+
 private:
     void record(const QString &call) { calls << call; }
 
     QString key_, thumb_;
+    int index_ = -1;
+    QHash<QString, Mix> saved_;
     bool playing_ = false, karaoke_ = false;
     SourceKind source_ = SourceKind::None;
     QStringList stems_;

@@ -6,10 +6,21 @@
 //   "cover": true, "overlay": {"kind": "toast" | "actions" | "confirm" | "prompt" | "crop" | "addToPlaylist"
 //   | "photo", ...}, "settings": a UiFixture::settingsScene state, or "component": "Components/ErrorRow.qml" with "properties": {...}, or "file": a QML file
 //   beside the scene (importing QuavoraTest for `Fixture`) with "properties"; "art": [{"thumb", "color"}] puts
-//   artwork in memory first}
+//   artwork in memory first; "plex": {"playlists": [...], "delayMs": 0} serves a fake library,
+//   "stemPlaylists": [{"title", "songs"}], "settings": {key: value}; the "menu" overlay {"of": "song" | "album"
+//   | "playlist" | "stemPlaylist"} shows that item's action menu as a sheet; "addToPlaylist" takes "songs" and
+//   "choose" (a row tapped once the sheet is up)}
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
 #include "Core/Tab.h"
+#include "Core/Settings.h"
+#include "Playback/StemPlaylists.h"
+#include "Plex/PlexClient.h"
+#include "Stems/StemServer.h"
+#include "UI/LibraryFacts.h"
+#include "UI/PlayerPort.h"
+#include "UI/App.h"
+#include "UI/MediaMenu.h"
 #include "UI/Overlays.h"
 #include "UI/RootModel.h"
 #include "UI/Route.h"
@@ -40,6 +51,41 @@ namespace {
 int fail(const char *what, const QString &detail = {}) {
     std::fprintf(stderr, "quavora-shot: %s %s\n", what, qPrintable(detail));
     return 1;
+}
+
+// An item of each kind for the menu shots.
+QList<SheetAction> menuOf(const QString &of, Ui &ui, UiFixture &fixture) {
+    App *app = App::instance();
+    const MediaMenu m(ui.overlays(), &ui,
+                      {app->player(), app->facts(), app->plex(), nullptr, app->stemPlaylists(), app->settings()});
+    Track t;
+    t.ratingKey = QStringLiteral("s1~101");
+    t.title = QStringLiteral("Blue Hour");
+    t.artist = QStringLiteral("Nora Vale");
+    t.album = QStringLiteral("Night Lines");
+    t.albumKey = QStringLiteral("s1~100");
+    t.artistKey = QStringLiteral("s1~99");
+    t.partFile = QStringLiteral("/music/Nora Vale/Night Lines/01 Blue Hour.flac");
+    if (of == QLatin1String("album")) {
+        Album a;
+        a.ratingKey = *t.albumKey;
+        a.title = t.album;
+        a.artist = t.artist;
+        a.artistKey = t.artistKey;
+        return m.album(a);
+    }
+    if (of == QLatin1String("playlist")) {
+        Playlist p;
+        p.ratingKey = QStringLiteral("s1~500");
+        p.title = QStringLiteral("Road Trip");
+        p.trackCount = 12;
+        return m.playlist(p);
+    }
+    if (of == QLatin1String("stemPlaylist")) {
+        fixture.addStemPlaylist(QStringLiteral("Karaoke Night"), 3);
+        return m.stemPlaylist(fixture.stemPlaylists()->lists().front());
+    }
+    return m.track(t);
 }
 
 void applyOverlay(Overlays &o, const QJsonObject &overlay) {
@@ -74,7 +120,8 @@ void applyOverlay(Overlays &o, const QJsonObject &overlay) {
                                           : (y < 200 ? QColor(70, 110, 200) : QColor(220, 190, 60)));
         o.setCrop(OverlayCrop{QUuid::createUuid(), img, [](const QByteArray &) {}});
     } else if (kind == QLatin1String("addToPlaylist")) {
-        o.addToPlaylist({Track{}}, title, std::nullopt);
+        if (!overlay.contains(QStringLiteral("songs")))
+            o.addToPlaylist({Track{}}, title, std::nullopt);
     } else if (kind == QLatin1String("photo")) {
         o.pickPhoto([](const QByteArray &) {});
     }
@@ -135,6 +182,15 @@ int main(int argc, char **argv) {
     const QJsonObject stored = scene.value(QStringLiteral("store")).toObject();
     for (auto it = stored.begin(); it != stored.end(); ++it)
         fixture.store(it.key(), it.value().toVariant());
+    const QJsonObject plex = scene.value(QStringLiteral("plex")).toObject();
+    if (!plex.isEmpty()) {
+        QStringList titles;
+        for (const QJsonValue &v : plex.value(QStringLiteral("playlists")).toArray())
+            titles << v.toString();
+        fixture.servePlex(titles, plex.value(QStringLiteral("delayMs")).toInt());
+    }
+    for (const QJsonValue &v : scene.value(QStringLiteral("stemPlaylists")).toArray())
+        fixture.addStemPlaylist(v[QStringLiteral("title")].toString(), v[QStringLiteral("songs")].toInt());
     const QJsonObject player = scene.value(QStringLiteral("player")).toObject();
     if (!player.isEmpty()) {
         fixture.setCurrent(player.value(QStringLiteral("key")).toString(),
@@ -224,8 +280,26 @@ int main(int argc, char **argv) {
         QMetaObject::invokeMethod(menu, "open");
     }
     const QJsonObject overlay = scene.value(QStringLiteral("overlay")).toObject();
-    if (!overlay.isEmpty())
+    const QString overlayKind = overlay.value(QStringLiteral("kind")).toString();
+    if (overlayKind == QLatin1String("menu"))
+        root->overlays()->actions(overlay.value(QStringLiteral("title")).toString(),
+                                  menuOf(overlay.value(QStringLiteral("of")).toString(), ui, fixture));
+    else if (overlayKind == QLatin1String("addToPlaylist") && overlay.contains(QStringLiteral("songs")))
+        fixture.showAddToPlaylistSongs(overlay.value(QStringLiteral("songs")).toInt(),
+                                       overlay.value(QStringLiteral("title")).toString());
+    else if (!overlay.isEmpty())
         applyOverlay(*root->overlays(), overlay);
+    if (overlay.contains(QStringLiteral("choose"))) {
+        // A row tapped once the sheet's playlists are there: the busy state.
+        QObject *sheet = nullptr;
+        testutil::spinUntil([&] {
+            sheet = view.rootObject()->window()->findChild<QObject *>(QStringLiteral("addToPlaylistSheet"));
+            QObject *model = sheet ? sheet->property("model").value<QObject *>() : nullptr;
+            return model && model->property("count").toInt() > 0;
+        });
+        if (QObject *model = sheet ? sheet->property("model").value<QObject *>() : nullptr)
+            QMetaObject::invokeMethod(model, "choose", Q_ARG(int, overlay.value(QStringLiteral("choose")).toInt()));
+    }
     if (scene.value(QStringLiteral("closeCover")).toBool()) {
         testutil::spinFor(200);
         ui.setNowPlayingOpen(false);

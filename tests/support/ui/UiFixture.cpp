@@ -1,11 +1,15 @@
 #include "support/ui/UiFixture.h"
 #include "Core/Http.h"
 #include "Core/Settings.h"
+#include "Playback/StemPlaylists.h"
+#include "Playback/Stems.h"
+#include "Plex/MediaServer.h"
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClient.h"
-#include "Playback/Stems.h"
 #include "Plex/ServerList.h"
+#include "Plex/TaggedKey.h"
 #include "Stems/StemServer.h"
+#include "support/FakePeer.h"
 #include "support/FakePlex.h"
 #include "support/FakePlexAccount.h"
 #include "support/FakeStemServer.h"
@@ -58,6 +62,8 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     stems_ = std::make_unique<StemServer>(http_.get(), settings_.get(), dir_);
     s.plex = plex_.get();
     s.stems = stems_.get();
+    lists_ = std::make_unique<StemPlaylists>(dir_ + QStringLiteral("/lists"));
+    s.stemPlaylists = lists_.get();
     s.cachedBytes = [] { return qint64(1'840'000'000); };
     s.eq = [] { return std::pair<bool, QString>{true, QStringLiteral("Warm Vinyl")}; };
     s.openUrl = [this](const QUrl &url) { opened_ << url.toString(); };
@@ -129,6 +135,57 @@ void UiFixture::settingsScene(const QString &state) {
         settings_->setStemToken(QStringLiteral("wrong-token"));
         stems_->refresh(true);
     }
+}
+
+void UiFixture::servePlex(const QStringList &playlists, int delayMs) {
+    plexPeer_ = std::make_unique<FakePeer>();
+    FakePlex::Options o;
+    o.sections = {FakePlex::music(QStringLiteral("1"), 2, 2, 4)};
+    fakePlex_ = std::make_unique<FakePlex>(*plexPeer_, o);
+    const QStringList songs = fakePlex_->trackKeys(QStringLiteral("1"));
+    for (int i = 0; i < playlists.size(); ++i)
+        fakePlex_->addPlaylist(playlists[i], songs.mid(0, i));
+    if (delayMs > 0)
+        plexPeer_->route("PUT", QStringLiteral("/playlists/*"), [fake = fakePlex_.get(), delayMs](const FakeRequest &r) {
+            FakeResponse answer = fake->answer(r);
+            answer.delayMs = delayMs;
+            return answer;
+        });
+    MediaServer server;
+    server.id = QStringLiteral("s1");
+    server.kind = MediaServer::Kind::plex;
+    server.name = QStringLiteral("Home");
+    server.url = plexPeer_->base().toString() + u'/';
+    server.token = o.token;
+    server.sections = {QStringLiteral("1")};
+    ServerList::setServers(*settings_, {server});
+}
+
+void UiFixture::addStemPlaylist(const QString &title, int songs) {
+    QList<Track> tracks;
+    for (int i = 0; i < songs; ++i) {
+        Track t;
+        t.ratingKey = QStringLiteral("stem:%1-%2").arg(title).arg(i);
+        t.title = QStringLiteral("Song %1").arg(i + 1);
+        tracks << t;
+    }
+    lists_->create(title, tracks, {});
+}
+
+void UiFixture::showAddToPlaylistSongs(int count, const QString &title) {
+    QList<Track> tracks;
+    const QStringList keys = fakePlex_ ? fakePlex_->trackKeys(QStringLiteral("1")) : QStringList();
+    for (int i = 0; i < count; ++i) {
+        Track t;
+        t.ratingKey = i < keys.size() ? tagged(keys[i], QStringLiteral("s1")) : QStringLiteral("s1~%1").arg(9000 + i);
+        t.title = i < keys.size() ? fakePlex_->item(keys[i]).value(QStringLiteral("title")).toString()
+                                  : QStringLiteral("Song %1").arg(i + 1);
+        t.artist = i < keys.size() ? fakePlex_->item(keys[i]).value(QStringLiteral("grandparentTitle")).toString()
+                                   : QStringLiteral("Artist");
+        tracks << t;
+    }
+    if (auto *o = overlays())
+        o->addToPlaylist(tracks, title, std::nullopt);
 }
 
 void UiFixture::attach(QQmlEngine *engine) {

@@ -23,6 +23,7 @@ class FakePlexAccount;
 class FakeStemServer;
 class Http;
 class PlexClient;
+class StemPlaylists;
 class StemServer;
 class TrackListModel;
 class QQmlEngine;
@@ -111,6 +112,13 @@ public:
     Q_INVOKABLE void setLibrary(const QString &mode);
     // A stored value, as the screens' view keys are kept.
     Q_INVOKABLE void store(const QString &key, const QVariant &value);
+    // The menus' and the add-to-playlist sheet's services: a fake Plex server with these playlists (each
+    // holding as many songs as its place in the list), answering additions after `delayMs`; stem playlists.
+    Q_INVOKABLE void servePlex(const QStringList &playlists, int delayMs = 0);
+    Q_INVOKABLE void addStemPlaylist(const QString &title, int songs);
+    // The sheet for `count` songs of the served library (or made-up ones), from `title`.
+    Q_INVOKABLE void showAddToPlaylistSongs(int count, const QString &title = {});
+    StemPlaylists *stemPlaylists() const { return lists_.get(); }
 
 signals:
     void warningsChanged();
@@ -135,6 +143,7 @@ private:
     std::unique_ptr<FakePlex> fakePlex_;
     std::unique_ptr<FakeStemServer> stemFake_;
     QStringList opened_;
+    std::unique_ptr<StemPlaylists> lists_;
     std::unique_ptr<App> app_;
     QStringList warnings_;
     bool sources_ = false;

@@ -8,7 +8,11 @@ Item {
     property SheetActionModel actions
     anchors.fill: parent
 
-    function popupAt(x, y) { menu.popup(x, y) }
+    // Built again as it opens: the entries follow the downloads, stems and queue of this moment.
+    function popupAt(x, y) {
+        area.actions.refresh()
+        menu.popup(x, y)
+    }
 
     Menu {
         id: menu
@@ -16,14 +20,32 @@ Item {
         Instantiator {
             model: area.actions
             delegate: MenuItem {
+                id: entry
                 required property int index
                 required property string title
                 required property bool destructive
-                contentItem: Label {
-                    text: parent.title
-                    textFormat: Text.PlainText
-                    color: parent.destructive ? Env.palette.red : Env.palette.label
-                    leftPadding: 16
+                required property string symbol
+                required property bool hasIcon
+                contentItem: Item {
+                    implicitHeight: label.implicitHeight
+                    implicitWidth: label.implicitWidth + 16 + 28
+                    Label {
+                        id: label
+                        anchors.verticalCenter: parent.verticalCenter
+                        leftPadding: 16
+                        rightPadding: 12
+                        text: entry.title
+                        textFormat: Text.PlainText
+                        color: entry.destructive ? Env.palette.red : Env.palette.label
+                    }
+                    Icon {
+                        visible: entry.hasIcon
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: entry.symbol
+                        size: 18
+                        color: entry.destructive ? Env.palette.red : Env.palette.label
+                    }
                 }
                 onTriggered: area.actions.trigger(index)
             }
@@ -33,9 +55,9 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: (point) => menu.popup(point.position.x, point.position.y)
+        onTapped: (point) => area.popupAt(point.position.x, point.position.y)
     }
     TapHandler {
-        onLongPressed: menu.popup(point.position.x, point.position.y)
+        onLongPressed: area.popupAt(point.position.x, point.position.y)
     }
 }

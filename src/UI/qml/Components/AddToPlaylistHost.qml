@@ -3,8 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quavora
 
-// The add-to-playlist sheet from the bottom: half the window, the whole when expanded (its own issue
-// fills it).
+// The add-to-playlist sheet from the bottom: half the window, the whole when expanded by its handle.
 Drawer {
     id: sheet
     required property Overlays overlays
@@ -25,16 +24,41 @@ Drawer {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
     background: Rectangle { color: sheet.pal.groupedBg; radius: 14 }
 
-    Placeholder {
+    // A new sheet for every request: its state (kind aside) starts afresh.
+    Loader {
+        id: content
         anchors.fill: parent
-        name: "AddToPlaylistSheet"
-        detail: "Add to Playlist" + (sheet.overlays.addToPlaylist.title !== "" ? " · " + sheet.overlays.addToPlaylist.title : "")
+        anchors.topMargin: 14
+        active: sheet.wanted
+        sourceComponent: AddToPlaylistSheet {
+            overlays: sheet.overlays
+            onCancel: sheet.close()
+        }
     }
-    DialogButton {
-        anchors.top: parent.top
-        anchors.right: parent.right
-        label: sheet.expanded ? "Less" : "More"
-        color: sheet.pal.accent
-        onTapped: sheet.expanded = !sheet.expanded
+    // The drag handle: a tap or a drag switches between half and whole.
+    Rectangle {
+        objectName: "dragHandle"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 6
+        width: 36
+        height: 5
+        radius: 2.5
+        color: sheet.pal.label3
+    }
+    Item {
+        width: parent.width
+        height: 20
+        TapHandler { onTapped: sheet.expanded = !sheet.expanded }
+        DragHandler {
+            target: null
+            yAxis.enabled: true
+            xAxis.enabled: false
+            onActiveTranslationChanged: {
+                if (activeTranslation.y < -30)
+                    sheet.expanded = true
+                else if (activeTranslation.y > 30 && sheet.expanded)
+                    sheet.expanded = false
+            }
+        }
     }
 }
