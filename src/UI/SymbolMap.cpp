@@ -18,8 +18,6 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("wand.and.stars"), 0xe42c},                            // wb_auto
         {QStringLiteral("minus.circle"), 0xe15d},                              // remove_circle_outline
         {QStringLiteral("play.circle"), 0xe039},                               // play_circle_outline
-        {QStringLiteral("bookmark"), 0xe867},                                  // bookmark_border
-        {QStringLiteral("plus"), 0xe145},                                      // add
         {QStringLiteral("music.mic"), 0xe029},                     // mic
         {QStringLiteral("guitars.fill"), 0xe521},                  // piano
         {QStringLiteral("music.note.list"), 0xe03d},               // queue_music

@@ -17,6 +17,14 @@ Item {
     Menu {
         id: menu
         objectName: "actionsMenu"
+        // Drawn from the palette: the style's own card vanished on the software renderer.
+        background: Rectangle {
+            implicitWidth: 240
+            color: Env.palette.cell
+            radius: 10
+            border.width: 1
+            border.color: Env.palette.separator
+        }
         Instantiator {
             model: area.actions
             delegate: MenuItem {
