@@ -59,6 +59,10 @@ QString PlayerAdapter::currentThumb() const {
 
 bool PlayerAdapter::playWhenReady() const { return player_.playWhenReady(); }
 bool PlayerAdapter::karaoke() const { return player_.karaoke(); }
+std::optional<Track> PlayerAdapter::currentTrack() const {
+    return player_.current() ? std::optional<Track>(player_.current()->track) : std::nullopt;
+}
+
 int PlayerAdapter::index() const { return player_.index(); }
 int PlayerAdapter::queueLength() const { return int(player_.queue().size()); }
 

@@ -19,6 +19,7 @@ public:
     QString currentThumb() const override;
     bool playWhenReady() const override;
     bool karaoke() const override;
+    std::optional<Track> currentTrack() const override;
     int index() const override;
     int queueLength() const override;
     void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) override;

@@ -1,6 +1,8 @@
 #include "UI/Menus.h"
 #include "Playback/StemPlaylists.h"
 #include "UI/AlbumGridModel.h"
+#include "UI/ArtistsModel.h"
+#include "UI/PlayerPort.h"
 #include "UI/App.h"
 #include "UI/MediaMenu.h"
 #include "UI/Overlays.h"
@@ -41,6 +43,13 @@ SheetActionModel *Menus::artist(const QString &ratingKey, const QString &title, 
     if (ratingKey.isEmpty())
         return nullptr;
     const Artist a{ratingKey, title, title, thumb.isEmpty() ? std::nullopt : std::optional<QString>(thumb)};
+    return made([a](const MediaMenu &m) { return m.artist(a); });
+}
+
+SheetActionModel *Menus::artistRow(ArtistsModel *list, int row) {
+    if (!list || row < 0 || row >= list->rowCount())
+        return nullptr;
+    const Artist a = list->artist(row);
     return made([a](const MediaMenu &m) { return m.artist(a); });
 }
 
@@ -89,4 +98,12 @@ void Menus::showSheet(SheetActionModel *menu, const QString &title) {
         return;
     menu->refresh();
     ui_->overlays()->actions(title, menu->items());
+}
+
+void Menus::showCurrent() {
+    if (!ui_)
+        return;
+    App *app = App::instance();
+    const std::optional<Track> t = app && app->player() ? app->player()->currentTrack() : std::nullopt;
+    ui_->overlays()->actions(QString(), t ? MediaMenu::forApp(ui_).track(*t) : QList<SheetAction>{});
 }

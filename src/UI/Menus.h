@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class AlbumGridModel;
+class ArtistsModel;
 class MediaMenu;
 class TrackListModel;
 class Ui;
@@ -17,6 +18,7 @@ class Menus : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("UI/AlbumGridModel.h")
+    Q_MOC_INCLUDE("UI/ArtistsModel.h")
     Q_MOC_INCLUDE("UI/TrackListModel.h")
     Q_MOC_INCLUDE("UI/Ui.h")
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
@@ -30,12 +32,15 @@ public:
     Q_INVOKABLE SheetActionModel *track(TrackListModel *list, int row, bool allowGoTo = true);
     Q_INVOKABLE SheetActionModel *album(AlbumGridModel *grid, int row, bool allowGoTo = true);
     Q_INVOKABLE SheetActionModel *artist(const QString &ratingKey, const QString &title, const QString &thumb = {});
+    Q_INVOKABLE SheetActionModel *artistRow(ArtistsModel *list, int row);
     Q_INVOKABLE SheetActionModel *playlist(const QString &ratingKey, const QString &title, const QString &thumb,
                                            int trackCount, bool smart);
     Q_INVOKABLE SheetActionModel *stemPlaylist(const QString &id, bool onPage = false);
     Q_INVOKABLE SheetActionModel *stemItem(const QString &listId, const QString &uid);
     // The model's entries as an action sheet titled `title`.
     Q_INVOKABLE void showSheet(SheetActionModel *menu, const QString &title);
+    // The playing song's actions as a sheet with no title; a sheet with no entries when nothing plays.
+    Q_INVOKABLE void showCurrent();
 
 signals:
     void uiChanged();

@@ -49,6 +49,8 @@ public:
     virtual bool playWhenReady() const = 0;
     virtual bool karaoke() const = 0;
     bool hasCurrent() const { return !currentKey().isEmpty(); }
+    // The current queue item's song; none when nothing is current.
+    virtual std::optional<Track> currentTrack() const = 0;
     // The current item's position in the queue; -1 when nothing is current.
     virtual int index() const = 0;
     virtual int queueLength() const = 0;

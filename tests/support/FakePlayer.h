@@ -64,6 +64,23 @@ public:
     }
     void setLevels(std::function<bool(std::vector<float> &)> levels) { levels_ = std::move(levels); }
     QStringList calls;
+    // The song made of the key, thumb and now-playing values the test set, over `track` when given.
+    std::optional<Track> currentTrack() const override {
+        if (key_.isEmpty())
+            return std::nullopt;
+        Track t = track;
+        t.ratingKey = key_;
+        if (!thumb_.isEmpty())
+            t.thumb = thumb_;
+        if (!title().isEmpty())
+            t.title = title();
+        if (!artist().isEmpty())
+            t.artist = artist();
+        if (!artistKey().isEmpty())
+            t.artistKey = artistKey();
+        return t;
+    }
+    Track track;
     int index() const override { return index_; }
     int queueLength() const override { return int(queue.size()); }
     void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) override {

@@ -273,6 +273,14 @@ Overlays *UiFixture::overlays() const {
     return nullptr;
 }
 
+QStringList UiFixture::shownActions() const {
+    QStringList titles;
+    if (Overlays *o = overlays())
+        for (const SheetAction &a : o->actions().items)
+            titles << a.title;
+    return titles;
+}
+
 void UiFixture::showActions(const QString &title, const QStringList &titles) {
     QList<SheetAction> items;
     for (const QString &t : titles) {

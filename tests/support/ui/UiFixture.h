@@ -85,6 +85,8 @@ public:
     // Actions for sheets and menus, counting their runs.
     Q_INVOKABLE void showActions(const QString &title, const QStringList &titles);
     Q_INVOKABLE int runs() const { return runs_; }
+    // The titles of the action sheet on show (or last shown).
+    Q_INVOKABLE QStringList shownActions() const;
     Q_INVOKABLE void showConfirm(const QString &title, const QString &button, bool destructive);
     Q_INVOKABLE void showPrompt(const QString &title, const QString &initial);
     Q_INVOKABLE QStringList prompted() const { return prompted_; }

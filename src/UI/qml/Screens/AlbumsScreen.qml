@@ -10,7 +10,7 @@ Page {
     property string name: "AlbumsScreen"
     // The route and its values, as the shell names them ("GenrePage · Jazz").
     readonly property string detail: route !== undefined ? route.label : ""
-    property var menuFor: null // function(row) giving a SheetActionModel
+    property var menuFor: (row) => menus.album(albumsModel, row) // function(row) giving a SheetActionModel
     readonly property Ui ui: Env.ui
     readonly property var pal: Env.palette
     readonly property real room: StackView.view ? StackView.view.room : 0
@@ -18,6 +18,7 @@ Page {
     objectName: "albumsScreen"
 
     AlbumsModel { id: albumsModel }
+    Menus { id: menus; ui: screen.ui }
 
     // A pinch's end, by its final magnification: spreading out (above 1.15) gives fewer columns.
     function pinchEnded(m) {

@@ -10,7 +10,7 @@ Page {
     property string name: "ArtistsScreen"
     // The route and its values, as the shell names them ("GenrePage · Jazz").
     readonly property string detail: route !== undefined ? route.label : ""
-    property var menuFor: null // function(row) giving a SheetActionModel
+    property var menuFor: (row) => menus.artistRow(artistsModel, row) // function(row) giving a SheetActionModel
     readonly property Ui ui: Env.ui
     readonly property var pal: Env.palette
     readonly property real room: StackView.view ? StackView.view.room : 0
@@ -18,6 +18,7 @@ Page {
     objectName: "artistsScreen"
 
     ArtistsModel { id: artistsModel }
+    Menus { id: menus; ui: screen.ui }
 
     background: Rectangle { color: screen.pal.bg }
     header: LibraryBar {

@@ -9,7 +9,7 @@ Page {
     property string name: "GenreScreen"
     // The route and its values, as the shell names them ("GenrePage · Jazz").
     readonly property string detail: route !== undefined ? route.label : ""
-    property var menuFor: null // function(row) giving a SheetActionModel
+    property var menuFor: (row) => menus.album(albumsModel, row) // function(row) giving a SheetActionModel
     readonly property string genre: route !== undefined && route.texts.length > 0 ? route.texts[0] : ""
     readonly property Ui ui: Env.ui
     readonly property var pal: Env.palette
@@ -17,6 +17,7 @@ Page {
     readonly property GenreAlbumsModel albums: albumsModel
     objectName: "genreScreen"
 
+    Menus { id: menus; ui: screen.ui }
     GenreAlbumsModel {
         id: albumsModel
         genre: screen.genre

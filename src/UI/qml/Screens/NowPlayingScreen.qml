@@ -78,6 +78,9 @@ Item {
             panel = NpPanel.Lyrics
     }
 
+    // The ellipsis buttons: the playing song's actions as a sheet with no title.
+    onActionsRequested: menus.showCurrent()
+    Menus { id: menus; ui: screen.ui }
     DisplayTraits { id: traits }
     FrameBoost { id: boost }
     // No refresh-rate request exists here: a frame per vsync while the screen follows a finger.

@@ -11,14 +11,15 @@ Page {
     // The route and its values, as the shell names them ("GenrePage · Jazz").
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property bool recent: route !== undefined && route.kind === Route.RecentlyAdded
-    // A row's action menu (function(row) giving a SheetActionModel), set where menus are wired.
-    property var menuFor: null
+    // A row's action menu (function(row) giving a SheetActionModel): the song's own.
+    property var menuFor: (row) => menus.track(songsModel, row)
     readonly property Ui ui: Env.ui
     readonly property var pal: Env.palette
     readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property SongsModel songs: songsModel
     objectName: "songsScreen"
 
+    Menus { id: menus; ui: screen.ui }
     SongsModel {
         id: songsModel
         recent: screen.recent
