@@ -160,8 +160,9 @@ Item {
         function test_speedMenu() {
             const s = screen()
             compare(item(s, "speedText").text, "1×")
-            const menu = findChild(s, "speedPopup")
+            verify(findChild(s, "speedPopup") === null, "the menu is made on the first tap")
             mouseClick(item(s, "speedMenu"))
+            const menu = findChild(s, "speedPopup")
             tryVerify(() => menu.opened)
             const two = findChild(menu, "speed-2")
             verify(two !== null)

@@ -58,6 +58,8 @@ Item {
         width: duo.cut.second
         height: duo.height
         // By address: the screen's types load only when a window is wide enough to dock it.
+        // Incubated over the frames after the first: the tab root alone holds up the window.
+        asynchronous: true
         Component.onCompleted: setSource("../Screens/NowPlayingScreen.qml", { docked: true })
     }
 }

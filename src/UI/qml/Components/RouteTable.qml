@@ -23,7 +23,8 @@ QtObject {
         routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
     ]
-    // Indexed by Tab, in its order.
+    // Indexed by Tab, in its order. Addresses as strings: a stack's first item takes a component or a
+    // string, not a url.
     readonly property var roots: [
         libraryHome, songsRoot, albumsRoot, artistsRoot, genresRoot, playlistsRoot, searchRoot,
         downloadsRoot, settingsRoot
@@ -36,22 +37,22 @@ QtObject {
     property Component routePlaceholder: Component { Placeholder {} }
     // Built screens by address: their types and modules load on the first push, not with the window.
     readonly property url stemEditor: Qt.resolvedUrl("../Screens/StemEditorScreen.qml")
-    property Component serversPage: Component { ServersScreen {} }
-    property Component serverListPage: Component { ServerListScreen {} }
-    property Component serverPage: Component { ServerScreen {} }
-    property Component stemServerPage: Component { StemServerScreen {} }
+    readonly property url serversPage: Qt.resolvedUrl("../Screens/ServersScreen.qml")
+    readonly property url serverListPage: Qt.resolvedUrl("../Screens/ServerListScreen.qml")
+    readonly property url serverPage: Qt.resolvedUrl("../Screens/ServerScreen.qml")
+    readonly property url stemServerPage: Qt.resolvedUrl("../Screens/StemServerScreen.qml")
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
     readonly property url songsScreen: Qt.resolvedUrl("../Screens/SongsScreen.qml")
     readonly property url albumsScreen: Qt.resolvedUrl("../Screens/AlbumsScreen.qml")
     readonly property url artistsScreen: Qt.resolvedUrl("../Screens/ArtistsScreen.qml")
     readonly property url genresScreen: Qt.resolvedUrl("../Screens/GenresScreen.qml")
     readonly property url genreScreen: Qt.resolvedUrl("../Screens/GenreScreen.qml")
-    property Component songsRoot: Component { SongsScreen {} }
-    property Component albumsRoot: Component { AlbumsScreen {} }
-    property Component artistsRoot: Component { ArtistsScreen {} }
-    property Component genresRoot: Component { GenresScreen {} }
+    readonly property string songsRoot: songsScreen
+    readonly property string albumsRoot: albumsScreen
+    readonly property string artistsRoot: artistsScreen
+    readonly property string genresRoot: genresScreen
     property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
     property Component searchRoot: Component { Placeholder { name: "SearchScreen" } }
     property Component downloadsRoot: Component { Placeholder { name: "DownloadsScreen" } }
-    property Component settingsRoot: Component { SettingsScreen {} }
+    readonly property string settingsRoot: Qt.resolvedUrl("../Screens/SettingsScreen.qml")
 }

@@ -11,7 +11,13 @@ FadeButton {
     objectName: "speedMenu"
     width: Math.max(40, text.implicitWidth + 4 + 12)
     height: 40
-    onTapped: menu.popup(0, height)
+    // Made on the first tap: eight checkable items are a cost the first frame need not pay.
+    property Menu menu: null
+    onTapped: {
+        if (!menu)
+            menu = menuComponent.createObject(speedButton)
+        menu.popup(0, height)
+    }
     Rectangle {
         anchors.fill: parent
         radius: 10
@@ -27,24 +33,26 @@ FadeButton {
             color: speedButton.normal ? Env.palette.label2 : Env.palette.bg
         }
     }
-    Menu {
-        id: menu
-        objectName: "speedPopup"
-        title: "Speed"
-        ActionGroup { id: speeds; exclusive: true }
-        Instantiator {
-            model: NowPlayingRules.speeds()
-            delegate: MenuItem {
-                required property real modelData
-                objectName: "speed-" + modelData
-                text: NowPlayingRules.speedLabel(modelData)
-                checkable: true
-                checked: speedButton.speed === modelData
-                ActionGroup.group: speeds
-                onTriggered: App.player.setSpeed(modelData)
+    Component {
+        id: menuComponent
+        Menu {
+            id: popupMenu
+            objectName: "speedPopup"
+            title: "Speed"
+            ActionGroup { id: speeds; exclusive: true }
+            Instantiator {
+                model: NowPlayingRules.speeds()
+                delegate: MenuItem {
+                    required property real modelData
+                    objectName: "speed-" + modelData
+                    text: NowPlayingRules.speedLabel(modelData)
+                    checkable: true
+                    checked: speedButton.speed === modelData
+                    ActionGroup.group: speeds
+                    onTriggered: App.player.setSpeed(modelData)
+                }
+                onObjectAdded: (i, o) => popupMenu.insertItem(i, o)
+                onObjectRemoved: (i, o) => popupMenu.removeItem(o)
             }
-            onObjectAdded: (i, o) => menu.insertItem(i, o)
-            onObjectRemoved: (i, o) => menu.removeItem(o)
         }
-    }
-}
+    }}
