@@ -52,6 +52,7 @@ struct Pages : ::testing::Test {
     QList<QUrl> opened;
     QStringList toasts;
     qint64 lastPin = 0;
+    int checksBeforeApproval = 0; // a 2 ms poll may already have asked once
 
     void SetUp() override {
         AppActivity::setPhone(false);
@@ -128,6 +129,7 @@ TEST_F(Pages, SignInPaths) {
             m.newPin();
             ASSERT_TRUE(spinUntil([&] { return m.hasCode(); }));
             t.lastPin = m.pinId();
+            t.checksBeforeApproval = t.account.checks(m.pinId());
             t.account.approve(m.pinId(), QStringLiteral("tok"), 2);
         };
     };
@@ -140,7 +142,7 @@ TEST_F(Pages, SignInPaths) {
             EXPECT_EQ(s.machineId, "fakemachine0123456789");
             EXPECT_EQ(s.sections, QStringList{"7"});
             EXPECT_EQ(s.sectionTitles, "Music 7");
-            EXPECT_EQ(t.account.checks(t.lastPin), 3); // approved on the third, asked no more
+            EXPECT_EQ(t.account.checks(t.lastPin) - t.checksBeforeApproval, 3); // approved on the third, asked no more
         };
     };
     const Case cases[] = {
