@@ -6,6 +6,7 @@
 #include "Widgets/WidgetViewModel.h"
 
 #include <QObject>
+#include <QQmlEngine>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -55,7 +56,10 @@ public:
         e.snap.stems[1].percent = 0;
         e.snap.stems[2].level = 1;
         e.snap.stems[2].percent = 156;
-        return make(kind, family, e);
+        // Held here: without this, QML would take a parentless object handed to it and collect it.
+        WidgetViewModel *vm = make(kind, family, e);
+        QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+        return vm;
     }
     Q_INVOKABLE void clear() { intents.sent.clear(); }
     QStringList sent() const { return intents.sent; }
