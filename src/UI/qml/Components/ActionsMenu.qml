@@ -17,6 +17,8 @@ Item {
     Menu {
         id: menu
         objectName: "actionsMenu"
+        // Kept off the window's edges on a narrow phone.
+        margins: 8
         // Drawn from the palette: the style's own card vanished on the software renderer.
         background: Rectangle {
             implicitWidth: 240
