@@ -18,7 +18,7 @@ QtObject {
     readonly property var destinations: [
         artistsScreen, albumsScreen, songsScreen, songsScreen, routePlaceholder,
         genresScreen, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, serversPage, serverListPage,
+        eqScreen, eqFiltersScreen, eqFilterPage, serversPage, serverListPage,
         serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
@@ -36,6 +36,9 @@ QtObject {
     property Component routePlaceholder: Component { Placeholder {} }
     // Built screens by address: their types and modules load on the first push, not with the window.
     readonly property url stemEditor: Qt.resolvedUrl("../Screens/StemEditorScreen.qml")
+    readonly property url eqScreen: Qt.resolvedUrl("../Screens/EqScreen.qml")
+    readonly property url eqFiltersScreen: Qt.resolvedUrl("../Screens/EqFiltersScreen.qml")
+    readonly property url eqFilterPage: Qt.resolvedUrl("../Screens/EqFilterPage.qml")
     property Component serversPage: Component { ServersScreen {} }
     property Component serverListPage: Component { ServerListScreen {} }
     property Component serverPage: Component { ServerScreen {} }
