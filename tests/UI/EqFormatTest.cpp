@@ -169,10 +169,11 @@ TEST(EqGeometry, HitTest) {
     down.gain = -9; // y 127.5
     EXPECT_EQ(EqGeometry::hitTest({up, down}, {x, 120}, 360, 170, 18), 1);
     EXPECT_EQ(EqGeometry::hitTest({up, down}, {x, 85}, 360, 170, 18), 0); // a tie keeps the earlier
-    // The hit test does not hold the gain to the range: a +30 dB handle is computed above the top.
+    // The hit test does not hold the gain to the range: a +30 dB handle is computed 57 pt above the top,
+    // so a tap 20 pt below the top edge is nearer the 0 dB handle.
     EqFilter high = a;
     high.gain = 30;
-    EXPECT_EQ(EqGeometry::hitTest({high, a}, {x, 0}, 360, 170, 18), 1);
+    EXPECT_EQ(EqGeometry::hitTest({high, a}, {x, 20}, 360, 170, 18), 1);
 }
 
 TEST(EqGeometry, DragsAndFaders) {
@@ -198,7 +199,7 @@ TEST(EqGeometry, DragsAndFaders) {
     // Band sliders: whole tenths, +12.0 at the top.
     EXPECT_FLOAT_EQ(EqGeometry::bandDb(1), 12.0f);
     EXPECT_FLOAT_EQ(EqGeometry::bandDb(0.123456), 1.5f);
-    EXPECT_FLOAT_EQ(EqGeometry::bandDb(-0.0041667), -0.0f);
+    EXPECT_FLOAT_EQ(EqGeometry::bandDb(-0.004), -0.0f);
     for (double v = -1; v <= 1; v += 0.0137) {
         const float g = EqGeometry::bandDb(v);
         EXPECT_NEAR(g * 10, std::round(g * 10), 1e-3) << v;

@@ -1,5 +1,7 @@
 #include "EQ/EqController.h"
 #include "Platform/AudioSession.h"
+#include "Platform/SoundServer.h"
+#include "support/TestUtil.h"
 #include "UI/ClipboardPort.h"
 #include "UI/EqFilterPageModel.h"
 #include "UI/EqFiltersModel.h"
@@ -68,14 +70,17 @@ const QByteArray kOneProfile = R"({"enabled":true,"automatic":true,"defaultId":"
 } // namespace
 
 TEST(EqScreenModel, NoProfileShowsSwitchesAndDefault) {
-    EqRig r(R"({"enabled":true,"automatic":true,"defaultId":"x","antiClip":true,"profiles":[]})");
-    EqScreenModel m(r.eq.get(), &r.rig.ui());
-    if (!r.eq->state().profiles.isEmpty())
-        GTEST_SKIP() << "the stored file always yields a profile";
+    // Without a profile (or a controller) there are no bands and the output uses the default.
+    UiRig rig;
+    EqScreenModel m(nullptr, &rig.ui());
     EXPECT_FALSE(m.hasActive());
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(m.outputValue(), "Default");
-    EXPECT_EQ(m.outputLabel(), "Phone Speaker");
+    EXPECT_EQ(m.filtersValue(), "None");
+    EXPECT_EQ(m.preampText(), "off");
+    m.setBand(0, 1); // nothing to change, nothing breaks
+    m.profilesSheet();
+    EXPECT_FALSE(rig.overlays().actions().active());
 }
 
 TEST(EqScreenModel, BandsReadoutsAndOneRowPerChange) {
@@ -397,4 +402,37 @@ TEST(EqFilterPageModel, DuplicateAndDeleteClose) {
     gone.setFilterId("nope");
     gone.appeared();
     EXPECT_EQ(ui.depth(Tab::Settings), 1);
+}
+
+// Against the sound server of tests/support/with-pulse started with a second null sink: switching the
+// default sink renames the Output row and brings in the profile linked to the new output.
+TEST(EqSoundServer, DefaultSinkSwitchRenamesTheOutputAndChangesTheProfile) {
+    if (qgetenv("QUAVORA_PULSE_SINKS") != "two")
+        GTEST_SKIP() << "needs tests/support/with-pulse with QUAVORA_PULSE_SINKS=two";
+    UiRig rig;
+    QTemporaryDir dir;
+    AudioSession session(std::make_unique<SoundServer>(QByteArray(), 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return session.outputs().size() == 2; }, 15000));
+    EqController eq(dir.path(), &session);
+    EqScreenModel m(&eq, &rig.ui());
+    m.refreshRoute();
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Null Output"; }, 15000)) << m.outputLabel().toStdString();
+    EXPECT_EQ(m.outputValue(), "Default");
+    EXPECT_EQ(m.activeName(), "Flat");
+    AudioPort second;
+    for (const AudioPort &p : session.outputs())
+        if (p.id == "quavora_second")
+            second = p;
+    ASSERT_EQ(second.id, QByteArray("quavora_second"));
+    eq.link("speaker", OutputDevice::of(second), true);
+    QSignalSpy changed(&m, &EqScreenModel::changed);
+    ASSERT_TRUE(session.setDefaultOutput(second.id));
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Second Output"; }, 15000));
+    EXPECT_EQ(m.outputValue(), "Small Speaker Tune");
+    EXPECT_EQ(m.activeName(), "Small Speaker Tune");
+    EXPECT_EQ(m.index(0).data(EqScreenModel::GainRole).toFloat(), 5.5f);
+    EXPECT_GT(changed.count(), 0);
+    ASSERT_TRUE(session.setDefaultOutput("quavora_null"));
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Null Output"; }, 15000));
+    EXPECT_EQ(m.activeName(), "Flat");
 }

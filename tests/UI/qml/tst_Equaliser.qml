@@ -110,6 +110,9 @@ Item {
             tryCompare(root.ui.overlays.hud, "text", "Imported 1 filter and preamp \u22123.0 dB")
             // An empty clipboard: a toast, nothing changes.
             Fixture.setClipboard("")
+            // The alert's exit ends before the title bar takes taps again.
+            verify(!root.ui.overlays.confirm.active)
+            wait(600)
             mouseClick(item(list, "apoButton"))
             tryVerify(() => root.ui.overlays.actions.active)
             root.ui.overlays.chooseAction(0)

@@ -30,7 +30,6 @@ Row {
                 text: column.text
                 textFormat: Text.PlainText
                 font.pixelSize: 11
-                font.features: { "tnum": 1 }
                 color: column.accent ? bands.pal.accent : bands.pal.label2
             }
             VerticalBandSlider {

@@ -39,7 +39,8 @@ Item {
             anchors.leftMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             height: 32
-            width: Math.min(profileRow.implicitWidth + 24, header.width - toggle.width - moreButton.width - 30)
+            readonly property real room: header.width - toggle.width - moreButton.width - 30
+            width: Math.min(profileRow.implicitWidth + 24, room)
             radius: height / 2
             color: panel.pal.fill
             Row {
@@ -48,7 +49,7 @@ Item {
                 spacing: 4
                 Label {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, profileButton.width - 24 - 18)
+                    width: Math.min(implicitWidth, profileButton.room - 24 - 18)
                     text: panel.eq.activeName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -177,7 +178,6 @@ Item {
                 text: panel.eq.preampText
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.subheadline
-                font.features: { "tnum": 1 }
                 color: panel.pal.label2
             }
         }

@@ -17,7 +17,6 @@ Item {
         text: value.text
         textFormat: Text.PlainText
         font.pixelSize: Typography.subheadline
-        font.features: { "tnum": 1 }
         color: value.pal.accent
     }
     TapHandler { onTapped: value.tapped() }

@@ -108,7 +108,6 @@ SettingsPage {
                         text: screen.eq.preampText
                         textFormat: Text.PlainText
                         font.pixelSize: Typography.subheadline
-                        font.features: { "tnum": 1 }
                         color: screen.pal.label2
                     }
                 }
