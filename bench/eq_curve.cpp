@@ -2,6 +2,7 @@
 // grid), the curve's recompute (15 filters on the 200-point table, one of them right-channel, plus a
 // highlighted filter) and a paint at 360 x 170, against a plain repaint of the same curve in the same
 // run. Printed: p50 and p99 of both, and the ratio of the p99s. Goal: a tick's p99 well inside 8 ms.
+#include "BenchMain.h"
 #include "EQ/EqController.h"
 #include "Platform/AudioSession.h"
 #include "UI/EqCurve.h"
@@ -15,13 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-} // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
