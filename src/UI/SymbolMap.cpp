@@ -98,7 +98,6 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("ellipsis.circle"), 0xe5d3},               // more_horiz
         {QStringLiteral("chevron.up.chevron.down"), 0xe5d7},       // unfold_more
         {QStringLiteral("doc.on.clipboard"), 0xe14f},              // content_paste
-        {QStringLiteral("doc.on.doc"), 0xe14d},                    // content_copy
         {QStringLiteral("plus.square.on.square"), 0xe02e},         // library_add
         {QStringLiteral("link"), 0xe157},                          // link
         {QStringLiteral("link.badge.plus"), 0xe16f},               // link_off
