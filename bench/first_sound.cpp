@@ -107,11 +107,6 @@ QByteArray fetchHead(const QUrl &url, qint64 bytes) {
     return body < 0 ? QByteArray() : got.mid(body + 4);
 }
 
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[size_t(std::min<double>(double(v.size() - 1), std::floor(p * double(v.size()))))];
-}
-
 struct Bench {
     QTemporaryDir tmp;
     MemorySecretStore secrets;

@@ -43,6 +43,7 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     s.eq = [eq] {
         return std::pair<bool, QString>{eq->state().enabled, eq->active() ? eq->active()->name : QString()};
     };
+    s.equaliser = eq;
     PlaybackManager *playback = graph.playback;
     s.crossfadeChanged = [playback] { playback->crossfadeChanged(); };
     s.setKaraokeSoftDb = [playback](int db) { playback->setKaraokeSoftDb(db, false); };

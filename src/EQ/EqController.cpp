@@ -214,10 +214,15 @@ void EqController::setPreamp(const QString &id, float db) {
     editProfile(id, [&](EqProfile &p) { p.preamp = clampDb(db, 24); });
 }
 
-void EqController::putFilter(const QString &id, EqFilter f) {
+EqFilter EqController::clamped(EqFilter f) {
     f.freq = std::isnan(f.freq) ? 1000.0f : std::clamp(f.freq, 10.0f, 22000.0f);
     f.gain = clampDb(f.gain, 24);
     f.q = std::isnan(f.q) ? 0.707f : std::clamp(f.q, 0.1f, 20.0f);
+    return f;
+}
+
+void EqController::putFilter(const QString &id, EqFilter f) {
+    f = clamped(std::move(f));
     editProfile(id, [&](EqProfile &p) {
         for (EqFilter &x : p.filters) {
             if (x.id == f.id) {
@@ -234,8 +239,12 @@ void EqController::removeFilter(const QString &id, const QString &filterId) {
 }
 
 void EqController::setFilters(const QString &id, const QList<EqFilter> &filters, std::optional<float> preamp) {
+    // Pasted text may hold any number; the engine and the curve only ever see what putFilter allows.
+    QList<EqFilter> held;
+    for (const EqFilter &f : filters)
+        held << clamped(f);
     editProfile(id, [&](EqProfile &p) {
-        p.filters = filters;
+        p.filters = held;
         if (preamp)
             p.preamp = clampDb(*preamp, 24);
     });

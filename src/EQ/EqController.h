@@ -47,9 +47,12 @@ public:
     void setGains(const QString &id, const QList<float> &gains);
     void rename(const QString &id, const QString &name);
     void setPreamp(const QString &id, float db);
+    // Clamps frequency (10 ... 22000 Hz), gain (±24 dB) and Q (0.1 ... 20) first.
     void putFilter(const QString &id, EqFilter f);
     void removeFilter(const QString &id, const QString &filterId);
+    // Each filter is clamped as putFilter clamps it.
     void setFilters(const QString &id, const QList<EqFilter> &filters, std::optional<float> preamp);
+    static EqFilter clamped(EqFilter f);
 
     EqProfile create(const QString &name, const std::optional<EqProfile> &from);
     // Refuses to remove the last profile.

@@ -1,5 +1,6 @@
 #include "UI/App.h"
 #include "Core/Delays.h"
+#include "UI/ClipboardPort.h"
 #include "UI/NoLibraryFacts.h"
 
 #include <QJSEngine>
@@ -31,6 +32,8 @@ App *App::create(QQmlEngine *, QJSEngine *) {
 }
 
 LibraryFacts *App::facts() const { return s_.facts; }
+
+ClipboardPort &App::clipboard() const { return s_.clipboard ? *s_.clipboard : ClipboardPort::system(); }
 
 Delays &App::delays() const { return s_.delays ? *s_.delays : Delays::real(); }
 

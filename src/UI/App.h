@@ -14,6 +14,8 @@
 
 class ArtImages;
 class AudioSession;
+class ClipboardPort;
+class EqController;
 struct AudioPort;
 class Delays;
 class LibraryFacts;
@@ -51,6 +53,8 @@ public:
         std::function<quint32(const QString &)> stemColor; // 0xRRGGBB of a stem name
         std::function<void(const QUrl &)> openUrl;         // the system browser when empty
         LibraryCalls library;                                 // the library screens' requests
+        EqController *equaliser = nullptr;                    // the equaliser screens' controller
+        ClipboardPort *clipboard = nullptr;                   // the system clipboard when null
     };
 
     explicit App(Services services, QObject *parent = nullptr);
@@ -67,6 +71,9 @@ public:
     AudioSession *audio() const { return s_.audio; }
     PlexClient *plex() const { return s_.plex; }
     StemServer *stems() const { return s_.stems; }
+    EqController *equaliser() const { return s_.equaliser; }
+    // The installed clipboard, else the system's.
+    ClipboardPort &clipboard() const;
     const Services &services() const { return s_; }
     StemPlaylists *stemPlaylists() const { return s_.stemPlaylists; }
     const std::function<bool(const AudioPort &)> &builtInOutput() const { return s_.builtInOutput; }

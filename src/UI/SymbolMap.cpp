@@ -94,6 +94,14 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("hifispeaker"), 0xe32d},                   // speaker
         {QStringLiteral("arrow.up.arrow.down"), 0xe8d5},           // swap_vert
         {QStringLiteral("waveform.slash"), 0xe440},                // music_off
+        {QStringLiteral("waveform.path.ecg"), 0xe1b8},             // graphic_eq
+        {QStringLiteral("ellipsis.circle"), 0xe5d3},               // more_horiz
+        {QStringLiteral("chevron.up.chevron.down"), 0xe5d7},       // unfold_more
+        {QStringLiteral("doc.on.clipboard"), 0xe14f},              // content_paste
+        {QStringLiteral("plus.square.on.square"), 0xe02e},         // library_add
+        {QStringLiteral("link"), 0xe157},                          // link
+        {QStringLiteral("link.badge.plus"), 0xe16f},               // link_off
+        {QStringLiteral("star"), 0xe838},                          // star
     };
     return t;
 }

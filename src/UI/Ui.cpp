@@ -110,6 +110,15 @@ void Ui::pop() {
     setPath(tab_, routes);
 }
 
+void Ui::removeRoute(Tab::Value tab, const Route &route) {
+    QList<Route> routes = paths_.value(tab);
+    const qsizetype i = routes.lastIndexOf(route);
+    if (i < 0)
+        return;
+    routes.remove(i);
+    setPath(tab, routes);
+}
+
 void Ui::setPath(Tab::Value tab, const QList<Route> &routes) {
     auto it = paths_.find(tab);
     if (it == paths_.end() ? routes.isEmpty() : *it == routes)

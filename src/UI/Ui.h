@@ -69,6 +69,8 @@ public:
     // Navigation.
     Q_INVOKABLE void push(const Route &route);
     Q_INVOKABLE void pop();
+    // Takes the last `route` out of `tab`'s path, whichever tab is selected (a page closing itself).
+    void removeRoute(Tab::Value tab, const Route &route);
     QList<Route> path(Tab::Value tab) const { return paths_.value(tab); }
     void setPath(Tab::Value tab, const QList<Route> &routes);
     Q_INVOKABLE QVariantList pathOf(int tab) const;

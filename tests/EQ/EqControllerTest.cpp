@@ -231,6 +231,17 @@ TEST(EqController, EditsClampAndNamesStayOnOneLine) {
     EXPECT_TRUE(eq.profile("flat")->filters.isEmpty());
     eq.setFilters("flat", {f, f}, std::nullopt);
     EXPECT_EQ(eq.profile("flat")->filters.size(), 2);
+    // A paste goes through the same clamp: "Fc -5 Hz" or "Gain 300 dB" never reach the engine or the curve.
+    EqFilter wild = f;
+    wild.freq = -5;
+    wild.gain = 300;
+    wild.q = 0;
+    eq.setFilters("flat", {wild}, std::nullopt);
+    ASSERT_EQ(eq.profile("flat")->filters.size(), 1);
+    EXPECT_EQ(eq.profile("flat")->filters[0].freq, 10.0f);
+    EXPECT_EQ(eq.profile("flat")->filters[0].gain, 24.0f);
+    EXPECT_EQ(eq.profile("flat")->filters[0].q, 0.1f);
+    eq.setFilters("flat", {f, f}, std::nullopt);
     EXPECT_EQ(eq.profile("flat")->preamp, -24.0f);
     eq.setFilters("flat", {}, 30.0f);
     EXPECT_EQ(eq.profile("flat")->preamp, 24.0f);

@@ -32,8 +32,10 @@ Item {
         function texts(kind) {
             // Kinds that carry values get some (records: key, title).
             switch (kind) {
-            case Route.EqFilters: case Route.Server: case Route.GenrePage: case Route.StemPlaylistPage: return ["v1"]
-            case Route.EqFilterPage: case Route.ArtistPage: case Route.AlbumPage: case Route.PlaylistPage: return ["v1", "Title"]
+            case Route.EqFilters: return ["speaker"]
+            case Route.EqFilterPage: return ["speaker", "f1"]
+            case Route.Server: case Route.GenrePage: case Route.StemPlaylistPage: return ["v1"]
+            case Route.ArtistPage: case Route.AlbumPage: case Route.PlaylistPage: return ["v1", "Title"]
             default: return []
             }
         }

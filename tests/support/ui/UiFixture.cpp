@@ -4,6 +4,7 @@
 #include "Playback/StemPlaylists.h"
 #include "Playback/Stems.h"
 #include "Plex/MediaServer.h"
+#include "EQ/EqController.h"
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
@@ -70,6 +71,9 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     s.stemColor = [](const QString &name) { return Stems::color(name); };
     // The calls go through the fixture, so a scene may switch the library's mode after the App exists.
     s.library = library_.calls();
+    startEq();
+    s.equaliser = eq_.get();
+    s.clipboard = &clipboard_;
     app_ = std::make_unique<App>(std::move(s));
     setLibrary(QStringLiteral("filled"));
     sources_ = false; // scenes and tests say whether a server is set up
@@ -83,6 +87,40 @@ UiFixture::~UiFixture() {
 }
 
 QStringList UiFixture::openedUrls() const { return opened_; }
+
+void UiFixture::startEq() {
+    static const char demo[] = R"({"enabled":true,"automatic":true,"defaultId":"speaker","antiClip":true,"profiles":[
+      {"id":"flat","name":"Flat","gains":[0,0,0,0,0,0,0,0,0,0],"devices":[],"filters":[],"preamp":0},
+      {"id":"speaker","name":"Small Speaker Tune","gains":[5.5,4.5,3.5,2.5,1.5,0,-1.5,-2.5,-3.5,-4],"devices":[],
+       "filters":[{"id":"f1","type":"Peak","freq":1000,"gain":3,"q":1.41,"slope":12,"channel":"Both","on":true},
+                  {"id":"f2","type":"LowShelf","freq":105,"gain":-4,"q":0.71,"slope":12,"channel":"Both","on":true},
+                  {"id":"f3","type":"Peak","freq":6000,"gain":-5,"q":2,"slope":12,"channel":"Right","on":true}],
+       "preamp":-1.5}]})";
+    QFile f(eqDir_.filePath(QStringLiteral("eq.json")));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(demo);
+    f.close();
+    eq_ = std::make_unique<EqController>(eqDir_.path(), &audio_);
+}
+
+void UiFixture::setEqEnabled(bool on) { eq_->setEnabled(on); }
+
+double UiFixture::eqGain(int band) const { return eq_->active() ? double(eq_->active()->gains.value(band)) : 0.0; }
+
+int UiFixture::eqFilterCount() const { return eq_->active() ? int(eq_->active()->filters.size()) : 0; }
+
+double UiFixture::eqFilterFreq(int i) const {
+    return eq_->active() && i < eq_->active()->filters.size() ? double(eq_->active()->filters[i].freq) : -1.0;
+}
+
+double UiFixture::eqFilterGain(int i) const {
+    return eq_->active() && i < eq_->active()->filters.size() ? double(eq_->active()->filters[i].gain) : -1.0;
+}
+
+int UiFixture::eqWrites() {
+    eq_->waitForWrites();
+    return eq_->writes();
+}
 
 void UiFixture::settingsScene(const QString &state) {
     const auto record = [](const QString &id, MediaServer::Kind kind, const QString &name, const QString &url,

@@ -7,6 +7,7 @@
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
 #include "support/ui/FakeLibrary.h"
+#include "UI/ClipboardPort.h"
 
 #include <QImage>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <memory>
 
 class AlbumGridModel;
+class EqController;
 class App;
 class FakePeer;
 class FakePlex;
@@ -121,13 +123,32 @@ public:
     // The sheet for `count` songs of the served library (or made-up ones), from `title`.
     Q_INVOKABLE void showAddToPlaylistSongs(int count, const QString &title = {});
     StemPlaylists *stemPlaylists() const { return lists_.get(); }
+    // The equaliser: a controller over "eq.json" in the fixture's folder, first holding Flat and
+    // "Small Speaker Tune" (the default: bands, and the filters "f1" peak, "f2" low shelf, "f3" right peak).
+    EqController *eq() const { return eq_.get(); }
+    Q_INVOKABLE void setEqEnabled(bool on);
+    Q_INVOKABLE double eqGain(int band) const;
+    Q_INVOKABLE int eqFilterCount() const;
+    Q_INVOKABLE double eqFilterFreq(int i) const;
+    Q_INVOKABLE double eqFilterGain(int i) const;
+    // Writes of "eq.json" so far, after the pending one (if any) is done.
+    Q_INVOKABLE int eqWrites();
+    Q_INVOKABLE void setClipboard(const QString &text) { clipboard_.held = text.isNull() ? std::nullopt : std::optional(text); }
+    Q_INVOKABLE QString clipboard() const { return clipboard_.held.value_or(QString()); }
 
 signals:
     void warningsChanged();
 
 private:
+    void startEq();
     static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text);
     class Overlays *overlays() const;
+
+    struct Clipboard : ClipboardPort {
+        std::optional<QString> held;
+        std::optional<QString> text() const override { return held; }
+        void setText(const QString &t) override { held = t; }
+    };
 
     QTemporaryDir temp_;
     QString dir_;
@@ -146,6 +167,9 @@ private:
     std::unique_ptr<FakeStemServer> stemFake_;
     QStringList opened_;
     std::unique_ptr<StemPlaylists> lists_;
+    QTemporaryDir eqDir_;
+    std::unique_ptr<EqController> eq_;
+    Clipboard clipboard_;
     std::unique_ptr<App> app_;
     QStringList warnings_;
     bool sources_ = false;

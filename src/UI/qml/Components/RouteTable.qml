@@ -18,7 +18,7 @@ QtObject {
     readonly property var destinations: [
         artistsScreen, albumsScreen, songsScreen, songsScreen, routePlaceholder,
         genresScreen, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, routePlaceholder, routePlaceholder, serversPage, serverListPage,
+        eqScreen, eqFiltersScreen, eqFilterPage, serversPage, serverListPage,
         serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
@@ -41,6 +41,9 @@ QtObject {
     readonly property url serverListPage: Qt.resolvedUrl("../Screens/ServerListScreen.qml")
     readonly property url serverPage: Qt.resolvedUrl("../Screens/ServerScreen.qml")
     readonly property url stemServerPage: Qt.resolvedUrl("../Screens/StemServerScreen.qml")
+    readonly property url eqScreen: Qt.resolvedUrl("../Screens/EqScreen.qml")
+    readonly property url eqFiltersScreen: Qt.resolvedUrl("../Screens/EqFiltersScreen.qml")
+    readonly property url eqFilterPage: Qt.resolvedUrl("../Screens/EqFilterPage.qml")
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
     readonly property url songsScreen: Qt.resolvedUrl("../Screens/SongsScreen.qml")
     readonly property url albumsScreen: Qt.resolvedUrl("../Screens/AlbumsScreen.qml")

@@ -12,6 +12,8 @@ Page {
     readonly property string detail: route !== undefined ? route.label : ""
     property string heading: ""
     default property alias sections: column.data
+    // Buttons at the trailing end of the title bar.
+    property alias actions: actionRow.data
     readonly property Ui ui: Env.ui
     readonly property var pal: Env.palette
     readonly property bool canGoBack: StackView.view !== null && StackView.index > 0
@@ -48,6 +50,12 @@ Page {
             font.weight: Font.DemiBold
             color: page.pal.label
             elide: Text.ElideRight
+        }
+        Row {
+            id: actionRow
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            height: parent.height
         }
     }
 

@@ -33,30 +33,15 @@ SettingsRow {
             elide: Text.ElideRight
         }
     }
-    // A switch drawn here: a green track when on, a white knob.
-    Rectangle {
+    GreenSwitch {
         id: toggle
         objectName: "toggle"
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        width: 51
-        height: 31
-        radius: height / 2
-        color: cell.checked ? "#34C759" : cell.pal.fillStrong
-        Behavior on color { ColorAnimation { duration: 150 } }
-        Rectangle {
-            width: 27
-            height: 27
-            radius: height / 2
-            y: 2
-            x: cell.checked ? parent.width - width - 2 : 2
-            color: "white"
-            Behavior on x { NumberAnimation { duration: 150 } }
-        }
-        Accessible.role: Accessible.CheckBox
+        checked: cell.checked
+        tappable: false
         Accessible.name: cell.title
-        Accessible.checked: cell.checked
     }
     TapHandler {
         onTapped: {

@@ -1,0 +1,12 @@
+import QtQuick
+import Quavora
+
+// The equaliser's response curve in the window's palette.
+EqCurve {
+    readonly property var pal: Env.palette
+    accent: pal.accent
+    label: pal.label
+    label2: pal.label2
+    label3: pal.label3
+    separator: pal.separator
+}
