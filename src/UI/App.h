@@ -4,6 +4,7 @@
 #include "Core/Settings.h"
 #include "UI/ArtHue.h"
 #include "UI/LibraryCalls.h"
+#include "Playback/Lyrics.h"
 #include "UI/PlayerPort.h"
 
 #include <QObject>
@@ -51,6 +52,8 @@ public:
         std::function<quint32(const QString &)> stemColor; // 0xRRGGBB of a stem name
         std::function<void(const QUrl &)> openUrl;         // the system browser when empty
         LibraryCalls library;                                 // the library screens' requests
+        // A song's lyrics, or none when nothing was found; the lyrics panel finds none when empty.
+        std::function<QCoro::Task<std::optional<Lyrics>>(Track)> lyrics;
     };
 
     explicit App(Services services, QObject *parent = nullptr);

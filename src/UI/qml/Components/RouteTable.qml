@@ -20,7 +20,7 @@ QtObject {
         genresScreen, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         routePlaceholder, routePlaceholder, routePlaceholder, serversPage, serverListPage,
         serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
+        nowPlayingOptions, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
     ]
     // Indexed by Tab, in its order.
@@ -36,6 +36,7 @@ QtObject {
     property Component routePlaceholder: Component { Placeholder {} }
     // Built screens by address: their types and modules load on the first push, not with the window.
     readonly property url stemEditor: Qt.resolvedUrl("../Screens/StemEditorScreen.qml")
+    readonly property url nowPlayingOptions: Qt.resolvedUrl("../Screens/NowPlayingOptionsScreen.qml")
     property Component serversPage: Component { ServersScreen {} }
     property Component serverListPage: Component { ServerListScreen {} }
     property Component serverPage: Component { ServerScreen {} }
