@@ -3,6 +3,7 @@
 // forth by synthetic mouse events for 10 s. Printed: the frame time p99 (afterAnimating to frameSwapped)
 // and the GUI thread's CPU, against the same run with the meters off (play not wanted), as ratios.
 #include "Core/MemorySecretStore.h"
+#include "FrameTimes.h"
 #include "Core/SecretStore.h"
 #include "Engine/BufferSource.h"
 #include "Engine/NullAudioOutput.h"
@@ -46,18 +47,6 @@ std::vector<float> tone(double freq, double amplitude, double seconds) {
     return out;
 }
 
-// Repeater rows are visual children, not QObject children: walk the item tree.
-QQuickItem *findItem(QQuickItem *from, const QString &name) {
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 struct Run {
     double p99Ms = 0;
     double cpuSeconds = 0;
@@ -65,24 +54,7 @@ struct Run {
 };
 
 Run drag(QQuickView &view, QQuickItem *fader, int seconds) {
-    std::vector<double> frameMs;
-    QElapsedTimer stamp;
-    bool pending = false;
-    const auto a = QObject::connect(
-        &view, &QQuickWindow::afterAnimating, &view,
-        [&] {
-            stamp.start();
-            pending = true;
-        },
-        Qt::DirectConnection);
-    const auto b = QObject::connect(
-        &view, &QQuickWindow::frameSwapped, &view,
-        [&] {
-            if (pending)
-                frameMs.push_back(double(stamp.nsecsElapsed()) / 1e6);
-            pending = false;
-        },
-        Qt::DirectConnection);
+    FrameTimes times(view);
     const QPointF origin = fader->mapToScene(QPointF(fader->width() * 0.5, fader->height() / 2));
     const auto send = [&](QEvent::Type type, QPointF at) {
         QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
@@ -104,12 +76,8 @@ Run drag(QQuickView &view, QQuickItem *fader, int seconds) {
     send(QEvent::MouseButtonRelease, origin);
     Run r;
     r.cpuSeconds = threadCpuSeconds() - cpu0;
-    QObject::disconnect(a);
-    QObject::disconnect(b);
-    std::sort(frameMs.begin(), frameMs.end());
-    r.frames = int(frameMs.size());
-    if (!frameMs.empty())
-        r.p99Ms = frameMs[std::min(frameMs.size() - 1, size_t(double(frameMs.size()) * 0.99))];
+    r.frames = times.frames();
+    r.p99Ms = times.p99();
     return r;
 }
 
@@ -152,8 +120,8 @@ int main(int argc, char **argv) {
     QQuickItem *fader = nullptr;
     testutil::spinUntil(
         [&] {
-            QQuickItem *row = findItem(view.rootObject(), QStringLiteral("stem0"));
-            fader = findItem(row, QStringLiteral("fader"));
+            QQuickItem *row = FrameTimes::findItem(view.rootObject(), QStringLiteral("stem0"));
+            fader = FrameTimes::findItem(row, QStringLiteral("fader"));
             return fader && fader->width() > 100 && row->y() > 0;
         },
         5000);

@@ -26,6 +26,8 @@ PlayerAdapter::PlayerAdapter(PlaybackManager &player, EqController &eq, StemServ
     for (auto signal : {&PlaybackManager::bufferingChanged, &PlaybackManager::shuffleChanged,
                         &PlaybackManager::repeatModeChanged, &PlaybackManager::speedChanged})
         connect(p, signal, this, &PlayerAdapter::readTransport);
+    for (auto signal : {&PlaybackManager::queueChanged, &PlaybackManager::indexChanged})
+        connect(p, signal, this, &PlayerPort::queueChanged);
     connect(p, &PlaybackManager::masterChanged, this, [this] { setMasterValue(player_.master()); });
     connect(p, &PlaybackManager::durationMsChanged, this, [this] { setDurationValue(player_.durationMs()); });
     for (auto signal : {&PlaybackManager::sourceChanged, &PlaybackManager::stemNamesChanged})
@@ -101,6 +103,25 @@ void PlayerAdapter::setSpeed(double speed) { player_.setSpeed(speed); }
 void PlayerAdapter::setMaster(double level) { player_.setMaster(float(level)); }
 void PlayerAdapter::seek(qint64 ms) { player_.seek(ms); }
 void PlayerAdapter::setKaraoke(bool on) { player_.setKaraoke(on); }
+void PlayerAdapter::setKaraokeVocals(int vocals) { player_.setKaraokeVocals(vocals); }
+void PlayerAdapter::setKaraokeSoftDb(int db, bool engage) { player_.setKaraokeSoftDb(db, engage); }
+QList<QueueItem> PlayerAdapter::queue() const { return player_.queue(); }
+std::optional<Track> PlayerAdapter::currentTrack() const {
+    return player_.current() ? std::optional<Track>(player_.current()->track) : std::nullopt;
+}
+// The player opens an item only from its start here; another position is a seek after it.
+void PlayerAdapter::load(int index, qint64 positionMs, bool play) {
+    if (index < 0 || index >= player_.queue().size())
+        return;
+    player_.playAt(index);
+    if (positionMs > 0)
+        player_.seek(positionMs);
+    if (!play)
+        player_.pause();
+}
+void PlayerAdapter::move(int from, int to) { player_.move(from, to); }
+void PlayerAdapter::removeAt(int index) { player_.removeAt(index); }
+void PlayerAdapter::clearUpNext() { player_.clearUpNext(); }
 
 void PlayerAdapter::readTrack() {
     const auto &c = player_.current();

@@ -47,6 +47,14 @@ public:
     void setMaster(double level) override;
     void seek(qint64 ms) override;
     void setKaraoke(bool on) override;
+    void setKaraokeVocals(int vocals) override;
+    void setKaraokeSoftDb(int db, bool engage) override;
+    QList<QueueItem> queue() const override;
+    std::optional<Track> currentTrack() const override;
+    void load(int index, qint64 positionMs, bool play) override;
+    void move(int from, int to) override;
+    void removeAt(int index) override;
+    void clearUpNext() override;
 
 private:
     void readTrack();

@@ -760,6 +760,14 @@ void PlaybackManager::setKaraoke(bool on) {
     changed();
 }
 
+void PlaybackManager::setKaraokeVocals(int vocals) {
+    settings_->setKaraokeVocals(vocals);
+    if (karaoke_)
+        applyMix(karaokeMix());
+    else
+        setKaraoke(true);
+}
+
 void PlaybackManager::setKaraokeSoftDb(int db, bool engage) {
     settings_->setKaraokeSoftDb(db);
     if (karaokeVocalsFrom(settings_->karaokeVocals()) != KaraokeVocals::Soft)

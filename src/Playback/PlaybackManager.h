@@ -194,6 +194,8 @@ public:
     // Karaoke keeps or softens the vocals as "karaokeVocals" says; off restores the mix from before
     // when nothing was touched meanwhile.
     Q_INVOKABLE void setKaraoke(bool on);
+    // Stores "karaokeVocals" (0 On, 1 Soft, else Off); switches karaoke on, or reshapes it when on.
+    Q_INVOKABLE void setKaraokeVocals(int vocals);
     // Stores "karaokeSoftDb"; with the soft mode chosen it reshapes karaoke, or with `engage` starts it.
     Q_INVOKABLE void setKaraokeSoftDb(int db, bool engage = false);
     // The mix karaoke applies.

@@ -4,6 +4,7 @@
 #include "Core/Settings.h"
 #include "UI/ArtHue.h"
 #include "UI/LibraryCalls.h"
+#include "Playback/Lyrics.h"
 #include "UI/PlayerPort.h"
 
 #include <QObject>
@@ -55,6 +56,8 @@ public:
         LibraryCalls library;                                 // the library screens' requests
         EqController *equaliser = nullptr;                    // the equaliser screens' controller
         ClipboardPort *clipboard = nullptr;                   // the system clipboard when null
+        // A song's lyrics, or none when nothing was found; the lyrics panel finds none when empty.
+        std::function<QCoro::Task<std::optional<Lyrics>>(Track)> lyrics;
     };
 
     explicit App(Services services, QObject *parent = nullptr);

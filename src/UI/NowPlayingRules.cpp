@@ -2,6 +2,8 @@
 #include "UI/BarGeometry.h"
 #include "UI/PlaybackSpeeds.h"
 
+#include <QFile>
+
 NowPlayingLayout NowPlayingRules::layout(double w, double h, bool docked, bool duo, bool folded, QSizeF artBox,
                                          double ctlH, bool art) {
     return NowPlayingLayout::of(w, h, docked, duo, folded, artBox, ctlH, art);
@@ -30,3 +32,25 @@ QString NowPlayingRules::elapsed(qint64 positionMs) { return BarGeometry::elapse
 QString NowPlayingRules::remaining(qint64 positionMs, qint64 durationMs) { return BarGeometry::remaining(positionMs, durationMs); }
 QString NowPlayingRules::percent(double level) { return BarGeometry::percent(level); }
 QString NowPlayingRules::levelSymbol(double level) { return BarGeometry::levelSymbol(level); }
+
+double NowPlayingRules::deckTabSpacing(const QList<double> &tabWidths, double available) {
+    double sum = 0;
+    for (double w : tabWidths)
+        sum += w;
+    const double gaps = tabWidths.size() > 1 ? double(tabWidths.size() - 1) : 0.0;
+    for (double spacing : {22.0, 14.0})
+        if (sum + gaps * spacing <= available)
+            return spacing;
+    return deckTabScrollSpacing;
+}
+
+bool NowPlayingRules::bundled(const QString &name) {
+    return QFile::exists(QStringLiteral(":/Quavora/qml/Components/") + name);
+}
+
+double NowPlayingRules::deckTabSpacing(const QVariantList &tabWidths, double available) {
+    QList<double> widths;
+    for (const QVariant &w : tabWidths)
+        widths << w.toDouble();
+    return deckTabSpacing(widths, available);
+}

@@ -34,4 +34,16 @@ public:
     Q_INVOKABLE static QString remaining(qint64 positionMs, qint64 durationMs);
     Q_INVOKABLE static QString percent(double level);
     Q_INVOKABLE static QString levelSymbol(double level);
+
+    // The deck's tab row: the tabs' natural widths and the width they may take give their spacing,
+    // 22, else 14, else 18 in a row that scrolls (titles are never cut).
+    static double deckTabSpacing(const QList<double> &tabWidths, double available);
+    Q_INVOKABLE static double deckTabSpacing(const QVariantList &tabWidths, double available);
+    static constexpr double deckTabScrollSpacing = 18;
+    // Whether the program carries the component file `name` (a later part may add it).
+    Q_INVOKABLE static bool bundled(const QString &name);
+    // A drag on the queue panel's header closes it past 50 pt down.
+    Q_INVOKABLE static bool queueHeaderCloses(double dy) { return dy > 50; }
+    // A swipe on the mini player opens the now-playing screen past 30 pt up.
+    Q_INVOKABLE static bool miniSwipeOpens(double dy) { return dy < -30; }
 };

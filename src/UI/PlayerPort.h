@@ -4,6 +4,7 @@
 // saved song mixes and insertion for the menus; for the now-playing screen the current song, the
 // transport state, the quality badge, the output route and the waveform's bar values, and the player's
 // commands. The player's adapter implements it. GUI thread.
+#include "Playback/QueueItem.h"
 #include "Playback/SourceKind.h"
 #include "Playback/StemSetting.h"
 #include "Plex/Track.h"
@@ -75,6 +76,10 @@ public:
     // The live mix and the mix carried to following songs, pushed to the engine.
     virtual void applyMix(const Mix &mix) = 0;
 
+    // The play queue; queueChanged() covers it and index(). The current item's track, for its lyrics.
+    virtual QList<QueueItem> queue() const = 0;
+    virtual std::optional<Track> currentTrack() const = 0;
+
     QString title() const { return title_; }
     QString artist() const { return artist_; }
     QString artistKey() const { return artistKey_; }
@@ -102,6 +107,14 @@ public:
     Q_INVOKABLE virtual void setMaster(double level) = 0;
     Q_INVOKABLE virtual void seek(qint64 ms) = 0;
     Q_INVOKABLE virtual void setKaraoke(bool on) = 0;
+    // 0 On, 1 Soft, anything else Off; switches karaoke on, or reshapes it when on.
+    Q_INVOKABLE virtual void setKaraokeVocals(int vocals) = 0;
+    Q_INVOKABLE virtual void setKaraokeSoftDb(int db, bool engage) = 0;
+    // Queue edits by position; out-of-range positions change nothing.
+    Q_INVOKABLE virtual void load(int index, qint64 positionMs, bool play) = 0;
+    Q_INVOKABLE virtual void move(int from, int to) = 0;
+    Q_INVOKABLE virtual void removeAt(int index) = 0;
+    Q_INVOKABLE virtual void clearUpNext() = 0;
 
 signals:
     void currentChanged();
@@ -119,6 +132,7 @@ signals:
     void badgeChanged();
     void routeChanged();
     void barsChanged();
+    void queueChanged();
 
 protected:
     // Each emits its signal only when the value changes.

@@ -84,6 +84,10 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("backward.fill"), 0xe045},                 // skip_previous
         {QStringLiteral("repeat"), 0xe040},                        // repeat
         {QStringLiteral("repeat.1"), 0xe041},                      // repeat_one
+        {QStringLiteral("line.3.horizontal"), 0xe25d},             // drag_handle
+        {QStringLiteral("text.line.first.and.arrowtriangle.forward"), 0xe05f}, // playlist_play
+        {QStringLiteral("hand.draw"), 0xe155},                     // gesture
+        {QStringLiteral("speedometer"), 0xe9e4},                   // speed
         {QStringLiteral("chevron.compact.up"), 0xe5ce},            // expand_less
         {QStringLiteral("chevron.compact.down"), 0xe5cf},          // expand_more
         {QStringLiteral("iphone"), 0xe32c},                        // smartphone

@@ -211,6 +211,22 @@ TEST_F(LiveMix, SoftLevel) {
     EXPECT_EQ(settings->karaokeSoftDb(), -3);
 }
 
+TEST_F(LiveMix, VocalsChoice) {
+    auto &p = playing(fourStems);
+    // Off: the choice is stored and karaoke comes on with it.
+    p.setKaraokeVocals(1);
+    EXPECT_EQ(settings->karaokeVocals(), 1);
+    EXPECT_TRUE(p.karaoke());
+    EXPECT_EQ(p.mix(), p.karaokeMix());
+    // On: the karaoke mix follows the new choice, vocals muted for Off.
+    p.setKaraokeVocals(2);
+    EXPECT_TRUE(p.karaoke());
+    EXPECT_TRUE(p.mix().value("vocals").muted);
+    EXPECT_EQ(p.engine()->mix().value("vocals"), 0.f);
+    p.setKaraokeVocals(0);
+    EXPECT_EQ(MixPresets::normalized(p.mix()), Mix());
+}
+
 TEST_F(LiveMix, SongMixesPersist) {
     auto &p = playing(fourStems);
     QSignalSpy spy(&p, &PlaybackManager::songMixesChanged);

@@ -199,8 +199,8 @@ TEST(MediaMenu, QueueActionsInsertWhereTheQueueIsWhenTheSongsArrive) {
     ASSERT_TRUE(r.toasted(QStringLiteral("Playing Next")));
     EXPECT_EQ(r.toasts.last(), QStringLiteral("Playing Next|text.line.first.and.arrowtriangle.forward"));
     EXPECT_EQ(r.player.inserts, QList<int>{0});
-    ASSERT_EQ(r.player.queue.size(), 3);
-    EXPECT_EQ(r.player.queue.front().ratingKey, r.tag(r.fake->albumTrackKeys(r.fake->albumKeys("1")[0])[0]));
+    ASSERT_EQ(r.player.queuedTracks().size(), 3);
+    EXPECT_EQ(r.player.queuedTracks().front().ratingKey, r.tag(r.fake->albumTrackKeys(r.fake->albumKeys("1")[0])[0]));
 
     r.player.setIndex(1);
     r.run(r.menu().track(song("x")), QStringLiteral("Play Next"));
@@ -209,15 +209,15 @@ TEST(MediaMenu, QueueActionsInsertWhereTheQueueIsWhenTheSongsArrive) {
     r.run(r.menu().track(song("y")), QStringLiteral("Add to Queue"));
     ASSERT_TRUE(r.toasted(QStringLiteral("Added to Queue")));
     EXPECT_EQ(r.player.inserts.last(), 4);
-    EXPECT_EQ(r.player.queue.last().ratingKey, QStringLiteral("y"));
-    EXPECT_FALSE(r.player.queueMixes.last().has_value());
+    EXPECT_EQ(r.player.queuedTracks().last().ratingKey, QStringLiteral("y"));
+    EXPECT_FALSE(r.player.queuedMixes().last().has_value());
 
     // A stem playlist's entries carry their own mixes into the queue.
     const Mix karaoke = *MixPresets::karaoke().build(StemPlaylists::allStems());
     const StemPlaylist list = r.lists.create(QStringLiteral("L"), {song("z")}, karaoke);
     r.run(r.menu().stemPlaylist(list), QStringLiteral("Add to Queue"));
-    ASSERT_EQ(r.player.queue.size(), 6);
-    EXPECT_EQ(r.player.queueMixes.last(), std::optional<Mix>(list.items.front().mix));
+    ASSERT_EQ(r.player.queuedTracks().size(), 6);
+    EXPECT_EQ(r.player.queuedMixes().last(), std::optional<Mix>(list.items.front().mix));
 }
 
 TEST(MediaMenu, EmptyAndFailingSongListsOnlyToast) {
@@ -231,7 +231,7 @@ TEST(MediaMenu, EmptyAndFailingSongListsOnlyToast) {
         ASSERT_TRUE(r.toasted(QStringLiteral("Nothing to add")));
         EXPECT_EQ(r.toasts.last(), QStringLiteral("Nothing to add|info.circle"));
     }
-    EXPECT_TRUE(r.player.queue.isEmpty());
+    EXPECT_TRUE(r.player.queuedTracks().isEmpty());
     EXPECT_TRUE(r.facts.groups.isEmpty());
     EXPECT_FALSE(r.overlays().addToPlaylist().active());
 

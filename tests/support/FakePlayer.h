@@ -82,16 +82,33 @@ public:
     }
     Track track;
     int index() const override { return index_; }
-    int queueLength() const override { return int(queue.size()); }
+    int queueLength() const override { return int(queue_.size()); }
     void insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) override {
-        const int pos = std::clamp(at, 0, int(queue.size()));
+        const int pos = std::clamp(at, 0, int(queue_.size()));
         for (qsizetype i = 0; i < tracks.size(); ++i) {
-            queue.insert(pos + i, tracks[i]);
-            queueMixes.insert(pos + i, mixes && i < mixes->size() ? std::optional<Mix>(mixes->at(i)) : std::nullopt);
+            QueueItem item;
+            item.uid = ++lastUid_;
+            item.track = tracks[i];
+            item.mix = mixes && i < mixes->size() ? std::optional<Mix>(mixes->at(i)) : std::nullopt;
+            queue_.insert(pos + i, item);
         }
         if (index_ >= 0 && pos <= index_)
             index_ += int(tracks.size());
         inserts << pos;
+        emit queueChanged();
+    }
+    // The queue's tracks and their own mixes.
+    QList<Track> queuedTracks() const {
+        QList<Track> out;
+        for (const QueueItem &item : queue_)
+            out << item.track;
+        return out;
+    }
+    QList<std::optional<Mix>> queuedMixes() const {
+        QList<std::optional<Mix>> out;
+        for (const QueueItem &item : queue_)
+            out << item.mix;
+        return out;
     }
     std::optional<Mix> savedMix(const QString &key) const override {
         const auto it = saved_.constFind(key);
@@ -151,6 +168,89 @@ public:
         }
     }
 
+    void setKaraokeVocals(int vocals) override { record(QStringLiteral("setKaraokeVocals %1").arg(vocals)); }
+    void setKaraokeSoftDb(int db, bool engage) override {
+        record(QStringLiteral("setKaraokeSoftDb %1 %2").arg(db).arg(engage ? "true" : "false"));
+    }
+
+    // The queue, with the player's own rules for its edits.
+    QList<QueueItem> queue() const override { return queue_; }
+    std::optional<Track> currentTrack() const override {
+        if (index_ >= 0 && index_ < queue_.size())
+            return queue_[index_].track;
+        if (key_.isEmpty())
+            return std::nullopt;
+        Track t;
+        t.ratingKey = key_;
+        t.title = title();
+        return t;
+    }
+    void load(int index, qint64 positionMs, bool play) override {
+        record(QStringLiteral("load %1 %2 %3").arg(index).arg(positionMs).arg(play ? "true" : "false"));
+        if (index < 0 || index >= queue_.size())
+            return;
+        setQueue(queue_, index);
+    }
+    void move(int from, int to) override {
+        record(QStringLiteral("move %1 %2").arg(from).arg(to));
+        if (from == to || from < 0 || to < 0 || from >= queue_.size() || to >= queue_.size())
+            return;
+        QList<QueueItem> q = queue_;
+        q.move(from, to);
+        int i = index_;
+        if (from == index_)
+            i = to;
+        else if (from < index_ && to >= index_)
+            --i;
+        else if (from > index_ && to <= index_)
+            ++i;
+        setQueue(q, i);
+    }
+    void removeAt(int index) override {
+        record(QStringLiteral("removeAt %1").arg(index));
+        if (index < 0 || index >= queue_.size())
+            return;
+        QList<QueueItem> q = queue_;
+        q.removeAt(index);
+        int i = index_;
+        if (q.isEmpty())
+            i = -1;
+        else if (index < index_)
+            --i;
+        else if (index == index_)
+            i = std::min(index, int(q.size()) - 1);
+        setQueue(q, i);
+    }
+    void clearUpNext() override {
+        record(QStringLiteral("clearUpNext"));
+        if (index_ < 0)
+            return;
+        setQueue(queue_.mid(0, index_ + 1), index_);
+    }
+    // Sets the queue and index as the player would; the current key follows the item at `index`.
+    void setQueue(const QList<QueueItem> &q, int index) {
+        queue_ = q;
+        index_ = index;
+        if (index >= 0 && index < q.size())
+            setCurrent(q[index].track.ratingKey, q[index].track.thumb.value_or(QString()));
+        else
+            setCurrent({});
+        emit queueChanged();
+    }
+    // `n` queue items with uids 1...n, titled "Song <uid>".
+    static QList<QueueItem> items(int n, qint64 firstUid = 1) {
+        QList<QueueItem> out;
+        for (int i = 0; i < n; ++i) {
+            QueueItem item;
+            item.uid = firstUid + i;
+            item.track.ratingKey = QStringLiteral("k%1").arg(item.uid);
+            item.track.title = QStringLiteral("Song %1").arg(item.uid);
+            item.track.artist = QStringLiteral("Artist %1").arg(item.uid % 7);
+            out << item;
+        }
+        return out;
+    }
+
     void clearCalls() { calls.clear(); }
 
     void setCurrent(const QString &key, const QString &thumb = {}) {
@@ -184,8 +284,6 @@ public:
     using PlayerPort::setTrack;
     using PlayerPort::setTransport;
 
-    QList<Track> queue;
-    QList<std::optional<Mix>> queueMixes;
     QList<int> inserts; // the position of each insertion
 
 private:
@@ -201,4 +299,6 @@ private:
     std::optional<Mix> songMix_;
     std::function<bool(std::vector<float> &)> levels_;
     qint64 position_ = 0;
+    QList<QueueItem> queue_;
+    qint64 lastUid_ = 100000;
 };

@@ -177,7 +177,7 @@ Item {
             mouseClick(k)
             compare(Fixture.playerCalls(), ["setKaraoke true"])
             compare(s.panel, NpPanel.Lyrics)
-            tryVerify(() => item(s, "panelPlaceholder") !== null)
+            tryVerify(() => item(s, "lyricsPanel") !== null)
             mouseClick(k)
             compare(s.panel, NpPanel.Art)
             compare(Fixture.playerCalls(), ["setKaraoke true", "setKaraoke false"])

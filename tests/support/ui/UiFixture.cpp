@@ -22,6 +22,7 @@
 #include "UI/SheetActionModel.h"
 #include "UI/TrackListModel.h"
 
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -74,6 +75,7 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     startEq();
     s.equaliser = eq_.get();
     s.clipboard = &clipboard_;
+    s.lyrics = [this](Track) { return lyricsFor(lyricsKind_); };
     app_ = std::make_unique<App>(std::move(s));
     setLibrary(QStringLiteral("filled"));
     sources_ = false; // scenes and tests say whether a server is set up
@@ -471,6 +473,52 @@ QObject *UiFixture::actionsModel(const QStringList &titles) {
         items << a;
     }
     return new SheetActionModel(items, this);
+}
+
+void UiFixture::setQueue(int count, int index) {
+    static const char *const names[][2] = {
+        {"Northern Lights", "Aurora Vale"}, {"Paper Boats", "The Lanterns"},   {"Glass Harbour", "Mira Sol"},
+        {"Slow Motion", "Cedar & Rye"},     {"Heatwave", "Kid Meridian"},      {"Low Tide", "Aurora Vale"},
+        {"Satellites", "The Lanterns"},     {"Golden Hour", "Juno Park"},      {"Ribbons", "Mira Sol"},
+        {"Night Drive", "Kid Meridian"},    {"Wildflower", "Cedar & Rye"},     {"Afterglow", "Juno Park"},
+    };
+    QList<QueueItem> q = FakePlayer::items(count);
+    for (int i = 0; i < q.size(); ++i) {
+        q[i].track.title = QString::fromUtf8(names[i % 12][0]) + (i >= 12 ? QStringLiteral(" %1").arg(i / 12 + 1) : QString());
+        q[i].track.artist = QString::fromUtf8(names[i % 12][1]);
+        q[i].track.thumb = QStringLiteral("q%1").arg(q[i].uid);
+    }
+    player_.setQueue(q, index);
+    if (index >= 0 && index < q.size())
+        player_.setTrack(q[index].track.title, q[index].track.artist, {});
+}
+
+QCoro::Task<std::optional<Lyrics>> UiFixture::lyricsFor(QString kind) {
+    if (kind == QStringLiteral("wait")) {
+        co_await QCoro::sleepFor(std::chrono::hours(1));
+        co_return std::nullopt;
+    }
+    Lyrics l;
+    if (kind == QStringLiteral("synced")) {
+        l.synced = true;
+        const char *const lines[] = {"Under the northern lights", "We drove until the morning", "",
+                                     "Every road was leading home", "And the radio kept singing",
+                                     "Hold on, hold on", "We are almost there"};
+        qint64 ms = 8000;
+        for (const char *t : lines) {
+            l.lines << LyricLine{ms, QString::fromUtf8(t)};
+            ms += 4000;
+        }
+    } else if (kind == QStringLiteral("plain")) {
+        for (const char *t : {"Under the northern lights", "We drove until the morning", "",
+                              "Every road was leading home", "And the radio kept singing"})
+            l.lines << LyricLine{0, QString::fromUtf8(t)};
+    } else if (kind == QStringLiteral("instrumental")) {
+        l.instrumental = true;
+    } else {
+        co_return std::nullopt;
+    }
+    co_return l;
 }
 
 void UiFixture::setNowPlaying(const QVariantMap &v) {

@@ -8,7 +8,9 @@
 #include "support/FakePlayer.h"
 #include "support/ui/FakeLibrary.h"
 #include "UI/ClipboardPort.h"
+#include "Playback/Lyrics.h"
 
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
@@ -106,6 +108,12 @@ public:
     // "routeText", "bars" (a list), "playing", "karaoke".
     Q_INVOKABLE void setNowPlaying(const QVariantMap &values);
     Q_INVOKABLE void clearPlayerCalls() { player_.clearCalls(); }
+    // The play queue: `count` songs (named like a real library's, with artwork keys "q<uid>"), the
+    // item at `index` current (-1: none).
+    Q_INVOKABLE void setQueue(int count, int index);
+    Q_INVOKABLE void removeFromQueue(int position) { player_.removeAt(position); }
+    // The lyrics every song gets: "synced", "plain", "instrumental", "none", or "wait" (never answers).
+    Q_INVOKABLE void setLyrics(const QString &kind) { lyricsKind_ = kind; }
     // Counts every change of position or size of `item` and the items under it from now on.
     Q_INVOKABLE void watchGeometry(QQuickItem *item);
     Q_INVOKABLE int geometryChanges() const { return int(geometryChanged_.size()); }
@@ -141,6 +149,7 @@ signals:
 
 private:
     void startEq();
+    static QCoro::Task<std::optional<Lyrics>> lyricsFor(QString kind);
     static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text);
     class Overlays *overlays() const;
 
@@ -173,6 +182,7 @@ private:
     std::unique_ptr<App> app_;
     QStringList warnings_;
     bool sources_ = false;
+    QString lyricsKind_ = QStringLiteral("none");
     int runs_ = 0;
     QStringList geometryChanged_;
     QStringList prompted_;

@@ -9,10 +9,11 @@ Item {
     DuoPane {
         anchors.fill: parent
         shown: page.shown
-        Placeholder {
+        // By address: the deck's pages and models load with the deck's first showing.
+        Loader {
+            objectName: "deckSlot"
             anchors.fill: parent
-            name: "NowPlayingDeck"
-            detail: ["Stems", "Lyrics", "Queue", "Eq"][Env.ui ? Env.ui.deckPage : 0]
+            source: "NowPlayingDeck.qml"
         }
     }
 }

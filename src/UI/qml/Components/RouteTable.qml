@@ -20,7 +20,7 @@ QtObject {
         genresScreen, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
         eqScreen, eqFiltersScreen, eqFilterPage, serversPage, serverListPage,
         serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
-        routePlaceholder, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
+        nowPlayingOptions, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
     ]
     // Indexed by Tab, in its order. Addresses as strings: a stack's first item takes a component or a
@@ -44,6 +44,7 @@ QtObject {
     readonly property url eqScreen: Qt.resolvedUrl("../Screens/EqScreen.qml")
     readonly property url eqFiltersScreen: Qt.resolvedUrl("../Screens/EqFiltersScreen.qml")
     readonly property url eqFilterPage: Qt.resolvedUrl("../Screens/EqFilterPage.qml")
+    readonly property url nowPlayingOptions: Qt.resolvedUrl("../Screens/NowPlayingOptionsScreen.qml")
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
     readonly property url songsScreen: Qt.resolvedUrl("../Screens/SongsScreen.qml")
     readonly property url albumsScreen: Qt.resolvedUrl("../Screens/AlbumsScreen.qml")

@@ -9,10 +9,6 @@ Item {
     id: screen
     property bool docked: false
     property int panel: NpPanel.Art
-    // The panels other issues build: a screen that has them sets these; until then a named placeholder.
-    property Component mixerPanel: null
-    property Component queuePanel: null
-    property Component lyricsPanel: null
     property size artBox: Qt.size(0, 0)
     property real ctlH: 0
     readonly property Ui ui: Env.ui
@@ -212,19 +208,20 @@ Item {
                                                                                       centroid.velocity.y, true))
                         }
                     }
+                    // Each panel loads by address on its first showing.
                     Loader {
                         id: panelSlot
                         objectName: "panelSlot"
                         width: parent.width
                         height: parent.height - mini.height
                         active: screen.panel !== NpPanel.Art
-                        sourceComponent: {
-                            switch (screen.panel) {
-                            case NpPanel.Mixer: return screen.mixerPanel || slotPlaceholder
-                            case NpPanel.Queue: return screen.queuePanel || slotPlaceholder
-                            case NpPanel.Lyrics: return screen.lyricsPanel || slotPlaceholder
+                        source: ["", "../Components/MixerPanel.qml", "../Components/QueuePanel.qml",
+                                 "../Components/LyricsPanel.qml"][screen.panel]
+                        onLoaded: {
+                            if (screen.panel === NpPanel.Queue) {
+                                item.title = true
+                                item.closeRequested.connect(() => { screen.panel = NpPanel.Art })
                             }
-                            return null
                         }
                     }
                 }
@@ -280,20 +277,6 @@ Item {
                 onTranslationChanged: if (active) drag.change(start, translation.x, translation.y, true)
                 onActiveChanged: if (!active) screen.dragEnded(drag.end(start, translation.x, translation.y,
                                                                           centroid.velocity.y, true))
-            }
-        }
-    }
-
-    Component {
-        id: slotPlaceholder
-        Item {
-            objectName: "panelPlaceholder"
-            Label {
-                anchors.centerIn: parent
-                text: ["", "Mixer", "Queue", "Lyrics"][screen.panel]
-                textFormat: Text.PlainText
-                color: screen.pal.label3
-                font.pixelSize: Typography.subheadline
             }
         }
     }
