@@ -106,9 +106,6 @@ void PlayerAdapter::setKaraoke(bool on) { player_.setKaraoke(on); }
 void PlayerAdapter::setKaraokeVocals(int vocals) { player_.setKaraokeVocals(vocals); }
 void PlayerAdapter::setKaraokeSoftDb(int db, bool engage) { player_.setKaraokeSoftDb(db, engage); }
 QList<QueueItem> PlayerAdapter::queue() const { return player_.queue(); }
-std::optional<Track> PlayerAdapter::currentTrack() const {
-    return player_.current() ? std::optional<Track>(player_.current()->track) : std::nullopt;
-}
 // The player opens an item only from its start here; another position is a seek after it.
 void PlayerAdapter::load(int index, qint64 positionMs, bool play) {
     if (index < 0 || index >= player_.queue().size())

@@ -50,7 +50,6 @@ public:
     void setKaraokeVocals(int vocals) override;
     void setKaraokeSoftDb(int db, bool engage) override;
     QList<QueueItem> queue() const override;
-    std::optional<Track> currentTrack() const override;
     void load(int index, qint64 positionMs, bool play) override;
     void move(int from, int to) override;
     void removeAt(int index) override;

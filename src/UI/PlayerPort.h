@@ -76,9 +76,8 @@ public:
     // The live mix and the mix carried to following songs, pushed to the engine.
     virtual void applyMix(const Mix &mix) = 0;
 
-    // The play queue; queueChanged() covers it and index(). The current item's track, for its lyrics.
+    // The play queue; queueChanged() covers it and index().
     virtual QList<QueueItem> queue() const = 0;
-    virtual std::optional<Track> currentTrack() const = 0;
 
     QString title() const { return title_; }
     QString artist() const { return artist_; }

@@ -65,7 +65,10 @@ public:
     void setLevels(std::function<bool(std::vector<float> &)> levels) { levels_ = std::move(levels); }
     QStringList calls;
     // The song made of the key, thumb and now-playing values the test set, over `track` when given.
+    // A queue set by the test gives its current item's song.
     std::optional<Track> currentTrack() const override {
+        if (index_ >= 0 && index_ < queue_.size())
+            return queue_[index_].track;
         if (key_.isEmpty())
             return std::nullopt;
         Track t = track;
@@ -175,16 +178,6 @@ public:
 
     // The queue, with the player's own rules for its edits.
     QList<QueueItem> queue() const override { return queue_; }
-    std::optional<Track> currentTrack() const override {
-        if (index_ >= 0 && index_ < queue_.size())
-            return queue_[index_].track;
-        if (key_.isEmpty())
-            return std::nullopt;
-        Track t;
-        t.ratingKey = key_;
-        t.title = title();
-        return t;
-    }
     void load(int index, qint64 positionMs, bool play) override {
         record(QStringLiteral("load %1 %2 %3").arg(index).arg(positionMs).arg(play ? "true" : "false"));
         if (index < 0 || index >= queue_.size())
