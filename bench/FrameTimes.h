@@ -1,10 +1,11 @@
 #pragma once
 // Benchmarks that draw: frame times of a window (afterAnimating to frameSwapped) collected while this
 // lives, and a named item found by walking the item tree. GUI thread.
+#include "BenchMain.h"
+
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <algorithm>
 #include <vector>
 
 class FrameTimes {
@@ -31,13 +32,7 @@ public:
         QObject::disconnect(b_);
     }
     int frames() const { return int(ms_.size()); }
-    double p99() const {
-        if (ms_.empty())
-            return 0;
-        std::vector<double> sorted = ms_;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
-    }
+    double p99() const { return ms_.empty() ? 0 : percentile(ms_, 0.99); }
 
     // Repeater and list rows are visual children, not QObject children.
     static QQuickItem *findItem(QQuickItem *from, const QString &name) {
