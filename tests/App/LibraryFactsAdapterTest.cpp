@@ -21,6 +21,8 @@ TEST_F(LibraryFactsAdapterTest, DownloadsBecomeOneSignalPerSong) {
     m.download({withStems, noPart});
     EXPECT_TRUE(facts.progress(withStems.ratingKey).has_value());
     ASSERT_TRUE(settle(withStems.ratingKey));
+    // settle() also holds before the record exists; the failed song must have been tried
+    ASSERT_TRUE(testutil::spinUntil([&] { return rec(noPart.ratingKey).failed(); }));
     ASSERT_TRUE(settle(noPart.ratingKey));
     EXPECT_TRUE(facts.downloaded(withStems.ratingKey));
     EXPECT_FALSE(facts.downloaded(noPart.ratingKey)); // failed: a record, not done
