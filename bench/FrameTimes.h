@@ -1,12 +1,44 @@
 #pragma once
-// Benchmarks that draw: frame times of a window (afterAnimating to frameSwapped) collected while this
-// lives, and a named item found by walking the item tree. GUI thread.
+// Benchmarks that draw: the process they run in, frame times of a window (afterAnimating to
+// frameSwapped) collected while this lives, and a named item found by walking the item tree. GUI thread.
 #include "BenchMain.h"
+#include "Core/MemorySecretStore.h"
+#include "Core/SecretStore.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <vector>
+
+// Offscreen on the software scene graph, in a throw-away home with an in-memory keychain, in the
+// program's style. Made first thing in main; `basicLoop` draws every frame on the GUI thread.
+class DrawingBench {
+public:
+    DrawingBench(int &argc, char **argv, bool basicLoop = false)
+        : ready_(prepare(home_, secrets_, basicLoop)), app_(argc, argv) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    }
+    QString home() const { return home_.path(); }
+
+private:
+    static bool prepare(const QTemporaryDir &home, MemorySecretStore &secrets, bool basicLoop) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+        if (basicLoop)
+            qputenv("QSG_RENDER_LOOP", "basic");
+        qputenv("QUAVORA_HOME", home.path().toUtf8());
+        SecretStore::setStandard(&secrets);
+        return true;
+    }
+
+    QTemporaryDir home_;
+    MemorySecretStore secrets_;
+    bool ready_;
+    QGuiApplication app_;
+};
 
 class FrameTimes {
 public:

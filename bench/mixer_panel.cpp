@@ -84,14 +84,7 @@ Run drag(QQuickView &view, QQuickItem *fader, int seconds) {
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    QTemporaryDir home;
-    qputenv("QUAVORA_HOME", home.path().toUtf8());
-    MemorySecretStore secrets;
-    SecretStore::setStandard(&secrets);
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    DrawingBench bench(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     const QStringList names = {"vocals", "drums", "bass", "guitar", "piano", "other"};
@@ -102,7 +95,7 @@ int main(int argc, char **argv) {
         sources.push_back(std::make_shared<BufferSource>(44100, tone(220 + 110 * i, 0.05 * (i + 1), 3 * seconds + 5)));
     engine.load(std::make_shared<TrackSession>(1, names, std::move(sources)), true);
 
-    UiFixture fixture(home.path());
+    UiFixture fixture(bench.home());
     fixture.player().setLevels([&engine](std::vector<float> &out) { return engine.levelsNow(out); });
     fixture.player().setStems(SourceKind::Stems, names);
     QQuickView view;

@@ -88,19 +88,12 @@ Run panelRun(UiFixture &fixture, int n, int seconds) {
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    QTemporaryDir home;
-    qputenv("QUAVORA_HOME", home.path().toUtf8());
-    MemorySecretStore secrets;
-    SecretStore::setStandard(&secrets);
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    DrawingBench bench(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 4;
 
     const double build10 = buildMicros(10, 2000);
     const double build1000 = buildMicros(1000, 200);
-    UiFixture fixture(home.path());
+    UiFixture fixture(bench.home());
     const Run small = panelRun(fixture, 10, seconds);
     const Run big = panelRun(fixture, 1000, seconds);
     if (small.frames == 0 || big.frames == 0) {

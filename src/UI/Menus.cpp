@@ -9,6 +9,8 @@
 #include "UI/TrackListModel.h"
 #include "UI/Ui.h"
 
+#include <memory>
+
 Menus::Menus(QObject *parent) : QObject(parent) {}
 
 void Menus::setUi(Ui *ui) {
@@ -100,10 +102,18 @@ void Menus::showSheet(SheetActionModel *menu, const QString &title) {
     ui_->overlays()->actions(title, menu->items());
 }
 
+SheetActionModel *Menus::current() {
+    SheetActionModel *menu = made([](const MediaMenu &m) {
+        App *app = App::instance();
+        const std::optional<Track> t = app && app->player() ? app->player()->currentTrack() : std::nullopt;
+        return t ? m.track(*t) : QList<SheetAction>{};
+    });
+    // Kept by a view for its whole life: its own, not the collector's.
+    menu->setParent(this);
+    return menu;
+}
+
 void Menus::showCurrent() {
-    if (!ui_)
-        return;
-    App *app = App::instance();
-    const std::optional<Track> t = app && app->player() ? app->player()->currentTrack() : std::nullopt;
-    ui_->overlays()->actions(QString(), t ? MediaMenu::forApp(ui_).track(*t) : QList<SheetAction>{});
+    const std::unique_ptr<SheetActionModel> menu(current());
+    showSheet(menu.get(), QString());
 }

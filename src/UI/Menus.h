@@ -37,6 +37,8 @@ public:
                                            int trackCount, bool smart);
     Q_INVOKABLE SheetActionModel *stemPlaylist(const QString &id, bool onPage = false);
     Q_INVOKABLE SheetActionModel *stemItem(const QString &listId, const QString &uid);
+    // The playing song's actions, read as the menu opens: none while nothing plays. Owned by this.
+    Q_INVOKABLE SheetActionModel *current();
     // The model's entries as an action sheet titled `title`.
     Q_INVOKABLE void showSheet(SheetActionModel *menu, const QString &title);
     // The playing song's actions as a sheet with no title; a sheet with no entries when nothing plays.

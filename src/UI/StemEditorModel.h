@@ -50,6 +50,10 @@ public:
     Q_INVOKABLE void unlock();
     // The mixer bar's order: the moved bar, then the hidden built-ins as they were.
     Q_INVOKABLE void move(int from, int to);
+    // A drop of row `source` at insertion point `destination` (counted before the move).
+    Q_INVOKABLE void reorder(int source, int destination) {
+        move(source, source < destination ? destination - 1 : destination);
+    }
     // Own presets go; built-ins are hidden. Either is unlocked when it was the locked one. "Full Mix"
     // (the built-in) cannot go.
     Q_INVOKABLE void remove(int row);

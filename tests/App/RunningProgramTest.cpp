@@ -7,6 +7,8 @@
 #include "Playback/SavedQueue.h"
 #include "Plex/PlexItem.h"
 #include "Plex/ServerList.h"
+#include "Shared/WidgetStore.h"
+#include "Widgets/GroupFeed.h"
 #include "support/FakePeer.h"
 #include "support/FakePlex.h"
 #include "support/FakeStemServer.h"
@@ -15,8 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -61,6 +65,120 @@ bool answers(const QStringList &args, const QString &want, QString *last, int ms
 const QStringList titleAndArtist{QStringLiteral("metadata"), QStringLiteral("--format"),
                                  QStringLiteral("{{title}}|{{artist}}")};
 
+// A throw-away home over a fake Plex of `count` songs (real audio made now) and a fake stem server, the
+// tokens in the keyring, and the program started on it with a saved queue of those songs.
+struct ProgramRig {
+    QTemporaryDir home;
+    FakePeer plexPeer;
+    std::unique_ptr<FakePlex> plex;
+    FakeStemServer stemFake;
+    QList<Track> songs;
+    QJsonArray index; // the stem server's entries
+    QProcess program;
+
+    ~ProgramRig() {
+        if (program.state() == QProcess::NotRunning)
+            return;
+        program.kill();
+        program.waitForFinished(5000);
+    }
+
+    void library(int count) {
+        ASSERT_TRUE(home.isValid());
+        plex = std::make_unique<FakePlex>(
+            plexPeer, FakePlex::Options{.sections = {FakePlex::music(QStringLiteral("1"), 1, 1, count)}});
+        const QStringList keys = plex->trackKeys(QStringLiteral("1"));
+        ASSERT_EQ(keys.size(), count);
+        for (int i = 0; i < count; ++i) {
+            auto item = PlexItem::fromJson(plex->item(keys[i]));
+            ASSERT_TRUE(item);
+            Track t = item->toTrack();
+            ASSERT_TRUE(t.partKey);
+            const QString audio =
+                tones::sineFile(home.filePath(QStringLiteral("song%1.flac").arg(i)), 330.0 + 110 * i, 40, 22050);
+            // Added after the fake's own routes, so the parts are this audio.
+            plexPeer.serveFile(*t.partKey, audio);
+            songs << t;
+        }
+        stemFake.setToken("stem-secret");
+    }
+
+    // Stems for song `i` on the stem server, matched by its file's artist/album/name.
+    void stems(int i, const QStringList &names) {
+        ASSERT_TRUE(songs.value(i).partFile);
+        const QString source = songs[i].partFile->section(u'/', -3);
+        const QString key = QStringLiteral("song%1").arg(i);
+        QJsonArray files;
+        for (const QString &name : names) {
+            const QString file =
+                tones::sineFile(home.filePath(key + name + ".flac"), 220.0 + 40 * files.size(), 40, 22050);
+            stemFake.addFile(key + u'/' + name + ".flac", file);
+            files.append(QJsonObject{{"name", name}, {"file", QString(name + ".flac")}, {"size", QFileInfo(file).size()}});
+        }
+        index.append(QJsonObject{{"key", key}, {"source", source}, {"stems", files}});
+    }
+
+    void start() {
+        stemFake.setIndex(QJsonDocument(QJsonObject{{"version", 2}, {"tracks", index}}).toJson(QJsonDocument::Compact),
+                          "\"one\"");
+        {
+            // The program's own store and keychain service, so the tokens reach it through the keyring.
+            KeychainSecretStore keychain(QStringLiteral("quavora"), 20000);
+            Settings settings(QDir(home.path()).filePath(QStringLiteral("Preferences")), &keychain);
+            ASSERT_TRUE(settings.keychainProblem().isEmpty()) << settings.keychainProblem().toStdString();
+            ServerList::setServers(settings, {plex->server()});
+            settings.setStemUrl(stemFake.address());
+            settings.setStemToken(QStringLiteral("stem-secret"));
+            ASSERT_TRUE(settings.keychainProblem().isEmpty()) << settings.keychainProblem().toStdString();
+        }
+        // The queue the program finds from its last run: every song, the first current, repeat off.
+        ASSERT_TRUE(QDir().mkpath(support()));
+        {
+            SavedQueue saved;
+            for (int i = 0; i < songs.size(); ++i)
+                saved.items << QueueItem{.uid = i + 1, .track = songs[i]};
+            saved.index = 0;
+            QFile f(queueFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(saved.toJson()).toJson());
+        }
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QUAVORA_PROGRAM), QStringList{});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUAVORA_HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+    QString support() const { return QDir(home.path()).filePath(QStringLiteral("Application Support")); }
+    QString queueFile() const { return QDir(support()).filePath(QStringLiteral("queue.json")); }
+    QString group() const { return QDir(home.path()).filePath(QStringLiteral("quavora-group")); }
+
+    // `quavora intent ...` as a shell runs it; its exit code, or -1 when it did not end.
+    int intent(const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral(QUAVORA_PROGRAM), QStringList{QStringLiteral("intent")} + args);
+        if (!p.waitForStarted(5000) || !spinUntil([&] { return p.state() == QProcess::NotRunning; }, 15000)) {
+            p.kill();
+            p.waitForFinished(2000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+};
+
+int percentOf(const WidgetSnapshot &s, const QString &stem) {
+    for (const WidgetStem &w : s.stems)
+        if (w.name == stem)
+            return w.percent;
+    return -1;
+}
+
 } // namespace
 
 TEST(RunningProgram, DesktopControlsDriveThePlayer) {
@@ -69,82 +187,16 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("playerctl")).isEmpty())
         << "scripts/bootstrap installs it";
 
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-
-    // The library: one artist, one album, two songs whose parts are real audio made now.
-    FakePeer plexPeer;
-    FakePlex plex(plexPeer, {.sections = {FakePlex::music(QStringLiteral("1"), 1, 1, 2)}});
-    const QStringList keys = plex.trackKeys(QStringLiteral("1"));
-    ASSERT_EQ(keys.size(), 2);
-    QList<Track> songs;
-    for (int i = 0; i < 2; ++i) {
-        auto item = PlexItem::fromJson(plex.item(keys[i]));
-        ASSERT_TRUE(item);
-        Track t = item->toTrack();
-        ASSERT_TRUE(t.partKey);
-        const QString audio =
-            tones::sineFile(home.filePath(QStringLiteral("song%1.flac").arg(i)), 330.0 + 110 * i, 40, 22050);
-        // Added after the fake's own routes, so the parts are this audio.
-        plexPeer.serveFile(*t.partKey, audio);
-        songs << t;
-    }
-    ASSERT_NE(songs[0].title, songs[1].title);
-
     // The stem server knows no stems for these songs: the originals play.
-    FakeStemServer stemFake;
-    stemFake.setToken("stem-secret");
-    stemFake.setIndex(
-        QJsonDocument(QJsonObject{{"version", 2}, {"tracks", QJsonArray()}}).toJson(QJsonDocument::Compact),
-        "\"empty\"");
-
-    {
-        // The program's own store and keychain service, so the tokens reach it through the keyring.
-        KeychainSecretStore keychain(QStringLiteral("quavora"), 20000);
-        Settings settings(QDir(home.path()).filePath(QStringLiteral("Preferences")), &keychain);
-        ASSERT_TRUE(settings.keychainProblem().isEmpty()) << settings.keychainProblem().toStdString();
-        MediaServer server;
-        server.name = QStringLiteral("Den");
-        server.url = plex.base().toString();
-        server.token = plex.options().token;
-        server.machineId = plex.options().machineId;
-        server.sections = {QStringLiteral("1")};
-        ServerList::setServers(settings, {server});
-        settings.setStemUrl(stemFake.address());
-        settings.setStemToken(QStringLiteral("stem-secret"));
-        ASSERT_TRUE(settings.keychainProblem().isEmpty()) << settings.keychainProblem().toStdString();
-    }
-
-    // The queue the program finds from its last run: both songs, the first current, repeat off.
-    const QString support = QDir(home.path()).filePath(QStringLiteral("Application Support"));
-    ASSERT_TRUE(QDir().mkpath(support));
-    const QString queueFile = QDir(support).filePath(QStringLiteral("queue.json"));
-    {
-        SavedQueue saved;
-        saved.items = {QueueItem{.uid = 1, .track = songs[0]}, QueueItem{.uid = 2, .track = songs[1]}};
-        saved.index = 0;
-        QFile f(queueFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(saved.toJson()).toJson());
-    }
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUAVORA_HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(QUAVORA_PROGRAM), QStringList{});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    struct Stop {
-        QProcess &p;
-        ~Stop() {
-            if (p.state() == QProcess::NotRunning)
-                return;
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    } stop{program};
+    ProgramRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.library(2));
+    ASSERT_NO_FATAL_FAILURE(rig.start());
+    const QList<Track> &songs = rig.songs;
+    ASSERT_NE(songs[0].title, songs[1].title);
+    FakePeer &plexPeer = rig.plexPeer;
+    FakeStemServer &stemFake = rig.stemFake;
+    QProcess &program = rig.program;
+    const QString queueFile = rig.queueFile();
 
     QString last;
     const QString first = songs[0].title + u'|' + songs[0].artist;
@@ -209,4 +261,43 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
     EXPECT_TRUE(spinUntil([&] { return program.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A shell's intent reaches the running program's player: the widgets' file is rewritten at once with the
+// new level, and a widget following the group directory reloads once for each change.
+TEST(RunningProgram, IntentsChangeTheMixAndTheWidgetsFollow) {
+    if (qgetenv("QUAVORA_KEYRING") != "live")
+        GTEST_SKIP() << "runs under tests/support/with-keyring and tests/support/with-pulse";
+    ProgramRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.library(1));
+    ASSERT_NO_FATAL_FAILURE(rig.stems(0, {"vocals", "drums", "bass"}));
+    ASSERT_NO_FATAL_FAILURE(rig.start());
+
+    QString last;
+    EXPECT_TRUE(answers(titleAndArtist, rig.songs[0].title + u'|' + rig.songs[0].artist, &last, 60000))
+        << "metadata: " << last.toStdString();
+    ctl({QStringLiteral("play")});
+    // The stems play: the published snapshot names them at their neutral level.
+    ASSERT_TRUE(spinUntil([&] { return percentOf(WidgetStore::load(rig.group()), "vocals") == 100; }, 60000))
+        << "no stems in " << rig.group().toStdString();
+
+    GroupFeed feed(rig.group());
+    feed.reload();
+    ASSERT_TRUE(spinUntil([&] { return feed.reloads() >= 1; }));
+    ASSERT_TRUE(spinUntil([&] { return percentOf(feed.entry().snap, "vocals") == 100; }));
+    const int reloads = feed.reloads();
+
+    EXPECT_EQ(rig.intent({QStringLiteral("nudge"), QStringLiteral("vocals"), QStringLiteral("1")}), 0);
+    EXPECT_TRUE(spinUntil([&] { return percentOf(WidgetStore::load(rig.group()), "vocals") == 127; }));
+    ASSERT_TRUE(spinUntil([&] { return percentOf(feed.entry().snap, "vocals") == 127; }));
+    EXPECT_EQ(rig.intent({QStringLiteral("mute"), QStringLiteral("drums")}), 0);
+    ASSERT_TRUE(spinUntil([&] {
+        const WidgetSnapshot s = feed.entry().snap;
+        return s.stems.size() == 3 && s.stems[1].name == u"drums" && s.stems[1].muted;
+    }));
+    EXPECT_EQ(feed.reloads(), reloads + 2); // two replaces, two reloads
+
+    rig.program.terminate();
+    EXPECT_TRUE(spinUntil([&] { return rig.program.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(rig.program.exitCode(), 0);
 }

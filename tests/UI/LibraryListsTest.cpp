@@ -788,13 +788,7 @@ TEST(SongsModel, PagesFromAFakePlexServer) {
     FakePlex::Options o;
     o.sections = {FakePlex::music("1", 15, 3, 10)}; // 450 songs
     FakePlex fake(peer, o);
-    MediaServer server;
-    server.name = QStringLiteral("Den");
-    server.url = peer.base().toString();
-    server.token = o.token;
-    server.machineId = o.machineId;
-    server.sections = {QStringLiteral("1")};
-    ServerList::setServers(settings, {server});
+    ServerList::setServers(settings, {fake.server()});
     PlexClient plex(&http, &settings);
     LibraryCalls calls;
     calls.tracksPage = [&](qint64 start, int size, QString sort) { return plex.tracksPage(start, size, sort); };

@@ -94,6 +94,31 @@ TEST(StemEditor, ReorderStoresTheBarThenTheHidden) {
                                       "Rhythm"}));
 }
 
+// A drag drops at an insertion point counted before the move: below itself is one place less.
+TEST(StemEditor, DropsAtInsertionPoints) {
+    struct Case {
+        int source, destination;
+        QStringList names;
+    };
+    const QStringList start{"Full Mix", "A Cappella", "No Drums", "No Guitar", "No Bass"};
+    const Case cases[] = {
+        {0, 2, {"A Cappella", "Full Mix", "No Drums", "No Guitar", "No Bass"}},
+        {0, 5, {"A Cappella", "No Drums", "No Guitar", "No Bass", "Full Mix"}},
+        {4, 0, {"No Bass", "Full Mix", "A Cappella", "No Drums", "No Guitar"}},
+        {2, 2, start}, // on itself
+        {2, 3, start}, // just below itself
+        {2, 6, start}, // past the end
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " to " << c.destination);
+        EditorRig r;
+        r.settings.setHiddenPresets("b:Rhythm\nb:Karaoke");
+        ASSERT_EQ(r.names(), start);
+        r.editor.reorder(c.source, c.destination);
+        EXPECT_EQ(r.names(), c.names);
+    }
+}
+
 TEST(StemEditor, AcapellaNamesTheBuiltInOnly) {
     EditorRig r;
     CustomPreset::add(r.settings, "A Cappella", {});

@@ -4,6 +4,7 @@
 // audio playlists whose edits change real state, play reports and the stream decision.
 // Any thread: its state is guarded, and the peer's thread serves. Routes a test adds later on the same
 // peer win over these, so one answer can be replaced while the rest keeps working.
+#include "Plex/MediaServer.h"
 #include "support/FakePeer.h"
 
 #include <QJsonObject>
@@ -39,6 +40,18 @@ public:
     FakePeer &peer() const { return peer_; }
     QUrl base() const { return peer_.base(); }
     const Options &options() const { return options_; }
+    // The stored server that reaches this fake at its first address, with its music sections.
+    MediaServer server(const QString &name = QStringLiteral("Den")) const {
+        MediaServer s;
+        s.name = name;
+        s.url = base().toString();
+        s.token = options_.token;
+        s.machineId = options_.machineId;
+        for (const Section &section : options_.sections)
+            if (section.type == u"artist")
+                s.sections << section.key;
+        return s;
+    }
 
     // Answers one request as the fake server does (for routes that wrap it).
     FakeResponse handle(const FakeRequest &req);

@@ -211,6 +211,15 @@ Item {
             mouseDrag(card, 150, 40, 0, -60)
             compare(rm.ui.nowPlayingOpen, true)
             rm.ui.nowPlayingOpen = false
+            // A right click offers the playing song's actions and opens nothing.
+            mouseClick(card, 150, 30, Qt.RightButton)
+            let menu = null
+            tryVerify(() => { menu = findChild(m, "actionsMenu"); return menu !== null && menu.opened }, 3000)
+            verify(menu.count > 0)
+            compare(menu.itemAt(0).title, "Play Next")
+            menu.close()
+            tryCompare(menu, "visible", false)
+            compare(rm.ui.nowPlayingOpen, false)
             // Nothing current: no room taken.
             Fixture.setQueue(0, -1)
             compare(m.wanted, false)

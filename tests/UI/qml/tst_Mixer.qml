@@ -13,6 +13,11 @@ Item {
         anchors.fill: parent
     }
 
+    Component {
+        id: editorC
+        StemEditorScreen { width: 390; height: 520 }
+    }
+
     TestCase {
         name: "Mixer"
         when: windowShown
@@ -112,6 +117,29 @@ Item {
             tryVerify(() => findChild(stem(0), "fader").meter > 0.8)
             Fixture.setPlaying(false)
             verify(!panel.mixer.ticking)
+        }
+
+        // A preset dragged by its handle below the next one lands there, once; the screen stays put.
+        function test_presetDragReorders() {
+            App.settings.presets = ""
+            App.settings.presetOrder = ""
+            App.settings.hiddenPresets = ""
+            const e = createTemporaryObject(editorC, top)
+            let handle = null
+            tryVerify(() => { handle = findChild(e, "presetHandle0"); return handle !== null && handle.width > 0 })
+            const rows = findChild(e, "barRows")
+            tryVerify(() => rows.itemAtIndex(1) !== null)
+            const first = rows.itemAtIndex(0).presetId, second = rows.itemAtIndex(1).presetId
+            const list = findChild(e, "barList")
+            const p = handle.mapToItem(e, handle.width / 2, handle.height / 2)
+            mousePress(e, p.x, p.y)
+            mouseMove(e, p.x, p.y + 12)
+            mouseMove(e, p.x, p.y + 70)
+            mouseRelease(e, p.x, p.y + 70)
+            tryVerify(() => rows.itemAtIndex(0) !== null && rows.itemAtIndex(0).presetId === second)
+            compare(rows.itemAtIndex(1).presetId, first)
+            compare(list.contentY, 0)
+            verify(App.settings.presetOrder.startsWith(second + "\n" + first))
         }
     }
 }

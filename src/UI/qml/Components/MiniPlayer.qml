@@ -102,8 +102,14 @@ Item {
                 color: mini.pal.label2
             }
         }
-        // Taps and swipes on the card; the buttons take their own.
+        // Taps and swipes on the card; the buttons take their own. A long press or a right click
+        // offers the playing song's actions.
         TapHandler { onTapped: if (mini.ui) mini.ui.openNowPlaying() }
+        Menus { id: menus; ui: mini.ui }
+        OptionalMenu {
+            objectName: "miniMenu"
+            Component.onCompleted: items = menus.current()
+        }
         DragHandler {
             objectName: "miniSwipe"
             target: null

@@ -1,7 +1,9 @@
 import QtQuick
 
 // A painted soft shadow under a rounded rectangle (no blur effect draws on the software renderer):
-// rings of fading black, `blur` wide, `strength` dark at the centre.
+// rings of black from `blur` inside the edge to `blur` outside it, so the shade fades across the edge
+// as a blurred one does (rings only outside left a flat band wherever the shadow is offset), `strength`
+// dark at the centre.
 Item {
     id: shadow
     property real blur: 24
@@ -12,12 +14,12 @@ Item {
         model: shadow.rings
         Rectangle {
             required property int index
-            readonly property real grow: shadow.blur * (1 - index / shadow.rings) * 0.6
+            readonly property real grow: Math.round(shadow.blur * (1 - 2 * (index + 0.5) / shadow.rings))
             x: -grow
             y: -grow
-            width: shadow.width + 2 * grow
-            height: shadow.height + 2 * grow
-            radius: shadow.radius + grow
+            width: Math.max(0, shadow.width + 2 * grow)
+            height: Math.max(0, shadow.height + 2 * grow)
+            radius: Math.max(0, shadow.radius + grow)
             color: "black"
             opacity: shadow.strength / shadow.rings * 1.6
         }

@@ -109,99 +109,130 @@ Page {
             }
             SectionText { text: "MIXER BAR"; Layout.topMargin: 18; Layout.bottomMargin: 6 }
 
-        Repeater {
-            id: bar
-            model: screen.editor
-            delegate: Rectangle {
-            id: row
-            required property int index
-            required property string presetId
-            required property string name
-            required property bool custom
-            required property bool deletable
-            objectName: "preset" + index
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            Layout.preferredHeight: 48
-            color: screen.pal.cell
+            // The bar and New Preset on one rounded card; rows are dragged by their handle.
             Rectangle {
-                anchors.bottom: parent.bottom
-                x: 59
-                width: parent.width - 59
-                height: 1
-                color: screen.pal.separator
-            }
-            TapHandler { onTapped: screen.editor.open(row.index) }
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 12
-                anchors.rightMargin: 8
-                spacing: 14
-                Item {
-                    objectName: "delete"
-                    Layout.preferredWidth: 22
-                    Layout.preferredHeight: 22
-                    opacity: row.deletable ? 1 : 0.3
-                    Rectangle { anchors.fill: parent; radius: 11; color: screen.pal.red }
-                    Rectangle { anchors.centerIn: parent; width: 10; height: 2; color: "white" }
-                    TapHandler { enabled: row.deletable; onTapped: screen.editor.remove(row.index) }
-                }
-                SettingsIcon {
-                    symbol: row.custom ? "person.fill" : "slider.horizontal.3"
-                    color: row.custom ? "#AF52DE" : "#5AC8FA"
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: row.name
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: Typography.body
-                    color: screen.pal.label
-                }
-                Icon {
-                    visible: row.custom
-                    name: "slider.vertical.3"
-                    size: 18
-                    color: screen.pal.label3
-                }
-                // Reordering: a step up or down at a time.
-                Icon {
-                    objectName: "moveUp"
-                    name: "chevron.up"
-                    size: 22
-                    color: row.index > 0 ? screen.pal.label2 : screen.pal.label3
-                    TapHandler { enabled: row.index > 0; onTapped: screen.editor.move(row.index, row.index - 1) }
-                }
-                Icon {
-                    objectName: "moveDown"
-                    name: "chevron.down"
-                    size: 22
-                    color: row.index < bar.count - 1 ? screen.pal.label2 : screen.pal.label3
-                    TapHandler {
-                        enabled: row.index < bar.count - 1
-                        onTapped: screen.editor.move(row.index, row.index + 1)
-                    }
-                }
-            }
-        }
-        }
-            Rectangle {
-                objectName: "newPreset"
+                objectName: "barCard"
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                Layout.preferredHeight: 48
+                Layout.preferredHeight: bar.height + 48
+                radius: 10
                 color: screen.pal.cell
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 16
-                    spacing: 10
-                    Icon { name: "plus.circle.fill"; size: 22; color: screen.pal.accent }
-                    Text { text: "New Preset"; font.pixelSize: Typography.body; color: screen.pal.accent }
-                    Item { Layout.fillWidth: true }
+
+                ReorderableList {
+                    id: bar
+                    objectName: "barRows"
+                    width: parent.width
+                    height: count * 48
+                    // The screen scrolls; the list only reorders.
+                    interactive: false
+                    model: screen.editor
+                    onMoveRequested: (source, destination) => screen.editor.reorder(source, destination)
+                    delegate: Item {
+                        id: row
+                        required property int index
+                        required property string presetId
+                        required property string name
+                        required property bool custom
+                        required property bool deletable
+                        readonly property bool lifted: bar.dragFrom === index
+                        objectName: "preset" + index
+                        width: ListView.view.width
+                        height: 48
+                        z: lifted ? 5 : 0
+                        transform: Translate { y: row.lifted ? bar.dragDy : 0 }
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: row.lifted
+                            color: screen.pal.cell
+                            opacity: 0.95
+                        }
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            x: 59
+                            width: parent.width - 59
+                            height: 1
+                            color: screen.pal.separator
+                        }
+                        TapHandler { onTapped: screen.editor.open(row.index) }
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 4
+                            spacing: 14
+                            Item {
+                                objectName: "delete"
+                                Layout.preferredWidth: 22
+                                Layout.preferredHeight: 22
+                                opacity: row.deletable ? 1 : 0.3
+                                Rectangle { anchors.fill: parent; radius: 11; color: screen.pal.red }
+                                Rectangle { anchors.centerIn: parent; width: 10; height: 2; color: "white" }
+                                TapHandler { enabled: row.deletable; onTapped: screen.editor.remove(row.index) }
+                            }
+                            SettingsIcon {
+                                symbol: row.custom ? "person.fill" : "slider.horizontal.3"
+                                color: row.custom ? "#AF52DE" : "#5AC8FA"
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.pixelSize: Typography.body
+                                color: screen.pal.label
+                            }
+                            Icon {
+                                visible: row.custom
+                                name: "slider.vertical.3"
+                                size: 18
+                                color: screen.pal.label3
+                            }
+                            Item {
+                                objectName: "presetHandle" + row.index
+                                Layout.preferredWidth: 44
+                                Layout.fillHeight: true
+                                Icon {
+                                    anchors.centerIn: parent
+                                    name: "line.3.horizontal"
+                                    size: 22
+                                    color: screen.pal.label3
+                                }
+                                DragHandler {
+                                    target: null
+                                    yAxis.enabled: true
+                                    xAxis.enabled: false
+                                    dragThreshold: 4
+                                    // Neither the screen nor the row takes a drag the handle started.
+                                    grabPermissions: PointerHandler.CanTakeOverFromAnything
+                                    onActiveChanged: {
+                                        if (active) {
+                                            bar.beginDrag(row.index)
+                                            Haptics.selection()
+                                        } else {
+                                            bar.endDrag()
+                                        }
+                                    }
+                                    onTranslationChanged: if (active) bar.dragBy(row.y, row.height, translation.y)
+                                }
+                            }
+                        }
+                    }
                 }
-                TapHandler { onTapped: screen.editor.openNew() }
+                Item {
+                    objectName: "newPreset"
+                    y: bar.height
+                    width: parent.width
+                    height: 48
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 16
+                        spacing: 10
+                        Icon { name: "plus.circle.fill"; size: 22; color: screen.pal.accent }
+                        Text { text: "New Preset"; font.pixelSize: Typography.body; color: screen.pal.accent }
+                        Item { Layout.fillWidth: true }
+                    }
+                    TapHandler { onTapped: screen.editor.openNew() }
+                }
             }
             SectionText {
                 Layout.topMargin: 6

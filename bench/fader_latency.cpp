@@ -1,0 +1,175 @@
+// Fader to ear: the frames the mixer wrote between a level change and the first frame that carries the
+// new gain. A fader drag goes through the mixer's view model, the player port and the player to the
+// engine (and a volume drag through the port's master); the reference calls StemEngine::setMix and
+// setMasterGain directly on the same engine in the same run. Six stems of constant samples from the fake
+// stem server, so the first changed frame is exact; the output is pulled as a sound server does, 10 ms
+// every 10 ms, with the window active. Goal: within one chunk of the mixer.
+//   fader_latency [changes]
+#include "App/PlayerAdapter.h"
+#include "BenchMain.h"
+#include "Engine/OutputTap.h"
+#include "Playback/LoadingFixture.h"
+#include "UI/MixerModel.h"
+#include "UI/Overlays.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+struct Figures {
+    std::vector<double> frames;
+    int missed = 0;
+    double median() const { return frames.empty() ? -1 : percentile(frames, 0.5); }
+    double most() const { return frames.empty() ? -1 : *std::max_element(frames.cbegin(), frames.cend()); }
+};
+
+class Rig : public LoadingFixture {
+public:
+    void TestBody() override {}
+    void begin() { SetUp(); }
+    void end() { TearDown(); }
+
+    int run(int changes) {
+        const QStringList names = {"vocals", "drums", "bass", "guitar", "piano", "other"};
+        const double seconds = 600;
+        Track t = song(1, tones::constantFile(tmp.filePath("o.flac"), 0.1, seconds));
+        QList<QPair<QString, QString>> files;
+        for (int i = 0; i < names.size(); ++i)
+            files.append({names[i], tones::constantFile(tmp.filePath(names[i] + ".flac"), 0.01 * (i + 2), seconds)});
+        addStems(t, files);
+        stemsOnline();
+        settings->setCrossfadeSec(0);
+        // The listener is dragging a fader: the window is active, so the output ring is kept short.
+        AppActivity::setPhone(true);
+        PlaybackManager &p = makeFast();
+        p.setMaster(0.8f);
+        eq->setEnabled(false);
+        p.playTracks({t}, QList<Mix>{Mix{}});
+        out_ = static_cast<ManualAudioOutput *>(&p.engine()->output());
+        // Until the stems play and the output holds one value.
+        float last = 0;
+        int steady = 0;
+        for (QDeadlineTimer deadline(30000); steady < 8192 && !deadline.hasExpired();) {
+            const std::vector<float> got = pull(256);
+            p.engine()->wake();
+            for (size_t k = 0; k < got.size(); k += 2) {
+                steady = got[k] != 0 && std::abs(got[k] - last) < 1e-6f ? steady + 1 : 0;
+                last = got[k];
+            }
+        }
+        if (p.source() != SourceKind::Stems || steady < 8192) {
+            std::fprintf(stderr, "fader_latency: the stems did not play\n");
+            return 1;
+        }
+
+        PlayerAdapter port(p, *eq, *stems, *settings);
+        Overlays overlays(delays);
+        MixerModel mixer(&port, settings.get(), &overlays);
+        if (mixer.rowCount() != names.size()) {
+            std::fprintf(stderr, "fader_latency: the mixer shows %d stems\n", mixer.rowCount());
+            return 1;
+        }
+        StemEngine *engine = p.engine();
+        Figures fader, volume, direct, directMaster;
+        for (int i = 0; i < changes; ++i) {
+            const int row = i % int(names.size());
+            const double level = i % 2 ? 0.45 : 0.65;
+            QHash<QString, float> gains;
+            for (int s = 0; s < names.size(); ++s)
+                gains.insert(names[s], s == row ? float(level) : 1.f);
+            // Each change lands at another point of the output's 10 ms period.
+            measure(fader, 3 * i, [&] { mixer.setLevel(row, level); });
+            measure(volume, 3 * i + 1, [&] { port.setMaster(i % 2 ? 0.5 : 0.7); });
+            measure(direct, 3 * i + 2, [&] { engine->setMix(gains); });
+            measure(directMaster, 3 * i, [&] { engine->setMasterGain(i % 2 ? 0.4f : 0.6f); });
+        }
+        const auto line = [](const char *what, const Figures &f) {
+            std::printf("  %-36s median %6.0f, most %6.0f frames (%d changes never heard)\n", what, f.median(),
+                        f.most(), f.missed);
+        };
+        std::printf("fader_latency: frames written from the change to the first new-gain frame, %d changes each\n",
+                    changes);
+        line("fader drag -> setStemLevel:", fader);
+        line("volume drag -> setMaster:", volume);
+        line("StemEngine::setMix directly:", direct);
+        line("StemEngine::setMasterGain directly:", directMaster);
+        std::printf("  goal: within one chunk (%d frames); most of fader / direct %.2f, volume / direct %.2f\n",
+                    StemEngine::kChunkFrames, direct.most() > 0 ? fader.most() / direct.most() : 0.0,
+                    directMaster.most() > 0 ? volume.most() / directMaster.most() : 0.0);
+        return fader.missed + volume.missed + direct.missed + directMaster.missed == 0 ? 0 : 1;
+    }
+
+private:
+    // Only the frames that carry audio: an underrun's silence is not a change. Lets the event loop run.
+    std::vector<float> pull(qint64 frames) {
+        std::vector<float> got(size_t(2 * frames));
+        got.resize(size_t(2 * out_->pull(got.data(), frames)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return got;
+    }
+
+    // What a sound server does: 10 ms of audio every 10 ms of wall time. The mixer wakes on its own.
+    std::vector<float> tick() {
+        if (!clock_.isValid())
+            clock_.start();
+        next_ += 10'000'000;
+        const qint64 wait = next_ - clock_.nsecsElapsed();
+        if (wait > 0)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        else
+            next_ = clock_.nsecsElapsed(); // fell behind: no burst to catch up
+        return pull(441);
+    }
+
+    // The frames the mixer wrote after `change`, made `phase` ms into a period, before the output
+    // changed value.
+    void measure(Figures &f, int phase, const std::function<void()> &change) {
+        std::vector<float> last;
+        for (int i = 0; i < 8 || last.empty(); ++i) {
+            last = tick();
+            if (i > 200) {
+                ++f.missed;
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(phase % 10));
+        const float before = last[last.size() - 2];
+        const std::shared_ptr<OutputTap> tap = out_->tap();
+        const qint64 consumed = tap->consumed();
+        const qint64 written = consumed + tap->ring().queuedFrames();
+        change();
+        qint64 at = consumed;
+        for (int i = 0; i < 200; ++i) { // two seconds without a change: never heard
+            const std::vector<float> got = tick();
+            for (size_t k = 0; k < got.size(); k += 2, ++at)
+                if (std::abs(got[k] - before) > 1e-5f) {
+                    f.frames.push_back(double(std::max<qint64>(0, at - written)));
+                    for (int j = 0; j < 5; ++j) // the ramp ends within its chunk
+                        tick();
+                    return;
+                }
+        }
+        ++f.missed;
+    }
+
+    ManualAudioOutput *out_ = nullptr;
+    QElapsedTimer clock_;
+    qint64 next_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int changes = argc > 1 ? std::max(1, atoi(argv[1])) : 24;
+    Rig rig;
+    rig.begin();
+    const int rc = rig.run(changes);
+    rig.end();
+    return rc;
+}

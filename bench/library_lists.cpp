@@ -1,0 +1,292 @@
+// The library lists over 100 000 songs of the fake Plex server on loopback:
+// - the name order of 100 000 songs on a worker, against std::sort of the same title keys;
+// - the longest GUI-thread stall (a 1 ms precise-timer probe) while the songs list pages all 500 pages,
+//   re-sorts and toggles Stems Only, against the same probe idle;
+// - frame times (afterAnimating to frameSwapped, p99) scrolling through all 100 000 rows and jumping
+//   A to Z, offscreen on the software renderer, against a one-Text delegate; each jump's row must be
+//   on screen in the next frame.
+//   library_lists [--step rows]
+#include "Core/Http.h"
+#include "Core/MemorySecretStore.h"
+#include "Core/SecretStore.h"
+#include "Core/Settings.h"
+#include "FrameTimes.h"
+#include "Plex/NameOrder.h"
+#include "Plex/PlexClient.h"
+#include "Plex/ServerList.h"
+#include "UI/LetterIndex.h"
+#include "UI/SongsModel.h"
+#include "UI/TrackListModel.h"
+#include "support/FakeLibraryFacts.h"
+#include "support/FakePeer.h"
+#include "support/FakePlex.h"
+#include "support/TestUtil.h"
+#include "support/ui/UiFixture.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
+
+namespace {
+
+constexpr int rowHeight = 56;
+
+[[noreturn]] void fail(const char *what) {
+    std::fprintf(stderr, "library_lists: %s\n", what);
+    std::exit(1);
+}
+
+// The gaps between the ticks of a 1 ms precise timer on this thread: the longest is the longest stall.
+class StallProbe {
+public:
+    StallProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ >= 0)
+                gaps_.push_back(double(now - last_) / 1e6);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double longest() const { return gaps_.empty() ? 0 : *std::max_element(gaps_.cbegin(), gaps_.cend()); }
+    double p99() const { return gaps_.empty() ? 0 : percentile(gaps_, 0.99); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    std::vector<double> gaps_;
+};
+
+// Lets the event loop run until `done` or the deadline; the probe keeps ticking meanwhile.
+bool runUntil(const std::function<bool()> &done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Asks for a frame and waits until it was swapped.
+bool nextFrame(QQuickWindow &window) {
+    QEventLoop loop;
+    const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit,
+                                          Qt::QueuedConnection);
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    QElapsedTimer t;
+    t.start();
+    window.update();
+    loop.exec();
+    QObject::disconnect(swapped);
+    return t.elapsed() < 2000;
+}
+
+struct Scroll {
+    double p99 = 0;
+    int frames = 0;
+    double jumpP99 = 0;
+    int jumpsMissed = 0;
+};
+
+// Scrolls a list of `delegate` rows over `model` from top to bottom, `step` rows a frame, then jumps to
+// the first row of each letter.
+Scroll scroll(UiFixture &fixture, TrackListModel *model, const QByteArray &delegate, int step,
+              const LetterIndex::Firsts &firsts) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("List.qml"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        fail("cannot write the list");
+    f.write("import QtQuick\nimport Quavora\nListView {\n    required property TrackListModel songs\n"
+            "    model: songs\n    reuseItems: true\n    delegate: ");
+    f.write(delegate);
+    f.write("\n}\n");
+    f.close();
+    QQuickView view;
+    fixture.attach(view.engine());
+    view.setInitialProperties({{QStringLiteral("songs"), QVariant::fromValue(model)}});
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl::fromLocalFile(file));
+    if (view.status() != QQuickView::Ready)
+        fail("the list failed to load");
+    view.resize(430, 932);
+    view.show();
+    QQuickItem *list = view.rootObject();
+    for (int i = 0; i < 30; ++i) // the first delegates and the glyph cache
+        nextFrame(view);
+
+    Scroll out;
+    {
+        FrameTimes times(view);
+        const double end = double(model->rowCount()) * rowHeight;
+        for (double y = 0; y < end; y += double(step) * rowHeight) {
+            list->setProperty("contentY", y);
+            if (!nextFrame(view))
+                fail("a frame did not come within 2 s");
+        }
+        out.p99 = times.p99();
+        out.frames = times.frames();
+    }
+    FrameTimes jumps(view);
+    for (int slot = 0; slot < LetterIndex::letterCount; ++slot) {
+        const int row = LetterIndex::jumpRow(firsts, slot);
+        if (row < 0)
+            continue;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1 /* Beginning */));
+        if (!nextFrame(view))
+            fail("a frame did not come within 2 s");
+        int shown = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, shown), Q_ARG(qreal, 10),
+                                  Q_ARG(qreal, list->property("contentY").toDouble() + rowHeight / 2.0));
+        if (shown != row)
+            ++out.jumpsMissed;
+    }
+    out.jumpP99 = jumps.p99();
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int step = 4;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--step") == 0 && i + 1 < argc)
+            step = std::max(1, QByteArray(argv[++i]).toInt());
+    DrawingBench bench(argc, argv, true);
+
+    // 100 artists x 10 albums x 100 songs.
+    FakePeer peer;
+    FakePlex::Options o;
+    o.sections = {FakePlex::music("1", 100, 10, 100)};
+    FakePlex fake(peer, o);
+    QTemporaryDir dir;
+    Settings settings(dir.filePath("prefs"));
+    Http http(6, 30, dir.filePath("http"));
+    ServerList::setServers(settings, {fake.server()});
+    PlexClient plex(&http, &settings);
+    LibraryCalls calls;
+    calls.tracksPage = [&](qint64 start, int size, QString sort) { return plex.tracksPage(start, size, sort); };
+    calls.libraryKey = [&] { return ServerList::libraryKey(settings); };
+
+    UiFixture fixture(bench.home());
+    FakeLibraryFacts &facts = fixture.facts();
+    // Every fifth song has stems.
+    const QStringList keys = fake.trackKeys(QStringLiteral("1"));
+    QSet<QString> withStems;
+    for (int i = 0; i < keys.size(); i += 5)
+        withStems.insert(QStringLiteral("s1~") + keys[i]);
+    facts.setIndex(false, withStems);
+
+    // The GUI thread idle, then through the songs list's work.
+    double idleLongest = 0, idleP99 = 0;
+    {
+        StallProbe idle;
+        runUntil([] { return false; }, 2000);
+        idleLongest = idle.longest();
+        idleP99 = idle.p99();
+    }
+    SongsModel songs(calls, &settings, &facts, nullptr);
+    QList<Track> all;
+    double workLongest = 0, workP99 = 0;
+    int pages = 0;
+    {
+        StallProbe work;
+        songs.start();
+        if (!runUntil([&] { return songs.rowCount() > 0 && !songs.loading(); }, 30000))
+            fail("the first page did not come");
+        pages = 1;
+        while (songs.rowCount() < songs.total()) {
+            const int before = songs.rowCount();
+            songs.rowShown(before - 1);
+            if (!runUntil([&] { return songs.rowCount() > before && !songs.loading(); }, 30000))
+                fail("a page did not come");
+            ++pages;
+        }
+        all.reserve(songs.rowCount());
+        for (int r = 0; r < songs.rowCount(); ++r)
+            all.push_back(songs.track(r));
+        songs.sort()->pick(1); // Artist
+        if (!runUntil([&] { return songs.rowCount() == SongsModel::pageSize && !songs.loading(); }, 30000))
+            fail("the re-sorted list did not come");
+        songs.filter()->setStemsOnly(true);
+        if (!runUntil([&] { return songs.rowCount() > 0 && !songs.loading(); }, 30000))
+            fail("the stems-only list did not come");
+        songs.filter()->setStemsOnly(false);
+        if (!runUntil([&] { return songs.rowCount() >= SongsModel::pageSize && !songs.loading(); }, 30000))
+            fail("the list did not come back");
+        workLongest = work.longest();
+        workP99 = work.p99();
+    }
+    std::printf("library_lists: %lld songs in %d pages\n", qlonglong(all.size()), pages);
+    std::printf("  GUI-thread stall paging, re-sorting and filtering: longest %.2f ms (goal under 8), p99 %.2f ms;"
+                " idle: longest %.2f ms, p99 %.2f ms\n",
+                workLongest, workP99, idleLongest, idleP99);
+
+    // The name order on a worker against the plain order of the same titles; the best of three each.
+    // In a shuffled order: the server's order is already sorted.
+    QList<Track> mixed = all;
+    std::shuffle(mixed.begin(), mixed.end(), std::mt19937(7));
+    QStringList titles, mixedTitles;
+    titles.reserve(all.size());
+    for (const Track &t : std::as_const(all))
+        titles.push_back(t.title);
+    for (const Track &t : std::as_const(mixed))
+        mixedTitles.push_back(t.title);
+    double ordered = 1e9, plain = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        QFuture<QList<Track>> sorting = QtConcurrent::run(
+            [copy = mixed]() mutable { return NameOrder::sorted(std::move(copy), false, [](const Track &x) { return x.title; }); });
+        const QList<Track> sorted = sorting.result();
+        ordered = std::min(ordered, double(t.nsecsElapsed()) / 1e6);
+        if (sorted.size() != all.size())
+            fail("the name order lost songs");
+        QStringList copy = mixedTitles;
+        t.restart();
+        std::sort(copy.begin(), copy.end());
+        plain = std::min(plain, double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("  name order of %lld songs on a worker %.1f ms; std::sort of the titles %.1f ms; ratio %.2f (goal "
+                "within 4)\n",
+                qlonglong(all.size()), ordered, plain, plain > 0 ? ordered / plain : 0.0);
+
+    // The rows as the songs screen draws them, against one Text a row.
+    TrackListModel model(&fixture.player(), &facts);
+    model.setShowArt(true);
+    model.setTracks(all);
+    const LetterIndex::Firsts firsts = LetterIndex::firstRows(titles);
+    const Scroll rows = scroll(fixture, &model,
+                               "TrackRow { width: ListView.view.width; showArt: true }", step, firsts);
+    const Scroll text = scroll(fixture, &model,
+                               "Text { required property string title; width: ListView.view.width; height: 56;"
+                               " text: title; textFormat: Text.PlainText }",
+                               step, firsts);
+    std::printf("  scrolling %lld rows, %d a frame (%d frames): TrackRow p99 %.2f ms (goal under 8); one Text "
+                "p99 %.2f ms; ratio %.2f\n",
+                qlonglong(all.size()), step, rows.frames, rows.p99, text.p99, text.p99 > 0 ? rows.p99 / text.p99 : 0.0);
+    std::printf("  A-Z jumps: TrackRow p99 %.2f ms, one Text p99 %.2f ms; jumps not on screen next frame: %d\n",
+                rows.jumpP99, text.jumpP99, rows.jumpsMissed);
+    return rows.jumpsMissed == 0 ? 0 : 1;
+}
