@@ -606,9 +606,12 @@ void UiFixture::setLibrary(const QString &mode) {
         Album al;
         al.ratingKey = QStringLiteral("dal%1").arg(i);
         al.title = demoName(i, 3) + (i % 5 == 4 ? QStringLiteral(" and the Long Road Home") : QString());
-        al.artist = library_.artists.at(i % library_.artists.size()).title;
-        al.artistKey = library_.artists.at(i % library_.artists.size()).ratingKey;
-        al.year = 1970 + i;
+        // Every sixth album is by the first artist, one of them without a year.
+        const Artist &by = library_.artists.at(i % 6 == 0 ? 0 : i % library_.artists.size());
+        al.artist = by.title;
+        al.artistKey = by.ratingKey;
+        if (i != 18)
+            al.year = 1970 + i;
         al.genre = i % 9 == 8 ? QString() : QString::fromLatin1(genres[i % 7]);
         al.thumb = QStringLiteral("/demo/album/%1").arg(i);
         putArt(*al.thumb, QColor::fromHsv((i * 53) % 360, 150, 200), QStringLiteral("cached"));
