@@ -48,7 +48,7 @@ void ArtistPageModel::setUi(Ui *ui) {
     emit uiChanged();
 }
 
-QVariant ArtistPageModel::route(int row) const {
+QVariant ArtistPageModel::albumRoute(int row) const {
     if (row < 0 || row >= count())
         return {};
     return QVariant::fromValue(Route::albumPage(album(row)));

@@ -49,7 +49,7 @@ public:
     Q_INVOKABLE void play() { playAll(false); }
     Q_INVOKABLE void shuffle() { playAll(true); }
     // The album page of a tile.
-    Q_INVOKABLE QVariant route(int row) const;
+    Q_INVOKABLE QVariant albumRoute(int row) const;
 
 signals:
     void artistChanged();

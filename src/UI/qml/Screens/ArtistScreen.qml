@@ -68,7 +68,7 @@ Page {
             LoadStateRow { width: parent.width; load: artistModel.load }
         }
         footer: Item { width: 1; height: 24 }
-        onOpen: (row) => screen.ui.push(artistModel.route(row))
+        onOpen: (row) => screen.ui.push(artistModel.albumRoute(row))
     }
 
     StackView.onActivated: artistModel.start()
