@@ -21,6 +21,7 @@ LibraryFactsAdapter::LibraryFactsAdapter(StemServer *stems, Downloads *downloads
                 done_.insert(it.key());
         connect(downloads_, &Downloads::progressChanged, this, &LibraryFactsAdapter::progressMoved);
         connect(downloads_, &Downloads::recordsChanged, this, &LibraryFactsAdapter::recordsMoved);
+        connect(downloads_, &Downloads::groupsChanged, this, &LibraryFacts::groupsChanged);
     }
 }
 

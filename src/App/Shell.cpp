@@ -55,6 +55,10 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     lib.randomTracks = [plex](int count) { return plex->randomTracks(count); };
     lib.albums = [plex](QString sort) { return plex->albums(sort); };
     lib.artists = [plex](QString sort) { return plex->artists(sort); };
+    lib.album = [plex](QString key) { return plex->album(key); };
+    lib.albumTracks = [plex](QString key) { return plex->albumTracks(key); };
+    lib.artistAlbums = [plex](QString key) { return plex->artistAlbums(key); };
+    lib.artistTracks = [plex](QString key) { return plex->artistTracks(key); };
     lib.playTracks = [playback](const QList<Track> &tracks, int start, bool shuffle) {
         playback->playTracks(tracks, std::nullopt, start, shuffle);
     };

@@ -1,6 +1,6 @@
 #pragma once
 // What the library screens ask of the media servers and the player: the song pages, random songs, the
-// album and artist lists, queueing songs and song radio. The program fills it from the facade and the
+// album and artist lists, one album's or artist's records and songs, queueing songs and song radio. The program fills it from the facade and the
 // player; tests and the shot tool give their own. An empty call fails as "not signed in". GUI thread.
 #include "Core/NotSignedIn.h"
 #include "Plex/Album.h"
@@ -12,12 +12,19 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <optional>
 
 struct LibraryCalls {
     std::function<QCoro::Task<TracksPage>(qint64 start, int size, QString sort)> tracksPage;
     std::function<QCoro::Task<QList<Track>>(int count)> randomTracks;
     std::function<QCoro::Task<QList<Album>>(QString sort)> albums;
     std::function<QCoro::Task<QList<Artist>>(QString sort)> artists;
+    // One album's full record (none when its server has no such album), its songs in the server's
+    // order; one artist's albums and every song of the artist.
+    std::function<QCoro::Task<std::optional<Album>>(QString key)> album;
+    std::function<QCoro::Task<QList<Track>>(QString key)> albumTracks;
+    std::function<QCoro::Task<QList<Album>>(QString key)> artistAlbums;
+    std::function<QCoro::Task<QList<Track>>(QString key)> artistTracks;
     // Queues the songs and plays from `start`, shuffled or not.
     std::function<void(const QList<Track> &tracks, int start, bool shuffle)> playTracks;
     // Library song radio; fails as the request does.

@@ -50,4 +50,6 @@ signals:
     void downloadChanged(const QString &ratingKey);
     // The coverage became ready or changed.
     void coverageChanged();
+    // A download group was stored, replaced or removed.
+    void groupsChanged();
 };

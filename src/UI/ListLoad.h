@@ -48,6 +48,23 @@ public:
                     setState(Failed, message);
             });
     }
+    // As above; `settled()` runs after the answer or the failure of this run has been applied (not
+    // when a newer run or the owner's end dropped it).
+    template <typename T, typename Land, typename Settled>
+    void run(QCoro::Task<T> task, Land land, Settled settled) {
+        load_.run(
+            this, std::move(task),
+            [this, land = std::move(land), settled](T value) mutable {
+                land(std::move(value));
+                setState(Ok, QString());
+                settled();
+            },
+            [this, settled](const QString &message) mutable {
+                if (state_ != Ok)
+                    setState(Failed, message);
+                settled();
+            });
+    }
 
 signals:
     void stateChanged();

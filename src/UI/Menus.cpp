@@ -5,6 +5,7 @@
 #include "UI/PlayerPort.h"
 #include "UI/App.h"
 #include "UI/MediaMenu.h"
+#include "UI/Route.h"
 #include "UI/Overlays.h"
 #include "UI/TrackListModel.h"
 #include "UI/Ui.h"
@@ -38,6 +39,13 @@ SheetActionModel *Menus::album(AlbumGridModel *grid, int row, bool allowGoTo) {
     if (!grid || row < 0 || row >= grid->count())
         return nullptr;
     const Album a = grid->album(row);
+    return made([a, allowGoTo](const MediaMenu &m) { return m.album(a, {}, allowGoTo); });
+}
+
+SheetActionModel *Menus::albumOf(const QVariant &route, bool allowGoTo) {
+    if (!route.canConvert<Route>() || !route.value<Route>().album())
+        return nullptr;
+    const Album a = *route.value<Route>().album();
     return made([a, allowGoTo](const MediaMenu &m) { return m.album(a, {}, allowGoTo); });
 }
 

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 class AlbumGridModel;
@@ -31,6 +32,8 @@ public:
     // Each answers a new model owned by the caller (QML: the engine), or null when the row is unknown.
     Q_INVOKABLE SheetActionModel *track(TrackListModel *list, int row, bool allowGoTo = true);
     Q_INVOKABLE SheetActionModel *album(AlbumGridModel *grid, int row, bool allowGoTo = true);
+    // The album an album page's route carries.
+    Q_INVOKABLE SheetActionModel *albumOf(const QVariant &route, bool allowGoTo = true);
     Q_INVOKABLE SheetActionModel *artist(const QString &ratingKey, const QString &title, const QString &thumb = {});
     Q_INVOKABLE SheetActionModel *artistRow(ArtistsModel *list, int row);
     Q_INVOKABLE SheetActionModel *playlist(const QString &ratingKey, const QString &title, const QString &thumb,

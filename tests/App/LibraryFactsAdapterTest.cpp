@@ -85,8 +85,11 @@ TEST_F(LibraryFactsAdapterTest, MenusReachTheDownloads) {
     const DownloadGroup group{DownloadGroup::Kind::album, QStringLiteral("s1~77"), QStringLiteral("T"),
                               QStringLiteral("A"), std::nullopt, {}, 1234};
     EXPECT_FALSE(facts.downloadGroup(group.id()).has_value());
+    int groupChanges = 0;
+    QObject::connect(&facts, &LibraryFacts::groupsChanged, [&] { ++groupChanges; });
     facts.download(group, {stemTrack(1)});
     ASSERT_TRUE(facts.downloadGroup(group.id()).has_value());
+    EXPECT_EQ(groupChanges, 1);
     EXPECT_EQ(facts.downloadGroup(group.id())->trackKeys, QStringList{stemTrack(1).ratingKey});
     EXPECT_TRUE(facts.looseRecords().isEmpty());
 
@@ -98,6 +101,7 @@ TEST_F(LibraryFactsAdapterTest, MenusReachTheDownloads) {
 
     facts.removeGroup(group.id());
     EXPECT_FALSE(facts.downloadGroup(group.id()).has_value());
+    EXPECT_EQ(groupChanges, 2);
     ASSERT_TRUE(settle(stemTrack(1).ratingKey));
     ASSERT_TRUE(settle(stemTrack(2).ratingKey));
 }

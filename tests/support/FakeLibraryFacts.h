@@ -43,10 +43,12 @@ public:
             g.trackKeys << t.ratingKey;
         groups.insert(g.id(), g);
         downloads << tracks;
+        emit groupsChanged();
     }
     void removeGroup(const QString &id) override {
         groups.remove(id);
         removedGroups << id;
+        emit groupsChanged();
     }
     void remove(const QList<Track> &tracks) override {
         removed << tracks;

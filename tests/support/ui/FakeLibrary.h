@@ -16,10 +16,10 @@ class FakeLibrary : public QObject {
     Q_OBJECT
 public:
     struct Ask {
-        QString what; // "page", "random", "albums", "artists"
+        QString what; // "page", "random", "albums", "artists", "album", "albumTracks", "artistAlbums", "artistTracks"
         qint64 start = 0;
         int size = 0;
-        QString sort;
+        QString sort; // the sort, or the item's key
     };
 
     QList<Track> songs;
@@ -68,6 +68,16 @@ public:
         };
         c.artists = [this](QString sort) {
             return list(QStringLiteral("artists"), std::move(sort), &FakeLibrary::artists);
+        };
+        c.album = [this](QString key) { return record(std::move(key)); };
+        c.albumTracks = [this](QString key) {
+            return byKey(QStringLiteral("albumTracks"), std::move(key), &FakeLibrary::songs, &Track::albumKey);
+        };
+        c.artistAlbums = [this](QString key) {
+            return byKey(QStringLiteral("artistAlbums"), std::move(key), &FakeLibrary::albums, &Album::artistKey);
+        };
+        c.artistTracks = [this](QString key) {
+            return byKey(QStringLiteral("artistTracks"), std::move(key), &FakeLibrary::songs, &Track::artistKey);
         };
         c.playTracks = [this](const QList<Track> &t, int start, bool shuffle) {
             played << t;
@@ -124,6 +134,35 @@ private:
         if (sort.startsWith(QLatin1String("titleSort:desc")))
             std::reverse(out.begin(), out.end());
         co_return out;
+    }
+    // An album's songs or an artist's albums or songs: the items whose key field is `key`, in list order.
+    template <typename T>
+    QCoro::Task<QList<T>> byKey(QString what, QString key, QList<T> FakeLibrary::*items,
+                                std::optional<QString> T::*field) {
+        const int ask = int(asks.size());
+        asks << Ask{what, 0, 0, key};
+        QPointer<FakeLibrary> self(this);
+        const bool fails = co_await gate(ask);
+        if (fails)
+            throw AppError(self->failText());
+        QList<T> out;
+        for (const T &item : self->*items)
+            if (item.*field == key)
+                out << item;
+        co_return out;
+    }
+    // The full record: the album of that key as listed, else none.
+    QCoro::Task<std::optional<Album>> record(QString key) {
+        const int ask = int(asks.size());
+        asks << Ask{QStringLiteral("album"), 0, 0, key};
+        QPointer<FakeLibrary> self(this);
+        const bool fails = co_await gate(ask);
+        if (fails)
+            throw AppError(self->failText());
+        for (const Album &a : std::as_const(self->albums))
+            if (a.ratingKey == key)
+                co_return a;
+        co_return std::nullopt;
     }
     QCoro::Task<> radio() {
         ++radios;

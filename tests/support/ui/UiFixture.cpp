@@ -606,8 +606,12 @@ void UiFixture::setLibrary(const QString &mode) {
         Album al;
         al.ratingKey = QStringLiteral("dal%1").arg(i);
         al.title = demoName(i, 3) + (i % 5 == 4 ? QStringLiteral(" and the Long Road Home") : QString());
-        al.artist = library_.artists.at(i % library_.artists.size()).title;
-        al.year = 1970 + i;
+        // Every sixth album is by the first artist, one of them without a year.
+        const Artist &by = library_.artists.at(i % 6 == 0 ? 0 : i % library_.artists.size());
+        al.artist = by.title;
+        al.artistKey = by.ratingKey;
+        if (i != 18)
+            al.year = 1970 + i;
         al.genre = i % 9 == 8 ? QString() : QString::fromLatin1(genres[i % 7]);
         al.thumb = QStringLiteral("/demo/album/%1").arg(i);
         putArt(*al.thumb, QColor::fromHsv((i * 53) % 360, 150, 200), QStringLiteral("cached"));
@@ -620,6 +624,18 @@ void UiFixture::setLibrary(const QString &mode) {
         t.title = demoName(i, 5) + (i % 6 == 0 ? QStringLiteral(" (Live)") : QString());
         t.artist = al.artist;
         t.album = al.title;
+        t.albumKey = al.ratingKey;
+        t.artistKey = al.artistKey;
+        // Each album has 8 songs; the first one is a double album with a guest on its second disc.
+        const int nth = i / int(library_.albums.size());
+        if (i % library_.albums.size() == 0) {
+            t.disc = 1 + nth / 4;
+            t.index = 1 + nth % 4;
+            if (nth == 5)
+                t.artist = QStringLiteral("Mira Vale");
+        } else {
+            t.index = 1 + nth;
+        }
         t.thumb = al.thumb;
         t.durationMs = 180000 + i * 1000;
         library_.songs << t;

@@ -9,6 +9,8 @@ Item {
     id: bar
     property string title
     property bool canGoBack: false
+    // The large title of a tab's root; a pushed page may ask for it too.
+    property bool large: !canGoBack
     default property alias tools: trailing.data
     readonly property var pal: Env.palette
     implicitHeight: 56
@@ -38,7 +40,7 @@ Item {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: bar.canGoBack ? Typography.body : Typography.title2
+        font.pixelSize: bar.large ? Typography.title2 : Typography.body
         font.weight: Font.Bold
         color: bar.pal.label
     }

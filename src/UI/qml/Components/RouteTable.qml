@@ -21,7 +21,7 @@ QtObject {
         eqScreen, eqFiltersScreen, eqFilterPage, serversPage, serverListPage,
         serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
         nowPlayingOptions, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
-        routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
+        artistScreen, albumScreen, routePlaceholder, routePlaceholder
     ]
     // Indexed by Tab, in its order. Addresses as strings: a stack's first item takes a component or a
     // string, not a url.
@@ -51,6 +51,8 @@ QtObject {
     readonly property url artistsScreen: Qt.resolvedUrl("../Screens/ArtistsScreen.qml")
     readonly property url genresScreen: Qt.resolvedUrl("../Screens/GenresScreen.qml")
     readonly property url genreScreen: Qt.resolvedUrl("../Screens/GenreScreen.qml")
+    readonly property url artistScreen: Qt.resolvedUrl("../Screens/ArtistScreen.qml")
+    readonly property url albumScreen: Qt.resolvedUrl("../Screens/AlbumScreen.qml")
     readonly property string songsRoot: songsScreen
     readonly property string albumsRoot: albumsScreen
     readonly property string artistsRoot: artistsScreen
