@@ -195,7 +195,7 @@ int main(int argc, char **argv) {
     const QStringList keys = fake.trackKeys(QStringLiteral("1"));
     QSet<QString> withStems;
     for (int i = 0; i < keys.size(); i += 5)
-        withStems.insert(QStringLiteral("s1~") + keys[i]);
+        withStems.insert(keys[i]);
     facts.setIndex(false, withStems);
 
     // The GUI thread idle, then through the songs list's work.
