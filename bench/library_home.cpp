@@ -88,7 +88,7 @@ int main(int argc, char **argv) {
     calls.recentlyAddedTracks = [&plex](int n) { return plex.recentlyAddedTracks(n); };
     calls.libraryKey = [&settings] { return ServerList::libraryKey(settings); };
 
-    std::vector<double> loadStall, idleStall, loadWall;
+    std::vector<double> loadStall, idleStall, loadWall, listStall;
     for (int run = 0; run < 3; ++run) {
         LibraryHomeModel home(calls, &settings, nullptr, nullptr, {});
         home.start();
@@ -98,13 +98,21 @@ int main(int argc, char **argv) {
             return 1;
         }
         const Probe idle = probe({}, int(load.wallMs));
+        // The album request alone, through the same client: what the service itself holds the loop for.
+        bool listed = false;
+        [](PlexClient *plex, bool *done) -> QCoro::Task<> {
+            QCoro::Task<QList<Album>> all = plex->albums(QStringLiteral("titleSort"));
+            co_await std::move(all);
+            *done = true;
+        }(&plex, &listed);
+        listStall.push_back(probe([&] { return listed; }, 0).longestMs);
         loadStall.push_back(load.longestMs);
         loadWall.push_back(load.wallMs);
         idleStall.push_back(idle.longestMs);
     }
 
     const QList<Album> albums = QCoro::waitFor(plex.albums(QStringLiteral("titleSort")));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now(QDate(2026, 5, 15), QTime(12, 0)); // inside the fake's dates (months 1-9, days 10-19)
     std::vector<double> findMs, parseMs;
     qsizetype found = 0, parsed = 0;
     for (int run = 0; run < 7; ++run) {
@@ -126,8 +134,9 @@ int main(int argc, char **argv) {
     const double stall = median(loadStall), idle = median(idleStall);
     const double find = median(findMs), parse = median(parseMs);
     std::printf("start page load of %lld albums: %.0f ms; longest GUI-thread wait %.1f ms, idle %.1f ms, ratio %.2f "
-                "(goal under 8 ms)\n",
-                static_cast<long long>(albums.size()), median(loadWall), stall, idle, idle > 0 ? stall / idle : 0.0);
+                "(goal under 8 ms); the album request alone %.1f ms\n",
+                static_cast<long long>(albums.size()), median(loadWall), stall, idle, idle > 0 ? stall / idle : 0.0,
+                median(listStall));
     std::printf("anniversaries of %lld albums (%lld dated, %lld found): %.2f ms, parsing alone %.2f ms, ratio %.2f "
                 "(goal within 3x)\n",
                 static_cast<long long>(albums.size()), static_cast<long long>(parsed), static_cast<long long>(found),

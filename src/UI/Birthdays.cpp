@@ -54,7 +54,7 @@ Birthdays birthdays(const QList<Album> &albums, const QDateTime &now) {
     const QDate today = now.toLocalTime().date();
     const int thisYear = today.year();
     const bool leap = QDate::isLeapYear(thisYear);
-    QList<Birthday> all;
+    Birthdays out;
     for (const Album &a : albums) {
         if (!a.released)
             continue;
@@ -66,17 +66,12 @@ Birthdays birthdays(const QList<Album> &albums, const QDateTime &now) {
         const QDate date(thisYear, m, d);
         if (!date.isValid())
             continue;
-        all.append(Birthday{a, date, thisYear - y});
-    }
-    Birthdays out;
-    for (Birthday &b : all) {
-        if (b.date == today) {
-            out.today.append(std::move(b));
-        } else {
-            const qint64 distance = today.daysTo(b.date);
-            if (distance >= -3 && distance <= 3)
-                out.nearby.append(std::move(b));
-        }
+        // Only the few inside the window are copied.
+        const qint64 distance = today.daysTo(date);
+        if (distance == 0)
+            out.today.append(Birthday{a, date, thisYear - y});
+        else if (distance >= -3 && distance <= 3)
+            out.nearby.append(Birthday{a, date, thisYear - y});
     }
     std::stable_sort(out.today.begin(), out.today.end(),
                      [](const Birthday &x, const Birthday &y) { return x.years > y.years; });

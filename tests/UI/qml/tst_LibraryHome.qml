@@ -90,6 +90,29 @@ Item {
             compare(page.home.loads, before + 1)
         }
 
+        // The window's phases as the shell reports them: a return from the background reloads; one from
+        // another window's focus only once the last load is a minute old.
+        function test_scenePhasesReachThePage() {
+            let page = null
+            tryVerify(() => { page = item(root, "libraryHome"); return page !== null })
+            page.home.retry()
+            const before = page.home.loads
+            root.model.scenePhase(RootModel.Active)
+            root.model.scenePhase(RootModel.Inactive)
+            root.model.scenePhase(RootModel.Active)
+            compare(page.home.loads, before)
+            root.model.scenePhase(RootModel.Background)
+            compare(page.home.loads, before)
+            root.model.scenePhase(RootModel.Active)
+            compare(page.home.loads, before + 1)
+            Fixture.setNow("2026-12-13T10:01:00")
+            root.model.scenePhase(RootModel.Inactive)
+            root.model.scenePhase(RootModel.Active)
+            compare(page.home.loads, before + 2)
+            Fixture.setNow("2026-12-13T10:00:00")
+            page.home.retry()
+        }
+
         function test_failedFirstLoadShowsTheErrorRow() {
             Fixture.setLibrary("error")
             const page = createTemporaryObject(standalone, top)
