@@ -333,6 +333,30 @@ TEST(LibraryHomeModel, NotReadyInvitesOnly) {
     EXPECT_EQ(p.kinds(), QStringList({"invite"}));
     EXPECT_TRUE(p.lib.asks.isEmpty());
     EXPECT_FALSE(p.model->ready());
+    // A server is set up: the settings change, the sections appear and load.
+    p.lib.libraryKey = QStringLiteral("s1@http://127.0.0.1/1");
+    p.store.settings.setLibraryOrder(QStringLiteral("Browse"));
+    EXPECT_TRUE(p.model->ready());
+    ASSERT_TRUE(testutil::spinUntil([&] { return p.settled(); }));
+    EXPECT_EQ(p.lib.count("albums"), 1);
+    EXPECT_EQ(p.kinds().front(), "Browse");
+}
+
+TEST(LibraryHomeModel, StationFailureToast) {
+    Page p;
+    p.make();
+    QStringList toasts;
+    QObject::connect(p.model.get(), &LibraryHomeModel::toast,
+                     [&](const QString &text, const QString &icon) { toasts << text + QLatin1Char('|') + icon; });
+    p.model->playStation(1);
+    ASSERT_TRUE(testutil::spinUntil([&] { return p.lib.albumRadios == 1; }));
+    testutil::spinFor(20);
+    EXPECT_TRUE(toasts.isEmpty());
+    p.lib.radioFails = true;
+    p.model->playStation(0);
+    ASSERT_TRUE(testutil::spinUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts, QStringList({"Couldn't start station|exclamationmark.triangle"}));
+    EXPECT_EQ(p.lib.radios, 2);
 }
 
 TEST(LibraryHomeModel, FullPageInOrder) {
