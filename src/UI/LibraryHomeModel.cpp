@@ -191,10 +191,10 @@ void LibraryHomeModel::land(Loaded loaded) {
     added_->setTracks(loaded.added.mid(0, kAdded));
     compute();
     rebuild();
-    afterLoad(load_.generation());
+    afterLoad();
 }
 
-QCoro::Task<> LibraryHomeModel::afterLoad(quint64) {
+QCoro::Task<> LibraryHomeModel::afterLoad() {
     // Holds copies of the calls, not the page: the downloads refresh finishes after the page is gone.
     const LibraryCalls calls = calls_;
     if (!calls.refreshStemPlaylists)

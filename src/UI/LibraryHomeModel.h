@@ -110,7 +110,7 @@ private:
     void recheck();
     void load();
     void land(Loaded loaded);
-    QCoro::Task<> afterLoad(quint64 gen);
+    QCoro::Task<> afterLoad();
     void compute();
     void rebuild();
     void armMidnight();
