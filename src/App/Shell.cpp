@@ -2,7 +2,9 @@
 #include "App/AppGraph.h"
 #include "App/ArtLoaderImages.h"
 #include "App/LibraryFactsAdapter.h"
+#include "Cache/Downloads.h"
 #include "Cache/MediaCache.h"
+#include "Playback/StemPlaylists.h"
 #include "EQ/EqController.h"
 #include "App/PlayerAdapter.h"
 #include "EQ/OutputDevice.h"
@@ -63,6 +65,16 @@ Shell::Shell(AppGraph &graph, QObject *parent)
         playback->playTracks(tracks, std::nullopt, start, shuffle);
     };
     lib.startSongRadio = [playback] { return playback->startSongRadio(); };
+    lib.startAlbumRadio = [playback] { return playback->startAlbumRadio(); };
+    lib.recentlyPlayed = [plex](int count) { return plex->recentlyPlayed(count); };
+    lib.recentlyAddedTracks = [plex](int count) { return plex->recentlyAddedTracks(count); };
+    StemPlaylists *lists = graph.stemPlaylists;
+    lib.refreshStemPlaylists = [lists, plex] {
+        return lists->refresh([plex](QString key) { return plex->albumTracks(std::move(key)); },
+                              [plex](QString text) { return plex->searchTracks(std::move(text)); });
+    };
+    Downloads *downloads = graph.downloads;
+    lib.refreshDownloads = [downloads] { return downloads->refresh(); };
     Settings *settings = graph.settings;
     lib.libraryKey = [settings] { return ServerList::libraryKey(*settings); };
     app_ = std::make_unique<App>(std::move(s));

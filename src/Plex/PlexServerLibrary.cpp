@@ -131,7 +131,15 @@ QCoro::Task<QList<Artist>> PlexServer::artists(QString sort) {
 QCoro::Task<QList<Album>> PlexServer::albums(QString sort) {
     const auto alive = keep();
     const Query q{{kType, 9}, {kSort, sort}};
-    co_return albumsOf(co_await pooled(q));
+    // A whole library's records are built (and the items freed) on the pool: tens of thousands of
+    // albums would hold the GUI thread for tens of milliseconds.
+    QList<PlexItem> items = co_await pooled(q);
+    auto building = QtConcurrent::run([items = std::move(items)]() mutable {
+        QList<Album> out = albumsOf(items);
+        items = {};
+        return out;
+    });
+    co_return co_await building;
 }
 
 QCoro::Task<QList<Album>> PlexServer::recentlyAdded(int count) {

@@ -38,3 +38,9 @@ ClipboardPort &App::clipboard() const { return s_.clipboard ? *s_.clipboard : Cl
 Delays &App::delays() const { return s_.delays ? *s_.delays : Delays::real(); }
 
 Delays &App::timers() { return instance() ? instance()->delays() : Delays::real(); }
+
+std::function<QDateTime()> App::clock() const {
+    if (s_.now)
+        return s_.now;
+    return [] { return QDateTime::currentDateTime(); };
+}

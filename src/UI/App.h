@@ -7,6 +7,7 @@
 #include "Playback/Lyrics.h"
 #include "UI/PlayerPort.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -58,6 +59,7 @@ public:
         ClipboardPort *clipboard = nullptr;                   // the system clipboard when null
         // A song's lyrics, or none when nothing was found; the lyrics panel finds none when empty.
         std::function<QCoro::Task<std::optional<Lyrics>>(Track)> lyrics;
+        std::function<QDateTime()> now; // the wall clock when empty (shots fix the date)
     };
 
     explicit App(Services services, QObject *parent = nullptr);
@@ -82,6 +84,8 @@ public:
     const std::function<bool(const AudioPort &)> &builtInOutput() const { return s_.builtInOutput; }
     const ArtUrl &artUrl() const { return s_.artUrl; }
     const LibraryCalls &library() const { return s_.library; }
+    // The installed clock, else the wall clock.
+    std::function<QDateTime()> clock() const;
     Delays &delays() const;
     // The installed App's delays; the real timers when none is installed.
     static Delays &timers();

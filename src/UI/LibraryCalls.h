@@ -29,6 +29,15 @@ struct LibraryCalls {
     std::function<void(const QList<Track> &tracks, int start, bool shuffle)> playTracks;
     // Library song radio; fails as the request does.
     std::function<QCoro::Task<>()> startSongRadio;
+    // The start page: each server's most recently played albums and newest songs, joined in server order.
+    std::function<QCoro::Task<QList<Album>>(int count)> recentlyPlayed;
+    std::function<QCoro::Task<QList<Track>>(int count)> recentlyAddedTracks;
+    // Library album radio; fails as the request does.
+    std::function<QCoro::Task<>()> startAlbumRadio;
+    // Matches the stem playlists' songs against the library again; true when one was replaced.
+    std::function<QCoro::Task<bool>()> refreshStemPlaylists;
+    // Fetches every download group's songs again and downloads what changed.
+    std::function<QCoro::Task<>()> refreshDownloads;
     // The configured libraries as one text: any change of servers, addresses or sections changes it.
     std::function<QString()> libraryKey;
 

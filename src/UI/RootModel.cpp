@@ -64,8 +64,10 @@ void RootModel::scenePhase(int phase) {
     const int old = std::exchange(phase_, phase);
     if (old < 0 || old == phase)
         return; // the first phase seen is not a change
-    if (phase == Active)
+    if (phase == Active) {
         ui_->resumed();
+        emit ui_->sceneActivated(old == Background);
+    }
     else if (phase == Background)
         ui_->setAway(true);
 }

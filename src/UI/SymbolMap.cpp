@@ -51,6 +51,7 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("pencil"), 0xe3c9},                        // edit
         {QStringLiteral("photo"), 0xe410},                         // photo
         {QStringLiteral("dot.radiowaves.left.and.right"), 0xe03e}, // radio
+        {QStringLiteral("antenna.radiowaves.left.and.right"), 0xe1b9}, // wifi_tethering
         {QStringLiteral("internaldrive"), 0xe1db},                 // storage
         {QStringLiteral("paintpalette"), 0xe40a},                  // palette
         {QStringLiteral("square.and.arrow.down"), 0xf090},         // download

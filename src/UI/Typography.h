@@ -12,6 +12,7 @@ class Typography : public QObject {
     Q_PROPERTY(int title3 READ title3 CONSTANT)
     Q_PROPERTY(int body READ body CONSTANT)
     Q_PROPERTY(int subheadline READ subheadline CONSTANT)
+    Q_PROPERTY(int footnote READ footnote CONSTANT)
     Q_PROPERTY(int caption READ caption CONSTANT)
 public:
     using QObject::QObject;
@@ -20,5 +21,6 @@ public:
     static constexpr int title3() { return 20; }
     static constexpr int body() { return 17; } // body and headline
     static constexpr int subheadline() { return 15; }
+    static constexpr int footnote() { return 13; }
     static constexpr int caption() { return 12; }
 };

@@ -114,6 +114,9 @@ signals:
     void hasDeckTabChanged();
     void foldedChanged();
     void pathChanged(int tab);
+    // The window became active again: from the background (shown or restored), or only from another
+    // window's focus.
+    void sceneActivated(bool fromBackground);
 
 private:
     void setTab(Tab::Value tab);

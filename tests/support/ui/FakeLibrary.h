@@ -16,7 +16,8 @@ class FakeLibrary : public QObject {
     Q_OBJECT
 public:
     struct Ask {
-        QString what; // "page", "random", "albums", "artists", "album", "albumTracks", "artistAlbums", "artistTracks"
+        QString what; // "page", "random", "albums", "artists", "album", "albumTracks", "artistAlbums",
+                      // "artistTracks", "played", "newest"
         qint64 start = 0;
         int size = 0;
         QString sort; // the sort, or the item's key
@@ -35,6 +36,15 @@ public:
     QList<bool> playedShuffled;
     int radios = 0;
     bool radioFails = false;
+    // The start page: recently played albums and the newest songs (newest first), each cut to the count
+    // asked; `failing` names kinds of request that fail on their own ("played", "newest", "albums").
+    QList<Album> recent;
+    QList<Track> newest;
+    QSet<QString> failing;
+    int albumRadios = 0;
+    bool stemChange = false; // what re-matching the stem playlists reports
+    int stemRefreshes = 0;
+    int downloadRefreshes = 0;
 
     static QList<Track> makeSongs(int n, const QString &prefix = QStringLiteral("s")) {
         QList<Track> out;
@@ -85,6 +95,14 @@ public:
             playedShuffled << shuffle;
         };
         c.startSongRadio = [this]() { return radio(); };
+        c.startAlbumRadio = [this]() {
+            ++albumRadios;
+            return radio();
+        };
+        c.recentlyPlayed = [this](int n) { return cut(QStringLiteral("played"), n, &FakeLibrary::recent); };
+        c.recentlyAddedTracks = [this](int n) { return cut(QStringLiteral("newest"), n, &FakeLibrary::newest); };
+        c.refreshStemPlaylists = [this]() { return stems(); };
+        c.refreshDownloads = [this]() { return downloadsRefresh(); };
         c.libraryKey = [this] { return libraryKey; };
         return c;
     }
@@ -128,8 +146,8 @@ private:
         const int ask = int(asks.size());
         asks << Ask{what, 0, 0, sort};
         const bool fails = co_await gate(ask);
-        if (fails)
-            throw AppError(failText());
+        if (fails || failing.contains(what))
+            throw AppError(failure.isEmpty() ? QStringLiteral("Server error") : failText());
         QList<T> out = this->*items;
         if (sort.startsWith(QLatin1String("titleSort:desc")))
             std::reverse(out.begin(), out.end());
@@ -163,6 +181,24 @@ private:
             if (a.ratingKey == key)
                 co_return a;
         co_return std::nullopt;
+    }
+    template <typename T>
+    QCoro::Task<QList<T>> cut(QString what, int n, QList<T> FakeLibrary::*items) {
+        const int ask = int(asks.size());
+        asks << Ask{what, 0, n, QString()};
+        const bool fails = co_await gate(ask);
+        if (fails || failing.contains(what))
+            throw AppError(failure.isEmpty() ? QStringLiteral("Server error") : failure);
+        co_return (this->*items).mid(0, n);
+    }
+    QCoro::Task<bool> stems() {
+        ++stemRefreshes;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return stemChange;
+    }
+    QCoro::Task<> downloadsRefresh() {
+        ++downloadRefreshes;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
     QCoro::Task<> radio() {
         ++radios;

@@ -177,6 +177,12 @@ int main(int argc, char **argv) {
         fixture.settingsScene(scene.value(QStringLiteral("settings")).toString());
     // The library screens: {"library": "filled" | "loading" | "error" | "empty" | "none"}, and stored view
     // keys {"store": {"sort.songs": 3, "albumColumns": 5, "stemsOnly": true}}.
+    // The start page: a fixed local date and time {"now": "2026-12-13T10:00:00"} and how many albums
+    // were played lately {"recentPlays": 5}.
+    if (scene.contains(QStringLiteral("now")))
+        fixture.setNow(scene.value(QStringLiteral("now")).toString());
+    if (scene.contains(QStringLiteral("recentPlays")))
+        fixture.setRecentPlays(scene.value(QStringLiteral("recentPlays")).toInt());
     if (scene.contains(QStringLiteral("library")))
         fixture.setLibrary(scene.value(QStringLiteral("library")).toString());
     const QJsonObject stored = scene.value(QStringLiteral("store")).toObject();

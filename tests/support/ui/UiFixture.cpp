@@ -76,6 +76,7 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     s.equaliser = eq_.get();
     s.clipboard = &clipboard_;
     s.lyrics = [this](Track) { return lyricsFor(lyricsKind_); };
+    s.now = [this] { return now_.isValid() ? now_ : QDateTime::currentDateTime(); };
     app_ = std::make_unique<App>(std::move(s));
     setLibrary(QStringLiteral("filled"));
     sources_ = false; // scenes and tests say whether a server is set up
@@ -579,6 +580,9 @@ void UiFixture::setLibrary(const QString &mode) {
     library_.songs.clear();
     library_.albums.clear();
     library_.artists.clear();
+    library_.recent.clear();
+    library_.newest.clear();
+    library_.libraryKey = mode == QLatin1String("none") ? QString() : QStringLiteral("s1@http://127.0.0.1/1");
     if (mode == QLatin1String("none")) {
         sources_ = false;
         library_.failure = QStringLiteral("Not signed in to a music server");
@@ -615,8 +619,14 @@ void UiFixture::setLibrary(const QString &mode) {
         al.genre = i % 9 == 8 ? QString() : QString::fromLatin1(genres[i % 7]);
         al.thumb = QStringLiteral("/demo/album/%1").arg(i);
         putArt(*al.thumb, QColor::fromHsv((i * 53) % 360, 150, 200), QStringLiteral("cached"));
+        // Anniversaries: three on 13 December, three each on the 11th and the 15th, the rest spread
+        // over the year away from mid-June.
+        const int month = i % 10 < 3 ? 12 : 1 + i % 12;
+        const int day = i % 10 == 0 ? 13 : i % 10 == 1 ? 15 : i % 10 == 2 ? 11 : 1 + (i * 7) % 28;
+        al.released = QDate(1970 + i, month, day).toString(Qt::ISODate);
         library_.albums << al;
     }
+    library_.recent = library_.albums.mid(0, recentPlays_);
     for (int i = 0; i < 240; ++i) {
         const Album &al = library_.albums.at(i % library_.albums.size());
         Track t;
@@ -640,6 +650,15 @@ void UiFixture::setLibrary(const QString &mode) {
         t.durationMs = 180000 + i * 1000;
         library_.songs << t;
     }
+    library_.newest = library_.songs.mid(0, 40);
+}
+
+void UiFixture::setNow(const QString &iso) { now_ = QDateTime::fromString(iso, Qt::ISODate); }
+
+void UiFixture::setRecentPlays(int count) {
+    recentPlays_ = count;
+    if (!library_.albums.isEmpty())
+        library_.recent = library_.albums.mid(0, count);
 }
 
 void UiFixture::store(const QString &key, const QVariant &value) {

@@ -11,6 +11,7 @@
 #include "Playback/Lyrics.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
@@ -122,6 +123,10 @@ public:
     // The library behind the screens: "filled" (the demo library, answering at once), "loading" (never
     // answers), "error" (every request fails), "empty", or "none" (no server at all).
     Q_INVOKABLE void setLibrary(const QString &mode);
+    // The date and time the screens read ("2026-12-13T10:00:00", local); empty: the wall clock.
+    Q_INVOKABLE void setNow(const QString &iso);
+    // How many of the library's albums were recently played (12 at first).
+    Q_INVOKABLE void setRecentPlays(int count);
     // A stored value, as the screens' view keys are kept.
     Q_INVOKABLE void store(const QString &key, const QVariant &value);
     // The menus' and the add-to-playlist sheet's services: a fake Plex server with these playlists (each
@@ -182,6 +187,8 @@ private:
     std::unique_ptr<App> app_;
     QStringList warnings_;
     bool sources_ = false;
+    QDateTime now_;
+    int recentPlays_ = 12;
     QString lyricsKind_ = QStringLiteral("none");
     int runs_ = 0;
     QStringList geometryChanged_;

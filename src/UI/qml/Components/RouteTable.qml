@@ -45,7 +45,7 @@ QtObject {
     readonly property url eqFiltersScreen: Qt.resolvedUrl("../Screens/EqFiltersScreen.qml")
     readonly property url eqFilterPage: Qt.resolvedUrl("../Screens/EqFilterPage.qml")
     readonly property url nowPlayingOptions: Qt.resolvedUrl("../Screens/NowPlayingOptionsScreen.qml")
-    property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
+    readonly property string libraryHome: Qt.resolvedUrl("../Screens/LibraryHome.qml")
     readonly property url songsScreen: Qt.resolvedUrl("../Screens/SongsScreen.qml")
     readonly property url albumsScreen: Qt.resolvedUrl("../Screens/AlbumsScreen.qml")
     readonly property url artistsScreen: Qt.resolvedUrl("../Screens/ArtistsScreen.qml")
