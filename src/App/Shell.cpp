@@ -5,6 +5,8 @@
 #include "Cache/MediaCache.h"
 #include "EQ/EqController.h"
 #include "App/PlayerAdapter.h"
+#include "App/DownloadsAdapter.h"
+#include "App/RadioAdapter.h"
 #include "EQ/OutputDevice.h"
 #include "Engine/Ffmpeg.h"
 #include "Platform/AudioSession.h"
@@ -28,6 +30,10 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     App::Services s;
     s.settings = graph.settings;
     s.player = player_.get();
+    radio_ = std::make_unique<RadioAdapter>(graph.radio.get());
+    s.radio = radio_.get();
+    downloads_ = std::make_unique<DownloadsAdapter>(graph.downloads.get(), graph.cache.get());
+    s.downloads = downloads_.get();
     s.images = images_.get();
     s.facts = facts_.get();
     PlexClient *plex = graph.plex;
@@ -55,6 +61,7 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     lib.randomTracks = [plex](int count) { return plex->randomTracks(count); };
     lib.albums = [plex](QString sort) { return plex->albums(sort); };
     lib.artists = [plex](QString sort) { return plex->artists(sort); };
+    lib.search = [plex](QString text) { return plex->search(std::move(text)); };
     lib.playTracks = [playback](const QList<Track> &tracks, int start, bool shuffle) {
         playback->playTracks(tracks, std::nullopt, start, shuffle);
     };

@@ -7,6 +7,8 @@
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
 #include "support/ui/FakeLibrary.h"
+#include "support/ui/FakeDownloads.h"
+#include "support/ui/FakeRadio.h"
 #include "UI/ClipboardPort.h"
 #include "Playback/Lyrics.h"
 
@@ -52,6 +54,8 @@ public:
     FakeArtImages &images() { return images_; }
     FakeLibraryFacts &facts() { return facts_; }
     FakeLibrary &library() { return library_; }
+    FakeRadio &radio() { return radio_; }
+    FakeDownloads &downloads() { return downloads_; }
     int warnings() const { return int(warnings_.size()); }
     QStringList warningTexts() const { return warnings_; }
     QString dir() const { return dir_; }
@@ -122,6 +126,11 @@ public:
     // The library behind the screens: "filled" (the demo library, answering at once), "loading" (never
     // answers), "error" (every request fails), "empty", or "none" (no server at all).
     Q_INVOKABLE void setLibrary(const QString &mode);
+    // The offline downloads: "empty", "rings" (groups downloading, one with a failure, loose songs),
+    // "loose" (only songs no group lists) or "queue" (records in every state).
+    Q_INVOKABLE void setDownloads(const QString &mode);
+    // `count` stored stations; the one at `onAir` set on the radio (-1: none), playing or paused.
+    Q_INVOKABLE void setStations(int count, int onAir = -1, bool playing = true);
     // A stored value, as the screens' view keys are kept.
     Q_INVOKABLE void store(const QString &key, const QVariant &value);
     // The menus' and the add-to-playlist sheet's services: a fake Plex server with these playlists (each
@@ -166,6 +175,8 @@ private:
     FakeArtImages images_;
     FakeLibraryFacts facts_;
     FakeLibrary library_;
+    FakeRadio radio_;
+    FakeDownloads downloads_;
     AudioSession audio_; // two injected outputs: the speakers (in use) and a USB DAC
     std::unique_ptr<Http> http_;
     std::unique_ptr<PlexClient> plex_;
