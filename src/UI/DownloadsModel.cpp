@@ -145,9 +145,9 @@ QHash<int, QByteArray> DownloadsModel::roleNames() const {
             {StemTagRole, "stemTag"},   {ProgressRole, "progress"}, {DownloadedRole, "downloaded"}};
 }
 
-QVariantList DownloadsModel::badgesOf(int first) const {
+QVariantList DownloadsModel::badgesOf(const Row &row) const {
     QVariantList out;
-    for (int i = first; i < first + 2 && i < badges_.size(); ++i)
+    for (int i = row.item; i < row.item + row.span; ++i)
         out << badges_.at(i);
     return out;
 }
@@ -165,10 +165,10 @@ QVariant DownloadsModel::data(const QModelIndex &index, int role) const {
         return role == TitleRole ? QVariant(row.title) : QVariant();
     case CardPairKind:
         if (role == BadgesRole)
-            return badgesOf(row.item);
+            return badgesOf(row);
         if (role == CardsRole) {
             QVariantList out;
-            for (int i = row.item; i < row.item + 2 && i < cards_.size(); ++i) {
+            for (int i = row.item; i < row.item + row.span; ++i) {
                 const Card &c = cards_.at(i);
                 out << QVariantMap{{QStringLiteral("id"), c.group.id()},
                                    {QStringLiteral("title"), c.group.title},
@@ -263,7 +263,7 @@ void DownloadsModel::rebuild() {
         for (int i = 0; i < in.size(); ++i) {
             if (i % 2 == 0) {
                 pairRows_ << int(rows_.size());
-                rows_.append({CardPairKind, int(cards_.size()), {}});
+                rows_.append({CardPairKind, int(cards_.size()), {}, i + 1 < in.size() ? 2 : 1});
             }
             cardAt_.insert(in.at(i).group.id(), int(cards_.size()));
             cards_ << in.at(i);
@@ -300,9 +300,9 @@ void DownloadsModel::onProgress() {
         return;
     const DownloadsPort::Progress &progress = port_->progress();
     for (int p = 0; p < pairRows_.size(); ++p) {
-        const int first = rows_.at(pairRows_.at(p)).item;
+        const Row &row = rows_.at(pairRows_.at(p));
         bool moved = false;
-        for (int i = first; i < first + 2 && i < cards_.size(); ++i) {
+        for (int i = row.item; i < row.item + row.span; ++i) {
             const double b = badge(cards_.at(i), progress);
             if (b != badges_.at(i)) {
                 badges_[i] = b;

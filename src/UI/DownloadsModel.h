@@ -111,12 +111,13 @@ private:
         Kind kind;
         int item = 0;
         QString title;
+        int span = 1; // a pair's cards: 2, or 1 at the end of a section
     };
     void schedule();
     void rebuild();
     void refreshSummary();
     void onProgress();
-    QVariantList badgesOf(int first) const;
+    QVariantList badgesOf(const Row &row) const;
     const Card *card(const QString &id) const;
     void playCard(const QString &id, bool shuffle);
     void removeAll();

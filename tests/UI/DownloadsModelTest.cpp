@@ -143,6 +143,14 @@ TEST(DownloadsModel, SummarySectionsAndSort) {
     };
     EXPECT_EQ(order(), (QStringList{"sp", "al2", "al1", "ar1"}));
     EXPECT_EQ(rig.model().loose()->count(), 12 - 6);
+    // A pair never reaches into the next section.
+    QList<int> pairs;
+    for (int r = 0; r < rig.model().rowCount(); ++r)
+        if (rig.model().index(r).data(DownloadsModel::KindRole).toInt() == DownloadsModel::CardPairKind) {
+            pairs << int(rig.model().index(r).data(DownloadsModel::CardsRole).toList().size());
+            EXPECT_EQ(rig.model().index(r).data(DownloadsModel::BadgesRole).toList().size(), pairs.last());
+        }
+    EXPECT_EQ(pairs, (QList<int>{1, 2, 1}));
 
     // Any stored value of 1 or more sorts by name, letter case aside.
     rig.ui.settings.setDownloadSort(5);

@@ -36,7 +36,6 @@ Dialog {
             }
         }
     }
-    Component.onCompleted: if (stations.editing) { fill(); open() }
     onClosed: stations.cancel()
 
     background: Rectangle { color: sheet.pal.groupedBg; radius: 14 }

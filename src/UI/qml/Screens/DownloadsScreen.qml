@@ -131,7 +131,8 @@ Page {
                 id: cardPair
                 Item {
                     id: pair
-                    readonly property real cell: Math.floor((width - 40 - 12) / 2)
+                    // Two columns; on a wide window the covers stop growing.
+                    readonly property real cell: Math.min(260, Math.floor((width - 40 - 12) / 2))
                     height: cell + 56
                     Row {
                         x: 20

@@ -194,7 +194,8 @@ Page {
                 Item {
                     id: pair
                     objectName: "albumPair"
-                    readonly property real cell: Math.floor((width - 40 - 12) / 2)
+                    // Two columns; on a wide window the covers stop growing.
+                    readonly property real cell: Math.min(260, Math.floor((width - 40 - 12) / 2))
                     height: cell + 52
                     Row {
                         x: 20

@@ -143,7 +143,8 @@ Page {
             width: ListView.view.width
             height: 60
             padding: 0
-            background: Slice { first: row.index === 0 }
+            // The control sizes its background: the card's slice sits inside it.
+            background: Item { Slice { first: row.index === 0 } }
             contentItem: Item {
                 SettingsIcon {
                     id: icon

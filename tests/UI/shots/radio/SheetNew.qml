@@ -4,5 +4,7 @@ import QuavoraTest
 
 // The station sheet for a new station: empty fields, Save off.
 WebRadioScreen {
-    Component.onCompleted: stations.add()
+    id: screen
+    // Once the screen is in its window, where the sheet opens.
+    Timer { interval: 50; running: true; onTriggered: screen.stations.add() }
 }
