@@ -5,6 +5,7 @@
 #include "UI/Overlays.h"
 #include "UI/Route.h"
 #include "UI/SheetActionModel.h"
+#include "UI/SongRoles.h"
 #include "UI/TrackListModel.h"
 #include "UI/Ui.h"
 
@@ -24,29 +25,6 @@ int sectionOf(DownloadGroup::Kind kind) {
         return 2;
     }
     return 1;
-}
-
-int looseRole(int role) {
-    switch (role) {
-    case DownloadsModel::TitleRole:
-        return TrackListModel::TitleRole;
-    case DownloadsModel::SubtitleRole:
-        return TrackListModel::SubtitleRole;
-    case DownloadsModel::ThumbRole:
-        return TrackListModel::ThumbRole;
-    case DownloadsModel::CurrentRole:
-        return TrackListModel::CurrentRole;
-    case DownloadsModel::PlayingRole:
-        return TrackListModel::PlayingRole;
-    case DownloadsModel::StemTagRole:
-        return TrackListModel::StemTagRole;
-    case DownloadsModel::ProgressRole:
-        return TrackListModel::ProgressRole;
-    case DownloadsModel::DownloadedRole:
-        return TrackListModel::DownloadedRole;
-    default:
-        return -1;
-    }
 }
 
 QString songs(int n) { return QString::number(n) + (n == 1 ? QStringLiteral(" song") : QStringLiteral(" songs")); }
@@ -111,19 +89,7 @@ DownloadsModel::DownloadsModel(DownloadsPort *port, Settings *settings, LibraryC
             if (key == QLatin1String("downloadSort"))
                 schedule();
         });
-    connect(loose_, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
-                if (firstTrackRow_ < 0)
-                    return;
-                QList<int> mine;
-                for (int r : roles)
-                    for (int m = TitleRole; m <= DownloadedRole; ++m)
-                        if (looseRole(m) == r)
-                            mine << m;
-                if (!roles.isEmpty() && mine.isEmpty())
-                    return;
-                emit dataChanged(index(firstTrackRow_ + from.row()), index(firstTrackRow_ + to.row()), mine);
-            });
+    SongRoles::follow(loose_, this, TitleRole, [this] { return firstTrackRow_; });
     rebuild();
 }
 
@@ -142,7 +108,8 @@ QHash<int, QByteArray> DownloadsModel::roleNames() const {
     return {{KindRole, "kind"},         {ItemRole, "item"},         {TitleRole, "title"},
             {CardsRole, "cards"},       {BadgesRole, "badges"},     {SubtitleRole, "subtitle"},
             {ThumbRole, "thumb"},       {CurrentRole, "current"},   {PlayingRole, "playing"},
-            {StemTagRole, "stemTag"},   {ProgressRole, "progress"}, {DownloadedRole, "downloaded"}};
+            {StemTagRole, "stemTag"},   {ProgressRole, "progress"}, {DownloadedRole, "downloaded"},
+            {RatingKeyRole, "ratingKey"}};
 }
 
 QVariantList DownloadsModel::badgesOf(const Row &row) const {
@@ -180,7 +147,7 @@ QVariant DownloadsModel::data(const QModelIndex &index, int role) const {
         }
         return {};
     case TrackKind: {
-        const int r = looseRole(role);
+        const int r = SongRoles::inner(role, TitleRole);
         return r >= 0 ? loose_->data(loose_->index(row.item), r) : QVariant();
     }
     }

@@ -35,12 +35,13 @@ public:
     Q_ENUM(Kind)
     enum Role {
         KindRole = Qt::UserRole + 1,
-        ItemRole,  // a pair's first card, a song's place among the loose songs
-        TitleRole, // a section's title; a song's
-        CardsRole, // a pair's cards: id, title, line (the second line), thumb
+        ItemRole,   // a pair's first card, a song's place among the loose songs
+        CardsRole,  // a pair's cards: id, title, line (the second line), thumb
         BadgesRole, // a pair's badges, one per card (see `badge`)
+        TitleRole,  // a section's title; a song's, then the song roles in SongRoles' order
         SubtitleRole,
         ThumbRole,
+        RatingKeyRole,
         CurrentRole,
         PlayingRole,
         StemTagRole,

@@ -3,43 +3,9 @@
 #include "UI/App.h"
 #include "UI/FieldText.h"
 #include "UI/Route.h"
+#include "UI/SongRoles.h"
 #include "UI/TrackListModel.h"
 
-
-namespace {
-// The song roles a search row takes from the songs list.
-int trackRole(int role) {
-    switch (role) {
-    case SearchModel::TitleRole:
-        return TrackListModel::TitleRole;
-    case SearchModel::SubtitleRole:
-        return TrackListModel::SubtitleRole;
-    case SearchModel::ThumbRole:
-        return TrackListModel::ThumbRole;
-    case SearchModel::RatingKeyRole:
-        return TrackListModel::RatingKeyRole;
-    case SearchModel::CurrentRole:
-        return TrackListModel::CurrentRole;
-    case SearchModel::PlayingRole:
-        return TrackListModel::PlayingRole;
-    case SearchModel::StemTagRole:
-        return TrackListModel::StemTagRole;
-    case SearchModel::ProgressRole:
-        return TrackListModel::ProgressRole;
-    case SearchModel::DownloadedRole:
-        return TrackListModel::DownloadedRole;
-    default:
-        return -1;
-    }
-}
-
-int searchRole(int trackListRole) {
-    for (int r = SearchModel::TitleRole; r <= SearchModel::DownloadedRole; ++r)
-        if (trackRole(r) == trackListRole)
-            return r;
-    return -1;
-}
-} // namespace
 
 SearchModel::SearchModel(QObject *parent)
     : SearchModel(App::instance() ? App::instance()->library() : LibraryCalls{},
@@ -57,18 +23,7 @@ SearchModel::SearchModel(LibraryCalls calls, PlayerPort *player, LibraryFacts *f
     wait_.setInterval(waitMs);
     connect(&wait_, &QTimer::timeout, this, &SearchModel::request);
     // A song's live state (playing, stems, downloads) reaches only its row and the roles that changed.
-    connect(tracks_, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
-                if (firstTrackRow_ < 0)
-                    return;
-                QList<int> mine;
-                for (int r : roles)
-                    if (int m = searchRole(r); m >= 0)
-                        mine << m;
-                if (!roles.isEmpty() && mine.isEmpty())
-                    return;
-                emit dataChanged(index(firstTrackRow_ + from.row()), index(firstTrackRow_ + to.row()), mine);
-            });
+    SongRoles::follow(tracks_, this, TitleRole, [this] { return firstTrackRow_; });
     connect(albums_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
         if (firstPairRow_ < 0)
             return;
@@ -89,7 +44,7 @@ QHash<int, QByteArray> SearchModel::roleNames() const {
 }
 
 QVariant SearchModel::trackData(int item, int role) const {
-    const int r = trackRole(role);
+    const int r = SongRoles::inner(role, TitleRole);
     if (r >= 0)
         return tracks_->data(tracks_->index(item), r);
     return {};

@@ -37,7 +37,7 @@ public:
     enum Role {
         KindRole = Qt::UserRole + 1,
         ItemRole, // the row's place in its own list (the first album of a pair)
-        TitleRole,
+        TitleRole, // then the song roles in SongRoles' order
         SubtitleRole,
         ThumbRole,
         RatingKeyRole,
