@@ -49,7 +49,7 @@ double DownloadsModel::badge(const Card &card, const QHash<QString, float> &prog
     if (card.failed >= 1)
         return failedBadge;
     double sum = card.done;
-    for (const QString &k : card.keys)
+    for (const QString &k : card.pending)
         sum += double(progress.value(k, 0.0f));
     return std::clamp(sum / n, 0.0, 1.0);
 }
@@ -177,7 +177,7 @@ void DownloadsModel::rebuild() {
         const DownloadsPort::Records &records = port_->records();
         cards.reserve(port_->groups().size());
         for (const DownloadGroup &g : port_->groups()) {
-            Card c{g, {}, 0, 0};
+            Card c{g, {}, 0, 0, {}};
             for (const QString &k : g.trackKeys) {
                 const auto it = records.constFind(k);
                 if (it == records.cend())
@@ -185,6 +185,8 @@ void DownloadsModel::rebuild() {
                 c.keys << k;
                 c.done += it->done ? 1 : 0;
                 c.failed += it->error ? 1 : 0;
+                if (!it->done && !it->error)
+                    c.pending << k;
             }
             cards << c;
         }

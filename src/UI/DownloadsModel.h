@@ -60,6 +60,7 @@ public:
         QStringList keys; // of the resolved records, in the group's order
         int done = 0;
         int failed = 0;
+        QStringList pending; // the keys neither done nor failed: the only ones a tick can move
     };
     static QString secondLine(const QString &subtitle, int done, int failed, int count);
     static double badge(const Card &card, const QHash<QString, float> &progress);

@@ -335,3 +335,31 @@ TEST(DownloadQueueModel, ShownStartsOneRefresh) {
     m.start();
     EXPECT_EQ(port.refreshes, 2);
 }
+
+TEST(DownloadsModel, SortSheetAndRefreshWhenShown) {
+    Rig rig;
+    rig.port.putGroup(Kind::album, "al1", "One", "Ann", {});
+    rig.model().showSort();
+    OverlayActions shown = rig.ui.overlays().actions();
+    EXPECT_EQ(shown.title, QStringLiteral("Sort By"));
+    ASSERT_EQ(shown.items.size(), 2);
+    EXPECT_EQ(shown.items.at(0).title, QStringLiteral("\u2713 Download Order"));
+    EXPECT_EQ(shown.items.at(1).title, QStringLiteral("Name"));
+    shown.items.at(1).run();
+    EXPECT_EQ(rig.ui.settings.downloadSort(), 1);
+    rig.ui.overlays().dismissActions();
+    rig.model().showSort();
+    shown = rig.ui.overlays().actions();
+    ASSERT_EQ(shown.items.size(), 2);
+    EXPECT_EQ(shown.items.at(0).title, QStringLiteral("Download Order"));
+    EXPECT_EQ(shown.items.at(1).title, QStringLiteral("\u2713 Name"));
+
+    // Shown twice while one refresh runs: one refresh.
+    rig.model().start();
+    rig.model().start();
+    EXPECT_EQ(rig.port.refreshes, 1);
+    ASSERT_TRUE(testutil::spinUntil([&] {
+        rig.model().start();
+        return rig.port.refreshes == 2;
+    }));
+}
