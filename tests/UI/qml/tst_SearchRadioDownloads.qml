@@ -94,5 +94,28 @@ Item {
             verify(item(queue, "retryFailed") === null)
             root.ui.pop()
         }
+
+        function test_downloadsCardsAndQueue() {
+            Fixture.setDownloads("rings")
+            root.ui.selectTab(7) // Downloads
+            let screen = null
+            tryVerify(() => { screen = item(root, "downloadsScreen"); return screen !== null })
+            tryVerify(() => item(screen, "card0") !== null)
+            verify(item(screen, "sortButton") !== null)
+            compare(item(screen, "summary").text, "31 songs \u00B7 1.3 GB \u00B7 by download order")
+            // The failed playlist comes first: its badge is the warning, no ring.
+            const failed = item(screen, "card0")
+            compare(item(failed, "cardLine").text, "Playlist \u00B7 1 failed")
+            verify(item(failed, "badge") !== null)
+            verify(item(failed, "ring") === null)
+            root.ui.push(root.ui.route(Route.DownloadQueue, []))
+            let queue = null
+            tryVerify(() => { queue = item(root, "downloadQueueScreen"); return queue !== null })
+            tryVerify(() => item(queue, "retryFailed") !== null)
+            tryVerify(() => item(queue, "queueBar") !== null)
+            root.ui.pop()
+            Fixture.setDownloads("empty")
+            tryVerify(() => item(screen, "downloadsEmpty") !== null)
+        }
     }
 }
