@@ -7,6 +7,8 @@
 #include "Playback/StemPlaylists.h"
 #include "EQ/EqController.h"
 #include "App/PlayerAdapter.h"
+#include "App/DownloadsAdapter.h"
+#include "App/RadioAdapter.h"
 #include "EQ/OutputDevice.h"
 #include "Engine/Ffmpeg.h"
 #include "Platform/AudioSession.h"
@@ -30,6 +32,10 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     App::Services s;
     s.settings = graph.settings;
     s.player = player_.get();
+    radio_ = std::make_unique<RadioAdapter>(graph.radio.get());
+    s.radio = radio_.get();
+    downloads_ = std::make_unique<DownloadsAdapter>(graph.downloads.get(), graph.cache.get());
+    s.downloads = downloads_.get();
     s.images = images_.get();
     s.facts = facts_.get();
     PlexClient *plex = graph.plex;
@@ -61,6 +67,7 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     lib.albumTracks = [plex](QString key) { return plex->albumTracks(key); };
     lib.artistAlbums = [plex](QString key) { return plex->artistAlbums(key); };
     lib.artistTracks = [plex](QString key) { return plex->artistTracks(key); };
+    lib.search = [plex](QString text) { return plex->search(std::move(text)); };
     lib.playTracks = [playback](const QList<Track> &tracks, int start, bool shuffle) {
         playback->playTracks(tracks, std::nullopt, start, shuffle);
     };

@@ -12,6 +12,8 @@ class AppGraph;
 class ArtImages;
 class LibraryFacts;
 class PlayerPort;
+class RadioPort;
+class DownloadsPort;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -33,6 +35,8 @@ signals:
 private:
     AppGraph &graph_;
     std::unique_ptr<PlayerPort> player_;
+    std::unique_ptr<RadioPort> radio_;
+    std::unique_ptr<DownloadsPort> downloads_;
     std::unique_ptr<ArtImages> images_;
     std::unique_ptr<LibraryFacts> facts_;
     std::unique_ptr<App> app_;

@@ -24,6 +24,8 @@ class LibraryFacts;
 class PlexClient;
 class QJSEngine;
 class QQmlEngine;
+class RadioPort;
+class DownloadsPort;
 class StemPlaylists;
 class StemServer;
 
@@ -37,6 +39,8 @@ public:
     struct Services {
         Settings *settings = nullptr;
         PlayerPort *player = nullptr;
+        RadioPort *radio = nullptr; // the internet radio player; the web radio screen plays nothing when null
+        DownloadsPort *downloads = nullptr; // the downloads screens show nothing when null
         ArtImages *images = nullptr;
         LibraryFacts *facts = nullptr; // nothing known when null
         ArtUrl artUrl;
@@ -71,6 +75,8 @@ public:
 
     Settings *settings() const { return s_.settings; }
     PlayerPort *player() const { return s_.player; }
+    RadioPort *radio() const { return s_.radio; }
+    DownloadsPort *downloads() const { return s_.downloads; }
     ArtImages *images() const { return s_.images; }
     LibraryFacts *facts() const;
     AudioSession *audio() const { return s_.audio; }

@@ -1,11 +1,13 @@
 #pragma once
 // What the library screens ask of the media servers and the player: the song pages, random songs, the
-// album and artist lists, one album's or artist's records and songs, queueing songs and song radio. The program fills it from the facade and the
-// player; tests and the shot tool give their own. An empty call fails as "not signed in". GUI thread.
+// album and artist lists, one album's or artist's records and songs, the search, queueing songs and song
+// radio. The program fills it from the facade and the player; tests and the shot tool give their own. An
+// empty call fails as "not signed in". GUI thread.
 #include "Core/NotSignedIn.h"
 #include "Plex/Album.h"
 #include "Plex/Artist.h"
 #include "Plex/MediaSource.h"
+#include "Plex/SearchResults.h"
 #include "Plex/Track.h"
 
 #include <QList>
@@ -25,6 +27,8 @@ struct LibraryCalls {
     std::function<QCoro::Task<QList<Track>>(QString key)> albumTracks;
     std::function<QCoro::Task<QList<Album>>(QString key)> artistAlbums;
     std::function<QCoro::Task<QList<Track>>(QString key)> artistTracks;
+    // Every server's artists, albums, songs and playlists matching the text, in server order.
+    std::function<QCoro::Task<SearchResults>(QString text)> search;
     // Queues the songs and plays from `start`, shuffled or not.
     std::function<void(const QList<Track> &tracks, int start, bool shuffle)> playTracks;
     // Library song radio; fails as the request does.

@@ -52,6 +52,10 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("photo"), 0xe410},                         // photo
         {QStringLiteral("dot.radiowaves.left.and.right"), 0xe03e}, // radio
         {QStringLiteral("antenna.radiowaves.left.and.right"), 0xe1b9}, // wifi_tethering
+        {QStringLiteral("stop.fill"), 0xe047},                     // stop
+        {QStringLiteral("list.bullet"), 0xe896},                   // format_list_bulleted
+        {QStringLiteral("arrow.clockwise"), 0xe5d5},               // refresh
+        {QStringLiteral("exclamationmark.triangle.fill"), 0xe002}, // warning
         {QStringLiteral("internaldrive"), 0xe1db},                 // storage
         {QStringLiteral("paintpalette"), 0xe40a},                  // palette
         {QStringLiteral("square.and.arrow.down"), 0xf090},         // download

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QCoro/QCoroTimer>
 #include <algorithm>
@@ -17,7 +18,7 @@ class FakeLibrary : public QObject {
 public:
     struct Ask {
         QString what; // "page", "random", "albums", "artists", "album", "albumTracks", "artistAlbums",
-                      // "artistTracks", "played", "newest"
+                      // "artistTracks", "played", "newest", "search" (the text in `sort`)
         qint64 start = 0;
         int size = 0;
         QString sort; // the sort, or the item's key
@@ -26,6 +27,10 @@ public:
     QList<Track> songs;
     QList<Album> albums;
     QList<Artist> artists;
+    QList<Playlist> playlists; // found by the search only
+    // The search's answer for a text; any other text finds up to 12 of each kind whose title (or artist)
+    // contains it.
+    QHash<QString, SearchResults> answers;
     QList<Ask> asks;
     bool hold = false; // answers wait for release()
     QString failure;   // non-empty: requests fail with it
@@ -89,6 +94,7 @@ public:
         c.artistTracks = [this](QString key) {
             return byKey(QStringLiteral("artistTracks"), std::move(key), &FakeLibrary::songs, &Track::artistKey);
         };
+        c.search = [this](QString text) { return search(std::move(text)); };
         c.playTracks = [this](const QList<Track> &t, int start, bool shuffle) {
             played << t;
             playedStart << start;
@@ -199,6 +205,30 @@ private:
     QCoro::Task<> downloadsRefresh() {
         ++downloadRefreshes;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+    QCoro::Task<SearchResults> search(QString text) {
+        const int ask = int(asks.size());
+        asks << Ask{QStringLiteral("search"), 0, 0, text};
+        const bool fails = co_await gate(ask);
+        if (fails)
+            throw AppError(failText());
+        if (answers.contains(text))
+            co_return answers.value(text);
+        SearchResults r;
+        const auto has = [&](const QString &s) { return s.contains(text, Qt::CaseInsensitive); };
+        for (const Artist &a : std::as_const(artists))
+            if (r.artists.size() < 12 && has(a.title))
+                r.artists << a;
+        for (const Album &a : std::as_const(albums))
+            if (r.albums.size() < 12 && (has(a.title) || has(a.artist)))
+                r.albums << a;
+        for (const Track &t : std::as_const(songs))
+            if (r.tracks.size() < 12 && (has(t.title) || has(t.artist)))
+                r.tracks << t;
+        for (const Playlist &p : std::as_const(playlists))
+            if (r.playlists.size() < 12 && has(p.title))
+                r.playlists << p;
+        co_return r;
     }
     QCoro::Task<> radio() {
         ++radios;

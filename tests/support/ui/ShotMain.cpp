@@ -185,6 +185,15 @@ int main(int argc, char **argv) {
         fixture.setRecentPlays(scene.value(QStringLiteral("recentPlays")).toInt());
     if (scene.contains(QStringLiteral("library")))
         fixture.setLibrary(scene.value(QStringLiteral("library")).toString());
+    // The downloads screens: {"downloads": "empty" | "rings" | "loose" | "queue"}; the web radio:
+    // {"stations": {"count": 3, "onAir": 1, "playing": true}}.
+    if (scene.contains(QStringLiteral("downloads")))
+        fixture.setDownloads(scene.value(QStringLiteral("downloads")).toString());
+    if (scene.contains(QStringLiteral("stations"))) {
+        const QJsonObject st = scene.value(QStringLiteral("stations")).toObject();
+        fixture.setStations(st.value(QStringLiteral("count")).toInt(), st.value(QStringLiteral("onAir")).toInt(-1),
+                            st.value(QStringLiteral("playing")).toBool(true));
+    }
     const QJsonObject stored = scene.value(QStringLiteral("store")).toObject();
     for (auto it = stored.begin(); it != stored.end(); ++it)
         fixture.store(it.key(), it.value().toVariant());

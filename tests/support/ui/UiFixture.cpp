@@ -8,6 +8,7 @@
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "Plex/StationList.h"
 #include "Plex/TaggedKey.h"
 #include "Stems/StemServer.h"
 #include "support/FakePeer.h"
@@ -45,6 +46,8 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     App::Services s;
     s.settings = settings_.get();
     s.player = &player_;
+    s.radio = &radio_;
+    s.downloads = &downloads_;
     s.images = &images_;
     s.facts = &facts_;
     audio_.injectOutputs(QList<AudioPort>{{AudioPort::builtInSpeaker, QStringLiteral("Speakers"), "speakers"},
@@ -651,6 +654,16 @@ void UiFixture::setLibrary(const QString &mode) {
         library_.songs << t;
     }
     library_.newest = library_.songs.mid(0, 40);
+    library_.playlists.clear();
+    for (int i = 0; i < 6; ++i) {
+        Playlist p;
+        p.ratingKey = QStringLiteral("dpl%1").arg(i);
+        p.title = demoName(i, 11) + QStringLiteral(" Mix");
+        p.trackCount = 8 + i * 5;
+        p.thumb = QStringLiteral("/demo/playlist/%1").arg(i);
+        putArt(*p.thumb, QColor::fromHsv((i * 71) % 360, 110, 180), QStringLiteral("cached"));
+        library_.playlists << p;
+    }
 }
 
 void UiFixture::setNow(const QString &iso) { now_ = QDateTime::fromString(iso, Qt::ISODate); }
@@ -659,6 +672,87 @@ void UiFixture::setRecentPlays(int count) {
     recentPlays_ = count;
     if (!library_.albums.isEmpty())
         library_.recent = library_.albums.mid(0, count);
+}
+
+void UiFixture::setDownloads(const QString &mode) {
+    FakeDownloads &d = downloads_;
+    d.recs.clear();
+    d.grps.clear();
+    d.prog.clear();
+    d.pinned = 0;
+    const auto song = [&](int i, bool done, std::optional<QString> error = std::nullopt, qint64 added = 0,
+                          bool stems = false) {
+        const Track &t = library_.songs.isEmpty() ? FakeDownloads::track(QString::number(i))
+                                                  : library_.songs.at(i % library_.songs.size());
+        DownloadRecord r;
+        r.track = t;
+        r.done = done;
+        r.error = std::move(error);
+        r.added = added ? added : 1'700'000'000'000 + i * 1000;
+        r.stems = stems;
+        d.recs.insert(t.ratingKey, r);
+        return t.ratingKey;
+    };
+    if (mode == QLatin1String("rings")) {
+        const auto group = [&](DownloadGroup::Kind kind, int at, const QString &title, const QString &subtitle,
+                               int first, int count, int done, int failed, qint64 added, const QString &thumb) {
+            QStringList keys;
+            for (int i = 0; i < count; ++i)
+                keys << song(first + i, i < done,
+                             i >= done && i < done + failed ? std::optional<QString>(QStringLiteral("Server error"))
+                                                            : std::nullopt);
+            DownloadGroup g;
+            g.kind = kind;
+            g.key = QStringLiteral("g%1").arg(at);
+            g.title = title;
+            g.subtitle = subtitle;
+            g.thumb = thumb;
+            g.trackKeys = keys;
+            g.added = added;
+            d.grps.insert(g.id(), g);
+            return keys;
+        };
+        const Album &a0 = library_.albums.at(0), &a1 = library_.albums.at(1), &a2 = library_.albums.at(2);
+        const QStringList ring = group(DownloadGroup::Kind::album, 0, a0.title, a0.artist, 0, 10, 3, 0, 5000,
+                                       a0.thumb.value_or(QString()));
+        d.prog.insert(ring.at(3), 0.6f);
+        d.prog.insert(ring.at(4), 0.2f);
+        group(DownloadGroup::Kind::album, 1, a1.title, a1.artist, 10, 6, 6, 0, 4000, a1.thumb.value_or(QString()));
+        group(DownloadGroup::Kind::playlist, 2, library_.playlists.at(0).title, QStringLiteral("Playlist"), 20, 8, 5, 1,
+              3000, library_.playlists.at(0).thumb.value_or(QString()));
+        group(DownloadGroup::Kind::artist, 3, library_.artists.at(3).title, QStringLiteral("Artist"), 30, 1, 1, 0, 2000,
+              library_.artists.at(3).thumb.value_or(QString()));
+        group(DownloadGroup::Kind::album, 4, a2.title, a2.artist, 40, 4, 0, 0, 1000, a2.thumb.value_or(QString()));
+        song(60, true);
+        song(61, true, std::nullopt, 0, true);
+        d.pinned = 1'260'000'000;
+    } else if (mode == QLatin1String("loose")) {
+        for (int i = 0; i < 5; ++i)
+            song(70 + i, true);
+        d.pinned = 42'000'000;
+    } else if (mode == QLatin1String("queue")) {
+        const QString a = song(80, false, std::nullopt, 1000);
+        song(81, false, std::nullopt, 2000);
+        const QString c = song(82, false, std::nullopt, 3000);
+        d.prog.insert(a, 0.999f);
+        d.prog.insert(c, 0.0f);
+        song(83, false, QStringLiteral("The server did not answer in time"), 500);
+        song(84, true, std::nullopt, 4000, true);
+        song(85, true, std::nullopt, 5000);
+    }
+    d.announce();
+    d.tick();
+}
+
+void UiFixture::setStations(int count, int onAir, bool playing) {
+    static const char *const names[] = {"Harbour FM", "Night Jazz Radio", "Coastline Classics", "Deep Focus",
+                                        "Morning Folk"};
+    QList<WebStation> list;
+    for (int i = 0; i < count; ++i)
+        list << WebStation{QStringLiteral("st-%1").arg(i), QString::fromLatin1(names[i % 5]),
+                           QStringLiteral("https://stream.radio.invalid/%1/live.mp3").arg(i)};
+    StationList::setStations(*settings_, list);
+    radio_.set(onAir >= 0 && onAir < list.size() ? std::optional<WebStation>(list.at(onAir)) : std::nullopt, playing);
 }
 
 void UiFixture::store(const QString &key, const QVariant &value) {

@@ -7,6 +7,8 @@
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
 #include "support/ui/FakeLibrary.h"
+#include "support/ui/FakeDownloads.h"
+#include "support/ui/FakeRadio.h"
 #include "UI/ClipboardPort.h"
 #include "Playback/Lyrics.h"
 
@@ -53,6 +55,8 @@ public:
     FakeArtImages &images() { return images_; }
     FakeLibraryFacts &facts() { return facts_; }
     FakeLibrary &library() { return library_; }
+    FakeRadio &radio() { return radio_; }
+    FakeDownloads &downloads() { return downloads_; }
     int warnings() const { return int(warnings_.size()); }
     QStringList warningTexts() const { return warnings_; }
     QString dir() const { return dir_; }
@@ -127,6 +131,11 @@ public:
     Q_INVOKABLE void setNow(const QString &iso);
     // How many of the library's albums were recently played (12 at first).
     Q_INVOKABLE void setRecentPlays(int count);
+    // The offline downloads: "empty", "rings" (groups downloading, one with a failure, loose songs),
+    // "loose" (only songs no group lists) or "queue" (records in every state).
+    Q_INVOKABLE void setDownloads(const QString &mode);
+    // `count` stored stations; the one at `onAir` set on the radio (-1: none), playing or paused.
+    Q_INVOKABLE void setStations(int count, int onAir = -1, bool playing = true);
     // A stored value, as the screens' view keys are kept.
     Q_INVOKABLE void store(const QString &key, const QVariant &value);
     // The menus' and the add-to-playlist sheet's services: a fake Plex server with these playlists (each
@@ -171,6 +180,8 @@ private:
     FakeArtImages images_;
     FakeLibraryFacts facts_;
     FakeLibrary library_;
+    FakeRadio radio_;
+    FakeDownloads downloads_;
     AudioSession audio_; // two injected outputs: the speakers (in use) and a USB DAC
     std::unique_ptr<Http> http_;
     std::unique_ptr<PlexClient> plex_;

@@ -17,7 +17,7 @@ QtObject {
     ]
     readonly property var destinations: [
         artistsScreen, albumsScreen, songsScreen, songsScreen, routePlaceholder,
-        genresScreen, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        genresScreen, downloadsScreen, downloadQueueScreen, routePlaceholder, webRadioScreen,
         eqScreen, eqFiltersScreen, eqFilterPage, serversPage, serverListPage,
         serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
         nowPlayingOptions, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
@@ -53,12 +53,15 @@ QtObject {
     readonly property url genreScreen: Qt.resolvedUrl("../Screens/GenreScreen.qml")
     readonly property url artistScreen: Qt.resolvedUrl("../Screens/ArtistScreen.qml")
     readonly property url albumScreen: Qt.resolvedUrl("../Screens/AlbumScreen.qml")
+    readonly property url webRadioScreen: Qt.resolvedUrl("../Screens/WebRadioScreen.qml")
+    readonly property url downloadsScreen: Qt.resolvedUrl("../Screens/DownloadsScreen.qml")
+    readonly property url downloadQueueScreen: Qt.resolvedUrl("../Screens/DownloadQueueScreen.qml")
     readonly property string songsRoot: songsScreen
     readonly property string albumsRoot: albumsScreen
     readonly property string artistsRoot: artistsScreen
     readonly property string genresRoot: genresScreen
     property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
-    property Component searchRoot: Component { Placeholder { name: "SearchScreen" } }
-    property Component downloadsRoot: Component { Placeholder { name: "DownloadsScreen" } }
+    readonly property string searchRoot: Qt.resolvedUrl("../Screens/SearchScreen.qml")
+    readonly property string downloadsRoot: downloadsScreen
     readonly property string settingsRoot: Qt.resolvedUrl("../Screens/SettingsScreen.qml")
 }

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Quavora
+import QuavoraTest
+
+// The Search tab over the demo library, the web radio screen's sheet, and the downloads screens'
+// empty states, in the shell.
+Item {
+    id: top
+    width: 430
+    height: 932
+
+    RootView { id: root; anchors.fill: parent }
+
+    TestCase {
+        name: "SearchRadioDownloads"
+        when: windowShown
+
+        function item(from, name) {
+            if (!from)
+                return null
+            if (from.objectName === name && from.visible)
+                return from
+            const kids = from.children !== undefined ? from.children : []
+            for (let i = 0; i < kids.length; ++i) {
+                const found = item(kids[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function initTestCase() {
+            Fixture.setLibrary("filled")
+            Fixture.setTabLayout("Library,Search,Downloads,Settings")
+        }
+
+        function test_searchShowsSectionsThenNoResults() {
+            root.ui.selectTab(6) // Search
+            let screen = null
+            tryVerify(() => { screen = item(root, "searchScreen"); return screen !== null })
+            verify(item(screen, "searchIdle") !== null)
+            const field = item(screen, "searchField")
+            field.forceActiveFocus()
+            keyClick(Qt.Key_A)
+            compare(screen.search.state, SearchModel.Idle) // one letter searches nothing
+            keyClick(Qt.Key_N)
+            tryCompare(screen.search, "state", SearchModel.Ok, 3000)
+            verify(screen.search.rowCount() > 0)
+            tryVerify(() => item(screen, "sectionTitle") !== null)
+            field.text = "  zzzq "
+            tryVerify(() => item(screen, "noResults") !== null, 3000)
+            compare(item(item(screen, "noResults"), "emptyMessage").text, "Nothing matches \u201Czzzq\u201D.")
+            field.text = "z"
+            tryCompare(screen.search, "state", SearchModel.Idle)
+            verify(item(screen, "searchIdle") !== null)
+        }
+
+        function test_stationSheetSavesOnlyValidEntries() {
+            root.ui.selectTab(0)
+            root.ui.push(root.ui.route(Route.WebRadio, []))
+            let screen = null
+            tryVerify(() => { screen = item(root, "webRadioScreen"); return screen !== null })
+            const before = screen.stations.count
+            tryCompare(screen.StackView, "status", StackView.Active) // taps land once the push has slid in
+            mouseClick(item(screen, "addStation"))
+            const sheet = screen.sheet
+            tryCompare(screen.stations, "editing", true)
+            tryCompare(sheet, "opened", true)
+            compare(item(sheet.contentItem, "stationName").text, "")
+            const save = item(sheet.header, "stationSave")
+            verify(!save.enabled)
+            item(sheet.contentItem, "stationName").text = " Harbour FM "
+            item(sheet.contentItem, "stationUrl").text = "rtsp://radio.invalid/live"
+            verify(!save.enabled)
+            item(sheet.contentItem, "stationUrl").text = "HTTPS://radio.invalid/live\t"
+            verify(save.enabled)
+            mouseClick(save)
+            tryCompare(sheet, "opened", false)
+            tryCompare(screen.stations, "count", before + 1)
+            root.ui.pop()
+        }
+
+        function test_downloadsScreensEmpty() {
+            root.ui.selectTab(7) // Downloads
+            let screen = null
+            tryVerify(() => { screen = item(root, "downloadsScreen"); return screen !== null })
+            verify(item(screen, "downloadsEmpty") !== null)
+            verify(item(screen, "sortButton") === null)
+            root.ui.push(root.ui.route(Route.DownloadQueue, []))
+            let queue = null
+            tryVerify(() => { queue = item(root, "downloadQueueScreen"); return queue !== null })
+            verify(item(queue, "queueEmpty") !== null)
+            verify(item(queue, "retryFailed") === null)
+            root.ui.pop()
+        }
+
+        function test_downloadsCardsAndQueue() {
+            Fixture.setDownloads("rings")
+            root.ui.selectTab(7) // Downloads
+            let screen = null
+            tryVerify(() => { screen = item(root, "downloadsScreen"); return screen !== null })
+            tryVerify(() => item(screen, "card0") !== null)
+            verify(item(screen, "sortButton") !== null)
+            compare(item(screen, "summary").text, "31 songs \u00B7 1.3 GB \u00B7 by download order")
+            // The failed playlist comes first: its badge is the warning, no ring.
+            const failed = item(screen, "card0")
+            compare(item(failed, "cardLine").text, "Playlist \u00B7 1 failed")
+            verify(item(failed, "badge") !== null)
+            verify(item(failed, "ring") === null)
+            root.ui.push(root.ui.route(Route.DownloadQueue, []))
+            let queue = null
+            tryVerify(() => { queue = item(root, "downloadQueueScreen"); return queue !== null })
+            tryVerify(() => item(queue, "retryFailed") !== null)
+            tryVerify(() => item(queue, "queueBar") !== null)
+            root.ui.pop()
+            Fixture.setDownloads("empty")
+            tryVerify(() => item(screen, "downloadsEmpty") !== null)
+        }
+    }
+}
