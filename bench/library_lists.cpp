@@ -153,7 +153,7 @@ Scroll scroll(UiFixture &fixture, TrackListModel *model, const QByteArray &deleg
         const int row = LetterIndex::jumpRow(firsts, slot);
         if (row < 0)
             continue;
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1 /* Beginning */));
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0 /* ListView.Beginning */));
         if (!nextFrame(view))
             fail("a frame did not come within 2 s");
         int shown = -1;
@@ -169,7 +169,7 @@ Scroll scroll(UiFixture &fixture, TrackListModel *model, const QByteArray &deleg
 } // namespace
 
 int main(int argc, char **argv) {
-    int step = 4;
+    int step = 8;
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--step") == 0 && i + 1 < argc)
             step = std::max(1, QByteArray(argv[++i]).toInt());
