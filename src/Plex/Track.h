@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 struct Track {
@@ -37,5 +38,9 @@ struct Track {
 
     bool operator==(const Track &) const = default;
 };
+
+// Its members are Qt's implicitly shared types and plain values: a growing list moves the songs as bytes
+// rather than member by member (79 000 songs took 22 ms on the GUI thread).
+Q_DECLARE_TYPEINFO(Track, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const Track &t, size_t seed = 0) noexcept;

@@ -113,6 +113,8 @@ void SongsModel::loadMore() {
 }
 
 void SongsModel::landed(const TracksPage &page) {
+    if (offset_ == 0 && !filter_->on()) // every page will be shown: room for all of them at once
+        reserve(int(std::min<qint64>(page.total, maxReserve)));
     const QList<Track> kept = filter_->tracks(page.tracks);
     appendTracks(kept);
     offset_ += page.tracks.size();

@@ -33,6 +33,7 @@ public:
     static constexpr int before = 200;   // a tap queues up to this many rows before the tapped one
     static constexpr int after = 800;    // ... and up to this many from it on
     static constexpr int playCap = 1000; // Play queues the first this many
+    static constexpr int maxReserve = 1'000'000; // rows made room for up front, at most
 
     // The rows a tap at `row` of `count` queues: [first, end), playing from `start` within them.
     struct Window {

@@ -4,6 +4,9 @@
 #include "UI/PlayerPort.h"
 #include "UI/TrackRowState.h"
 
+#include <QThreadPool>
+#include <utility>
+
 TrackListModel::TrackListModel(QObject *parent)
     : TrackListModel(App::instance() ? App::instance()->player() : nullptr,
                      App::instance() ? App::instance()->facts() : nullptr, parent) {}
@@ -84,14 +87,25 @@ void TrackListModel::setEntries(const QList<Entry> &entries) {
 
 void TrackListModel::setTracks(QList<Track> tracks) { install(std::move(tracks), {}, {}); }
 
+void TrackListModel::releaseLater(QList<Track> tracks, QHash<QString, int> first, QHash<QString, int> last) {
+    if (tracks.size() < releaseOnPool)
+        return;
+    QThreadPool::globalInstance()->start(
+        [tracks = std::move(tracks), first = std::move(first), last = std::move(last)]() mutable {
+            tracks = {};
+            first = {};
+            last = {};
+        });
+}
+
 void TrackListModel::install(QList<Track> tracks, QList<std::optional<int>> numbers,
                              QList<std::optional<QString>> subtitles) {
     beginResetModel();
-    tracks_ = std::move(tracks);
+    // A long list let go costs a stall of its own (100 000 songs: tens of milliseconds): it goes on the
+    // pool. Its strings are shared with atomic counts, so any thread may drop them.
+    releaseLater(std::exchange(tracks_, std::move(tracks)), std::exchange(first_, {}), std::exchange(last_, {}));
     numbers_ = std::move(numbers);
     subtitles_ = std::move(subtitles);
-    first_.clear();
-    last_.clear();
     first_.reserve(tracks_.size());
     next_.assign(size_t(tracks_.size()), -1);
     // Walked backwards, so each key's chain runs in row order.
@@ -129,6 +143,16 @@ void TrackListModel::appendTracks(const QList<Track> &tracks) {
     }
     endInsertRows();
     emit countChanged();
+}
+
+void TrackListModel::reserve(int rows) {
+    if (rows <= tracks_.size())
+        return;
+    // The key index only: its rebuilds are the stall. The rows themselves grow as pages come (a list
+    // reserved whole would hold tens of megabytes for songs never shown).
+    first_.reserve(rows);
+    last_.reserve(rows);
+    next_.reserve(size_t(rows));
 }
 
 void TrackListModel::setShowArt(bool on) {

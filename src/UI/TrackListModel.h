@@ -55,6 +55,9 @@ public:
     void setTracks(QList<Track> tracks);
     // More rows after the last, without a number or subtitle of their own.
     void appendTracks(const QList<Track> &tracks);
+    // Room in the key index for `rows` rows in all, made before pages arrive: the index would otherwise
+    // be rebuilt as it grows, a stall of tens of milliseconds past 65 536 rows.
+    void reserve(int rows);
     const QList<Track> &tracks() const { return tracks_; }
     const Track &track(int row) const { return tracks_.at(row); }
     int count() const { return int(tracks_.size()); }
@@ -79,6 +82,10 @@ private:
     QList<Track> tracks_;
     QList<std::optional<int>> numbers_;       // empty, or one per track
     QList<std::optional<QString>> subtitles_; // empty, or one per track
+    // Lists at least this long are let go on the thread pool.
+    static constexpr int releaseOnPool = 2000;
+    static void releaseLater(QList<Track> tracks, QHash<QString, int> first, QHash<QString, int> last);
+
     // The rows of a rating key as a chain: its first row plus one, then each row's next row of the same
     // key (-1 ends it).
     QHash<QString, int> first_;
