@@ -17,10 +17,10 @@ QtObject {
     ]
     readonly property var destinations: [
         artistsScreen, albumsScreen, songsScreen, songsScreen, routePlaceholder,
-        genresScreen, routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder,
+        genresScreen, routePlaceholder, routePlaceholder, tabBarScreen, routePlaceholder,
         eqScreen, eqFiltersScreen, eqFilterPage, serversPage, serverListPage,
-        serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
-        nowPlayingOptions, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
+        serverPage, stemServerPage, qualityScreen, storageScreen, appearanceScreen,
+        nowPlayingOptions, stemEditor, libraryLayoutScreen, aboutScreen, genreScreen,
         routePlaceholder, routePlaceholder, routePlaceholder, routePlaceholder
     ]
     // Indexed by Tab, in its order. Addresses as strings: a stack's first item takes a component or a
@@ -45,6 +45,12 @@ QtObject {
     readonly property url eqFiltersScreen: Qt.resolvedUrl("../Screens/EqFiltersScreen.qml")
     readonly property url eqFilterPage: Qt.resolvedUrl("../Screens/EqFilterPage.qml")
     readonly property url nowPlayingOptions: Qt.resolvedUrl("../Screens/NowPlayingOptionsScreen.qml")
+    readonly property url tabBarScreen: Qt.resolvedUrl("../Screens/TabBarScreen.qml")
+    readonly property url qualityScreen: Qt.resolvedUrl("../Screens/QualityScreen.qml")
+    readonly property url storageScreen: Qt.resolvedUrl("../Screens/StorageScreen.qml")
+    readonly property url appearanceScreen: Qt.resolvedUrl("../Screens/AppearanceScreen.qml")
+    readonly property url libraryLayoutScreen: Qt.resolvedUrl("../Screens/LibraryLayoutScreen.qml")
+    readonly property url aboutScreen: Qt.resolvedUrl("../Screens/AboutScreen.qml")
     property Component libraryHome: Component { Placeholder { name: "LibraryHome"; links: true } }
     readonly property url songsScreen: Qt.resolvedUrl("../Screens/SongsScreen.qml")
     readonly property url albumsScreen: Qt.resolvedUrl("../Screens/AlbumsScreen.qml")

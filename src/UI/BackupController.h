@@ -1,0 +1,66 @@
+#pragma once
+// The backup rows of the settings root: the Export row's count, saving the document to a file, restoring
+// from one, and the alert's text. The document is read and checked whole before any store changes, so a
+// refused file changes nothing. GUI thread.
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+class PlaybackManager;
+class Settings;
+class StemPlaylists;
+
+class BackupController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The Export row's value: the number of stem playlists and " playlists" ("1 playlists" too).
+    Q_PROPERTY(QString exportValue READ exportValue NOTIFY exportValueChanged)
+    // The alert's text; empty while no alert shows.
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    // The save dialog's file name: "Quavora " and today's date in UTC.
+    Q_PROPERTY(QString suggestedName READ suggestedName NOTIFY messageChanged)
+    // Where the save dialog opens: the listener's documents, else their home.
+    Q_PROPERTY(QUrl folder READ folder CONSTANT)
+public:
+    struct Sources {
+        StemPlaylists *lists = nullptr;
+        PlaybackManager *player = nullptr;
+        Settings *settings = nullptr;
+        std::function<QDateTime()> now; // the clock when empty
+    };
+
+    explicit BackupController(QObject *parent = nullptr); // QML: the installed App's stores
+    BackupController(Sources sources, QObject *parent = nullptr);
+
+    // "Restored 3 playlists, 1 song mix, your presets and sound settings."
+    static QString restoredText(int playlists, int mixes);
+    // "Quavora 2026-12-15" for a moment of that day in UTC.
+    static QString fileName(const QDateTime &when);
+
+    QString exportValue() const;
+    QString message() const { return message_; }
+    QString suggestedName() const;
+    static QUrl folder();
+
+    // Both take a path or a file URL, and return whether they succeeded; a failure sets `message`, a
+    // restore sets it to what was restored.
+    Q_INVOKABLE bool exportTo(const QString &path);
+    Q_INVOKABLE bool importFrom(const QString &path);
+    // A dialog's own failure, shown in the alert.
+    Q_INVOKABLE void fail(const QString &text) { setMessage(text); }
+    // The alert went.
+    Q_INVOKABLE void dismiss() { setMessage({}); }
+
+signals:
+    void exportValueChanged();
+    void messageChanged();
+
+private:
+    void setMessage(const QString &text);
+
+    Sources s_;
+    QString message_;
+};
