@@ -44,6 +44,10 @@ Column {
         onAccepted: cells.backup.importFrom(selectedFile)
     }
 
+    Connections {
+        target: cells.backup
+        function onMessageChanged() { if (cells.backup.message !== "") alert.open() }
+    }
     Dialog {
         id: alert
         objectName: "backupAlert"
@@ -53,7 +57,6 @@ Column {
         anchors.centerIn: parent
         width: Math.min(320, parent ? parent.width - 40 : 320)
         modal: true
-        visible: cells.backup.message !== ""
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: cells.backup.dismiss()
         background: Rectangle { color: alert.pal.cell; radius: 14 }

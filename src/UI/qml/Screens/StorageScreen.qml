@@ -38,6 +38,8 @@ SettingsPage {
                 anchors.margins: 16
                 anchors.verticalCenter: parent.verticalCenter
                 options: screen.storage.limitTexts
+                // Six choices on a phone: "100 GB" must fit its segment.
+                fontSize: width / 6 < 52 ? 11 : 13
                 current: screen.storage.limitIndex
                 onChosen: i => screen.storage.chooseLimit(i)
                 Accessible.name: "Limit"
