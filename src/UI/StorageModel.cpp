@@ -52,8 +52,11 @@ void StorageModel::chooseLimit(int index) {
 }
 
 void StorageModel::askClear() {
-    if (!overlays_ || !s_.clearUnpinned)
+    if (!overlays_)
         return;
     overlays_->confirm(QStringLiteral("Clear Cache?"), QStringLiteral("Downloads are kept."), QStringLiteral("Clear"),
-                       true, [clear = s_.clearUnpinned] { clear(); });
+                       true, [clear = s_.clearUnpinned] {
+                           if (clear)
+                               clear();
+                       });
 }

@@ -8,7 +8,7 @@ SettingsPage {
     id: screen
     objectName: "storageScreen"
     heading: "Storage"
-    property StorageModel storage: StorageModel { overlays: Env.overlays }
+    property StorageModel storage: StorageModel { overlays: screen.ui ? screen.ui.overlays : null }
 
     SettingsSection {
         header: "On This Phone"
