@@ -62,6 +62,10 @@ QUrl BackupController::folder() {
     return QUrl::fromLocalFile(docs.isEmpty() || !QDir(docs).exists() ? QDir::homePath() : docs);
 }
 
+QUrl BackupController::suggestedFile() const {
+    return QUrl::fromLocalFile(QDir(folder().toLocalFile()).filePath(suggestedName() + QStringLiteral(".json")));
+}
+
 void BackupController::setMessage(const QString &text) {
     if (message_ == text)
         return;

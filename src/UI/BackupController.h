@@ -24,6 +24,8 @@ class BackupController : public QObject {
     Q_PROPERTY(QString suggestedName READ suggestedName NOTIFY messageChanged)
     // Where the save dialog opens: the listener's documents, else their home.
     Q_PROPERTY(QUrl folder READ folder CONSTANT)
+    // The suggested file in that folder, with the JSON suffix.
+    Q_PROPERTY(QUrl suggestedFile READ suggestedFile NOTIFY messageChanged)
 public:
     struct Sources {
         StemPlaylists *lists = nullptr;
@@ -44,6 +46,7 @@ public:
     QString message() const { return message_; }
     QString suggestedName() const;
     static QUrl folder();
+    QUrl suggestedFile() const;
 
     // Both take a path or a file URL, and return whether they succeeded; a failure sets `message`, a
     // restore sets it to what was restored.

@@ -113,6 +113,7 @@ TEST(BackupRows, ExportRowCountsPlaylistsAndFollowsTheStore) {
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(one.backup.exportValue(), QStringLiteral("2 playlists"));
     EXPECT_EQ(one.backup.suggestedName(), QStringLiteral("Quavora 2026-12-15"));
+    EXPECT_TRUE(one.backup.suggestedFile().toLocalFile().endsWith(QStringLiteral("/Quavora 2026-12-15.json")));
 }
 
 TEST(BackupRows, ExportThenImportIntoAnotherInstallationRestoresEverything) {

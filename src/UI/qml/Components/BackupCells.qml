@@ -18,7 +18,15 @@ Column {
         objectName: "exportCell"
         title: "Export"; value: cells.backup.exportValue
         icon: "square.and.arrow.up"; iconBg: "#007AFF"
-        TapHandler { onTapped: exportDialog.open() }
+        TapHandler {
+            onTapped: {
+                // The name is a suggestion: a native dialog shows it, Qt 6.4's own save dialog keeps only
+                // the folder.
+                exportDialog.currentFolder = cells.backup.folder
+                exportDialog.selectedFile = cells.backup.suggestedFile
+                exportDialog.open()
+            }
+        }
     }
     ValueCell {
         objectName: "importCell"
@@ -33,8 +41,6 @@ Column {
         fileMode: FileDialog.SaveFile
         nameFilters: ["JSON (*.json)"]
         defaultSuffix: "json"
-        // Qt 6.4 cannot preset a name in save mode; only the folder is set.
-        currentFolder: cells.backup.folder
         onAccepted: cells.backup.exportTo(selectedFile)
     }
     FileDialog {
