@@ -69,6 +69,7 @@ Item {
             const page = open(Route.TabBar)
             const downloads = item(page, "shown-Downloads")
             verify(downloads !== null)
+            waitForRendering(page)
             mouseClick(item(downloads, "removeButton"))
             tryCompare(App.settings, "tabLayout", "Library,Playlists,Search,Settings")
             tap(page, "available-Songs")
@@ -89,6 +90,10 @@ Item {
             compare(root.ui.overlays.confirm.message, "Downloads are kept.")
             root.ui.overlays.dismissConfirm()
             tryVerify(() => !root.ui.overlays.confirm.active)
+            // Its dimmer takes taps until the alert has gone.
+            const alert = findChild(root, "confirmDialog")
+            verify(alert !== null)
+            tryCompare(alert, "visible", false)
         }
 
         function test_layoutSwitchHidesASection() {
