@@ -7,6 +7,7 @@
 #include "System/QuavoraExport.h"
 #include "UI/App.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -34,6 +35,7 @@ const QString notReady = QStringLiteral("Backups aren't available right now.");
 BackupController::BackupController(QObject *parent) : BackupController(fromApp(), parent) {}
 
 BackupController::BackupController(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
+    worker_.setMaxThreadCount(1);
     if (s_.lists)
         connect(s_.lists, &StemPlaylists::listsChanged, this, &BackupController::exportValueChanged);
 }
@@ -73,39 +75,96 @@ void BackupController::setMessage(const QString &text) {
     emit messageChanged();
 }
 
-bool BackupController::exportTo(const QString &path) {
-    if (!s_.lists || !s_.player || !s_.settings) {
-        setMessage(notReady);
-        return false;
-    }
+namespace {
+// The listener-facing text of whatever the document work threw.
+template <typename F>
+QString attempt(F &&work) {
     try {
-        const QDateTime now = s_.now ? s_.now() : QDateTime::currentDateTimeUtc();
-        ExportDocument{QuavoraExport::capture(*s_.lists, *s_.player, *s_.settings, now).encoded()}.write(
-            localPath(path));
-        return true; // a saved file shows no alert
+        work();
+        return {};
     } catch (const AppError &e) {
-        setMessage(e.message());
+        return e.message();
     } catch (const std::exception &e) {
-        setMessage(QString::fromUtf8(e.what()));
+        return QString::fromUtf8(e.what());
     }
-    return false;
+}
+} // namespace
+
+BackupController::~BackupController() { worker_.waitForDone(); }
+
+void BackupController::setBusy(bool on) {
+    if (busy_ == on)
+        return;
+    busy_ = on;
+    emit busyChanged();
 }
 
-bool BackupController::importFrom(const QString &path) {
-    try {
-        // Read and checked whole (kind, size, JSON, format, version) before anything is written.
-        const QuavoraExport doc = QuavoraExport::decode(ExportDocument::read(localPath(path)).data);
-        if (!s_.lists || !s_.player || !s_.settings) {
-            setMessage(notReady);
-            return false;
-        }
-        const QuavoraExport::Restored counts = doc.restore(*s_.lists, *s_.player, *s_.settings);
-        setMessage(restoredText(counts.playlists, counts.mixes));
-        return true;
-    } catch (const AppError &e) {
-        setMessage(e.message());
-    } catch (const std::exception &e) {
-        setMessage(QString::fromUtf8(e.what()));
+void BackupController::exportTo(const QString &path) {
+    if (busy_)
+        return;
+    if (!s_.lists || !s_.player || !s_.settings) {
+        setMessage(notReady);
+        emit finished(false);
+        return;
     }
-    return false;
+    // The stores are read here, on their thread; the encoding and the file's write go to the worker.
+    const QDateTime now = s_.now ? s_.now() : QDateTime::currentDateTimeUtc();
+    auto doc = std::make_shared<const QuavoraExport>(QuavoraExport::capture(*s_.lists, *s_.player, *s_.settings, now));
+    setBusy(true);
+    QPointer<BackupController> self(this);
+    worker_.start([self, doc, file = localPath(path)] {
+        const QString error = attempt([&] { ExportDocument{doc->encoded()}.write(file); });
+        // Worker -> GUI thread: the outcome lands where the alert lives.
+        QMetaObject::invokeMethod(
+            qApp, [self, error] {
+                if (self)
+                    self->exported(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BackupController::exported(const QString &error) {
+    setBusy(false);
+    if (!error.isEmpty())
+        setMessage(error); // a saved file shows no alert
+    emit finished(error.isEmpty());
+}
+
+void BackupController::importFrom(const QString &path) {
+    if (busy_)
+        return;
+    setBusy(true);
+    QPointer<BackupController> self(this);
+    worker_.start([self, file = localPath(path)] {
+        // Read and checked whole (kind, size, JSON, format, version) before anything is written.
+        std::shared_ptr<const QuavoraExport> doc;
+        const QString error = attempt([&] {
+            doc = std::make_shared<const QuavoraExport>(QuavoraExport::decode(ExportDocument::read(file).data));
+        });
+        // Worker -> GUI thread: the stores change only there.
+        QMetaObject::invokeMethod(
+            qApp, [self, doc, error] {
+                if (self)
+                    self->imported(doc, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BackupController::imported(const std::shared_ptr<const QuavoraExport> &doc, const QString &error) {
+    setBusy(false);
+    if (!doc || !error.isEmpty()) {
+        setMessage(error);
+        emit finished(false);
+        return;
+    }
+    if (!s_.lists || !s_.player || !s_.settings) {
+        setMessage(notReady);
+        emit finished(false);
+        return;
+    }
+    const QuavoraExport::Restored counts = doc->restore(*s_.lists, *s_.player, *s_.settings);
+    setMessage(restoredText(counts.playlists, counts.mixes));
+    emit finished(true);
 }

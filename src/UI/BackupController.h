@@ -1,15 +1,18 @@
 #pragma once
 // The backup rows of the settings root: the Export row's count, saving the document to a file, restoring
-// from one, and the alert's text. The document is read and checked whole before any store changes, so a
-// refused file changes nothing. GUI thread.
+// from one, and the alert's text. The document is read and checked whole, on a worker, before any store
+// changes, so a refused file changes nothing; encoding and writing an export run there too. GUI thread.
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <memory>
 
 class PlaybackManager;
+struct QuavoraExport;
 class Settings;
 class StemPlaylists;
 
@@ -26,6 +29,8 @@ class BackupController : public QObject {
     Q_PROPERTY(QUrl folder READ folder CONSTANT)
     // The suggested file in that folder, with the JSON suffix.
     Q_PROPERTY(QUrl suggestedFile READ suggestedFile NOTIFY messageChanged)
+    // An export or import is under way; another waits for it.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
     struct Sources {
         StemPlaylists *lists = nullptr;
@@ -36,6 +41,7 @@ public:
 
     explicit BackupController(QObject *parent = nullptr); // QML: the installed App's stores
     BackupController(Sources sources, QObject *parent = nullptr);
+    ~BackupController() override;
 
     // "Restored 3 playlists, 1 song mix, your presets and sound settings."
     static QString restoredText(int playlists, int mixes);
@@ -45,13 +51,14 @@ public:
     QString exportValue() const;
     QString message() const { return message_; }
     QString suggestedName() const;
+    bool busy() const { return busy_; }
     static QUrl folder();
     QUrl suggestedFile() const;
 
-    // Both take a path or a file URL, and return whether they succeeded; a failure sets `message`, a
-    // restore sets it to what was restored.
-    Q_INVOKABLE bool exportTo(const QString &path);
-    Q_INVOKABLE bool importFrom(const QString &path);
+    // Both take a path or a file URL and end in `finished`; a failure sets `message`, a restore sets it
+    // to what was restored. Ignored while busy.
+    Q_INVOKABLE void exportTo(const QString &path);
+    Q_INVOKABLE void importFrom(const QString &path);
     // A dialog's own failure, shown in the alert.
     Q_INVOKABLE void fail(const QString &text) { setMessage(text); }
     // The alert went.
@@ -60,10 +67,18 @@ public:
 signals:
     void exportValueChanged();
     void messageChanged();
+    void busyChanged();
+    void finished(bool ok);
 
 private:
     void setMessage(const QString &text);
+    void setBusy(bool on);
+    // GUI thread, once the worker is done: `error` empty on success.
+    void exported(const QString &error);
+    void imported(const std::shared_ptr<const QuavoraExport> &doc, const QString &error);
 
     Sources s_;
     QString message_;
+    bool busy_ = false;
+    QThreadPool worker_; // one thread
 };

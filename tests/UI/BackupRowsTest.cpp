@@ -16,7 +16,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <optional>
 #include <map>
 #include <sys/stat.h>
 
@@ -42,6 +42,16 @@ void writeFile(const QString &path, const QByteArray &data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
+}
+
+// Runs an export or import to its end: whether it succeeded, or nothing when it never ended.
+std::optional<bool> finish(BackupController &backup, const std::function<void()> &start) {
+    QSignalSpy done(&backup, &BackupController::finished);
+    start();
+    if (!testutil::spinUntil([&] { return done.count() == 1; }, 20000))
+        return std::nullopt;
+    EXPECT_FALSE(backup.busy());
+    return done[0][0].toBool();
 }
 
 // Every file of the installation, by path, with its bytes.
@@ -120,7 +130,7 @@ TEST(BackupRows, ExportThenImportIntoAnotherInstallationRestoresEverything) {
     Filled from(3);
     QTemporaryDir out;
     const QString path = out.filePath("Quavora 2026-12-15.json");
-    ASSERT_TRUE(from.backup.exportTo(QUrl::fromLocalFile(path).toString()));
+    ASSERT_EQ(finish(from.backup, [&] { from.backup.exportTo(QUrl::fromLocalFile(path).toString()); }), true);
     EXPECT_TRUE(from.backup.message().isEmpty()); // a saved file shows no alert
     EXPECT_EQ(QJsonDocument::fromJson([&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }())
                   .object()
@@ -130,7 +140,7 @@ TEST(BackupRows, ExportThenImportIntoAnotherInstallationRestoresEverything) {
 
     BackupRig to;
     BackupController restore{BackupController::Sources{to.lists.get(), to.player.get(), to.settings.get(), {}}};
-    ASSERT_TRUE(restore.importFrom(path));
+    ASSERT_EQ(finish(restore, [&] { restore.importFrom(path); }), true);
     EXPECT_EQ(restore.message(), QStringLiteral("Restored 3 playlists, 1 song mix, your presets and sound settings."));
     EXPECT_EQ(to.lists->lists().size(), 3);
     EXPECT_EQ(to.player->songMixes().value("s1/9"), mixOf(0.2f));
@@ -212,9 +222,8 @@ TEST(BackupRows, RefusedFilesLeaveEveryStoreByteIdentical) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         rig.backup.dismiss();
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(rig.backup.importFrom(c.make()));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)); // never hangs
+        const QString file = c.make();
+        EXPECT_EQ(finish(rig.backup, [&] { rig.backup.importFrom(file); }), false); // answered, not stuck
         EXPECT_FALSE(rig.backup.message().isEmpty());
         if (!c.text.isEmpty())
             EXPECT_EQ(rig.backup.message(), c.text);
@@ -230,7 +239,8 @@ TEST(BackupRows, AFailedSaveSaysWhyAndKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString blocked = dir.filePath("file");
     writeFile(blocked, "keep");
-    EXPECT_FALSE(rig.backup.exportTo(blocked + QStringLiteral("/inside.json"))); // a file as the folder
+    EXPECT_EQ(finish(rig.backup, [&] { rig.backup.exportTo(blocked + QStringLiteral("/inside.json")); }),
+              false); // a file as the folder
     EXPECT_TRUE(rig.backup.message().startsWith(QStringLiteral("Couldn't save")));
 }
 
