@@ -115,6 +115,11 @@ Item {
             list.contentY = list.contentHeight - list.height // the rows are at the bottom
             waitForRendering(list)
             const diag = cells.diagnostics
+            const verbose = App.settings.verboseLogging
+            tap(page, "verboseCell")
+            tryCompare(App.settings, "verboseLogging", !verbose)
+            tap(page, "verboseCell")
+            tryCompare(App.settings, "verboseLogging", verbose)
             diag.clear()
             tryCompare(diag, "text", "Nothing logged yet.")
             tap(page, "exportLogCell")
@@ -130,6 +135,20 @@ Item {
             tryVerify(() => diag.text.indexOf("[Plex] GET /library") >= 0)
             mouseClick(findChild(viewer.contentItem, "logDone"))
             tryCompare(viewer, "visible", false) // its dimmer takes taps until it has gone
+        }
+
+        function test_backupAlertTellsAndGoes() {
+            const page = open()
+            const cells = item(page, "backupCells")
+            verify(cells !== null)
+            compare(item(cells, "exportCell").value, "0 playlists")
+            cells.backup.importFrom(Fixture.dir) // a folder, not a file
+            const alert = findChild(cells, "backupAlert")
+            tryCompare(alert, "opened", true)
+            compare(findChild(alert, "backupMessage").text, "That file isn't a Quavora export.")
+            mouseClick(findChild(alert, "backupOk"))
+            tryCompare(cells.backup, "message", "")
+            tryCompare(alert, "visible", false)
         }
     }
 }
