@@ -190,7 +190,7 @@ TEST(BackupRows, RefusedFilesLeaveEveryStoreByteIdentical) {
              writeFile(p, changed("prefs", QJsonValue::Undefined));
              return p;
          },
-         QString()},
+         QStringLiteral("That file couldn't be read: \"prefs\" is missing or not an object.")},
         {"200 MiB file",
          [&] {
              const QString p = dir.filePath("huge.json");

@@ -41,6 +41,13 @@ Column {
         onClicked: cells.diagnostics.clear()
     }
 
+    Connections {
+        target: cells.diagnostics
+        function onSaved(ok, error) {
+            if (cells.Env.overlays)
+                cells.Env.overlays.toast(ok ? "Log Saved" : error, ok ? "checkmark" : "exclamationmark.triangle")
+        }
+    }
     FileDialog {
         id: saveDialog
         fileMode: FileDialog.SaveFile
