@@ -149,6 +149,24 @@ Item {
             mouseClick(findChild(alert, "backupOk"))
             tryCompare(cells.backup, "message", "")
             tryCompare(alert, "visible", false)
+
+            // Export opens the save dialog, loaded on first use; its choice goes to the controller.
+            const list = findChild(page, "settingsList")
+            list.contentY = Math.max(0, cells.mapToItem(list.contentItem, 0, 0).y - 100)
+            waitForRendering(list)
+            tap(page, "exportCell")
+            const picker = findChild(cells, "exportPicker")
+            tryVerify(() => picker.item !== null)
+            compare(picker.item.fileMode, 2) // save
+            compare(picker.item.defaultSuffix, "json")
+            compare(picker.item.nameFilters, ["JSON (*.json)"])
+            verify(String(picker.item.currentFolder).startsWith("file://"))
+            picker.item.close()
+            picker.item.picked("file:///nowhere/Quavora.json")
+            tryCompare(alert, "opened", true) // the fixture has no player: no backup
+            compare(findChild(alert, "backupMessage").text, "Backups aren't available right now.")
+            mouseClick(findChild(alert, "backupOk"))
+            tryCompare(alert, "visible", false)
         }
     }
 }

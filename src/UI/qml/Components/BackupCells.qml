@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quavora
 
@@ -22,9 +21,8 @@ Column {
             onTapped: {
                 // The name is a suggestion: a native dialog shows it, Qt 6.4's own save dialog keeps only
                 // the folder.
-                exportDialog.currentFolder = cells.backup.folder
-                exportDialog.selectedFile = cells.backup.suggestedFile
-                exportDialog.open()
+                exportPicker.pick({ saving: true, nameFilters: ["JSON (*.json)"], suffix: "json",
+                                    currentFolder: cells.backup.folder, selectedFile: cells.backup.suggestedFile })
             }
         }
     }
@@ -33,22 +31,11 @@ Column {
         title: "Import"
         icon: "square.and.arrow.down"; iconBg: "#34C759"
         line: cells.line
-        TapHandler { onTapped: importDialog.open() }
+        TapHandler { onTapped: importPicker.pick({ saving: false, nameFilters: ["JSON (*.json)"] }) }
     }
 
-    FileDialog {
-        id: exportDialog
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["JSON (*.json)"]
-        defaultSuffix: "json"
-        onAccepted: cells.backup.exportTo(selectedFile)
-    }
-    FileDialog {
-        id: importDialog
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["JSON (*.json)"]
-        onAccepted: cells.backup.importFrom(selectedFile)
-    }
+    FileLoader { id: exportPicker; objectName: "exportPicker"; onPicked: file => cells.backup.exportTo(file) }
+    FileLoader { id: importPicker; onPicked: file => cells.backup.importFrom(file) }
 
     Connections {
         target: cells.backup

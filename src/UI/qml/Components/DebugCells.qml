@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Quavora
 
 // The troubleshooting rows: verbose logging, the log viewer, the log prepared for export (then saved
@@ -29,7 +28,7 @@ Column {
         onClicked: cells.diagnostics.prepared ? exportMenu.popup() : cells.diagnostics.prepare()
         Menu {
             id: exportMenu
-            MenuItem { objectName: "saveLogAs"; text: "Save As…"; onTriggered: saveDialog.open() }
+            MenuItem { objectName: "saveLogAs"; text: "Save As…"; onTriggered: savePicker.pick({ saving: true, nameFilters: ["Text (*.txt)"], suffix: "txt" }) }
             MenuItem { objectName: "showLogFolder"; text: "Show in Folder"; onTriggered: cells.diagnostics.showInFolder() }
         }
     }
@@ -48,13 +47,7 @@ Column {
                 cells.Env.overlays.toast(ok ? "Log Saved" : error, ok ? "checkmark" : "exclamationmark.triangle")
         }
     }
-    FileDialog {
-        id: saveDialog
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["Text (*.txt)"]
-        defaultSuffix: "txt"
-        onAccepted: cells.diagnostics.saveAs(selectedFile)
-    }
+    FileLoader { id: savePicker; onPicked: file => cells.diagnostics.saveAs(file) }
     LogViewer {
         id: viewer
         diagnostics: cells.diagnostics
