@@ -74,8 +74,16 @@ Item {
             tryCompare(App.settings, "tabLayout", "Library,Playlists,Search,Settings")
             tap(page, "available-Songs")
             tryCompare(App.settings, "tabLayout", "Library,Playlists,Search,Settings,Songs")
+            // A swipe to the left removes a row; on Settings it does nothing.
+            const settings = item(page, "shown-Settings")
+            mouseDrag(settings, settings.width - 20, settings.height / 2, -150, 0)
+            const search = item(page, "shown-Search")
+            mouseDrag(search, search.width - 20, search.height / 2, -150, 0)
+            tryCompare(App.settings, "tabLayout", "Library,Playlists,Settings,Songs")
+            tap(page, "available-Search")
+            tryCompare(App.settings, "tabLayout", "Library,Playlists,Settings,Songs,Search")
             tap(page, "available-Albums") // the bar is full: nothing happens
-            compare(App.settings.tabLayout, "Library,Playlists,Search,Settings,Songs")
+            compare(App.settings.tabLayout, "Library,Playlists,Settings,Songs,Search")
             tap(page, "resetTabs")
             tryCompare(App.settings, "tabLayout", "Library,Playlists,Search,Downloads,Settings")
         }

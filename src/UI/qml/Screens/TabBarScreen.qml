@@ -25,6 +25,32 @@ SettingsPage {
                 objectName: "shown-" + title
                 inset: 92
                 line: index < shownRows.count - 1
+                clip: true
+                // A swipe to the left past a third of a thumb removes the tab.
+                DragHandler {
+                    id: swipe
+                    objectName: "swipe"
+                    enabled: row.removable
+                    target: null
+                    xAxis.enabled: true
+                    yAxis.enabled: false
+                    onActiveChanged: if (!active && translation.x < -60) screen.tabs.removeAt(row.index)
+                }
+                Rectangle {
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    anchors.right: parent.right
+                    width: swipe.active ? Math.max(0, -swipe.translation.x) : 0
+                    color: screen.pal.red
+                    Label {
+                        anchors.centerIn: parent
+                        visible: parent.width > 70
+                        text: "Delete"
+                        textFormat: Text.PlainText
+                        font.pixelSize: Typography.body
+                        color: "white"
+                    }
+                }
                 Row {
                     anchors.left: parent.left
                     anchors.leftMargin: 16
