@@ -47,6 +47,8 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     s.stems = graph.stems;
     s.stemPlaylists = graph.stemPlaylists;
     MediaCache *cache = graph.cache;
+    s.cache = cache;
+    s.playback = graph.playback;
     s.cachedBytes = [cache] { return cache->usage().cachedBytes; };
     EqController *eq = graph.eq;
     s.eq = [eq] {

@@ -81,6 +81,18 @@ void Log::clear() {
     QFile::remove(path_);
 }
 
+QString Log::read() {
+    QByteArray body;
+    {
+        std::lock_guard g(lock_);
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        body = f.readAll();
+    }
+    return QString::fromUtf8(body);
+}
+
 QString Log::exportPath() const {
     return QDir(QFileInfo(path_).absolutePath()).filePath(QStringLiteral("exports/quavora-log.txt"));
 }

@@ -23,6 +23,9 @@ public:
     // Debug lines are written only while verbose logging is on (the setting "verboseLogging").
     void write(Level level, const QString &tag, const QString &message);
     void clear();
+    // The whole file as UTF-8 text, read under the lock so a line is wholly in it or not at all; empty
+    // when the file is missing or unreadable.
+    QString read();
     // Writes the header and the whole log to "quavora-log.txt" in a private directory (mode 0700,
     // file 0600) and returns its path, also when writing failed.
     QString exportLog();

@@ -21,6 +21,8 @@ class EqController;
 struct AudioPort;
 class Delays;
 class LibraryFacts;
+class MediaCache;
+class PlaybackManager;
 class PlexClient;
 class QJSEngine;
 class QQmlEngine;
@@ -52,6 +54,8 @@ public:
         PlexClient *plex = nullptr;
         StemServer *stems = nullptr;
         StemPlaylists *stemPlaylists = nullptr;
+        PlaybackManager *playback = nullptr; // the backup's song mixes; no backup when null
+        MediaCache *cache = nullptr;         // the storage page's sizes and clearing
         std::function<qint64()> cachedBytes;
         std::function<std::pair<bool, QString>()> eq; // switched on, and the active profile's name
         std::function<void()> crossfadeChanged;       // after the crossfade settings were written
@@ -87,6 +91,8 @@ public:
     ClipboardPort &clipboard() const;
     const Services &services() const { return s_; }
     StemPlaylists *stemPlaylists() const { return s_.stemPlaylists; }
+    PlaybackManager *playback() const { return s_.playback; }
+    MediaCache *cache() const { return s_.cache; }
     const std::function<bool(const AudioPort &)> &builtInOutput() const { return s_.builtInOutput; }
     const ArtUrl &artUrl() const { return s_.artUrl; }
     const LibraryCalls &library() const { return s_.library; }

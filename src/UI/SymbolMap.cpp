@@ -59,6 +59,10 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("internaldrive"), 0xe1db},                 // storage
         {QStringLiteral("paintpalette"), 0xe40a},                  // palette
         {QStringLiteral("square.and.arrow.down"), 0xf090},         // download
+        {QStringLiteral("square.and.arrow.up"), 0xf09b},           // upload
+        {QStringLiteral("ladybug.fill"), 0xe868},                  // bug_report
+        {QStringLiteral("cup.and.saucer.fill"), 0xeb44},           // local_cafe
+        {QStringLiteral("globe"), 0xe894},                         // language
         {QStringLiteral("music.quarternote.3"), 0xe3a1},           // audiotrack
         {QStringLiteral("quote.bubble"), 0xe176},                  // waves
         {QStringLiteral("questionmark.circle"), 0xe8fd},           // help_outline

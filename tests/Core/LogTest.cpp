@@ -187,3 +187,32 @@ TEST_F(LogTest, ExportWritesHeaderAndLogPrivately) {
     EXPECT_TRUE(again.contains("\nVerbose logging: on\n"));
     EXPECT_TRUE(again.endsWith("I [app] hello ünïcode\n"));
 }
+
+TEST_F(LogTest, ReadGivesTheWholeFileOrNothing) {
+    EXPECT_EQ(log.read(), QString()); // no file yet
+    log.write(Log::Level::info, "T", QStringLiteral("first caf\u00E9"));
+    log.write(Log::Level::error, "T", "second");
+    const QString text = log.read();
+    EXPECT_EQ(text, QString::fromUtf8(contents()));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("E [T] second\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("first caf\u00E9")));
+    log.clear();
+    EXPECT_EQ(log.read(), QString());
+}
+
+TEST_F(LogTest, ReadWhileWritingSeesOnlyWholeLines) {
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i)
+            log.write(Log::Level::info, "W", QString(200, QLatin1Char('x')));
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        const QString text = log.read();
+        ++reads;
+        if (!text.isEmpty())
+            ASSERT_TRUE(text.endsWith(QLatin1Char('\n'))) << "a torn line after " << reads << " reads";
+    }
+    writer.join();
+}

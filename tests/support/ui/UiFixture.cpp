@@ -1,5 +1,6 @@
 #include "support/ui/UiFixture.h"
 #include "Core/Http.h"
+#include "Core/Log.h"
 #include "Core/Settings.h"
 #include "Playback/StemPlaylists.h"
 #include "Playback/Stems.h"
@@ -757,4 +758,18 @@ void UiFixture::setStations(int count, int onAir, bool playing) {
 
 void UiFixture::store(const QString &key, const QVariant &value) {
     settings_->setValue(key, QJsonValue::fromVariant(value));
+}
+
+void UiFixture::fillLog(int bytes) {
+    Log &log = Log::shared();
+    log.clear();
+    qint64 written = 0;
+    for (int n = 0; written < bytes; ++n) {
+        const QString line = QStringLiteral("GET /library/sections/1/all?type=10&start=%1 -> 200 in %2 ms (page %3 of the library)")
+                                 .arg(n * 200)
+                                 .arg(40 + n % 37)
+                                 .arg(n + 1);
+        log.write(n % 9 == 0 ? Log::Level::error : Log::Level::info, QStringLiteral("Plex"), line);
+        written += line.size() + 30;
+    }
 }

@@ -155,6 +155,8 @@ public:
     Q_INVOKABLE double eqFilterGain(int i) const;
     // Writes of "eq.json" so far, after the pending one (if any) is done.
     Q_INVOKABLE int eqWrites();
+    // Fills the program's log with lines up to about `bytes` (info lines of the usual form).
+    Q_INVOKABLE void fillLog(int bytes);
     Q_INVOKABLE void setClipboard(const QString &text) { clipboard_.held = text.isNull() ? std::nullopt : std::optional(text); }
     Q_INVOKABLE QString clipboard() const { return clipboard_.held.value_or(QString()); }
 

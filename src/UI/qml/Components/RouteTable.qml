@@ -17,10 +17,10 @@ QtObject {
     ]
     readonly property var destinations: [
         artistsScreen, albumsScreen, songsScreen, songsScreen, routePlaceholder,
-        genresScreen, downloadsScreen, downloadQueueScreen, routePlaceholder, webRadioScreen,
+        genresScreen, downloadsScreen, downloadQueueScreen, tabBarScreen, webRadioScreen,
         eqScreen, eqFiltersScreen, eqFilterPage, serversPage, serverListPage,
-        serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
-        nowPlayingOptions, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
+        serverPage, stemServerPage, qualityScreen, storageScreen, appearanceScreen,
+        nowPlayingOptions, stemEditor, libraryLayoutScreen, aboutScreen, genreScreen,
         artistScreen, albumScreen, routePlaceholder, routePlaceholder
     ]
     // Indexed by Tab, in its order. Addresses as strings: a stack's first item takes a component or a
@@ -46,6 +46,12 @@ QtObject {
     readonly property url eqFilterPage: Qt.resolvedUrl("../Screens/EqFilterPage.qml")
     readonly property url nowPlayingOptions: Qt.resolvedUrl("../Screens/NowPlayingOptionsScreen.qml")
     readonly property string libraryHome: Qt.resolvedUrl("../Screens/LibraryHome.qml")
+    readonly property url tabBarScreen: Qt.resolvedUrl("../Screens/TabBarScreen.qml")
+    readonly property url qualityScreen: Qt.resolvedUrl("../Screens/QualityScreen.qml")
+    readonly property url storageScreen: Qt.resolvedUrl("../Screens/StorageScreen.qml")
+    readonly property url appearanceScreen: Qt.resolvedUrl("../Screens/AppearanceScreen.qml")
+    readonly property url libraryLayoutScreen: Qt.resolvedUrl("../Screens/LibraryLayoutScreen.qml")
+    readonly property url aboutScreen: Qt.resolvedUrl("../Screens/AboutScreen.qml")
     readonly property url songsScreen: Qt.resolvedUrl("../Screens/SongsScreen.qml")
     readonly property url albumsScreen: Qt.resolvedUrl("../Screens/AlbumsScreen.qml")
     readonly property url artistsScreen: Qt.resolvedUrl("../Screens/ArtistsScreen.qml")

@@ -7,6 +7,7 @@ Rectangle {
     id: seg
     property var options: []
     property int current: -1
+    property int fontSize: 13
     signal chosen(int index)
     readonly property var pal: Env.palette
     implicitHeight: 32
@@ -36,7 +37,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: parent.modelData
                     textFormat: Text.PlainText
-                    font.pixelSize: 13
+                    font.pixelSize: seg.fontSize
                     font.weight: parent.index === seg.current ? Font.DemiBold : Font.Normal
                     color: seg.pal.label
                 }

@@ -112,10 +112,11 @@ SettingsPage {
             onStepped: v => screen.settings.precacheCount = v
         }
         ToggleCell {
-            title: "Download on Wi-Fi Only"; icon: "wifi"; iconBg: "#30B0C7"; line: false
+            title: "Download on Wi-Fi Only"; icon: "wifi"; iconBg: "#30B0C7"
             checked: screen.settings.wifiOnly
             onToggled: on => screen.settings.wifiOnly = on
         }
+        BackupCells { objectName: "backupCells"; line: false }
     }
 
     SettingsSection {
@@ -123,6 +124,12 @@ SettingsPage {
             title: "About"; icon: "info.circle.fill"; iconBg: "#8E8E93"; line: false
             route: screen.to(Route.About, [])
         }
+    }
+
+    SettingsSection {
+        header: "Troubleshooting"
+        footer: "Verbose logging adds playback and network detail. Sign-in tokens are stripped from the log."
+        DebugCells { objectName: "debugCells" }
     }
 
     SettingsSection {

@@ -1,0 +1,60 @@
+#pragma once
+// The about page: the version and one card per maintainer (the ring's colour from a stem's colour, the
+// site and the tip address fixed at build time). Opening a link goes to the system browser. GUI thread.
+#include <QAbstractListModel>
+#include <QColor>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+class AboutModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString version READ version CONSTANT)
+public:
+    struct Maintainer {
+        QString name, role;
+        QString stem; // whose colour rings the picture
+        QString siteTitle, siteIcon, siteValue;
+        QUrl siteUrl;
+        std::optional<QUrl> coffee; // no tip page when absent
+        QString tipTitle, tipIcon;
+    };
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        RoleRole,
+        InitialsRole,
+        RingRole,
+        SiteTitleRole,
+        SiteIconRole,
+        SiteValueRole,
+        SiteUrlRole,
+        HasTipRole,
+        TipUrlRole,
+        TipTitleRole,
+        TipIconRole
+    };
+    struct Sources {
+        std::function<quint32(const QString &)> stemColor; // grey for every stem when empty
+        std::function<void(const QUrl &)> open;            // the system browser when empty
+    };
+
+    explicit AboutModel(QObject *parent = nullptr); // QML: the installed App's services
+    AboutModel(Sources sources, QList<Maintainer> people, QObject *parent = nullptr);
+
+    // The people shown, built once.
+    static const QList<Maintainer> &maintainers();
+    static QString initials(const QString &name);
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(people_.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    QString version() const;
+
+    Q_INVOKABLE void open(const QUrl &url) const;
+
+private:
+    Sources s_;
+    QList<Maintainer> people_;
+};

@@ -1,0 +1,78 @@
+#pragma once
+// The troubleshooting rows and the log viewer: verbose logging, the log's text, the file prepared for
+// export, saving a copy, opening its folder, clearing. File work runs in order on a worker of its own;
+// its results land on the GUI thread. GUI thread.
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+class Log;
+class Settings;
+
+class DiagnosticsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool verbose READ verbose WRITE setVerbose NOTIFY verboseChanged)
+    // The viewer's text: the log, or "Nothing logged yet." while it is empty.
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY textChanged)
+    // Whether the first read (or the last refresh) has landed.
+    Q_PROPERTY(bool loaded READ loaded NOTIFY textChanged)
+    // "Prepare Log for Export" until a file is prepared, then "Export Log".
+    Q_PROPERTY(QString exportTitle READ exportTitle NOTIFY preparedChanged)
+    Q_PROPERTY(bool prepared READ prepared NOTIFY preparedChanged)
+    Q_PROPERTY(QString preparedPath READ preparedPath NOTIFY preparedChanged)
+public:
+    struct Sources {
+        Settings *settings = nullptr; // "verboseLogging"; the log follows it
+        Log *log = nullptr;
+        std::function<void(const QUrl &)> open; // the desktop's file manager when empty
+    };
+
+    explicit DiagnosticsModel(QObject *parent = nullptr); // QML: the installed App's settings, the shared log
+    DiagnosticsModel(Sources sources, QObject *parent = nullptr);
+    ~DiagnosticsModel() override;
+
+    bool verbose() const;
+    void setVerbose(bool on);
+    QString text() const;
+    bool empty() const { return text_.isEmpty(); }
+    bool loaded() const { return loaded_; }
+    QString exportTitle() const;
+    bool prepared() const { return !prepared_.isEmpty(); }
+    QString preparedPath() const { return prepared_; }
+
+    // Reads the whole log again into `text`.
+    Q_INVOKABLE void refresh();
+    // Writes the export file; the row then offers it.
+    Q_INVOKABLE void prepare();
+    // Deletes the log and forgets the prepared file.
+    Q_INVOKABLE void clear();
+    // Copies the prepared file to `target` (a file URL or path); `saved` tells how it went.
+    Q_INVOKABLE void saveAs(const QUrl &target);
+    // Opens the private folder of the prepared file.
+    Q_INVOKABLE void showInFolder();
+    // Waits for the file work queued so far (tests, teardown).
+    void waitIdle();
+
+signals:
+    void verboseChanged();
+    void textChanged();
+    void preparedChanged();
+    void saved(bool ok, const QString &error);
+
+private:
+    // Runs `work` on the worker, then `done` with its result on the GUI thread unless this model went.
+    template <typename T>
+    void run(std::function<T()> work, std::function<void(DiagnosticsModel &, T)> done);
+
+    Sources s_;
+    QThreadPool worker_; // one thread: file work keeps its order
+    QString text_;
+    bool loaded_ = false;
+    quint64 readGen_ = 0;
+    QString prepared_;
+};
