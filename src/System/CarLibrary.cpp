@@ -66,6 +66,10 @@ CarLibrary::Reach CarLibrary::reachOf(HomeReach *reach) {
     return [reach]() -> QCoro::Task<bool> { return reach->reachable(); };
 }
 
+bool CarLibrary::playableOffline(const Track &track) const {
+    return offline_ ? offline_(track) : pm_->playableOffline(track);
+}
+
 QString CarLibrary::count(qint64 n, const QString &one) {
     return QString::number(n) + u' ' + (n == 1 ? one : one + u's');
 }
@@ -164,7 +168,7 @@ CarItem CarLibrary::songItem(const QString &container, const Track &track, bool 
     row.art = thumbOr(track.thumb, track.album);
     row.playable = true;
     row.group = group;
-    row.downloaded = pm_->playableOffline(track);
+    row.downloaded = playableOffline(track);
     row.trackKey = track.ratingKey;
     return row;
 }
@@ -472,7 +476,7 @@ QCoro::Task<QList<Track>> CarLibrary::tracksOf(QString container) {
         co_return it->tracks;
     QList<Track> songs = co_await compute(container, away);
     if (away)
-        songs.removeIf([this](const Track &t) { return !pm_->playableOffline(t); });
+        songs.removeIf([this](const Track &t) { return !playableOffline(t); });
     trackCache_.insert(key, Cached{now, songs});
     order_.removeAll(key);
     if (order_.size() >= keptLists)

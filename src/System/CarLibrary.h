@@ -41,6 +41,10 @@ public:
     CarLibrary(PlexClient *plex, Reach reach, Downloads *downloads, StemServer *stems, PlaybackManager *pm,
                StemPlaylists *lists, Clock clock = {}, QObject *parent = nullptr);
     static Reach reachOf(HomeReach *reach);
+    void setDownloads(Downloads *downloads) { downloads_ = downloads; }
+    // Whether a song plays without a network: the player's answer unless set (tests, without filling
+    // the media cache).
+    void setPlayableOffline(std::function<bool(const Track &)> check) { offline_ = std::move(check); }
 
     QCoro::Task<QList<Tab>> tabs();
     // No list (not an empty one) when the id names none. Throws what the servers throw.
@@ -85,6 +89,7 @@ private:
     QCoro::Task<QList<CarItem>> containerSongs(QString id, bool showArtist, bool shuffleRow);
     QCoro::Task<QList<Track>> compute(QString container, bool away);
     QCoro::Task<std::optional<Resolved>> firstOf(QString container, bool shuffle);
+    bool playableOffline(const Track &track) const;
     QList<CarItem> stemPlaylistRows(const QSet<QString> *onlyWith) const;
 
     PlexClient *plex_;
@@ -94,6 +99,7 @@ private:
     PlaybackManager *pm_;
     StemPlaylists *lists_;
     Clock clock_;
+    std::function<bool(const Track &)> offline_;
     QHash<QString, Cached> trackCache_;
     QStringList order_; // cache keys, oldest store first
 };
