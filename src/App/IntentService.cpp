@@ -1,6 +1,7 @@
 #include "App/IntentService.h"
 #include "App/AppAdaptor.h"
 #include "App/IntentsAdaptor.h"
+#include "App/PlayMediaAdaptor.h"
 #include "Core/Log.h"
 #include "Shared/IntentClient.h"
 
@@ -11,6 +12,7 @@ const QString kTag = QStringLiteral("intents");
 IntentService::IntentService(QDBusConnection bus, QObject *parent) : QObject(parent), bus_(std::move(bus)) {
     new IntentsAdaptor(this);
     new AppAdaptor(this);
+    new PlayMediaAdaptor(this);
 }
 
 IntentService::~IntentService() {

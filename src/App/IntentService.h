@@ -1,11 +1,13 @@
 #pragma once
 // The program's own name on the session bus, org.quavora.Quavora at /org/quavora/Quavora: the intents
 // of the shell and the widgets (org.quavora.Intents1) and the window request of a second start
-// (org.quavora.App1), turned into signals. GUI thread.
+// (org.quavora.App1), turned into signals, and play requests (org.quavora.PlayMedia1). GUI thread.
 #include "Shared/MixAction.h"
 
 #include <QDBusConnection>
 #include <QObject>
+
+class PlayMediaHandler;
 
 class IntentService : public QObject {
     Q_OBJECT
@@ -19,6 +21,11 @@ public:
     // already runs and this one should hand its request over as a client.
     Claim claim();
 
+    // Who answers play requests; until set they fail with an error reply.
+    void setPlayMedia(PlayMediaHandler *handler) { playMedia_ = handler; }
+    PlayMediaHandler *playMedia() const { return playMedia_; }
+    QDBusConnection bus() const { return bus_; }
+
 signals:
     void actionRequested(const MixAction &action);
     void showRequested();
@@ -27,4 +34,5 @@ private:
     QDBusConnection bus_;
     bool registered_ = false;
     bool owned_ = false;
+    PlayMediaHandler *playMedia_ = nullptr;
 };

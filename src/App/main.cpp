@@ -3,6 +3,7 @@
 #include "App/IntentCommand.h"
 #include "App/IntentService.h"
 #include "App/MixRemote.h"
+#include "App/PlayCommand.h"
 #include "App/Shell.h"
 #include "Core/Log.h"
 #include "Core/Paths.h"
@@ -12,6 +13,8 @@
 #include "Playback/MediaStreamPlayer.h"
 #include "Playback/NowPlaying.h"
 #include "Shared/IntentClient.h"
+#include "Playback/PlaybackManager.h"
+#include "System/PlayMediaHandler.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -30,6 +33,11 @@ int main(int argc, char **argv) {
         QCoreApplication client(argc, argv);
         IntentClient intents;
         return IntentCommand::run(QCoreApplication::arguments().mid(2), intents);
+    }
+    // `quavora play ...` hands a play request to the running program and waits for its answer.
+    if (argc >= 2 && qstrcmp(argv[1], "play") == 0) {
+        QCoreApplication client(argc, argv);
+        return PlayCommand::run(QCoreApplication::arguments().mid(2));
     }
 
     // Before any media object: the backend the web radio's streams need, unless the user picked one.
@@ -82,9 +90,20 @@ int main(int argc, char **argv) {
         QObject::connect(graph.nowPlaying.get(), &NowPlaying::raiseRequested, window, raise);
         QObject::connect(&intents, &IntentService::showRequested, window, raise);
     }
+    // Play requests by name go through the car library's search to the player.
+    PlaybackManager *pm = graph.playback.get();
+    PlayMediaHandler playMedia(graph.car.get(),
+                               {[pm](const QList<Track> &tracks, int start, bool shuffle) {
+                                    pm->playTracks(tracks, std::nullopt, start, shuffle);
+                                },
+                                [pm](const QString &text) { pm->report(text); }});
+    intents.setPlayMedia(&playMedia);
+
     // Intents from the shell and the widgets; each reply leaves once its action has run.
     QObject::connect(&intents, &IntentService::actionRequested, &app,
                      [](const MixAction &action) { MixRemote::run(action); });
 
-    return app.exec();
+    const int code = app.exec();
+    intents.setPlayMedia(nullptr);
+    return code;
 }
