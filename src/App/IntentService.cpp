@@ -1,5 +1,6 @@
 #include "App/IntentService.h"
 #include "App/AppAdaptor.h"
+#include "App/CarAdaptor.h"
 #include "App/IntentsAdaptor.h"
 #include "App/PlayMediaAdaptor.h"
 #include "Core/Log.h"
@@ -13,6 +14,7 @@ IntentService::IntentService(QDBusConnection bus, QObject *parent) : QObject(par
     new IntentsAdaptor(this);
     new AppAdaptor(this);
     new PlayMediaAdaptor(this);
+    new CarAdaptor(this);
 }
 
 IntentService::~IntentService() {

@@ -1,7 +1,8 @@
 #pragma once
 // The program's own name on the session bus, org.quavora.Quavora at /org/quavora/Quavora: the intents
 // of the shell and the widgets (org.quavora.Intents1) and the window request of a second start
-// (org.quavora.App1), turned into signals, and play requests (org.quavora.PlayMedia1). GUI thread.
+// (org.quavora.App1), turned into signals, play requests (org.quavora.PlayMedia1) and
+// the car display (org.quavora.Car1). GUI thread.
 #include "Shared/MixAction.h"
 
 #include <QDBusConnection>
@@ -29,6 +30,8 @@ public:
 signals:
     void actionRequested(const MixAction &action);
     void showRequested();
+    // A car display connected (true) or went away (false).
+    void carRequested(bool connect);
 
 private:
     QDBusConnection bus_;

@@ -1,5 +1,6 @@
 #include "App/AppGraph.h"
 #include "App/BuildInfo.h"
+#include "App/CarDisplay.h"
 #include "App/IntentCommand.h"
 #include "App/IntentService.h"
 #include "App/MixRemote.h"
@@ -17,6 +18,8 @@
 #include "System/PlayMediaHandler.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -50,6 +53,14 @@ int main(int argc, char **argv) {
     // One program per session: a second start asks the running one for its window and ends.
     IntentService intents;
     if (intents.claim() == IntentService::Claim::taken) {
+        // `quavora --car` with the program running opens the running one's car display.
+        if (QCoreApplication::arguments().contains(QStringLiteral("--car"))) {
+            QDBusMessage m = QDBusMessage::createMethodCall(IntentClient::service, IntentClient::path,
+                                                            QStringLiteral("org.quavora.Car1"), QStringLiteral("Connect"));
+            if (QDBusConnection::sessionBus().call(m, QDBus::Block, IntentClient::defaultTimeoutMs).type() ==
+                QDBusMessage::ReplyMessage)
+                return 0;
+        }
         IntentClient client;
         if (client.show())
             return 0;
@@ -98,6 +109,17 @@ int main(int argc, char **argv) {
                                 },
                                 [pm](const QString &text) { pm->report(text); }});
     intents.setPlayMedia(&playMedia);
+
+    // The car display: `--car` opens it at start, org.quavora.Car1 opens and closes it.
+    CarDisplay car(graph, engine);
+    QObject::connect(&intents, &IntentService::carRequested, &app, [&car](bool connect) {
+        if (connect)
+            car.open();
+        else
+            car.close();
+    });
+    if (QCoreApplication::arguments().contains(QStringLiteral("--car")))
+        car.open();
 
     // Intents from the shell and the widgets; each reply leaves once its action has run.
     QObject::connect(&intents, &IntentService::actionRequested, &app,

@@ -2,6 +2,7 @@
 // A car list: a title, sections of rows, the texts shown while it has no rows, and the id it lists.
 // GUI thread.
 #include "System/CarListItem.h"
+#include "System/CarRows.h"
 #include "System/CarTemplate.h"
 
 #include <QList>
@@ -22,6 +23,7 @@ class CarListTemplate : public CarTemplate {
     Q_PROPERTY(QStringList emptySubtitles READ emptySubtitles NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sectionList NOTIFY changed)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
 public:
     CarListTemplate(QString title, QString userInfo, QString tabImage = {}, QObject *parent = nullptr)
         : CarTemplate(parent), title_(std::move(title)), userInfo_(std::move(userInfo)),
@@ -48,8 +50,10 @@ public:
         for (const CarListSection &s : sections_)
             for (CarListItem *item : s.items)
                 item->setParent(this);
+        rows_->reset(sections_);
         emit changed();
     }
+    QAbstractItemModel *rows() const { return rows_; }
     int rowCount() const {
         int n = 0;
         for (const CarListSection &s : sections_)
@@ -72,6 +76,7 @@ signals:
     void changed();
 
 private:
+    CarRows *rows_ = new CarRows(this);
     QString title_, userInfo_, tabImage_;
     QStringList emptyTitles_, emptySubtitles_;
     QList<CarListSection> sections_;
