@@ -348,8 +348,11 @@ void CarScene::alert(const QString &text) {
 }
 
 QString CarScene::tileKey(const QString &text) {
-    const QString first = text.isEmpty() ? QString() : QString(text.at(0)).toUpper();
-    return first.isEmpty() ? QStringLiteral("#") : first;
+    if (text.isEmpty())
+        return QStringLiteral("#");
+    // The first character whole, also beyond the basic plane.
+    const qsizetype n = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    return text.left(n).toUpper();
 }
 
 QImage CarScene::letterTile(const QString &text, qreal dpr) {

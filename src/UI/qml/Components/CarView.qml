@@ -108,7 +108,7 @@ Item {
                         Icon { anchors.centerIn: parent; name: rowRoot.image.substring(7); size: 28; color: car.ink }
                     }
                     Column {
-                        anchors { left: art.right; leftMargin: 14; right: trail.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                        anchors { left: rowRoot.image === "" ? parent.left : art.right; leftMargin: rowRoot.image === "" ? 20 : 14; right: trail.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                         Text {
                             width: parent.width
                             text: rowRoot.text
@@ -137,7 +137,7 @@ Item {
                     }
                 }
             }
-            Rectangle { x: 70; width: parent.width - 70; height: 1; color: car.line }
+            Rectangle { x: rowRoot.image === "" ? 20 : 70; width: parent.width - x; height: 1; color: car.line }
         }
         Column {
             anchors.centerIn: parent
@@ -209,6 +209,7 @@ Item {
                 color: parent.enabled ? car.ink : car.dim
                 font.pixelSize: 19
                 horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle { implicitWidth: 160; implicitHeight: 48; radius: 24; color: "#2C2C2E" }
             onClicked: car.shown.tapUpNext()
@@ -286,6 +287,7 @@ Item {
                         color: "#FA2D48"
                         font.pixelSize: 19
                         horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
                     }
                     background: Rectangle { implicitWidth: 140; implicitHeight: 44; radius: 22; color: "#3A3A3C" }
                     onClicked: car.controller.presented.tapAction()
