@@ -1,6 +1,8 @@
 #include "System/CarLibrary.h"
 
 #include "Cache/Downloads.h"
+#include "Core/AppError.h"
+#include "Core/NotSignedIn.h"
 #include "Core/Uptime.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"
@@ -68,6 +70,14 @@ CarLibrary::Reach CarLibrary::reachOf(HomeReach *reach) {
 
 bool CarLibrary::playableOffline(const Track &track) const {
     return offline_ ? offline_(track) : pm_->playableOffline(track);
+}
+
+QString CarLibrary::failureText(const std::exception &e) {
+    if (dynamic_cast<const NotSignedIn *>(&e))
+        return QStringLiteral("Sign in to Plex on your phone");
+    if (const auto *app = dynamic_cast<const AppError *>(&e))
+        return QStringLiteral("Couldn't load that: ") + app->message();
+    return QStringLiteral("Couldn't load that: ") + QString::fromUtf8(e.what());
 }
 
 QString CarLibrary::count(qint64 n, const QString &one) {

@@ -74,6 +74,8 @@ public:
 
     // Whether `name` answers to `term` as a spoken name does ("The Beatles" to "beatles").
     static bool nameMatches(const QString &name, const QString &term);
+    // What the listener is told when playing from the library failed with `e`.
+    static QString failureText(const std::exception &e);
     // "1 song", "2 songs".
     static QString count(qint64 n, const QString &one);
 

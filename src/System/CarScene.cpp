@@ -239,12 +239,8 @@ void CarScene::pick(const QString &id, std::function<void()> completion) {
             } else {
                 message = QStringLiteral("That isn't available offline");
             }
-        } catch (const NotSignedIn &) {
-            message = QStringLiteral("Sign in to Plex on your phone");
-        } catch (const AppError &e) {
-            message = QStringLiteral("Couldn't load that: ") + e.message();
         } catch (const std::exception &e) {
-            message = QStringLiteral("Couldn't load that: ") + QString::fromUtf8(e.what());
+            message = CarLibrary::failureText(e);
         }
         if (self && !message.isEmpty())
             self->d_.player->report(message);

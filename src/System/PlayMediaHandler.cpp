@@ -1,7 +1,5 @@
 #include "System/PlayMediaHandler.h"
 
-#include "Core/AppError.h"
-#include "Core/NotSignedIn.h"
 #include "System/CarLibrary.h"
 
 QString PlayMediaHandler::term(const QVariantMap &request, bool handling) {
@@ -36,12 +34,8 @@ QCoro::Task<bool> PlayMediaHandler::play(QString term, bool shuffle) {
         }
         message = term.isEmpty() ? QStringLiteral("Nothing downloaded yet")
                                  : QStringLiteral("Nothing found for \u201C") + term + QStringLiteral("\u201D");
-    } catch (const NotSignedIn &) {
-        message = QStringLiteral("Sign in to Plex on your phone");
-    } catch (const AppError &e) {
-        message = QStringLiteral("Couldn't load that: ") + e.message();
     } catch (const std::exception &e) {
-        message = QStringLiteral("Couldn't load that: ") + QString::fromUtf8(e.what());
+        message = CarLibrary::failureText(e);
     }
     player_.report(message);
     co_return false;

@@ -4,6 +4,7 @@
 #include "App/PlayCommand.h"
 #include "System/CarRig.h"
 #include "System/PlayMediaHandler.h"
+#include "support/RunServing.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -14,37 +15,9 @@ using testutil::spinUntil;
 
 namespace {
 
-struct Finished {
-    bool ended = false;
-    int code = -1;
-    QByteArray out, err;
-};
-
-// Runs `program` while this thread keeps serving the bus.
-Finished runServing(const QString &program, const QStringList &args) {
-    QTemporaryDir home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUAVORA_HOME", home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Finished f;
-    if (!p.waitForStarted(10000))
-        return f;
-    f.ended = spinUntil([&] { return p.state() == QProcess::NotRunning; }, 60000);
-    if (!f.ended) {
-        p.kill();
-        p.waitForFinished(5000);
-        return f;
-    }
-    f.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    f.out = p.readAllStandardOutput();
-    f.err = p.readAllStandardError();
-    return f;
+Finished play(const QStringList &words) {
+    return runServing(QStringLiteral(QUAVORA_PROGRAM), QStringList{"play"} + words, 60000);
 }
-
-Finished play(const QStringList &words) { return runServing(QStringLiteral(QUAVORA_PROGRAM), QStringList{"play"} + words); }
 
 Finished gdbus(const QString &method, const QString &dict) {
     return runServing("gdbus", {"call", "--session", "--dest", "org.quavora.Quavora", "--object-path",
