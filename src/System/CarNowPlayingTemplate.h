@@ -19,6 +19,8 @@ class CarNowPlayingTemplate : public CarTemplate {
     Q_OBJECT
     Q_PROPERTY(QVariantList buttons READ buttonList NOTIFY changed)
     Q_PROPERTY(bool upNextEnabled READ upNextEnabled NOTIFY changed)
+    Q_PROPERTY(QString songTitle READ songTitle NOTIFY changed)
+    Q_PROPERTY(QString songArtist READ songArtist NOTIFY changed)
 public:
     // Told of a tap on Up Next.
     class Observer {
@@ -38,6 +40,16 @@ public:
     const QList<CarNowPlayingButton> &buttons() const { return buttons_; }
     void updateButtons(QList<CarNowPlayingButton> buttons) {
         buttons_ = std::move(buttons);
+        emit changed();
+    }
+    // The current song, as the window shows it above the buttons.
+    QString songTitle() const { return songTitle_; }
+    QString songArtist() const { return songArtist_; }
+    void setSong(const QString &title, const QString &artist) {
+        if (songTitle_ == title && songArtist_ == artist)
+            return;
+        songTitle_ = title;
+        songArtist_ = artist;
         emit changed();
     }
     bool upNextEnabled() const { return upNextEnabled_; }
@@ -84,6 +96,7 @@ signals:
 private:
     QList<CarNowPlayingButton> buttons_;
     bool upNextEnabled_ = false;
+    QString songTitle_, songArtist_;
     bool albumArtistEnabled_ = true;
     QList<Observer *> observers_;
 };

@@ -280,7 +280,13 @@ void CarScene::updateNowPlaying() {
                                    }};
     auto &np = CarNowPlayingTemplate::shared();
     np.updateButtons(buttons);
-    np.setUpNextEnabled(d_.player->queue().size() > 1);
+    const QList<QueueItem> q = d_.player->queue();
+    const int i = d_.player->index();
+    if (i >= 0 && i < q.size())
+        np.setSong(q[i].track.title, q[i].track.artist);
+    else
+        np.setSong({}, {});
+    np.setUpNextEnabled(q.size() > 1);
 }
 
 void CarScene::upNextTapped() { showQueue(); }

@@ -226,6 +226,7 @@ TEST_F(CarSceneTest, UpNextListsFromTheCurrentItemAndPlaysByUid) {
     player.at = 3;
     scene->connectCar(&ic);
     EXPECT_TRUE(CarNowPlayingTemplate::shared().upNextEnabled());
+    EXPECT_EQ(CarNowPlayingTemplate::shared().songTitle(), "Song 3");
     CarNowPlayingTemplate::shared().tapUpNext();
     auto *list = qobject_cast<CarListTemplate *>(ic.top());
     ASSERT_TRUE(list);

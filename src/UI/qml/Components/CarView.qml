@@ -179,6 +179,31 @@ Item {
         visible: car.shown !== null && car.shown.kind === "nowPlaying"
         anchors.centerIn: parent
         spacing: 28
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 4
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, car.width - 80)
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                text: car.shown && car.shown.kind === "nowPlaying" ? car.shown.songTitle : ""
+                textFormat: Text.PlainText
+                color: car.ink
+                font.pixelSize: 26
+                font.bold: true
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, car.width - 80)
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                text: car.shown && car.shown.kind === "nowPlaying" ? car.shown.songArtist : ""
+                textFormat: Text.PlainText
+                color: car.dim
+                font.pixelSize: 18
+            }
+        }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 22
