@@ -4,7 +4,6 @@
 #include "Core/AppActivity.h"
 #include "Core/Log.h"
 #include "Playback/PlaybackManager.h"
-#include "Plex/PlexClient.h"
 #include "System/CarScene.h"
 #include "System/HomeReach.h"
 #include "System/PlaybackCarPlayer.h"
@@ -18,7 +17,6 @@ CarDisplay::CarDisplay(AppGraph &graph, QQmlEngine &engine, QObject *parent)
     : QObject(parent), engine_(engine),
       player_(std::make_unique<PlaybackCarPlayer>(graph.playback.get(), graph.nowPlaying.get(), graph.settings.get())) {
     HomeReach *reach = graph.reach.get();
-    PlexClient *carPlex = graph.carPlex.get();
     scene_ = std::make_unique<CarScene>(CarScene::Deps{
         .library = graph.car.get(),
         .player = player_.get(),
@@ -26,10 +24,6 @@ CarDisplay::CarDisplay(AppGraph &graph, QQmlEngine &engine, QObject *parent)
         .lastHome = [reach] { return reach->last(); },
         .onHomeChange = [reach](std::function<void()> fn) { reach->onHomeChange(std::move(fn)); },
         .setCar = [](bool on) { AppActivity::setCar(on); },
-        .artUrl = [carPlex](const QString &thumb) {
-            const auto url = carPlex->artUrl(thumb, 240);
-            return url ? url->toString() : QString();
-        },
         .limits = {},
         .delays = nullptr});
     engine_.addImageProvider(QStringLiteral("cartile"), new CarTileProvider);

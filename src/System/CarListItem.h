@@ -20,7 +20,7 @@ public:
 
     QString text() const { return text_; }
     QString detail() const { return detail_; }
-    // "tile:<key>" (a letter tile), "symbol:<name>", a URL, or empty.
+    // "tile:<key>" (a letter tile), "symbol:<name>", "thumb:<artwork reference>", or empty.
     QString image() const { return image_; }
     void setImage(const QString &image) {
         if (image_ == image)

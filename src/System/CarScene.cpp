@@ -190,8 +190,8 @@ CarListItem *CarScene::listItem(const CarItem &row) {
         item->setImage(QStringLiteral("symbol:shuffle"));
         break;
     case CarItem::Art::Kind::thumb:
-        if (d_.artUrl)
-            item->setImage(d_.artUrl(row.art.text));
+        // The window draws thumbs through the artwork loader (its memory cache first, then a load).
+        item->setImage(QStringLiteral("thumb:") + row.art.text);
         break;
     case CarItem::Art::Kind::none:
         break;
@@ -300,8 +300,8 @@ void CarScene::showQueue() {
     for (int i = from; i < q.size() && section.items.size() < d_.limits.items; ++i) {
         auto *item = new CarListItem(q[i].track.title, q[i].track.artist);
         item->setPlaying(i == index);
-        if (d_.artUrl && q[i].track.thumb)
-            item->setImage(d_.artUrl(*q[i].track.thumb));
+        if (q[i].track.thumb)
+            item->setImage(QStringLiteral("thumb:") + *q[i].track.thumb);
         // By uid, not position: a queue changed since the list was made plays the same song or nothing.
         const qint64 uid = q[i].uid;
         item->setHandler([weak, uid](std::function<void()> completion) {

@@ -29,7 +29,6 @@ public:
         std::function<bool()> lastHome;                            // the latest answer, without asking
         std::function<void(std::function<void()>)> onHomeChange; // registers a change listener
         std::function<void(bool)> setCar;                         // the activity's car flag
-        std::function<QString(const QString &thumb)> artUrl;      // artwork address of a thumb; empty: none
         CarLimits limits;
         Delays *delays = nullptr; // the alert's dismissal; event-loop timers by default
     };

@@ -36,7 +36,6 @@ protected:
             .lastHome = [this] { return rig.home; },
             .onHomeChange = [](std::function<void()>) {},
             .setCar = [](bool) {},
-            .artUrl = [](const QString &) { return QString(); },
             .limits = {},
             .delays = &delays});
         view = std::make_unique<QQuickView>();

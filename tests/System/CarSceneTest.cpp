@@ -38,7 +38,6 @@ protected:
             .lastHome = [this] { return rig.home; },
             .onHomeChange = [this](std::function<void()> fn) { homeListeners.push_back(std::move(fn)); },
             .setCar = [this](bool on) { carFlag = on; },
-            .artUrl = [](const QString &thumb) { return "http://art/" + thumb; },
             .limits = limits,
             .delays = &delays});
     }

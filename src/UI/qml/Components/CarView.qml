@@ -18,9 +18,7 @@ Item {
     function imageSource(image) {
         if (image.startsWith("tile:"))
             return "image://cartile/" + encodeURIComponent(image.substring(5))
-        if (image.startsWith("symbol:") || image === "")
-            return ""
-        return image
+        return ""
     }
 
     Rectangle { anchors.fill: parent; color: "#000000" }
@@ -98,14 +96,26 @@ Item {
                         sourceSize: Qt.size(96, 96)
                         source: car.imageSource(rowRoot.image)
                         fillMode: Image.PreserveAspectCrop
-                        visible: source != ""
                     }
                     Rectangle {
                         anchors.fill: art
-                        visible: rowRoot.image.startsWith("symbol:")
+                        visible: rowRoot.image.startsWith("symbol:") || rowRoot.image.startsWith("thumb:")
                         color: "#2C2C2E"
                         radius: 6
-                        Icon { anchors.centerIn: parent; name: rowRoot.image.substring(7); size: 28; color: car.ink }
+                        Icon {
+                            anchors.centerIn: parent
+                            visible: rowRoot.image.startsWith("symbol:")
+                            name: visible ? rowRoot.image.substring(7) : "shuffle"
+                            size: 28
+                            color: car.ink
+                        }
+                    }
+                    ArtworkItem {
+                        anchors.fill: art
+                        visible: rowRoot.image.startsWith("thumb:")
+                        thumb: visible ? rowRoot.image.substring(6) : ""
+                        size: 48
+                        corner: 6
                     }
                     Column {
                         anchors { left: rowRoot.image === "" ? parent.left : art.right; leftMargin: rowRoot.image === "" ? 20 : 14; right: trail.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
