@@ -163,3 +163,16 @@ TEST(PlayCommandWords, OnlyTheKeysGiven) {
     EXPECT_EQ(parse({"--title", "A"}), std::nullopt);
     EXPECT_EQ(parse({"A"}), std::nullopt);
 }
+
+TEST_F(PlayMediaBus, CarConnectAndDisconnectReachTheProgram) {
+    QList<bool> asked;
+    QObject::connect(service.get(), &IntentService::carRequested, [&](bool on) { asked << on; });
+    for (const char *method : {"Connect", "Disconnect"}) {
+        const Finished f = runServing("gdbus", {"call", "--session", "--dest", "org.quavora.Quavora", "--object-path",
+                                                "/org/quavora/Quavora", "--method",
+                                                QStringLiteral("org.quavora.Car1.") + method});
+        ASSERT_TRUE(f.ended);
+        EXPECT_EQ(f.code, 0) << f.err.toStdString();
+    }
+    EXPECT_EQ(asked, (QList<bool>{true, false}));
+}
