@@ -6,7 +6,7 @@
 #include "Playback/PlaybackManager.h"
 #include "System/CarScene.h"
 #include "System/HomeReach.h"
-#include "System/PlaybackCarPlayer.h"
+#include "System/PlaybackPlayerForCar.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,7 +15,7 @@
 
 CarDisplay::CarDisplay(AppGraph &graph, QQmlEngine &engine, QObject *parent)
     : QObject(parent), engine_(engine),
-      player_(std::make_unique<PlaybackCarPlayer>(graph.playback.get(), graph.nowPlaying.get(), graph.settings.get())) {
+      player_(std::make_unique<PlaybackPlayerForCar>(graph.playback.get(), graph.nowPlaying.get(), graph.settings.get())) {
     HomeReach *reach = graph.reach.get();
     scene_ = std::make_unique<CarScene>(CarScene::Deps{
         .library = graph.car.get(),

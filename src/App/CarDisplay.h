@@ -9,7 +9,7 @@
 
 class AppGraph;
 class CarScene;
-class PlaybackCarPlayer;
+class PlaybackPlayerForCar;
 class QQmlEngine;
 
 class CarDisplay : public QObject {
@@ -26,7 +26,7 @@ public:
 
 private:
     QQmlEngine &engine_;
-    std::unique_ptr<PlaybackCarPlayer> player_;
+    std::unique_ptr<PlaybackPlayerForCar> player_;
     std::unique_ptr<CarScene> scene_;
     QPointer<CarInterfaceController> ic_;
     QPointer<QQuickWindow> window_;

@@ -4,7 +4,7 @@
 #include "Core/Delays.h"
 #include "Core/NotSignedIn.h"
 #include "System/CarAlertTemplate.h"
-#include "System/CarPlayer.h"
+#include "System/PlayerForCar.h"
 #include "System/CarTabBarTemplate.h"
 
 #include <QFont>

@@ -14,7 +14,7 @@
 #include <QUuid>
 #include <optional>
 
-class CarPlayer;
+class PlayerForCar;
 class Delays;
 
 class CarScene : public QObject, public CarNowPlayingTemplate::Observer {
@@ -24,7 +24,7 @@ class CarScene : public QObject, public CarNowPlayingTemplate::Observer {
 public:
     struct Deps {
         CarLibrary *library = nullptr;
-        CarPlayer *player = nullptr;
+        PlayerForCar *player = nullptr;
         CarLibrary::Reach reach;                                   // whether the home servers answer
         std::function<bool()> lastHome;                            // the latest answer, without asking
         std::function<void(std::function<void()>)> onHomeChange; // registers a change listener

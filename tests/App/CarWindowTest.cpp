@@ -4,7 +4,7 @@
 #include "System/CarAlertTemplate.h"
 #include "System/CarRig.h"
 #include "System/CarScene.h"
-#include "System/FakeCarPlayer.h"
+#include "System/FakePlayerForCar.h"
 #include "support/ManualDelays.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@ namespace {
 class CarWindowTest : public ::testing::Test {
 protected:
     CarRig rig{{FakePlex::music("1", 45, 1, 2)}};
-    FakeCarPlayer player;
+    FakePlayerForCar player;
     ManualDelays delays;
     CarInterfaceController ic;
     std::unique_ptr<CarScene> scene;

@@ -1,7 +1,7 @@
 #include "CarRig.h"
 
 #include "System/CarAlertTemplate.h"
-#include "FakeCarPlayer.h"
+#include "FakePlayerForCar.h"
 #include "System/CarScene.h"
 #include "System/CarTabBarTemplate.h"
 #include "support/ManualDelays.h"
@@ -21,7 +21,7 @@ CarItem row(const QString &title, std::optional<QString> group) {
 class CarSceneTest : public ::testing::Test {
 protected:
     CarRig rig{{FakePlex::music("1", 2, 1, 3)}};
-    FakeCarPlayer player;
+    FakePlayerForCar player;
     ManualDelays delays;
     std::vector<std::function<void()>> homeListeners;
     std::optional<bool> carFlag;

@@ -6,9 +6,9 @@
 #include <QUuid>
 #include <functional>
 
-class CarPlayer {
+class PlayerForCar {
 public:
-    virtual ~CarPlayer() = default;
+    virtual ~PlayerForCar() = default;
     virtual QUuid addListener(std::function<void()> fn) = 0;
     virtual void removeListener(const QUuid &id) = 0;
     virtual QUuid addMessageListener(std::function<void(const QString &)> fn) = 0;

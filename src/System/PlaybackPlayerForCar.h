@@ -1,14 +1,14 @@
 #pragma once
 // The car display's player over the program's player, now-playing controls and settings. GUI thread.
-#include "System/CarPlayer.h"
+#include "System/PlayerForCar.h"
 
 class PlaybackManager;
 class NowPlaying;
 class Settings;
 
-class PlaybackCarPlayer final : public CarPlayer {
+class PlaybackPlayerForCar final : public PlayerForCar {
 public:
-    PlaybackCarPlayer(PlaybackManager *pm, NowPlaying *now, Settings *settings)
+    PlaybackPlayerForCar(PlaybackManager *pm, NowPlaying *now, Settings *settings)
         : pm_(pm), now_(now), settings_(settings) {}
 
     QUuid addListener(std::function<void()> fn) override;

@@ -1,11 +1,11 @@
 #pragma once
 // A car player whose state the test sets; its commands are logged. Test thread.
-#include "System/CarPlayer.h"
+#include "System/PlayerForCar.h"
 
 #include <QHash>
 
 // A player whose state the test sets; commands are logged.
-class FakeCarPlayer final : public CarPlayer {
+class FakePlayerForCar final : public PlayerForCar {
 public:
     QUuid addListener(std::function<void()> fn) override {
         const QUuid id = QUuid::createUuid();
