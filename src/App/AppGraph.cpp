@@ -113,7 +113,7 @@ AppGraph::AppGraph() {
     nowPlaying = new NowPlaying(playback, plex, radio, settings);
     radio->nowPlaying = nowPlaying;
     trace << QStringLiteral("nowPlaying");
-    car = new CarLibrary(carPlex, reach, downloads, stems, playback);
+    car = new CarLibrary(carPlex, CarLibrary::reachOf(reach), downloads, stems, playback, stemPlaylists);
     trace << QStringLiteral("car");
 
     settings->onChange({QStringLiteral("acapella"), QStringLiteral("presets"), QStringLiteral("presetOrder"),

@@ -1,6 +1,8 @@
 #include "App/IntentService.h"
 #include "App/AppAdaptor.h"
+#include "App/CarAdaptor.h"
 #include "App/IntentsAdaptor.h"
+#include "App/PlayMediaAdaptor.h"
 #include "Core/Log.h"
 #include "Shared/IntentClient.h"
 
@@ -11,6 +13,8 @@ const QString kTag = QStringLiteral("intents");
 IntentService::IntentService(QDBusConnection bus, QObject *parent) : QObject(parent), bus_(std::move(bus)) {
     new IntentsAdaptor(this);
     new AppAdaptor(this);
+    new PlayMediaAdaptor(this);
+    new CarAdaptor(this);
 }
 
 IntentService::~IntentService() {

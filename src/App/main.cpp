@@ -1,8 +1,10 @@
 #include "App/AppGraph.h"
 #include "App/BuildInfo.h"
+#include "App/CarDisplay.h"
 #include "App/IntentCommand.h"
 #include "App/IntentService.h"
 #include "App/MixRemote.h"
+#include "App/PlayCommand.h"
 #include "App/Shell.h"
 #include "Core/Log.h"
 #include "Core/Paths.h"
@@ -12,8 +14,12 @@
 #include "Playback/MediaStreamPlayer.h"
 #include "Playback/NowPlaying.h"
 #include "Shared/IntentClient.h"
+#include "Playback/PlaybackManager.h"
+#include "System/PlayMediaHandler.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -31,6 +37,11 @@ int main(int argc, char **argv) {
         IntentClient intents;
         return IntentCommand::run(QCoreApplication::arguments().mid(2), intents);
     }
+    // `quavora play ...` hands a play request to the running program and waits for its answer.
+    if (argc >= 2 && qstrcmp(argv[1], "play") == 0) {
+        QCoreApplication client(argc, argv);
+        return PlayCommand::run(QCoreApplication::arguments().mid(2));
+    }
 
     // Before any media object: the backend the web radio's streams need, unless the user picked one.
     MediaStreamPlayer::pinBackend();
@@ -42,6 +53,14 @@ int main(int argc, char **argv) {
     // One program per session: a second start asks the running one for its window and ends.
     IntentService intents;
     if (intents.claim() == IntentService::Claim::taken) {
+        // `quavora --car` with the program running opens the running one's car display.
+        if (QCoreApplication::arguments().contains(QStringLiteral("--car"))) {
+            QDBusMessage m = QDBusMessage::createMethodCall(IntentClient::service, IntentClient::path,
+                                                            QStringLiteral("org.quavora.Car1"), QStringLiteral("Connect"));
+            if (QDBusConnection::sessionBus().call(m, QDBus::Block, IntentClient::defaultTimeoutMs).type() ==
+                QDBusMessage::ReplyMessage)
+                return 0;
+        }
         IntentClient client;
         if (client.show())
             return 0;
@@ -82,9 +101,31 @@ int main(int argc, char **argv) {
         QObject::connect(graph.nowPlaying.get(), &NowPlaying::raiseRequested, window, raise);
         QObject::connect(&intents, &IntentService::showRequested, window, raise);
     }
+    // Play requests by name go through the car library's search to the player.
+    PlaybackManager *pm = graph.playback.get();
+    PlayMediaHandler playMedia(graph.car.get(),
+                               {[pm](const QList<Track> &tracks, int start, bool shuffle) {
+                                    pm->playTracks(tracks, std::nullopt, start, shuffle);
+                                },
+                                [pm](const QString &text) { pm->report(text); }});
+    intents.setPlayMedia(&playMedia);
+
+    // The car display: `--car` opens it at start, org.quavora.Car1 opens and closes it.
+    CarDisplay car(graph, engine);
+    QObject::connect(&intents, &IntentService::carRequested, &app, [&car](bool connect) {
+        if (connect)
+            car.open();
+        else
+            car.close();
+    });
+    if (QCoreApplication::arguments().contains(QStringLiteral("--car")))
+        car.open();
+
     // Intents from the shell and the widgets; each reply leaves once its action has run.
     QObject::connect(&intents, &IntentService::actionRequested, &app,
                      [](const MixAction &action) { MixRemote::run(action); });
 
-    return app.exec();
+    const int code = app.exec();
+    intents.setPlayMedia(nullptr);
+    return code;
 }

@@ -40,6 +40,8 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("chevron.left"), 0xe5c4},                  // arrow_back
         {QStringLiteral("server.rack"), 0xe875},                   // dns
         {QStringLiteral("slider.vertical.3"), 0xe01d},             // equalizer
+        {QStringLiteral("mic.fill"), 0xe029},                      // mic
+        {QStringLiteral("mic.slash.fill"), 0xe02b},                // mic_off
         {QStringLiteral("speaker.slash.fill"), 0xe04f},            // volume_off
         {QStringLiteral("chevron.right"), 0xe5cc},                 // chevron_right
         {QStringLiteral("minus"), 0xe15b},                         // remove

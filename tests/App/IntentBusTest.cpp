@@ -4,6 +4,7 @@
 #include "App/IntentService.h"
 #include "Shared/CycleMixIntent.h"
 #include "Shared/IntentClient.h"
+#include "support/RunServing.h"
 #include "support/TestUtil.h"
 
 #include <QDBusConnection>
@@ -16,35 +17,6 @@
 using testutil::spinUntil;
 
 namespace {
-
-struct Finished {
-    bool ended = false;
-    int code = -1;
-    QByteArray err;
-};
-
-// Runs `program` while this thread keeps serving the bus.
-Finished runServing(const QString &program, const QStringList &args) {
-    QTemporaryDir home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUAVORA_HOME", home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Finished f;
-    if (!p.waitForStarted(10000))
-        return f;
-    f.ended = spinUntil([&] { return p.state() == QProcess::NotRunning; }, 30000);
-    if (!f.ended) {
-        p.kill();
-        p.waitForFinished(5000);
-        return f;
-    }
-    f.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    f.err = p.readAllStandardError();
-    return f;
-}
 
 class IntentBus : public ::testing::Test {
 protected:

@@ -1,0 +1,102 @@
+#pragma once
+// The one now-playing screen of the car display: the player's custom buttons and the Up Next button.
+// Shared by every connection. GUI thread.
+#include "System/CarTemplate.h"
+
+#include <QList>
+#include <QVariantList>
+#include <functional>
+
+struct CarNowPlayingButton {
+    enum class Kind { image, shuffle, repeat };
+    Kind kind = Kind::image;
+    QString image; // symbol name, for image buttons
+    bool selected = false;
+    std::function<void()> action;
+};
+
+class CarNowPlayingTemplate : public CarTemplate {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList buttons READ buttonList NOTIFY changed)
+    Q_PROPERTY(bool upNextEnabled READ upNextEnabled NOTIFY changed)
+    Q_PROPERTY(QString songTitle READ songTitle NOTIFY changed)
+    Q_PROPERTY(QString songArtist READ songArtist NOTIFY changed)
+public:
+    // Told of a tap on Up Next.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual void upNextTapped() = 0;
+    };
+
+    using CarTemplate::CarTemplate;
+    static CarNowPlayingTemplate &shared() {
+        static CarNowPlayingTemplate one;
+        return one;
+    }
+    QString kind() const override { return QStringLiteral("nowPlaying"); }
+    bool adoptable() const override { return false; }
+
+    const QList<CarNowPlayingButton> &buttons() const { return buttons_; }
+    void updateButtons(QList<CarNowPlayingButton> buttons) {
+        buttons_ = std::move(buttons);
+        emit changed();
+    }
+    // The current song, as the window shows it above the buttons.
+    QString songTitle() const { return songTitle_; }
+    QString songArtist() const { return songArtist_; }
+    void setSong(const QString &title, const QString &artist) {
+        if (songTitle_ == title && songArtist_ == artist)
+            return;
+        songTitle_ = title;
+        songArtist_ = artist;
+        emit changed();
+    }
+    bool upNextEnabled() const { return upNextEnabled_; }
+    void setUpNextEnabled(bool on) {
+        upNextEnabled_ = on;
+        emit changed();
+    }
+    bool albumArtistEnabled() const { return albumArtistEnabled_; }
+    void setAlbumArtistEnabled(bool on) { albumArtistEnabled_ = on; }
+
+    void addObserver(Observer *o) {
+        if (!observers_.contains(o))
+            observers_ << o;
+    }
+    void removeObserver(Observer *o) { observers_.removeAll(o); }
+    int observerCount() const { return int(observers_.size()); }
+
+    Q_INVOKABLE void tapButton(int i) {
+        if (i >= 0 && i < buttons_.size() && buttons_[i].action)
+            buttons_[i].action();
+    }
+    Q_INVOKABLE void tapUpNext() {
+        const auto observers = observers_;
+        for (Observer *o : observers)
+            o->upNextTapped();
+    }
+    // For the window: [{kind, image, selected}].
+    QVariantList buttonList() const {
+        QVariantList out;
+        for (const CarNowPlayingButton &b : buttons_) {
+            const QString kind = b.kind == CarNowPlayingButton::Kind::image     ? QStringLiteral("image")
+                                 : b.kind == CarNowPlayingButton::Kind::shuffle ? QStringLiteral("shuffle")
+                                                                                : QStringLiteral("repeat");
+            out << QVariantMap{{QStringLiteral("kind"), kind},
+                               {QStringLiteral("image"), b.image},
+                               {QStringLiteral("selected"), b.selected}};
+        }
+        return out;
+    }
+
+signals:
+    void changed();
+
+private:
+    QList<CarNowPlayingButton> buttons_;
+    bool upNextEnabled_ = false;
+    QString songTitle_, songArtist_;
+    bool albumArtistEnabled_ = true;
+    QList<Observer *> observers_;
+};

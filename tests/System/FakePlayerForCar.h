@@ -1,0 +1,68 @@
+#pragma once
+// A car player whose state the test sets; its commands are logged. Test thread.
+#include "System/PlayerForCar.h"
+
+#include <QHash>
+
+// A player whose state the test sets; commands are logged.
+class FakePlayerForCar final : public PlayerForCar {
+public:
+    QUuid addListener(std::function<void()> fn) override {
+        const QUuid id = QUuid::createUuid();
+        listeners.insert(id, std::move(fn));
+        return id;
+    }
+    void removeListener(const QUuid &id) override { listeners.remove(id); }
+    QUuid addMessageListener(std::function<void(const QString &)> fn) override {
+        const QUuid id = QUuid::createUuid();
+        messages.insert(id, std::move(fn));
+        return id;
+    }
+    void removeMessageListener(const QUuid &id) override { messages.remove(id); }
+    bool hasListener(const QUuid &id) const override { return listeners.contains(id) || messages.contains(id); }
+    QList<QueueItem> queue() const override { return items; }
+    int index() const override { return at; }
+    bool shuffle() const override { return shuffled; }
+    bool repeatOn() const override { return repeat; }
+    bool playsStems() const override { return stemsOn; }
+    QStringList stemNames() const override { return stems; }
+    bool vocalsSilent() const override { return silent; }
+    QString nextMixName() const override { return nextName; }
+    void playTracks(const QList<Track> &tracks, int start, bool shuffle) override {
+        calls << QStringLiteral("play %1 from %2%3").arg(tracks.size()).arg(start).arg(shuffle ? " shuffled" : "");
+    }
+    bool playItem(qint64 uid) override {
+        for (const QueueItem &i : items)
+            if (i.uid == uid) {
+                calls << "item " + i.track.title;
+                return true;
+            }
+        calls << QStringLiteral("item gone");
+        return false;
+    }
+    void report(const QString &text) override {
+        calls << "report " + text;
+        const auto all = messages;
+        for (const auto &fn : all)
+            fn(text);
+    }
+    void toggleShuffle() override { calls << "shuffle"; }
+    void cycleRepeat() override { calls << "repeat"; }
+    void toggleVocals() override { calls << "vocals"; }
+    void cycleMix() override { calls << "mix"; }
+    void changed() {
+        const auto all = listeners;
+        for (const auto &fn : all)
+            fn();
+    }
+
+    QHash<QUuid, std::function<void()>> listeners;
+    QHash<QUuid, std::function<void(const QString &)>> messages;
+    QList<QueueItem> items;
+    int at = -1;
+    bool shuffled = false, repeat = false, stemsOn = false, silent = false;
+    QStringList stems;
+    QString nextName = QStringLiteral("Acapella");
+    QStringList calls;
+};
+
