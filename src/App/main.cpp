@@ -85,8 +85,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "quavora: started (data in %s)\n", qPrintable(graph.appSupport));
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QQmlApplicationEngine engine;
+    // The shell (the screens' services) outlives the engine: screens torn down at exit still read them.
     Shell shell(graph);
+    QQmlApplicationEngine engine;
     if (!shell.load(engine)) {
         std::fprintf(stderr, "quavora: the interface failed to load\n");
         return 1;
