@@ -21,6 +21,7 @@ class CarNowPlayingTemplate : public CarTemplate {
     Q_PROPERTY(bool upNextEnabled READ upNextEnabled NOTIFY changed)
     Q_PROPERTY(QString songTitle READ songTitle NOTIFY changed)
     Q_PROPERTY(QString songArtist READ songArtist NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
 public:
     // Told of a tap on Up Next.
     class Observer {
@@ -52,6 +53,27 @@ public:
         songArtist_ = artist;
         emit changed();
     }
+    // The transport around the buttons: whether play is wanted, and what its taps run.
+    bool playing() const { return playing_; }
+    void setPlaying(bool on) {
+        if (playing_ == on)
+            return;
+        playing_ = on;
+        emit changed();
+    }
+    void setTransport(std::function<void()> togglePlay, std::function<void(bool forward)> skip) {
+        togglePlay_ = std::move(togglePlay);
+        skip_ = std::move(skip);
+    }
+    Q_INVOKABLE void togglePlay() {
+        if (togglePlay_)
+            togglePlay_();
+    }
+    Q_INVOKABLE void skip(bool forward) {
+        if (skip_)
+            skip_(forward);
+    }
+
     bool upNextEnabled() const { return upNextEnabled_; }
     void setUpNextEnabled(bool on) {
         upNextEnabled_ = on;
@@ -96,6 +118,9 @@ signals:
 private:
     QList<CarNowPlayingButton> buttons_;
     bool upNextEnabled_ = false;
+    bool playing_ = false;
+    std::function<void()> togglePlay_;
+    std::function<void(bool)> skip_;
     QString songTitle_, songArtist_;
     bool albumArtistEnabled_ = true;
     QList<Observer *> observers_;

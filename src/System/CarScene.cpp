@@ -53,6 +53,15 @@ void CarScene::connectCar(CarInterfaceController *ic) {
     np.setAlbumArtistEnabled(false);
     np.addObserver(this);
     QPointer<CarScene> weak(this);
+    np.setTransport(
+        [weak] {
+            if (weak)
+                weak->d_.player->togglePlay();
+        },
+        [weak](bool forward) {
+            if (weak)
+                weak->d_.player->skip(forward);
+        });
     listenerId_ = d_.player->addListener([weak] {
         if (weak)
             weak->updateNowPlaying();
@@ -86,6 +95,7 @@ void CarScene::disconnectCar() {
         messageId_.reset();
     }
     CarNowPlayingTemplate::shared().removeObserver(this);
+    CarNowPlayingTemplate::shared().setTransport({}, {});
     ic_ = nullptr;
     if (d_.setCar)
         d_.setCar(false);
@@ -287,6 +297,7 @@ void CarScene::updateNowPlaying() {
     else
         np.setSong({}, {});
     np.setUpNextEnabled(q.size() > 1);
+    np.setPlaying(d_.player->playing());
 }
 
 void CarScene::upNextTapped() { showQueue(); }

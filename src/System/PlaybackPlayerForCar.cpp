@@ -57,3 +57,9 @@ void PlaybackPlayerForCar::toggleShuffle() { pm_->toggleShuffle(); }
 void PlaybackPlayerForCar::cycleRepeat() { pm_->cycleRepeat(); }
 void PlaybackPlayerForCar::toggleVocals() { now_->toggleVocals(); }
 void PlaybackPlayerForCar::cycleMix() { now_->cycleMix(); }
+
+bool PlaybackPlayerForCar::playing() const { return pm_->playWhenReady(); }
+
+void PlaybackPlayerForCar::togglePlay() { pm_->playWhenReady() ? pm_->pause() : pm_->play(); }
+
+void PlaybackPlayerForCar::skip(bool forward) { forward ? pm_->next() : pm_->previous(); }

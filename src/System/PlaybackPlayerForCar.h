@@ -31,6 +31,9 @@ public:
     void cycleRepeat() override;
     void toggleVocals() override;
     void cycleMix() override;
+    bool playing() const override;
+    void togglePlay() override;
+    void skip(bool forward) override;
 
 private:
     PlaybackManager *pm_;

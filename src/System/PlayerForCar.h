@@ -33,4 +33,8 @@ public:
     virtual void cycleRepeat() = 0;
     virtual void toggleVocals() = 0;
     virtual void cycleMix() = 0;
+    // The transport the car's own now-playing screen draws: play wanted, play or pause, next or back.
+    virtual bool playing() const = 0;
+    virtual void togglePlay() = 0;
+    virtual void skip(bool forward) = 0;
 };

@@ -129,8 +129,16 @@ TEST_F(CarWindowTest, Shots) {
     player.at = 3;
     player.shuffled = true;
     player.changed();
+    player.isPlaying = true;
+    player.changed();
     ic.push(&CarNowPlayingTemplate::shared(), true);
     shot("now-playing");
+    // The transport around the player's buttons reaches the player.
+    player.calls.clear();
+    tap(find("carPlayPause"));
+    tap(find("carNext"));
+    tap(find("carPrevious"));
+    EXPECT_EQ(player.calls, (QStringList{"pause", "next", "previous"}));
     CarNowPlayingTemplate::shared().tapUpNext();
     shot("up-next");
     player.report("That isn't available offline");

@@ -50,6 +50,9 @@ public:
     void cycleRepeat() override { calls << "repeat"; }
     void toggleVocals() override { calls << "vocals"; }
     void cycleMix() override { calls << "mix"; }
+    bool playing() const override { return isPlaying; }
+    void togglePlay() override { calls << (isPlaying ? "pause" : "play"); }
+    void skip(bool forward) override { calls << (forward ? "next" : "previous"); }
     void changed() {
         const auto all = listeners;
         for (const auto &fn : all)
@@ -60,7 +63,7 @@ public:
     QHash<QUuid, std::function<void(const QString &)>> messages;
     QList<QueueItem> items;
     int at = -1;
-    bool shuffled = false, repeat = false, stemsOn = false, silent = false;
+    bool shuffled = false, repeat = false, stemsOn = false, silent = false, isPlaying = false;
     QStringList stems;
     QString nextName = QStringLiteral("Acapella");
     QStringList calls;

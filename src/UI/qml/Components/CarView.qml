@@ -14,6 +14,14 @@ Item {
     readonly property color ink: "#FFFFFF"
     readonly property color dim: "#9A9AA0"
     readonly property color line: "#2C2C2E"
+    component Transport: Item {
+        property string symbol
+        property real size: 34
+        signal tapped()
+        width: 64; height: 64
+        Icon { anchors.centerIn: parent; name: parent.symbol; size: parent.size; color: car.ink }
+        TapHandler { onTapped: parent.tapped() }
+    }
 
     function imageSource(image) {
         if (image.startsWith("tile:"))
@@ -188,7 +196,7 @@ Item {
     Column {
         visible: car.shown !== null && car.shown.kind === "nowPlaying"
         anchors.centerIn: parent
-        spacing: 28
+        spacing: 22
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
@@ -213,6 +221,21 @@ Item {
                 color: car.dim
                 font.pixelSize: 18
             }
+        }
+        Row {
+            // The transport the car's own now-playing screen draws around an app's buttons.
+            objectName: "carTransport"
+            anchors.horizontalCenter: parent.horizontalCenter
+            readonly property bool playing: car.shown !== null && car.shown.kind === "nowPlaying" && car.shown.playing
+            spacing: 40
+            Transport { objectName: "carPrevious"; symbol: "backward.fill"; onTapped: car.shown.skip(false) }
+            Transport {
+                objectName: "carPlayPause"
+                symbol: parent.playing ? "pause.fill" : "play.fill"
+                size: 44
+                onTapped: car.shown.togglePlay()
+            }
+            Transport { objectName: "carNext"; symbol: "forward.fill"; onTapped: car.shown.skip(true) }
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
