@@ -169,16 +169,18 @@ Scroll scroll(UiFixture &fixture, TrackListModel *model, const QByteArray &deleg
 } // namespace
 
 int main(int argc, char **argv) {
-    int step = 8;
+    int step = 8, artists = 100;
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--step") == 0 && i + 1 < argc)
             step = std::max(1, QByteArray(argv[++i]).toInt());
+        else if (qstrcmp(argv[i], "--artists") == 0 && i + 1 < argc)
+            artists = std::max(1, QByteArray(argv[++i]).toInt());
     DrawingBench bench(argc, argv, true);
 
-    // 100 artists x 10 albums x 100 songs.
+    // 100 artists (or --artists) x 10 albums x 100 songs.
     FakePeer peer;
     FakePlex::Options o;
-    o.sections = {FakePlex::music("1", 100, 10, 100)};
+    o.sections = {FakePlex::music("1", artists, 10, 100)};
     FakePlex fake(peer, o);
     QTemporaryDir dir;
     Settings settings(dir.filePath("prefs"));
@@ -208,7 +210,7 @@ int main(int argc, char **argv) {
     }
     SongsModel songs(calls, &settings, &facts, nullptr);
     QList<Track> all;
-    double workLongest = 0, workP99 = 0;
+    double workLongest = 0, workP99 = 0, pagingLongest = 0;
     int pages = 0;
     {
         StallProbe work;
@@ -223,7 +225,7 @@ int main(int argc, char **argv) {
                 fail("a page did not come");
             ++pages;
         }
-        workLongest = work.longest();
+        pagingLongest = workLongest = work.longest();
         workP99 = work.p99();
     }
     all = songs.tracks(); // the rows as shown, for the order and the scroll below; not measured
@@ -242,9 +244,9 @@ int main(int argc, char **argv) {
         workP99 = std::max(workP99, work.p99());
     }
     std::printf("library_lists: %lld songs in %d pages\n", qlonglong(all.size()), pages);
-    std::printf("  GUI-thread stall paging, re-sorting and filtering: longest %.2f ms (goal under 8), p99 %.2f ms;"
-                " idle: longest %.2f ms, p99 %.2f ms\n",
-                workLongest, workP99, idleLongest, idleP99);
+    std::printf("  GUI-thread stall paging, re-sorting and filtering: longest %.2f ms (goal under 8; paging alone "
+                "%.2f ms), p99 %.2f ms; idle: longest %.2f ms, p99 %.2f ms\n",
+                workLongest, pagingLongest, workP99, idleLongest, idleP99);
 
     // The name order on a worker against the plain order of the same titles; the best of three each.
     // In a shuffled order: the server's order is already sorted.
