@@ -1,6 +1,10 @@
 #include "Plex/NameOrder.h"
 
 #include <QLocale>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <optional>
 
 namespace NameOrder {
 
@@ -12,6 +16,36 @@ QCollator collator() {
     c.setCaseSensitivity(Qt::CaseInsensitive);
     c.setNumericMode(true);
     return c;
+}
+
+std::vector<QCollatorSortKey> sortKeys(const QStringList &names) {
+    const qsizetype n = names.size();
+    if (n < parallelFrom) {
+        const QCollator c = collator();
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(size_t(n));
+        for (const QString &s : names)
+            keys.push_back(c.sortKey(s));
+        return keys;
+    }
+    // QCollatorSortKey has no empty state: each piece fills its own entries, moved out at the end.
+    const qsizetype pieces = std::max(2, QThread::idealThreadCount());
+    const qsizetype step = (n + pieces - 1) / pieces;
+    std::vector<std::optional<QCollatorSortKey>> made(static_cast<size_t>(n));
+    QList<qsizetype> starts;
+    for (qsizetype from = 0; from < n; from += step)
+        starts.push_back(from);
+    QtConcurrent::blockingMap(starts, [&](qsizetype from) {
+        const QCollator c = collator();
+        const qsizetype end = std::min(n, from + step);
+        for (qsizetype i = from; i < end; ++i)
+            made[size_t(i)].emplace(c.sortKey(names.at(i)));
+    });
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(n));
+    for (std::optional<QCollatorSortKey> &k : made)
+        keys.push_back(std::move(*k));
+    return keys;
 }
 
 } // namespace NameOrder

@@ -3,6 +3,7 @@
 // value; equal names keep their joined order, and descending is the exact reverse. Any thread.
 #include <QCollator>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <algorithm>
 #include <numeric>
@@ -12,14 +13,22 @@ namespace NameOrder {
 
 QCollator collator();
 
+// Lists at least this long make their sort keys on several threads.
+inline constexpr qsizetype parallelFrom = 8192;
+
+// One sort key per name, in order. Long lists are cut in pieces made on the thread pool, each with a
+// collator of its own (a collator is not to be shared between threads); the caller's thread takes part.
+std::vector<QCollatorSortKey> sortKeys(const QStringList &names);
+
 template <typename T, typename Name>
 QList<T> sorted(QList<T> items, bool descending, Name name) {
-    // One sort key per element: comparing keys is far cheaper than collating the names each time.
-    const QCollator c = collator();
-    std::vector<QCollatorSortKey> sortKeys;
-    sortKeys.reserve(size_t(items.size()));
+    // One sort key per element: comparing keys is far cheaper than collating the names each time, and
+    // making the keys is most of the work.
+    QStringList names;
+    names.reserve(items.size());
     for (const T &item : items)
-        sortKeys.push_back(c.sortKey(name(item)));
+        names.push_back(name(item));
+    const std::vector<QCollatorSortKey> sortKeys = NameOrder::sortKeys(names);
     std::vector<qsizetype> order(size_t(items.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(),
