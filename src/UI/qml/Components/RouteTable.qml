@@ -16,12 +16,12 @@ QtObject {
         "AlbumScreen", "PlaylistScreen", "StemPlaylistScreen"
     ]
     readonly property var destinations: [
-        artistsScreen, albumsScreen, songsScreen, songsScreen, routePlaceholder,
+        artistsScreen, albumsScreen, songsScreen, songsScreen, playlistsScreen,
         genresScreen, downloadsScreen, downloadQueueScreen, routePlaceholder, webRadioScreen,
         eqScreen, eqFiltersScreen, eqFilterPage, serversPage, serverListPage,
         serverPage, stemServerPage, routePlaceholder, routePlaceholder, routePlaceholder,
         nowPlayingOptions, stemEditor, routePlaceholder, routePlaceholder, genreScreen,
-        artistScreen, albumScreen, routePlaceholder, routePlaceholder
+        artistScreen, albumScreen, playlistScreen, stemPlaylistScreen
     ]
     // Indexed by Tab, in its order. Addresses as strings: a stack's first item takes a component or a
     // string, not a url.
@@ -56,11 +56,14 @@ QtObject {
     readonly property url webRadioScreen: Qt.resolvedUrl("../Screens/WebRadioScreen.qml")
     readonly property url downloadsScreen: Qt.resolvedUrl("../Screens/DownloadsScreen.qml")
     readonly property url downloadQueueScreen: Qt.resolvedUrl("../Screens/DownloadQueueScreen.qml")
+    readonly property url playlistsScreen: Qt.resolvedUrl("../Screens/PlaylistsScreen.qml")
+    readonly property url playlistScreen: Qt.resolvedUrl("../Screens/PlaylistScreen.qml")
+    readonly property url stemPlaylistScreen: Qt.resolvedUrl("../Screens/StemPlaylistScreen.qml")
     readonly property string songsRoot: songsScreen
     readonly property string albumsRoot: albumsScreen
     readonly property string artistsRoot: artistsScreen
     readonly property string genresRoot: genresScreen
-    property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
+    readonly property string playlistsRoot: playlistsScreen
     readonly property string searchRoot: Qt.resolvedUrl("../Screens/SearchScreen.qml")
     readonly property string downloadsRoot: downloadsScreen
     readonly property string settingsRoot: Qt.resolvedUrl("../Screens/SettingsScreen.qml")
