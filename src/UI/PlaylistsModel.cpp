@@ -144,9 +144,15 @@ void PlaylistsModel::install(QList<Playlist> lists) {
 
 void PlaylistsModel::created() { load_->retry(); }
 
-void PlaylistsModel::openStem(const QString &id) {
+void PlaylistsModel::openStemId(const QString &id) {
     if (ui_)
         ui_->push(Route::stemPlaylistPage(id));
+}
+
+void PlaylistsModel::openStem(int row) {
+    const QString id = stems_->listId(row);
+    if (!id.isEmpty())
+        openStemId(id);
 }
 
 QList<SheetAction> PlaylistsModel::newEntries() {
@@ -203,7 +209,7 @@ QList<SheetAction> PlaylistsModel::newStemEntries() {
     empty.run = [m, self] {
         m.newStemPlaylist({}, [self](const StemPlaylist &l) {
             if (self)
-                self->openStem(l.id);
+                self->openStemId(l.id);
         });
     };
     SheetAction copy;

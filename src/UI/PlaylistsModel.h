@@ -71,6 +71,8 @@ public:
     // The screen came on (also on every return to it).
     Q_INVOKABLE void start() { load_->start(); }
     Q_INVOKABLE QVariant route(int row) const;
+    // Opens the page of the stem list's row.
+    Q_INVOKABLE void openStem(int row);
     // The "+" button: the sheet of the kind on show.
     Q_INVOKABLE void add();
     // The entries of the two "+" sheets, read from the player now.
@@ -88,7 +90,7 @@ private:
     void request();
     void install(QList<Playlist> lists);
     void created();
-    void openStem(const QString &id);
+    void openStemId(const QString &id);
     MediaMenu menu() const { return menu_(ui_); }
     static QCoro::Task<> copyTask(QPointer<PlaylistsModel> self, LibraryCalls calls, MediaMenu menu);
 

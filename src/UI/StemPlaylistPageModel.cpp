@@ -65,7 +65,9 @@ void StemPlaylistPageModel::reread() {
         entries.reserve(list_->items.size());
         for (const StemPlaylistItem &item : std::as_const(list_->items))
             entries << Entry{item.track, std::nullopt,
-                             item.track.artist + QStringLiteral(" \u00B7 ") + mixLabel(item.mix)};
+                             item.track.artist.isEmpty()
+                                 ? mixLabel(item.mix)
+                                 : item.track.artist + QStringLiteral(" \u00B7 ") + mixLabel(item.mix)};
     }
     setEntries(entries);
     emit shownChanged();

@@ -660,6 +660,7 @@ void UiFixture::setLibrary(const QString &mode) {
         p.ratingKey = QStringLiteral("dpl%1").arg(i);
         p.title = demoName(i, 11) + QStringLiteral(" Mix");
         p.trackCount = 8 + i * 5;
+        p.smart = i == 2;
         p.thumb = QStringLiteral("/demo/playlist/%1").arg(i);
         putArt(*p.thumb, QColor::fromHsv((i * 71) % 360, 110, 180), QStringLiteral("cached"));
         library_.playlists << p;

@@ -18,7 +18,7 @@ Column {
         objectName: "playlistCover"
         anchors.horizontalCenter: parent.horizontalCenter
         thumb: head.thumb
-        size: Math.min(230, head.width - 40)
+        size: 230
         corner: 10
         placeholder: head.placeholder
     }
@@ -39,7 +39,7 @@ Column {
     }
     Text {
         objectName: "pageSummary"
-        visible: head.summary.length > 0
+        // Keeps its line while empty, so the head does not grow under a list already laid out.
         x: 32
         width: parent.width - 64
         horizontalAlignment: Text.AlignHCenter

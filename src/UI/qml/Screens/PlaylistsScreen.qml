@@ -139,7 +139,7 @@ Page {
             title: model.title
             countText: model.countText
             thumb: model.thumb
-            onClicked: screen.ui.push(playlistsModel.stems.route(index))
+            onClicked: playlistsModel.openStem(index)
             OptionalMenu { items: menus.stemPlaylist(stemRow.model.listId, false) }
         }
         footer: Item { width: 1; height: 24 }

@@ -67,6 +67,11 @@ Page {
         anchors.bottomMargin: screen.room
         model: pageModel
         header: head
+        // The head takes its height after the first layout: keep the top in view until the listener
+        // scrolls.
+        property bool moved: false
+        onMovementStarted: moved = true
+        onOriginYChanged: if (!moved) contentY = originY
         delegate: TrackRow {
             id: entry
             x: 20
