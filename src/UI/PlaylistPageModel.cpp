@@ -213,3 +213,5 @@ void PlaylistPageModel::finishSave(const QString &) {
     emit editingChanged();
     load_->retry();
 }
+
+Ui *PlaylistPageModel::ui() const { return ui_; }

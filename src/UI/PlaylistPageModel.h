@@ -43,7 +43,7 @@ public:
     QVariant route() const;
     void setRoute(const QVariant &route);
     void setPlaylist(const Playlist &playlist);
-    Ui *ui() const { return ui_; }
+    Ui *ui() const;
     void setUi(Ui *ui);
     ListLoad *load() const { return load_; }
     PlaylistEditList *edit() const { return edit_; }

@@ -270,3 +270,5 @@ QCoro::Task<> PlaylistsModel::copyTask(QPointer<PlaylistsModel> self, LibraryCal
     }
     overlays->actions(QStringLiteral("Copy from Plex"), entries);
 }
+
+Ui *PlaylistsModel::ui() const { return ui_; }

@@ -62,7 +62,7 @@ public:
     // The sort menu's stems switches: library settings only, neither list is narrowed by them.
     StemsFilter *filter() const { return filter_; }
     StemPlaylistListModel *stems() const { return stems_; }
-    Ui *ui() const { return ui_; }
+    Ui *ui() const;
     void setUi(Ui *ui);
     int count() const { return int(rows_.size()); }
     const QList<Playlist> &playlists() const { return rows_; }

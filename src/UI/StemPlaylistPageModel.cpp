@@ -143,3 +143,5 @@ void StemPlaylistPageModel::commit() {
     if (store_)
         store_->setItems(id_, items);
 }
+
+Ui *StemPlaylistPageModel::ui() const { return ui_; }

@@ -41,7 +41,7 @@ public:
     void setRoute(const QVariant &route);
     QString listId() const { return id_; }
     void setListId(const QString &id);
-    Ui *ui() const { return ui_; }
+    Ui *ui() const;
     void setUi(Ui *ui);
     PlaylistEditList *edit() const { return edit_; }
     const std::optional<StemPlaylist> &list() const { return list_; }

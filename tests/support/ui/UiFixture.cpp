@@ -585,6 +585,7 @@ void UiFixture::setLibrary(const QString &mode) {
     library_.artists.clear();
     library_.recent.clear();
     library_.newest.clear();
+    library_.playlists.clear();
     library_.libraryKey = mode == QLatin1String("none") ? QString() : QStringLiteral("s1@http://127.0.0.1/1");
     if (mode == QLatin1String("none")) {
         sources_ = false;
