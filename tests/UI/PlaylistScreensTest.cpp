@@ -144,6 +144,38 @@ TEST(PlaylistsModel, LoadsOnEditsNotOnKind) {
     EXPECT_EQ(m->count(), 2);
 }
 
+TEST(PlaylistsModel, RandomShufflesATitleList) {
+    PlaylistRig r;
+    for (const char *t : {"Cee", "Ay", "Bee"})
+        r.fake->addPlaylist(QString::fromLatin1(t), r.sectionSongs().mid(0, 1));
+    QStringList sorts;
+    LibraryCalls c = r.calls();
+    auto fetch = c.playlists;
+    c.playlists = [&sorts, fetch](QString sort) {
+        sorts << sort;
+        return fetch(sort);
+    };
+    PlaylistsModel m(c, &r.settings, &r.player, &r.lists, [&r](Ui *) { return r.menu(); });
+    m.setUi(&r.ui());
+    int shuffles = 0;
+    m.setShuffle([&shuffles](QList<Playlist> &l) {
+        ++shuffles;
+        std::reverse(l.begin(), l.end());
+    });
+    const int random = int(SortOption::table(QStringLiteral("playlists")).size()) - 1;
+    ASSERT_TRUE(SortOption::table(QStringLiteral("playlists")).at(random).isRandom());
+    m.sort()->pick(random);
+    m.start();
+    ASSERT_TRUE(spinUntil([&] { return m.count() == 3; }));
+    EXPECT_EQ(sorts.last(), QStringLiteral("titleSort"));
+    EXPECT_EQ(shuffles, 1);
+    EXPECT_EQ(m.playlists().first().title, QStringLiteral("Cee")); // the title order, reversed by the shuffle
+    // Picking Random again fetches and shuffles again.
+    m.sort()->pick(random);
+    ASSERT_TRUE(spinUntil([&] { return shuffles == 2; }));
+    EXPECT_EQ(sorts.last(), QStringLiteral("titleSort"));
+}
+
 TEST(PlaylistsModel, CopyFromPlexToasts) {
     {
         PlaylistRig r;
@@ -366,6 +398,23 @@ TEST(StemPlaylistPage, PlaysEditsAndStores) {
 
     r.lists.deletePlaylist(made.id);
     EXPECT_TRUE(p.gone());
+}
+
+TEST(StemPlaylistPage, LeavingWhileEditingKeepsTheStore) {
+    PlaylistRig r;
+    const StemPlaylist made = r.lists.create(QStringLiteral("Keep"), {song("a"), song("b")}, {});
+    r.lists.flush();
+    const int writes = r.lists.writes();
+    {
+        StemPlaylistPageModel p(r.calls(), &r.lists, &r.settings, &r.player, &r.facts);
+        p.setListId(made.id);
+        p.beginEdit();
+        p.edit()->move({1}, 0);
+        p.edit()->remove({0});
+    }
+    r.lists.flush();
+    EXPECT_EQ(r.lists.writes(), writes);
+    EXPECT_EQ(r.lists.list(made.id)->items, made.items);
 }
 
 TEST(StemPlaylistPage, EmptyPlaylist) {
