@@ -3,7 +3,11 @@
 // row remembering its place in the list the edit began from. Deleted rows are kept in the order they
 // were deleted (several at once in ascending order). GUI thread.
 #include <QAbstractListModel>
+#include "UI/SheetAction.h"
+
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class PlaylistEditList : public QAbstractListModel {
@@ -22,6 +26,20 @@ public:
     Q_ENUM(Role)
 
     using QAbstractListModel::QAbstractListModel;
+
+    // A page menu's "Edit Songs": runs `begin` on `page` while the page lives.
+    template <typename Page>
+    static SheetAction editSongs(Page *page) {
+        SheetAction a;
+        a.title = QStringLiteral("Edit Songs");
+        a.icon = QStringLiteral("list.bullet");
+        QPointer<Page> self(page);
+        a.run = [self] {
+            if (self)
+                self->beginEdit();
+        };
+        return a;
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

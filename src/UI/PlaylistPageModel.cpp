@@ -139,15 +139,7 @@ QCoro::Task<> PlaylistPageModel::removeTask(QPointer<PlaylistPageModel> self, Li
 QList<SheetAction> PlaylistPageModel::editAction() {
     if (playlist_.smart || !ready())
         return {};
-    SheetAction a;
-    a.title = QStringLiteral("Edit Songs");
-    a.icon = QStringLiteral("list.bullet");
-    QPointer<PlaylistPageModel> self(this);
-    a.run = [self] {
-        if (self)
-            self->beginEdit();
-    };
-    return {a};
+    return {PlaylistEditList::editSongs(this)};
 }
 
 void PlaylistPageModel::beginEdit() {

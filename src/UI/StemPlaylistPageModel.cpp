@@ -99,15 +99,7 @@ QString StemPlaylistPageModel::uidAt(int row) const {
 QList<SheetAction> StemPlaylistPageModel::editAction() {
     if (!ready())
         return {};
-    SheetAction a;
-    a.title = QStringLiteral("Edit Songs");
-    a.icon = QStringLiteral("list.bullet");
-    QPointer<StemPlaylistPageModel> self(this);
-    a.run = [self] {
-        if (self)
-            self->beginEdit();
-    };
-    return {a};
+    return {PlaylistEditList::editSongs(this)};
 }
 
 void StemPlaylistPageModel::playFrom(int start, bool shuffle) {
