@@ -4,7 +4,9 @@
 //   re-sorts and toggles Stems Only, against the same probe idle;
 // - frame times (afterAnimating to frameSwapped, p99) scrolling through all 100 000 rows and jumping
 //   A to Z, offscreen on the software renderer, against a one-Text delegate; each jump's row must be
-//   on screen in the next frame.
+//   on screen in the next frame;
+// - the same frame times over a 5 000-entry server playlist page, and while a row is dragged through a
+//   5 000-entry edit list, against the one-Text delegate.
 //   library_lists [--step rows]
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
@@ -15,6 +17,8 @@
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "UI/LetterIndex.h"
+#include "UI/PlaylistEditList.h"
+#include "UI/PlaylistPageModel.h"
 #include "UI/SongsModel.h"
 #include "UI/TrackListModel.h"
 #include "support/FakeLibraryFacts.h"
@@ -166,6 +170,41 @@ Scroll scroll(UiFixture &fixture, TrackListModel *model, const QByteArray &deleg
     return out;
 }
 
+// Drags the first row of an edit list of `rows` entries to the bottom, `step` rows a frame, the list
+// scrolling under it; the drop is one move.
+Scroll drag(UiFixture &fixture, PlaylistEditList *rows, int step) {
+    QQuickView view;
+    fixture.attach(view.engine());
+    view.setInitialProperties({{QStringLiteral("edit"), QVariant::fromValue(rows)}});
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/Components/PlaylistEditView.qml")));
+    if (view.status() != QQuickView::Ready)
+        fail("the edit list failed to load");
+    view.resize(430, 932);
+    view.show();
+    QQuickItem *list = view.rootObject();
+    for (int i = 0; i < 30; ++i)
+        nextFrame(view);
+    Scroll out;
+    QMetaObject::invokeMethod(list, "beginDrag", Q_ARG(QVariant, 0));
+    {
+        FrameTimes times(view);
+        const double end = double(rows->rowCount() - 1) * rowHeight;
+        for (double y = 0; y < end; y += double(step) * rowHeight) {
+            list->setProperty("contentY", y);
+            QMetaObject::invokeMethod(list, "dragBy", Q_ARG(QVariant, 0.0), Q_ARG(QVariant, double(rowHeight)),
+                                      Q_ARG(QVariant, y + rowHeight * 3.0));
+            if (!nextFrame(view))
+                fail("a frame did not come within 2 s");
+        }
+        out.p99 = times.p99();
+        out.frames = times.frames();
+    }
+    QMetaObject::invokeMethod(list, "endDrag");
+    nextFrame(view);
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -293,5 +332,39 @@ int main(int argc, char **argv) {
                 qlonglong(all.size()), step, rows.frames, rows.p99, text.p99, text.p99 > 0 ? rows.p99 / text.p99 : 0.0);
     std::printf("  A-Z jumps: TrackRow p99 %.2f ms, one Text p99 %.2f ms; jumps not on screen next frame: %d\n",
                 rows.jumpP99, text.jumpP99, rows.jumpsMissed);
-    return rows.jumpsMissed == 0 ? 0 : 1;
+
+    // A 5 000-entry server playlist page's rows, and a drag through its edit list.
+    QList<Track> entries = all.mid(0, 5000);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i].playlistItemId = i + 1;
+    LibraryCalls pageCalls;
+    pageCalls.playlistTracks = [entries](QString) -> QCoro::Task<QList<Track>> { co_return entries; };
+    PlaylistPageModel page(pageCalls, &fixture.player(), &facts);
+    Playlist big;
+    big.ratingKey = QStringLiteral("s1~big");
+    big.title = QStringLiteral("Big");
+    page.setPlaylist(big);
+    page.start();
+    LetterIndex::Firsts noLetters;
+    noLetters.fill(-1);
+    if (!runUntil([&] { return page.count() == int(entries.size()); }, 10000))
+        fail("the playlist page did not load");
+    const Scroll pageRows =
+        scroll(fixture, &page, "TrackRow { width: ListView.view.width; showArt: true }", step, noLetters);
+    const Scroll pageText = scroll(fixture, &page,
+                                   "Text { required property string title; width: ListView.view.width; height: 56;"
+                                   " text: title; textFormat: Text.PlainText }",
+                                   step, noLetters);
+    page.beginEdit();
+    const Scroll dragged = drag(fixture, page.edit(), step);
+    bool movedToEnd = page.edit()->order().size() == int(entries.size()) && page.edit()->order().first() != 0;
+    std::printf("  playlist page of %lld entries: TrackRow p99 %.2f ms (goal under 8); one Text p99 %.2f ms;"
+                " ratio %.2f\n",
+                qlonglong(entries.size()), pageRows.p99, pageText.p99,
+                pageText.p99 > 0 ? pageRows.p99 / pageText.p99 : 0.0);
+    std::printf("  dragging a row through the %lld-entry edit list (%d frames): p99 %.2f ms (goal under 8); ratio to"
+                " one Text %.2f; dropped %s\n",
+                qlonglong(entries.size()), dragged.frames, dragged.p99,
+                pageText.p99 > 0 ? dragged.p99 / pageText.p99 : 0.0, movedToEnd ? "as one move" : "nowhere");
+    return rows.jumpsMissed == 0 && movedToEnd ? 0 : 1;
 }

@@ -70,8 +70,14 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     lib.artistAlbums = [plex](QString key) { return plex->artistAlbums(key); };
     lib.artistTracks = [plex](QString key) { return plex->artistTracks(key); };
     lib.search = [plex](QString text) { return plex->search(std::move(text)); };
+    lib.playlists = [plex](QString sort) { return plex->playlists(std::move(sort)); };
+    lib.playlistTracks = [plex](QString key) { return plex->playlistTracks(std::move(key)); };
+    lib.route = [plex](QString key) { return plex->route(key); };
     lib.playTracks = [playback](const QList<Track> &tracks, int start, bool shuffle) {
         playback->playTracks(tracks, std::nullopt, start, shuffle);
+    };
+    lib.playMixes = [playback](const QList<Track> &tracks, const QList<Mix> &mixes, int start, bool shuffle) {
+        playback->playTracks(tracks, mixes, start, shuffle);
     };
     lib.startSongRadio = [playback] { return playback->startSongRadio(); };
     lib.startAlbumRadio = [playback] { return playback->startAlbumRadio(); };

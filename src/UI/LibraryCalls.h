@@ -6,7 +6,9 @@
 #include "Core/NotSignedIn.h"
 #include "Plex/Album.h"
 #include "Plex/Artist.h"
+#include "Playback/StemSetting.h"
 #include "Plex/MediaSource.h"
+#include "Plex/Playlist.h"
 #include "Plex/SearchResults.h"
 #include "Plex/Track.h"
 
@@ -14,6 +16,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct LibraryCalls {
@@ -31,6 +34,8 @@ struct LibraryCalls {
     std::function<QCoro::Task<SearchResults>(QString text)> search;
     // Queues the songs and plays from `start`, shuffled or not.
     std::function<void(const QList<Track> &tracks, int start, bool shuffle)> playTracks;
+    // As playTracks, each song with its own mix (a stem playlist's entries).
+    std::function<void(const QList<Track> &tracks, const QList<Mix> &mixes, int start, bool shuffle)> playMixes;
     // Library song radio; fails as the request does.
     std::function<QCoro::Task<>()> startSongRadio;
     // The start page: each server's most recently played albums and newest songs, joined in server order.
@@ -42,6 +47,12 @@ struct LibraryCalls {
     std::function<QCoro::Task<bool>()> refreshStemPlaylists;
     // Fetches every download group's songs again and downloads what changed.
     std::function<QCoro::Task<>()> refreshDownloads;
+    // Every server's playlists in the sort's order, joined in server order; one playlist's songs, each
+    // carrying its entry id.
+    std::function<QCoro::Task<QList<Playlist>>(QString sort)> playlists;
+    std::function<QCoro::Task<QList<Track>>(QString key)> playlistTracks;
+    // The server a key belongs to and the key as it knows it; none when no configured server takes it.
+    std::function<std::optional<std::pair<std::shared_ptr<MediaSource>, QString>>(QString key)> route;
     // The configured libraries as one text: any change of servers, addresses or sections changes it.
     std::function<QString()> libraryKey;
 

@@ -3,6 +3,8 @@
 #include "UI/AlbumGridModel.h"
 #include "UI/ArtistsModel.h"
 #include "UI/PlayerPort.h"
+#include "UI/PlaylistPageModel.h"
+#include "UI/StemPlaylistPageModel.h"
 #include "UI/App.h"
 #include "UI/MediaMenu.h"
 #include "UI/Route.h"
@@ -85,6 +87,50 @@ SheetActionModel *Menus::stemPlaylist(const QString &id, bool onPage) {
     return made([lists, id, onPage](const MediaMenu &m) {
         const std::optional<StemPlaylist> l = lists ? lists->list(id) : std::nullopt;
         return l ? m.stemPlaylist(*l, {}, onPage) : QList<SheetAction>{};
+    });
+}
+
+SheetActionModel *Menus::playlistTrack(PlaylistPageModel *page, int row) {
+    if (!page || row < 0 || row >= page->count())
+        return nullptr;
+    QPointer<PlaylistPageModel> p = page;
+    const Track t = page->track(row);
+    return made([p, t, row](const MediaMenu &m) {
+        // The row may have moved since the menu was made: remove only while it still holds the song.
+        const bool same = p && row < p->count() && p->track(row).id() == t.id();
+        return m.track(t, same ? p->removeAction(row) : QList<SheetAction>{}, true);
+    });
+}
+
+SheetActionModel *Menus::playlistPage(PlaylistPageModel *page) {
+    if (!page)
+        return nullptr;
+    QPointer<PlaylistPageModel> p = page;
+    QPointer<Ui> ui = ui_;
+    return made([p, ui](const MediaMenu &m) {
+        if (!p)
+            return QList<SheetAction>{};
+        return m.playlist(
+            p->shown(), p->editAction(),
+            [p](const Playlist &changed) {
+                if (p)
+                    p->changed(changed);
+            },
+            [ui] {
+                if (ui)
+                    ui->pop();
+            });
+    });
+}
+
+SheetActionModel *Menus::stemPlaylistPage(StemPlaylistPageModel *page) {
+    if (!page)
+        return nullptr;
+    QPointer<StemPlaylistPageModel> p = page;
+    return made([p](const MediaMenu &m) {
+        if (!p || !p->list())
+            return QList<SheetAction>{};
+        return m.stemPlaylist(*p->list(), p->editAction(), true);
     });
 }
 

@@ -12,6 +12,8 @@
 class AlbumGridModel;
 class ArtistsModel;
 class MediaMenu;
+class PlaylistPageModel;
+class StemPlaylistPageModel;
 class TrackListModel;
 class Ui;
 
@@ -21,6 +23,8 @@ class Menus : public QObject {
     Q_MOC_INCLUDE("UI/AlbumGridModel.h")
     Q_MOC_INCLUDE("UI/ArtistsModel.h")
     Q_MOC_INCLUDE("UI/TrackListModel.h")
+    Q_MOC_INCLUDE("UI/PlaylistPageModel.h")
+    Q_MOC_INCLUDE("UI/StemPlaylistPageModel.h")
     Q_MOC_INCLUDE("UI/Ui.h")
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
 public:
@@ -40,6 +44,10 @@ public:
                                            int trackCount, bool smart);
     Q_INVOKABLE SheetActionModel *stemPlaylist(const QString &id, bool onPage = false);
     Q_INVOKABLE SheetActionModel *stemItem(const QString &listId, const QString &uid);
+    // The playlist pages: a song row with its removal, the page menus with "Edit Songs".
+    Q_INVOKABLE SheetActionModel *playlistTrack(PlaylistPageModel *page, int row);
+    Q_INVOKABLE SheetActionModel *playlistPage(PlaylistPageModel *page);
+    Q_INVOKABLE SheetActionModel *stemPlaylistPage(StemPlaylistPageModel *page);
     // The playing song's actions, read as the menu opens: none while nothing plays. Owned by this.
     Q_INVOKABLE SheetActionModel *current();
     // The model's entries as an action sheet titled `title`.

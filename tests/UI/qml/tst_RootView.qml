@@ -64,9 +64,6 @@ Item {
                 root.ui.push(root.ui.route(k, texts(k)))
                 tryCompare(stack(0), "depth", k + 2)
                 compare(stack(0).currentItem.route.kind, k)
-                // Screens not built yet name their route; built ones are themselves.
-                if (stack(0).currentItem.objectName === "placeholder")
-                    verify(stack(0).currentItem.detail.startsWith(stack(0).currentItem.route.name))
             }
             compare(stack(0).get(27, 0).detail, "AlbumPage · Title")
             compare(stack(0).get(Route.StemEditor + 1, 0).objectName, "stemEditor")

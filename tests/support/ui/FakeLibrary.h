@@ -27,7 +27,7 @@ public:
     QList<Track> songs;
     QList<Album> albums;
     QList<Artist> artists;
-    QList<Playlist> playlists; // found by the search only
+    QList<Playlist> playlists; // listed, and found by the search
     // The search's answer for a text; any other text finds up to 12 of each kind whose title (or artist)
     // contains it.
     QHash<QString, SearchResults> answers;
@@ -95,6 +95,10 @@ public:
             return byKey(QStringLiteral("artistTracks"), std::move(key), &FakeLibrary::songs, &Track::artistKey);
         };
         c.search = [this](QString text) { return search(std::move(text)); };
+        c.playlists = [this](QString sort) {
+            return list(QStringLiteral("playlists"), std::move(sort), &FakeLibrary::playlists);
+        };
+        c.playlistTracks = [this](QString key) { return playlistSongs(std::move(key)); };
         c.playTracks = [this](const QList<Track> &t, int start, bool shuffle) {
             played << t;
             playedStart << start;
@@ -173,6 +177,23 @@ private:
         for (const T &item : self->*items)
             if (item.*field == key)
                 out << item;
+        co_return out;
+    }
+    // A playlist's songs: as many of the songs as it counts, each an entry of its own.
+    QCoro::Task<QList<Track>> playlistSongs(QString key) {
+        const int ask = int(asks.size());
+        asks << Ask{QStringLiteral("playlistTracks"), 0, 0, key};
+        QPointer<FakeLibrary> self(this);
+        const bool fails = co_await gate(ask);
+        if (fails)
+            throw AppError(self->failText());
+        qint64 n = 0;
+        for (const Playlist &p : std::as_const(self->playlists))
+            if (p.ratingKey == key)
+                n = p.trackCount;
+        QList<Track> out = self->songs.mid(0, n);
+        for (qsizetype i = 0; i < out.size(); ++i)
+            out[i].playlistItemId = 1000 + i;
         co_return out;
     }
     // The full record: the album of that key as listed, else none.

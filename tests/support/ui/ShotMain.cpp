@@ -8,7 +8,8 @@
 //   beside the scene (importing QuavoraTest for `Fixture`) with "properties"; "art": [{"thumb", "color"}] puts
 //   artwork in memory first; "plex": {"playlists": [...], "delayMs": 0} serves a fake library,
 //   "stemPlaylists": [{"title", "songs"}], "settings": {key: value}; the "menu" overlay {"of": "song" | "album"
-//   | "playlist" | "stemPlaylist"} shows that item's action menu as a sheet; "addToPlaylist" takes "songs" and
+//   | "playlist" | "stemPlaylist"} shows that item's action menu as a sheet; "invoke" [{"item", "target",
+//   "method", "arg"}] calls methods of named items' objects once they are ready; "addToPlaylist" takes "songs" and
 //   "choose" (a row tapped once the sheet is up)}
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
@@ -293,6 +294,35 @@ int main(int argc, char **argv) {
         if (!menu)
             return fail("nothing to open in", scenePath);
         QMetaObject::invokeMethod(menu, "open");
+    }
+    // {"invoke": [{"item": "playlistScreen", "target": "page", "method": "beginEdit", "arg": 0}]}: calls, in
+    // order, on an object of the named item on show, each once that object is ready (or has no such flag).
+    for (const QJsonValue &step : scene.value(QStringLiteral("invoke")).toArray()) {
+        const QJsonObject invoke = step.toObject();
+        QObject *target = nullptr;
+        const QString name = invoke.value(QStringLiteral("item")).toString();
+        testutil::spinUntil([&] {
+            target = nullptr;
+            QList<QQuickItem *> items{view.rootObject()};
+            while (!items.isEmpty() && !target) {
+                QQuickItem *item = items.takeFirst();
+                if (!item->isVisible())
+                    continue;
+                if (item->objectName() == name)
+                    target = item->property(invoke.value(QStringLiteral("target")).toString().toLatin1()).value<QObject *>();
+                items += item->childItems();
+            }
+            const QVariant ready = target ? target->property("ready") : QVariant();
+            return target && (!ready.isValid() || ready.toBool());
+        });
+        if (!target)
+            return fail("nothing to invoke in", scenePath);
+        const QByteArray method = invoke.value(QStringLiteral("method")).toString().toLatin1();
+        if (invoke.contains(QStringLiteral("arg")))
+            QMetaObject::invokeMethod(target, method.constData(), Q_ARG(int, invoke.value(QStringLiteral("arg")).toInt()));
+        else
+            QMetaObject::invokeMethod(target, method.constData());
+        testutil::spinFor(300);
     }
     const QJsonObject overlay = scene.value(QStringLiteral("overlay")).toObject();
     const QString overlayKind = overlay.value(QStringLiteral("kind")).toString();

@@ -586,6 +586,7 @@ void UiFixture::setLibrary(const QString &mode) {
     library_.artists.clear();
     library_.recent.clear();
     library_.newest.clear();
+    library_.playlists.clear();
     library_.libraryKey = mode == QLatin1String("none") ? QString() : QStringLiteral("s1@http://127.0.0.1/1");
     if (mode == QLatin1String("none")) {
         sources_ = false;
@@ -661,6 +662,7 @@ void UiFixture::setLibrary(const QString &mode) {
         p.ratingKey = QStringLiteral("dpl%1").arg(i);
         p.title = demoName(i, 11) + QStringLiteral(" Mix");
         p.trackCount = 8 + i * 5;
+        p.smart = i == 2;
         p.thumb = QStringLiteral("/demo/playlist/%1").arg(i);
         putArt(*p.thumb, QColor::fromHsv((i * 71) % 360, 110, 180), QStringLiteral("cached"));
         library_.playlists << p;

@@ -1,8 +1,7 @@
 import QtQuick
 import Quavora
 
-// Which screen each route and each tab root opens. Screens not built yet show a placeholder naming
-// the route and its values; later screens replace their entry here.
+// Which screen each route and each tab root opens.
 QtObject {
     id: table
 
@@ -16,12 +15,12 @@ QtObject {
         "AlbumScreen", "PlaylistScreen", "StemPlaylistScreen"
     ]
     readonly property var destinations: [
-        artistsScreen, albumsScreen, songsScreen, songsScreen, routePlaceholder,
+        artistsScreen, albumsScreen, songsScreen, songsScreen, playlistsScreen,
         genresScreen, downloadsScreen, downloadQueueScreen, tabBarScreen, webRadioScreen,
         eqScreen, eqFiltersScreen, eqFilterPage, serversPage, serverListPage,
         serverPage, stemServerPage, qualityScreen, storageScreen, appearanceScreen,
         nowPlayingOptions, stemEditor, libraryLayoutScreen, aboutScreen, genreScreen,
-        artistScreen, albumScreen, routePlaceholder, routePlaceholder
+        artistScreen, albumScreen, playlistScreen, stemPlaylistScreen
     ]
     // Indexed by Tab, in its order. Addresses as strings: a stack's first item takes a component or a
     // string, not a url.
@@ -34,7 +33,6 @@ QtObject {
     function root(tab) { return roots[tab] }
     function screenName(kind) { return screens[kind] }
 
-    property Component routePlaceholder: Component { Placeholder {} }
     // Built screens by address: their types and modules load on the first push, not with the window.
     readonly property url stemEditor: Qt.resolvedUrl("../Screens/StemEditorScreen.qml")
     readonly property url serversPage: Qt.resolvedUrl("../Screens/ServersScreen.qml")
@@ -62,11 +60,14 @@ QtObject {
     readonly property url webRadioScreen: Qt.resolvedUrl("../Screens/WebRadioScreen.qml")
     readonly property url downloadsScreen: Qt.resolvedUrl("../Screens/DownloadsScreen.qml")
     readonly property url downloadQueueScreen: Qt.resolvedUrl("../Screens/DownloadQueueScreen.qml")
+    readonly property url playlistsScreen: Qt.resolvedUrl("../Screens/PlaylistsScreen.qml")
+    readonly property url playlistScreen: Qt.resolvedUrl("../Screens/PlaylistScreen.qml")
+    readonly property url stemPlaylistScreen: Qt.resolvedUrl("../Screens/StemPlaylistScreen.qml")
     readonly property string songsRoot: songsScreen
     readonly property string albumsRoot: albumsScreen
     readonly property string artistsRoot: artistsScreen
     readonly property string genresRoot: genresScreen
-    property Component playlistsRoot: Component { Placeholder { name: "PlaylistsScreen" } }
+    readonly property string playlistsRoot: playlistsScreen
     readonly property string searchRoot: Qt.resolvedUrl("../Screens/SearchScreen.qml")
     readonly property string downloadsRoot: downloadsScreen
     readonly property string settingsRoot: Qt.resolvedUrl("../Screens/SettingsScreen.qml")

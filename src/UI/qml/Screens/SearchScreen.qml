@@ -276,53 +276,16 @@ Page {
                     }
                 }
             }
-            // Server playlists as plain library rows until the playlists' own row exists.
+            // Server playlists as the playlists screen shows them.
             Component {
                 id: playlistRow
-                Item {
+                PlaylistRow {
                     objectName: "playlistRow"
-                    height: 60
-                    Artwork {
-                        id: listArt
-                        x: 20
-                        anchors.verticalCenter: parent.verticalCenter
-                        thumb: row.thumb
-                        size: 48
-                        corner: 5
-                        placeholder: "music.note.list"
-                    }
-                    Column {
-                        anchors.left: listArt.right
-                        anchors.leftMargin: 12
-                        anchors.right: parent.right
-                        anchors.rightMargin: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 1
-                        Text {
-                            width: parent.width
-                            text: row.title
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            font.pixelSize: Typography.body
-                            color: screen.pal.label
-                        }
-                        Text {
-                            width: parent.width
-                            text: row.count === 1 ? "1 song" : row.count + " songs"
-                            textFormat: Text.PlainText
-                            font.pixelSize: Typography.subheadline
-                            color: screen.pal.label2
-                        }
-                    }
-                    Rectangle {
-                        x: 80
-                        width: parent.width - 80
-                        height: 1
-                        anchors.bottom: parent.bottom
-                        color: screen.pal.separator
-                    }
-                    TapHandler { onTapped: screen.ui.push(searchModel.route(row.index)) }
+                    title: row.title
+                    countText: row.count === 1 ? "1 song" : row.count + " songs"
+                    thumb: row.thumb
+                    badge: row.smart ? "SMART" : ""
+                    onClicked: screen.ui.push(searchModel.route(row.index))
                     OptionalMenu { items: menus.playlist(row.ratingKey, row.title, row.thumb, row.count, row.smart) }
                 }
             }
