@@ -39,19 +39,23 @@ PlexClient::~PlexClient() { release(); }
 QCoro::Task<QList<Artist>> PlexClient::artists(QString sort) {
     const Call<Artist> call = [sort](Source s) { return FanOut::tagged(s, s->artists(sort)); };
     QList<Artist> joined = co_await pool<Artist>(call);
-    co_return byName(std::move(joined), sort, [](const Artist &a) { return a.sortTitle; });
+    QCoro::Task<QList<Artist>> ordering = byName(std::move(joined), sort, [](const Artist &a) { return a.sortTitle; });
+    co_return co_await std::move(ordering);
 }
 
 QCoro::Task<QList<Album>> PlexClient::albums(QString sort) {
     const Call<Album> call = [sort](Source s) { return FanOut::tagged(s, s->albums(sort)); };
     QList<Album> joined = co_await pool<Album>(call);
-    co_return byName(std::move(joined), sort, [](const Album &a) { return a.title; });
+    QCoro::Task<QList<Album>> ordering = byName(std::move(joined), sort, [](const Album &a) { return a.title; });
+    co_return co_await std::move(ordering);
 }
 
 QCoro::Task<QList<Playlist>> PlexClient::playlists(QString sort) {
     const Call<Playlist> call = [sort](Source s) { return FanOut::tagged(s, s->playlists(sort)); };
     QList<Playlist> joined = co_await pool<Playlist>(call);
-    co_return byName(std::move(joined), sort, [](const Playlist &p) { return p.title; });
+    QCoro::Task<QList<Playlist>> ordering =
+        byName(std::move(joined), sort, [](const Playlist &p) { return p.title; });
+    co_return co_await std::move(ordering);
 }
 
 QCoro::Task<QList<Album>> PlexClient::recentlyAdded(int count) {

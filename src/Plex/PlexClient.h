@@ -12,10 +12,13 @@
 #include "Plex/ServerSet.h"
 #include "Plex/StreamAddressBridge.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <optional>
 #include <utility>
 
@@ -59,12 +62,16 @@ public:
 
     // Name order over a joined list when a title sort spans two or more usable sources: localized,
     // case-insensitive, digit runs by value; equal names keep their joined order. ":desc" gives the
-    // exact reverse.
+    // exact reverse. Sorted on the pool: joined libraries run to tens of thousands of names.
     template <typename T, typename Name>
-    QList<T> byName(QList<T> items, const QString &sort, Name name) const {
+    QCoro::Task<QList<T>> byName(QList<T> items, QString sort, Name name) const {
         if (!sort.startsWith(QLatin1String("titleSort")) || sources().size() < 2)
-            return items;
-        return NameOrder::sorted(std::move(items), sort.startsWith(QLatin1String("titleSort:desc")), name);
+            co_return items;
+        const bool descending = sort.startsWith(QLatin1String("titleSort:desc"));
+        QFuture<QList<T>> sorting = QtConcurrent::run([items = std::move(items), descending, name]() mutable {
+            return NameOrder::sorted(std::move(items), descending, name);
+        });
+        co_return co_await sorting;
     }
     // The same order without the sources check.
     template <typename T, typename Name>
