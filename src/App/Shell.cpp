@@ -20,10 +20,31 @@
 #include "UI/App.h"
 #include "UI/RootModel.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QThreadPool>
 #include <cstdio>
+
+namespace {
+const QUrl &windowUrl() {
+    static const QUrl url(QStringLiteral("qrc:/Quavora/qml/Main.qml"));
+    return url;
+}
+
+// The first text the window lays out would otherwise read the font configuration and open the face
+// files on the GUI thread; the font database may be used from any thread.
+void warmFonts() {
+    QFont font = QGuiApplication::font();
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold}) {
+        font.setWeight(weight);
+        QFontMetricsF(font).height();
+    }
+}
+} // namespace
 
 Shell::Shell(AppGraph &graph, QObject *parent)
     : QObject(parent), graph_(graph), player_(std::make_unique<PlayerAdapter>(*graph.playback, *graph.eq, *graph.stems, *graph.settings)),
@@ -97,9 +118,24 @@ Shell::Shell(AppGraph &graph, QObject *parent)
 
 Shell::~Shell() = default;
 
-bool Shell::load(QQmlApplicationEngine &engine) {
+void Shell::prepare(QQmlApplicationEngine &engine) {
+    if (engine.property("quavoraPrepared").toBool())
+        return;
+    engine.setProperty("quavoraPrepared", true);
+    QThreadPool::globalInstance()->start(warmFonts);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Quavora/qml/Main.qml")));
+    // Kept until load(): the loader thread compiles the window meanwhile, and load() takes its result.
+    auto *early = new QQmlComponent(&engine, &engine);
+    early->setObjectName(QStringLiteral("earlyWindow"));
+    early->loadUrl(windowUrl(), QQmlComponent::Asynchronous);
+}
+
+bool Shell::load(QQmlApplicationEngine &engine) {
+    prepare(engine);
+    // Waits for the compile the loader thread began in prepare().
+    engine.load(windowUrl());
+    delete engine.findChild<QQmlComponent *>(QStringLiteral("earlyWindow"), Qt::FindDirectChildrenOnly);
     if (engine.rootObjects().isEmpty())
         return false;
     window_ = qobject_cast<QQuickWindow *>(engine.rootObjects().first());

@@ -23,6 +23,9 @@ public:
     explicit Shell(AppGraph &graph, QObject *parent = nullptr);
     ~Shell() override;
 
+    // Starts compiling the window's types on the engine's loader thread and warms the fonts on the
+    // pool, so both run while the services are built. Before the graph; load() does it if nobody did.
+    static void prepare(QQmlApplicationEngine &engine);
     // Loads the window; false when the interface failed to load.
     bool load(QQmlApplicationEngine &engine);
     App *app() const { return app_.get(); }

@@ -22,11 +22,11 @@
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
@@ -75,6 +75,12 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    // The shell (the screens' services) outlives the engine: screens torn down at exit still read them.
+    std::optional<Shell> shell;
+    QQmlApplicationEngine engine;
+    // The window's types compile on the engine's thread while the services are built.
+    Shell::prepare(engine);
+
     // SIGTERM and SIGINT end the event loop cleanly: settings still reach the disk on the way out.
     QuitOnSignal::install();
 
@@ -84,15 +90,12 @@ int main(int argc, char **argv) {
     Log::i(QStringLiteral("app"), QStringLiteral("Quavora %1 started").arg(QGuiApplication::applicationVersion()));
     std::fprintf(stderr, "quavora: started (data in %s)\n", qPrintable(graph.appSupport));
 
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    // The shell (the screens' services) outlives the engine: screens torn down at exit still read them.
-    Shell shell(graph);
-    QQmlApplicationEngine engine;
-    if (!shell.load(engine)) {
+    shell.emplace(graph);
+    if (!shell->load(engine)) {
         std::fprintf(stderr, "quavora: the interface failed to load\n");
         return 1;
     }
-    if (QQuickWindow *window = shell.window()) {
+    if (QQuickWindow *window = shell->window()) {
         // The desktop's media controls and a second start may ask for the window.
         const auto raise = [window] {
             window->showNormal();

@@ -93,7 +93,7 @@ Item {
         onActivated: root.ui.pop()
     }
     TapHandler {
-        acceptedButtons: Qt.BackButton
+        acceptedButtons: Buttons.Back
         onTapped: root.ui.pop()
     }
 }

@@ -53,19 +53,20 @@ Item {
         function test_menuGivesMoreButtonAndLongPress() {
             const r = row({ menu: Fixture.actionsModel(["Play Next", "Add to Queue"]) })
             verify(item(r, "more").visible)
-            const menu = findChild(r, "actionsMenu")
-            verify(menu !== null)
+            // Made on its first opening.
+            verify(findChild(r, "actionsMenu") === null)
             mouseClick(item(r, "more"))
-            tryVerify(() => menu.opened)
+            let menu = null
+            tryVerify(() => { menu = findChild(r, "actionsMenu"); return menu !== null && menu.opened })
             menu.close()
         }
 
         function test_rightClickAndLongPressOpenTheMenuAndOnlyAChoiceRuns() {
             const r = row({ menu: Fixture.actionsModel(["Play Next", "Add to Queue"]) })
-            const menu = findChild(r, "actionsMenu")
             const before = Fixture.runs()
             mouseClick(r, 100, r.height / 2, Qt.RightButton)
-            tryVerify(() => menu.opened)
+            let menu = null
+            tryVerify(() => { menu = findChild(r, "actionsMenu"); return menu !== null && menu.opened })
             compare(menu.count, 2)
             compare(menu.itemAt(1).title, "Add to Queue")
             mouseClick(menu.itemAt(1))

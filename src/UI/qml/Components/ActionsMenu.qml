@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quavora
 
-// A context menu of sheet actions, opened by a long press or a right click on `target`.
+// A context menu of sheet actions; OptionalMenu makes it on its first opening.
 Item {
     id: area
     property SheetActionModel actions
@@ -62,12 +62,5 @@ Item {
             onObjectAdded: (i, o) => menu.insertItem(i, o)
             onObjectRemoved: (i, o) => menu.removeItem(o)
         }
-    }
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: (point) => area.popupAt(point.position.x, point.position.y)
-    }
-    TapHandler {
-        onLongPressed: area.popupAt(point.position.x, point.position.y)
     }
 }

@@ -44,7 +44,7 @@ Rectangle {
         onLongPressed: chip.menuRequested(point.position.x, point.position.y)
     }
     TapHandler {
-        acceptedButtons: Qt.RightButton
+        acceptedButtons: Buttons.Right
         onTapped: (point) => chip.menuRequested(point.position.x, point.position.y)
     }
 }

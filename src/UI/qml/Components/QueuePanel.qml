@@ -142,7 +142,7 @@ Item {
                 onLongPressed: rowMenu.openFor(row.uid, row, point.position)
             }
             TapHandler {
-                acceptedButtons: Qt.RightButton
+                acceptedButtons: Buttons.Right
                 onTapped: rowMenu.openFor(row.uid, row, point.position)
             }
             Item {

@@ -124,7 +124,7 @@ SettingsPage {
                     onLongPressed: screen.filters.rowMenu(row.index)
                 }
                 TapHandler {
-                    acceptedButtons: Qt.RightButton
+                    acceptedButtons: Buttons.Right
                     onTapped: screen.filters.rowMenu(row.index)
                 }
                 GreenSwitch {
