@@ -19,6 +19,7 @@
 #include "Plex/ServerList.h"
 #include "UI/App.h"
 #include "UI/RootModel.h"
+#include "UI/SymbolMap.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -30,14 +31,12 @@
 #include <cstdio>
 
 namespace {
-const QUrl &windowUrl() {
-    static const QUrl url(QStringLiteral("qrc:/Quavora/qml/Main.qml"));
-    return url;
-}
+constexpr auto windowUrl = "qrc:/Quavora/qml/Main.qml";
 
 // The first text the window lays out would otherwise read the font configuration and open the face
 // files on the GUI thread; the font database may be used from any thread.
 void warmFonts() {
+    SymbolMap::loadFont();
     QFont font = QGuiApplication::font();
     for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold}) {
         font.setWeight(weight);
@@ -126,16 +125,20 @@ void Shell::prepare(QQmlApplicationEngine &engine) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QStringLiteral("qrc:/"));
     // Kept until load(): the loader thread compiles the window meanwhile, and load() takes its result.
-    auto *early = new QQmlComponent(&engine, &engine);
-    early->setObjectName(QStringLiteral("earlyWindow"));
-    early->loadUrl(windowUrl(), QQmlComponent::Asynchronous);
+    // The library's start page too, the first tab's root unless the listener reordered the bar; its
+    // page is made within load(), so it would otherwise compile on the GUI thread.
+    for (const char *page : {windowUrl, "qrc:/Quavora/qml/Screens/LibraryHome.qml"}) {
+        auto *early = new QQmlComponent(&engine, &engine);
+        early->setObjectName(QStringLiteral("early"));
+        early->loadUrl(QUrl(QLatin1String(page)), QQmlComponent::Asynchronous);
+    }
 }
 
 bool Shell::load(QQmlApplicationEngine &engine) {
     prepare(engine);
     // Waits for the compile the loader thread began in prepare().
-    engine.load(windowUrl());
-    delete engine.findChild<QQmlComponent *>(QStringLiteral("earlyWindow"), Qt::FindDirectChildrenOnly);
+    engine.load(QUrl(QLatin1String(windowUrl)));
+    qDeleteAll(engine.findChildren<QQmlComponent *>(QStringLiteral("early"), Qt::FindDirectChildrenOnly));
     if (engine.rootObjects().isEmpty())
         return false;
     window_ = qobject_cast<QQuickWindow *>(engine.rootObjects().first());

@@ -1,6 +1,7 @@
 #include "UI/SymbolMap.h"
 #include "Core/Log.h"
 
+#include <QFontDatabase>
 #include <QHash>
 #include <QUrl>
 
@@ -142,4 +143,9 @@ QString SymbolMap::fontFile() {
     return QUrl::fromLocalFile(
                QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"))
         .toString();
+}
+
+bool SymbolMap::loadFont() {
+    static const bool loaded = QFontDatabase::addApplicationFont(QUrl(fontFile()).toLocalFile()) >= 0;
+    return loaded;
 }

@@ -19,6 +19,9 @@ public:
     static QString fallback();
     // The font as a URL QML's FontLoader takes.
     static QString fontFile();
+    // Registers the font once, from any thread; false when it could not be read.
+    static bool loadFont();
+    Q_INVOKABLE bool ensureFont() const { return loadFont(); }
 
 private:
     QSet<QString> logged_;

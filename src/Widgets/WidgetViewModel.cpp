@@ -2,8 +2,6 @@
 #include "Shared/IntentClient.h"
 #include "UI/SymbolMap.h"
 
-#include <QFontDatabase>
-#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -171,7 +169,4 @@ QString WidgetViewModel::glyph(const QString &symbol) const {
     return map.glyph(symbol);
 }
 
-void WidgetViewModel::loadFont() {
-    static const bool loaded = QFontDatabase::addApplicationFont(QUrl(SymbolMap::fontFile()).toLocalFile()) >= 0;
-    (void)loaded;
-}
+void WidgetViewModel::loadFont() { SymbolMap::loadFont(); }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Quavora
 
 // The window's content: a stack per tab, the bar, the now-playing cover and the level-0 overlays.
@@ -19,6 +18,8 @@ Item {
         id: rootModel
         window: root.Window.window
     }
+    // The icons' font; the program registers it early, off the GUI thread, and this finds it done.
+    Component.onCompleted: SymbolMap.ensureFont()
 
     Material.theme: pal.dark ? Material.Dark : Material.Light
     Material.accent: tint.color
@@ -32,7 +33,6 @@ Item {
         Behavior on color { ColorAnimation { duration: 400; easing.type: Easing.InOutQuad } }
     }
 
-    FontLoader { source: SymbolMap.fontFile }
 
     Rectangle {
         anchors.fill: parent
@@ -40,51 +40,62 @@ Item {
         Behavior on color { ColorAnimation { duration: 400; easing.type: Easing.InOutQuad } }
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
+    // Plain anchors and visibility, not a layout: the layouts module would load with the first frame.
+    Item {
+        id: pages
+        objectName: "pages"
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: bar.visible ? bar.top : parent.bottom }
+        readonly property int currentIndex: rootModel.bar.page
+        property bool currentReady: false
 
-        StackLayout {
-            id: pages
-            objectName: "pages"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            currentIndex: rootModel.bar.page
-            property bool currentReady: false
-
-            // Nine tab pages and the deck; each is made on its first visit, then kept.
-            Repeater {
-                model: 10
-                delegate: Loader {
-                    id: slot
-                    required property int index
-                    property bool visited: false
-                    readonly property bool current: StackLayout.isCurrentItem
-                    objectName: "tabSlot" + index
-                    active: visited || current
-                    onCurrentChanged: if (current) visited = true
-                    Component.onCompleted: if (current) visited = true
-                    onLoaded: if (current) pages.currentReady = true
-                    sourceComponent: index === 9 ? deckPage : tabPage
-                    Component {
-                        id: tabPage
-                        TabPage { tab: slot.index; shown: slot.current }
-                    }
-                    Component {
-                        id: deckPage
-                        DeckTabPage { shown: slot.current }
-                    }
+        // Nine tab pages and the deck; each is made on its first visit, then kept.
+        Repeater {
+            model: 10
+            delegate: Loader {
+                id: slot
+                required property int index
+                property bool visited: false
+                readonly property bool current: index === pages.currentIndex
+                objectName: "tabSlot" + index
+                anchors.fill: parent
+                visible: current
+                active: visited || current
+                onCurrentChanged: if (current) visited = true
+                Component.onCompleted: if (current) visited = true
+                onLoaded: if (current) pages.currentReady = true
+                sourceComponent: index === 9 ? deckPage : tabPage
+                Component {
+                    id: tabPage
+                    TabPage { tab: slot.index; shown: slot.current }
+                }
+                Component {
+                    id: deckPage
+                    DeckTabPage { shown: slot.current }
                 }
             }
         }
-
-        BarView {
-            Layout.fillWidth: true
-            bar: rootModel.bar
-        }
     }
 
-    NowPlayingCover { ui: root.ui }
+    BarView {
+        id: bar
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        bar: rootModel.bar
+    }
+
+    // Made on its first opening, by address: the cover's popup and its types load with it.
+    Loader {
+        id: cover
+        objectName: "coverSlot"
+        function make() {
+            if (source.toString() === "")
+                setSource("Components/NowPlayingCover.qml", { ui: root.ui })
+        }
+        Connections {
+            target: root.ui
+            function onNowPlayingOpenChanged() { if (root.ui.nowPlayingOpen) cover.make() }
+        }
+        Component.onCompleted: if (root.ui.nowPlayingOpen) make()
+    }
 
     OverlayHost { level: 0; anchors.fill: parent }
 

@@ -47,8 +47,8 @@ Item {
             root.ui.nowPlayingOpen = false
             root.ui.selectTab(0)
             tryVerify(() => stack(0) !== null && stack(0).depth === 1)
-            // A closing cover still takes the input until its exit ends.
-            tryCompare(findChild(root, "cover"), "visible", false)
+            // A closing cover still takes the input until its exit ends; it is made on its first opening.
+            tryVerify(() => { const cover = findChild(root, "cover"); return cover === null || !cover.visible })
             tryCompare(stack(0), "busy", false)
         }
 
@@ -140,9 +140,11 @@ Item {
             const mini = () => findChild(findChild(root, "tabPage0"), "miniPlayer")
             top.width = 430; top.height = 932
             tryCompare(root.ui, "split", false)
-            compare(mini().wanted, false)
+            // Made when something is first current.
+            if (mini() !== null)
+                compare(mini().wanted, false)
             Fixture.setCurrent("song-1")
-            tryCompare(mini(), "wanted", true)
+            tryVerify(() => mini() !== null && mini().wanted)
             compare(mini().room, 66)
             top.width = 1200; top.height = 800
             tryCompare(root.ui, "split", true)

@@ -3,7 +3,8 @@ import QtTest
 import Quavora
 import QuavoraTest
 
-// What the window leaves for later: the sheets of a level and the cover's screen are made on first use.
+// What the window leaves for later: the sheets of a level, the cover and the mini player are made on
+// first use.
 Item {
     id: top
     width: 430
@@ -19,9 +20,8 @@ Item {
             tryVerify(() => root.ready)
             compare(findChild(root, "actionSheet"), null)
             compare(findChild(root, "photoPicker"), null)
-            const screen = findChild(root, "coverScreen")
-            verify(screen !== null)
-            compare(screen.item, null)
+            compare(findChild(root, "cover"), null)
+            compare(findChild(findChild(root, "tabPage0"), "miniPlayer"), null)
 
             Fixture.showActions("Song", ["Play"])
             const sheet = () => findChild(root, "actionSheet")
@@ -34,7 +34,8 @@ Item {
             verify(sheet() !== null)
 
             root.ui.nowPlayingOpen = true
-            tryVerify(() => screen.item !== null)
+            let screen = null
+            tryVerify(() => { screen = findChild(root, "coverScreen"); return screen !== null && screen.item !== null })
             root.ui.nowPlayingOpen = false
             tryCompare(findChild(root, "cover"), "visible", false)
             verify(screen.item !== null)

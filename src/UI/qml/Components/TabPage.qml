@@ -22,8 +22,21 @@ Item {
         }
     }
 
-    MiniPlayer {
+    // Made when something is first current, by address: a start with nothing to play does not build
+    // the card and its types. Kept once made.
+    Loader {
         id: mini
+        objectName: "miniSlot"
+        readonly property real room: item ? item.room : 0
+        readonly property bool needed: App.player.hasCurrent
+        anchors.bottom: parent.bottom
         width: duo.split ? duo.cut.first : page.width
+        height: 66
+        function make() {
+            if (source.toString() === "")
+                source = "MiniPlayer.qml"
+        }
+        onNeededChanged: if (needed) make()
+        Component.onCompleted: if (needed) make()
     }
 }
