@@ -45,3 +45,7 @@ struct PlexItem {
     // Artwork: "thumb", else "composite"; counts and length 0 and smart false when absent.
     Playlist toPlaylist() const;
 };
+
+// Implicitly shared Qt types, optionals of them and plain values: a whole library's items move as
+// bytes when their list grows, not member by member on the GUI thread.
+Q_DECLARE_TYPEINFO(PlexItem, Q_RELOCATABLE_TYPE);

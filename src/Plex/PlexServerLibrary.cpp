@@ -71,6 +71,9 @@ QCoro::Task<QList<PlexItem>> PlexServer::all(QString path, Query query) {
         MediaContainer c = co_await decodedOnPool(bytes);
         const qint64 received = c.metadata.size();
         total = totalOf(c);
+        // Room for the whole read at once: the list does not regrow page after page.
+        if (out.isEmpty())
+            out.reserve(std::max(received, total));
         out.append(std::move(c.metadata));
         // A server that ignores paging, or a page short of the total, ends the read.
         if (received == 0 || start + received >= total)
@@ -84,8 +87,14 @@ QCoro::Task<QList<PlexItem>> PlexServer::all(QString path, Query query) {
 
 QCoro::Task<QList<PlexItem>> PlexServer::pooled(Query query) {
     QList<PlexItem> out;
-    for (const QString &section : server_.sections)
-        out.append(co_await all(sectionAll(section), query));
+    for (const QString &section : server_.sections) {
+        QList<PlexItem> part = co_await all(sectionAll(section), query);
+        // The first section's list is taken whole: appending would move every item on the GUI thread.
+        if (out.isEmpty())
+            out = std::move(part);
+        else
+            out.append(std::move(part));
+    }
     co_return out;
 }
 

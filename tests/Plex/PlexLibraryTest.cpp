@@ -75,12 +75,13 @@ TEST_F(PlexLibrary, SongPagesListedInOrderReadThePagesAheadOnce) {
         const TracksPage page = await(client->tracksPage(start, 10, ""));
         EXPECT_EQ(page.total, 45);
         listed += keysOf(page.tracks);
-        if (start == 10) // the pages after this one were asked for before the listing asks for them
+        if (start == 10) { // the pages after this one were asked for before the listing asks for them
             EXPECT_TRUE(testutil::spinUntil([&] {
                 const auto asked = pagingSorted(sent("/library/sections/1/all"));
                 return asked.contains(qMakePair(20, 10)) && asked.contains(qMakePair(30, 10)) &&
                        asked.contains(qMakePair(40, 10));
             }));
+        }
     }
     EXPECT_EQ(listed, plex->trackKeys("1"));
     // Every page asked exactly once, none past the end.
