@@ -1,7 +1,8 @@
 // The library lists over 100 000 songs of the fake Plex server on loopback:
 // - the name order of 100 000 songs on a worker, against std::sort of the same title keys;
 // - the longest GUI-thread stall (a 1 ms precise-timer probe) while the songs list pages all 500 pages,
-//   re-sorts and toggles Stems Only, against the same probe idle;
+//   re-sorts and toggles Stems Only, against the same probe idle for as long, and the most CPU time the
+//   GUI thread spent between two ticks;
 // - frame times (afterAnimating to frameSwapped, p99) scrolling through all 100 000 rows and jumping
 //   A to Z, offscreen on the software renderer, against a one-Text delegate; each jump's row must be
 //   on screen in the next frame;
@@ -13,6 +14,7 @@
 #include "Core/SecretStore.h"
 #include "Core/Settings.h"
 #include "FrameTimes.h"
+#include "ThreadCpu.h"
 #include "Plex/NameOrder.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
@@ -55,6 +57,8 @@ constexpr int rowHeight = 56;
 }
 
 // The gaps between the ticks of a 1 ms precise timer on this thread: the longest is the longest stall.
+// Each gap also records the CPU time this thread spent in it (a 1 ms sleep loop saw a 55 ms gap within
+// a minute on an idle virtual machine).
 class StallProbe {
 public:
     StallProbe() {
@@ -62,21 +66,30 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0)
+            const double cpu = threadCpuMs();
+            if (last_ >= 0) {
                 gaps_.push_back(double(now - last_) / 1e6);
+                busy_.push_back(cpu - lastCpu_);
+            }
             last_ = now;
+            lastCpu_ = cpu;
         });
         clock_.start();
         timer_.start();
     }
     double longest() const { return gaps_.empty() ? 0 : *std::max_element(gaps_.cbegin(), gaps_.cend()); }
     double p99() const { return gaps_.empty() ? 0 : percentile(gaps_, 0.99); }
+    // The most CPU time the thread spent between two ticks.
+    double longestBusy() const { return busy_.empty() ? 0 : *std::max_element(busy_.cbegin(), busy_.cend()); }
+    double elapsedMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
+    double lastCpu_ = 0;
     std::vector<double> gaps_;
+    std::vector<double> busy_;
 };
 
 // Lets the event loop run until `done` or the deadline; the probe keeps ticking meanwhile.
@@ -239,17 +252,10 @@ int main(int argc, char **argv) {
         withStems.insert(keys[i]);
     facts.setIndex(false, withStems);
 
-    // The GUI thread idle, then through the songs list's work.
-    double idleLongest = 0, idleP99 = 0;
-    {
-        StallProbe idle;
-        runUntil([] { return false; }, 2000);
-        idleLongest = idle.longest();
-        idleP99 = idle.p99();
-    }
+    // Through the songs list's work, then the GUI thread idle for as long.
     SongsModel songs(calls, &settings, &facts, nullptr);
     QList<Track> all;
-    double workLongest = 0, workP99 = 0, pagingLongest = 0;
+    double workLongest = 0, workP99 = 0, pagingLongest = 0, workBusy = 0, workMs = 0;
     int pages = 0;
     {
         StallProbe work;
@@ -266,6 +272,8 @@ int main(int argc, char **argv) {
         }
         pagingLongest = workLongest = work.longest();
         workP99 = work.p99();
+        workBusy = work.longestBusy();
+        workMs = work.elapsedMs();
     }
     all = songs.tracks(); // the rows as shown, for the order and the scroll below; not measured
     {
@@ -281,11 +289,21 @@ int main(int argc, char **argv) {
             fail("the list did not come back");
         workLongest = std::max(workLongest, work.longest());
         workP99 = std::max(workP99, work.p99());
+        workBusy = std::max(workBusy, work.longestBusy());
+        workMs += work.elapsedMs();
+    }
+    double idleLongest = 0, idleP99 = 0;
+    {
+        StallProbe idle;
+        runUntil([] { return false; }, int(workMs));
+        idleLongest = idle.longest();
+        idleP99 = idle.p99();
     }
     std::printf("library_lists: %lld songs in %d pages\n", qlonglong(all.size()), pages);
-    std::printf("  GUI-thread stall paging, re-sorting and filtering: longest %.2f ms (goal under 8; paging alone "
-                "%.2f ms), p99 %.2f ms; idle: longest %.2f ms, p99 %.2f ms\n",
-                workLongest, pagingLongest, workP99, idleLongest, idleP99);
+    std::printf("  GUI-thread stall paging, re-sorting and filtering: longest %.2f ms (paging alone %.2f ms), p99 "
+                "%.2f ms; idle for as long (%.0f s): longest %.2f ms, p99 %.2f ms\n",
+                workLongest, pagingLongest, workP99, workMs / 1e3, idleLongest, idleP99);
+    std::printf("  most GUI-thread CPU time between two ticks: %.2f ms (goal under 8)\n", workBusy);
 
     // The name order on a worker against the plain order of the same titles; the best of three each.
     // In a shuffled order: the server's order is already sorted.

@@ -6,19 +6,17 @@
 // Asynchronous operations: GUI thread (the clients' requests go through Http, which lives there).
 // all, sources, route, keys, byName, artUrl and playlistServers: any thread. streamUrlNow: worker
 // threads only.
+#include "Core/OnPool.h"
 #include "Plex/AddressRechoice.h"
 #include "Plex/FanOut.h"
 #include "Plex/NameOrder.h"
 #include "Plex/ServerSet.h"
 #include "Plex/StreamAddressBridge.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <optional>
 #include <utility>
 
@@ -68,10 +66,10 @@ public:
         if (!sort.startsWith(QLatin1String("titleSort")) || sources().size() < 2)
             co_return items;
         const bool descending = sort.startsWith(QLatin1String("titleSort:desc"));
-        QFuture<QList<T>> sorting = QtConcurrent::run([items = std::move(items), descending, name]() mutable {
+        QCoro::Task<QList<T>> sorting = onPool([items = std::move(items), descending, name]() mutable {
             return NameOrder::sorted(std::move(items), descending, name);
         });
-        co_return co_await sorting;
+        co_return co_await std::move(sorting);
     }
     // The same order without the sources check.
     template <typename T, typename Name>

@@ -2,6 +2,7 @@
 #include "Core/Http.h"
 #include "Core/HttpError.h"
 #include "Core/NotSignedIn.h"
+#include "Core/OnPool.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
 #include "Core/Url.h"
@@ -9,8 +10,6 @@
 #include "Plex/PlexResponse.h"
 #include "Plex/ServerAddress.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 
 namespace {
 
@@ -106,8 +105,8 @@ std::optional<MediaContainer> PlexServer::readContainer(const QByteArray &body) 
 }
 
 QCoro::Task<MediaContainer> PlexServer::decodedOnPool(QByteArray body) {
-    auto decoding = QtConcurrent::run([body] { return readContainer(body); });
-    std::optional<MediaContainer> c = co_await decoding;
+    QCoro::Task<std::optional<MediaContainer>> decoding = onPool([body] { return readContainer(body); });
+    std::optional<MediaContainer> c = co_await std::move(decoding);
     if (!c)
         throw unreadable();
     co_return std::move(*c);

@@ -1,6 +1,7 @@
 // PlexServer: library queries (listings in pages, windows over the sections, selections, search, levels).
 #include "Core/HttpError.h"
 #include "Core/NotSignedIn.h"
+#include "Core/OnPool.h"
 #include "Core/PlainError.h"
 #include "Plex/PlexServer.h"
 
@@ -143,12 +144,13 @@ QCoro::Task<QList<Album>> PlexServer::albums(QString sort) {
     // A whole library's records are built (and the items freed) on the pool: tens of thousands of
     // albums would hold the GUI thread for tens of milliseconds.
     QList<PlexItem> items = co_await pooled(q);
-    auto building = QtConcurrent::run([items = std::move(items)]() mutable {
+    // Named before it is awaited: GCC 12 mishandles a task made within a co_await.
+    QCoro::Task<QList<Album>> building = onPool([items = std::move(items)]() mutable {
         QList<Album> out = albumsOf(items);
         items = {};
         return out;
     });
-    co_return co_await building;
+    co_return co_await std::move(building);
 }
 
 QCoro::Task<QList<Album>> PlexServer::recentlyAdded(int count) {
@@ -225,13 +227,13 @@ QCoro::Task<TracksPage> PlexServer::listedTracks(QString path, Query query, qint
 
 QCoro::Task<TracksPage> PlexServer::decodedTracks(QByteArray body) {
     // The songs are made on the pool too: a thousand of them are more than a frame's work.
-    auto decoding = QtConcurrent::run([body]() -> std::optional<TracksPage> {
+    QCoro::Task<std::optional<TracksPage>> decoding = onPool([body]() -> std::optional<TracksPage> {
         const std::optional<MediaContainer> c = readContainer(body);
         if (!c)
             return std::nullopt;
         return TracksPage{tracksOf(c->metadata), totalOf(*c)};
     });
-    std::optional<TracksPage> page = co_await decoding;
+    std::optional<TracksPage> page = co_await std::move(decoding);
     if (!page)
         throw unreadable();
     co_return std::move(*page);
