@@ -227,13 +227,13 @@ QCoro::Task<TracksPage> PlexServer::listedTracks(QString path, Query query, qint
 
 QCoro::Task<TracksPage> PlexServer::decodedTracks(QByteArray body) {
     // The songs are made on the pool too: a thousand of them are more than a frame's work.
-    QCoro::Task<std::optional<TracksPage>> decoding = onPool([body]() -> std::optional<TracksPage> {
+    auto decoding = QtConcurrent::run([body]() -> std::optional<TracksPage> {
         const std::optional<MediaContainer> c = readContainer(body);
         if (!c)
             return std::nullopt;
         return TracksPage{tracksOf(c->metadata), totalOf(*c)};
     });
-    std::optional<TracksPage> page = co_await std::move(decoding);
+    std::optional<TracksPage> page = co_await decoding;
     if (!page)
         throw unreadable();
     co_return std::move(*page);
