@@ -152,6 +152,10 @@ TEST_F(Loading, AFailingStreamReChoosesTheAddressOnce) {
         p.addMessageListener([this](const QString &m) { reported << m; });
         p.playTracks({moves ? two : song(9, c)}); // each uncached
         ASSERT_TRUE(settled(p));
+        // On a busy machine the load may read as settled between the refused try and the one at the
+        // new address: wait for the outcome itself.
+        EXPECT_TRUE(testutil::spinUntil(
+            [&] { return moves ? p.source() == SourceKind::Original : !reported.isEmpty(); }, 15000));
         const auto parts = partRequests();
         ASSERT_FALSE(parts.empty());
         EXPECT_EQ(parts.front().local.toString(), "127.0.0.1");
