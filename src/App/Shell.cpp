@@ -118,9 +118,6 @@ Shell::Shell(AppGraph &graph, QObject *parent)
 Shell::~Shell() = default;
 
 void Shell::prepare(QQmlApplicationEngine &engine) {
-    if (engine.property("quavoraPrepared").toBool())
-        return;
-    engine.setProperty("quavoraPrepared", true);
     QThreadPool::globalInstance()->start(warmFonts);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -135,7 +132,6 @@ void Shell::prepare(QQmlApplicationEngine &engine) {
 }
 
 bool Shell::load(QQmlApplicationEngine &engine) {
-    prepare(engine);
     // Waits for the compile the loader thread began in prepare().
     engine.load(QUrl(QLatin1String(windowUrl)));
     qDeleteAll(engine.findChildren<QQmlComponent *>(QStringLiteral("early"), Qt::FindDirectChildrenOnly));

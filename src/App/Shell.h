@@ -24,9 +24,9 @@ public:
     ~Shell() override;
 
     // Starts compiling the window's types on the engine's loader thread and warms the fonts on the
-    // pool, so both run while the services are built. Before the graph; load() does it if nobody did.
+    // pool, so both run while the services are built. Once per engine, before the graph.
     static void prepare(QQmlApplicationEngine &engine);
-    // Loads the window; false when the interface failed to load.
+    // Loads the window after prepare(); false when the interface failed to load.
     bool load(QQmlApplicationEngine &engine);
     App *app() const { return app_.get(); }
     QQuickWindow *window() const { return window_; }

@@ -10,7 +10,6 @@
 #include "Plex/PlexResponse.h"
 #include "Plex/ServerAddress.h"
 
-
 namespace {
 
 bool blank(const QByteArray &body) {

@@ -168,5 +168,3 @@ QString WidgetViewModel::glyph(const QString &symbol) const {
     static SymbolMap map; // the program's one icon table
     return map.glyph(symbol);
 }
-
-void WidgetViewModel::loadFont() { SymbolMap::loadFont(); }

@@ -106,8 +106,6 @@ public:
     Q_INVOKABLE void cycle();
     Q_INVOKABLE void playPause();
     Q_INVOKABLE QString glyph(const QString &symbol) const;
-    // Makes the icon font known to the views (once per process).
-    static void loadFont();
 
 signals:
     void changed();

@@ -3,6 +3,7 @@
 //   quavora-widgets [--kind mixer|mix --family small|medium|large|rect|circular] [--gallery]
 //                   [--dark|--light]
 // Without options: the medium mixer and the control.
+#include "UI/SymbolMap.h"
 #include "Shared/WidgetStore.h"
 #include "Widgets/GroupFeed.h"
 #include "Widgets/WidgetImages.h"
@@ -87,7 +88,7 @@ int main(int argc, char **argv) {
         control = true;
     }
 
-    WidgetViewModel::loadFont();
+    SymbolMap::loadFont();
     WidgetIntents intents;
     GroupFeed feed(WidgetStore::group());
     auto *images = new WidgetImages; // the engine owns it

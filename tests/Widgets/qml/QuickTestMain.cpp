@@ -1,4 +1,5 @@
 // Qt Quick tests of the widget views: every button into a recording intent client.
+#include "UI/SymbolMap.h"
 #include "Widgets/WidgetImages.h"
 #include "Widgets/WidgetFixture.h"
 
@@ -13,7 +14,7 @@ class Setup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
-        WidgetViewModel::loadFont();
+        SymbolMap::loadFont();
         engine->addImportPath(QStringLiteral("qrc:/"));
         fixture_ = std::make_unique<WidgetFixture>();
         engine->addImageProvider(QStringLiteral("widget"), new WidgetImages);

@@ -1,5 +1,6 @@
 // quavora-widget-shots <dir>: draws every widget family in each state, offscreen, as <family>-<state>.png,
 // to be looked at (never compared).
+#include "UI/SymbolMap.h"
 #include "Widgets/WidgetFixture.h"
 #include "Widgets/WidgetImages.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char **argv) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
-    WidgetViewModel::loadFont();
+    SymbolMap::loadFont();
     WidgetFixture fixture;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

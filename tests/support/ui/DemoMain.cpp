@@ -167,9 +167,10 @@ int main(int argc, char **argv) {
         settings.setAlbumTheme(true);
     }
 
+    QQmlApplicationEngine engine;
+    Shell::prepare(engine);
     AudioSession::shared().configureForPlayback();
     AppGraph &graph = AppGraph::shared();
-    QQmlApplicationEngine engine;
     Shell shell(graph);
     if (!shell.load(engine)) {
         std::fprintf(stderr, "quavora-demo: the interface failed to load\n");
