@@ -57,8 +57,8 @@ qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 } // namespace
 
 CachedResource::CachedResource(MediaCache *cache, QString id, QString dataFile, QString metaFile, UrlProvider url)
-    : id_(std::move(id)), dataFile_(std::move(dataFile)), metaFile_(std::move(metaFile)), url_(std::move(url)),
-      cache_(cache) {}
+    : id_(std::move(id)), dataFile_(std::move(dataFile)), metaFile_(std::move(metaFile)), cache_(cache),
+      url_(std::move(url)) {}
 
 CachedResource::~CachedResource() {
     if (fd_ >= 0)
@@ -209,9 +209,21 @@ void CachedResource::endFetch(Fetching &f, std::exception_ptr error) {
     cond_.notify_all();
 }
 
+void CachedResource::useUrl(UrlProvider url) {
+    if (!url)
+        return;
+    std::lock_guard g(mutex_);
+    url_ = std::move(url);
+}
+
 void CachedResource::beginFetch(Fetching &f) {
     const Run run = f.run;
-    const std::optional<QUrl> url = url_ ? url_() : std::nullopt;
+    UrlProvider provider;
+    {
+        std::lock_guard g(mutex_);
+        provider = url_;
+    }
+    const std::optional<QUrl> url = provider ? provider() : std::nullopt;
     if (!url || !url->isValid() || url->isEmpty())
         raise("no URL");
     f.url = *url;

@@ -62,6 +62,9 @@ private:
     CachedResource(MediaCache *cache, QString id, QString dataFile, QString metaFile, UrlProvider url);
     // Loads the saved state (MediaCache::acquire, before anyone else sees the resource).
     void restore(qint64 length, const Bits &bits, bool pinned);
+    // A later opener's address serves the next fetches: an address re-chosen after a failed stream
+    // must not lose to the one that failed while its reader is still closing. Null keeps the current one.
+    void useUrl(UrlProvider url);
     // Last release: wakes every waiter, stops fetches, saves, closes the file once no I/O holds it.
     void close();
     void unpinOpen();
@@ -103,10 +106,10 @@ private:
     void pwriteAll(const char *data, qint64 size, qint64 offset);
 
     const QString id_, dataFile_, metaFile_;
-    const UrlProvider url_;
     MediaCache *const cache_; // outlives every resource
 
     mutable std::mutex mutex_; // "cond": guards everything below up to ioMutex_
+    UrlProvider url_;          // called outside the lock: it may block
     std::condition_variable cond_;
     Bits bits_;
     Bits claimed_;

@@ -55,8 +55,10 @@ std::shared_ptr<CachedResource> MediaCache::acquire(const QString &key, CachedRe
     // Never open files an eviction is deleting, nor reopen a file whose close is still saving.
     settled_.wait(lk, [&] { return !deleting_.contains(id) && !closing_.contains(id); });
     refs_[id] += 1;
-    if (auto it = open_.constFind(id); it != open_.constEnd())
+    if (auto it = open_.constFind(id); it != open_.constEnd()) {
+        (*it)->useUrl(std::move(url));
         return *it;
+    }
     const QString data = dataPath(id), meta = metaPath(id);
     std::shared_ptr<CachedResource> r(new CachedResource(this, id, data, meta, std::move(url)));
     const std::optional<CacheMeta> saved = CacheMeta::read(meta);

@@ -51,8 +51,8 @@ public:
                QObject *parent = nullptr);
     ~MediaCache() override;
 
-    // The shared resource of `key`, one more holder. `url` is kept by a new resource and asked only
-    // when a block must be fetched.
+    // The shared resource of `key`, one more holder. `url` is asked only when a block must be fetched;
+    // an open resource takes the newest caller's (the one that failed may still be closing).
     std::shared_ptr<CachedResource> acquire(const QString &key, CachedResource::UrlProvider url);
     // One hold back; the last closes the resource and schedules a trim.
     void release(const std::shared_ptr<CachedResource> &resource);

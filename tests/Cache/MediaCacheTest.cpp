@@ -68,6 +68,28 @@ TEST_F(Store, SameKeySharesOneResourceUntilTheLastRelease) {
     cache->release(c);
 }
 
+// A reader whose address failed may still hold the resource when the same file opens again at a new
+// address: the next fetch goes to the new one.
+TEST_F(Store, AReopenWhileStillHeldFetchesFromTheNewAddress) {
+    const QByteArray bytes = serve("/good.flac", 20 * B);
+    peer.route("*", "/bad.flac", [](const FakeRequest &) { return FakeResponse::code(500); });
+    auto failed = open("k", "/bad.flac");
+    EXPECT_FALSE(errorOf([&] { failed->totalLength(); }).isEmpty());
+    auto again = open("k", "/good.flac");
+    ASSERT_EQ(again, failed);
+    EXPECT_EQ(again->totalLength(), 20 * B);
+    QByteArray got(16, 0);
+    EXPECT_EQ(again->readAt(0, got.data(), got.size()), 16);
+    EXPECT_EQ(got, bytes.left(16));
+    // A holder with no address of its own leaves the working one in place (past the first run's blocks).
+    auto none = cache->acquire("k", nullptr);
+    EXPECT_EQ(none->readAt(12 * B, got.data(), got.size()), 16);
+    EXPECT_EQ(got, bytes.mid(12 * B, 16));
+    cache->release(failed);
+    cache->release(again);
+    cache->release(none);
+}
+
 TEST_F(Store, MetadataLackingAKeyIsDroppedWithItsData) {
     const QString id = MediaCache::idFor("k");
     plant(mediaDir(), "k", 100000, 2, false, 1);
