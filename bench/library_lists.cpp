@@ -1,8 +1,8 @@
 // The library lists over 100 000 songs of the fake Plex server on loopback:
 // - the name order of 100 000 songs on a worker, against std::sort of the same title keys;
 // - the longest GUI-thread stall (a 1 ms precise-timer probe) while the songs list pages all 500 pages,
-//   re-sorts and toggles Stems Only, against the same probe idle for as long, and the most CPU time the
-//   GUI thread spent between two ticks;
+//   re-sorts and toggles Stems Only, against the same probe idle for as long, the most CPU time the
+//   GUI thread spent between two ticks, and the longest stall a thread that only sleeps did not share;
 // - frame times (afterAnimating to frameSwapped, p99) scrolling through all 100 000 rows and jumping
 //   A to Z, offscreen on the software renderer, against a one-Text delegate; each jump's row must be
 //   on screen in the next frame;
@@ -66,13 +66,25 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
+            const StallWitness::Clock::time_point at = StallWitness::Clock::now();
             const double cpu = threadCpuMs();
+            const ThreadUsage usage = ThreadUsage::now();
             if (last_ >= 0) {
                 gaps_.push_back(double(now - last_) / 1e6);
                 busy_.push_back(cpu - lastCpu_);
+                const Gap gap{busy_.back(), gaps_.back(), double(last_) / 1e6, usage - lastUsage_,
+                              double(clock_.msecsSinceReference()) / 1e3 + double(last_) / 1e9};
+                if (gap.cpuMs > busiest_.cpuMs)
+                    busiest_ = gap;
+                if (gap.gapMs > longest_.gapMs)
+                    longest_ = gap;
+                if (gap.gapMs > 2)
+                    late_.push_back({lastAt_, at});
             }
+            lastAt_ = at;
             last_ = now;
             lastCpu_ = cpu;
+            lastUsage_ = usage;
         });
         clock_.start();
         timer_.start();
@@ -82,12 +94,34 @@ public:
     // The most CPU time the thread spent between two ticks.
     double longestBusy() const { return busy_.empty() ? 0 : *std::max_element(busy_.cbegin(), busy_.cend()); }
     double elapsedMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
+    // One gap: when it began, how long it was, and what the time went to.
+    struct Gap {
+        double cpuMs = 0, gapMs = 0, atMs = 0;
+        ThreadUsage usage;
+        double monotonicS = 0; // where it began on the monotonic clock, to find it in a trace
+    };
+    const Gap &busiest() const { return busiest_; } // the most CPU time
+    const Gap &longestGap() const { return longest_; }
+    // Stops the probe's witness; the longest part of a gap the witness did not share.
+    double longestUnshared() {
+        timer_.stop();
+        const auto &witnessed = witness_.stop();
+        double most = 0;
+        for (const StallWitness::Span &g : late_)
+            most = std::max(most, StallWitness::unshared(g, witnessed));
+        return most;
+    }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
     double lastCpu_ = 0;
+    ThreadUsage lastUsage_;
+    Gap busiest_, longest_;
+    StallWitness witness_;
+    StallWitness::Clock::time_point lastAt_;
+    std::vector<StallWitness::Span> late_; // gaps over 2 ms
     std::vector<double> gaps_;
     std::vector<double> busy_;
 };
@@ -255,7 +289,10 @@ int main(int argc, char **argv) {
     // Through the songs list's work, then the GUI thread idle for as long.
     SongsModel songs(calls, &settings, &facts, nullptr);
     QList<Track> all;
-    double workLongest = 0, workP99 = 0, pagingLongest = 0, workBusy = 0, workMs = 0;
+    double workLongest = 0, workP99 = 0, pagingLongest = 0, workBusy = 0, workMs = 0, workUnshared = 0;
+    StallProbe::Gap busiest, longestGap;
+    const char *longestIn = "paging";
+    const char *busiestIn = "paging";
     int pages = 0;
     {
         StallProbe work;
@@ -273,7 +310,10 @@ int main(int argc, char **argv) {
         pagingLongest = workLongest = work.longest();
         workP99 = work.p99();
         workBusy = work.longestBusy();
+        busiest = work.busiest();
+        longestGap = work.longestGap();
         workMs = work.elapsedMs();
+        workUnshared = work.longestUnshared();
     }
     all = songs.tracks(); // the rows as shown, for the order and the scroll below; not measured
     {
@@ -290,20 +330,41 @@ int main(int argc, char **argv) {
         workLongest = std::max(workLongest, work.longest());
         workP99 = std::max(workP99, work.p99());
         workBusy = std::max(workBusy, work.longestBusy());
+        if (work.busiest().cpuMs > busiest.cpuMs) {
+            busiest = work.busiest();
+            busiestIn = "re-sorting and filtering";
+        }
+        if (work.longestGap().gapMs > longestGap.gapMs) {
+            longestGap = work.longestGap();
+            longestIn = "re-sorting and filtering";
+        }
         workMs += work.elapsedMs();
+        workUnshared = std::max(workUnshared, work.longestUnshared());
     }
-    double idleLongest = 0, idleP99 = 0;
+    double idleLongest = 0, idleP99 = 0, idleUnshared = 0;
     {
         StallProbe idle;
         runUntil([] { return false; }, int(workMs));
         idleLongest = idle.longest();
         idleP99 = idle.p99();
+        idleUnshared = idle.longestUnshared();
     }
     std::printf("library_lists: %lld songs in %d pages\n", qlonglong(all.size()), pages);
     std::printf("  GUI-thread stall paging, re-sorting and filtering: longest %.2f ms (paging alone %.2f ms), p99 "
                 "%.2f ms; idle for as long (%.0f s): longest %.2f ms, p99 %.2f ms\n",
                 workLongest, pagingLongest, workP99, workMs / 1e3, idleLongest, idleP99);
     std::printf("  most GUI-thread CPU time between two ticks: %.2f ms (goal under 8)\n", workBusy);
+    std::printf("  longest GUI-thread stall a sleeping witness thread did not share: %.2f ms (goal under 8); "
+                "idle %.2f ms\n",
+                workUnshared, idleUnshared);
+    const auto tell = [](const char *what, const char *in, const StallProbe::Gap &g) {
+        std::printf("    %s (%s, %.1f s in, at %.4f): %.2f ms long, CPU %.2f ms; user %.1f ms, kernel %.1f ms, %ld "
+                    "minor and %ld major page faults, %ld waits, %ld times preempted\n",
+                    what, in, g.atMs / 1e3, g.monotonicS, g.gapMs, g.cpuMs, g.usage.userMs, g.usage.systemMs, g.usage.minorFaults,
+                    g.usage.majorFaults, g.usage.waits, g.usage.preempted);
+    };
+    tell("the busiest gap", busiestIn, busiest);
+    tell("the longest gap", longestIn, longestGap);
 
     // The name order on a worker against the plain order of the same titles; the best of three each.
     // In a shuffled order: the server's order is already sorted.

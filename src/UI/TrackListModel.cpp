@@ -148,8 +148,9 @@ void TrackListModel::appendTracks(const QList<Track> &tracks) {
 void TrackListModel::reserve(int rows) {
     if (rows <= tracks_.size())
         return;
-    // The key index only: its rebuilds are the stall. The rows themselves grow as pages come (a list
-    // reserved whole would hold tens of megabytes for songs never shown).
+    // Growing by pages, a list of 50 000 songs was copied whole on one append (12 ms). Room reserved up
+    // front is only address space: its pages are touched as the rows come.
+    tracks_.reserve(rows);
     first_.reserve(rows);
     last_.reserve(rows);
     next_.reserve(size_t(rows));

@@ -55,8 +55,8 @@ public:
     void setTracks(QList<Track> tracks);
     // More rows after the last, without a number or subtitle of their own.
     void appendTracks(const QList<Track> &tracks);
-    // Room in the key index for `rows` rows in all, made before pages arrive: the index would otherwise
-    // be rebuilt as it grows, a stall of tens of milliseconds past 65 536 rows.
+    // Room for `rows` rows in all, made before pages arrive: the rows and the key index would otherwise
+    // be moved or rebuilt as they grow, stalls of tens of milliseconds past 65 536 rows.
     void reserve(int rows);
     const QList<Track> &tracks() const { return tracks_; }
     const Track &track(int row) const { return tracks_.at(row); }
