@@ -378,15 +378,21 @@ int main(int argc, char **argv) {
         mixedTitles.push_back(t.title);
     double ordered = 1e9, plain = 1e9;
     for (int run = 0; run < 3; ++run) {
+        // Each side gets a list of its own before the clock starts: the facade hands the sort a list it
+        // owns alone, and a shared one would be copied whole by the first write.
+        QList<Track> own = mixed;
+        own.detach();
         QElapsedTimer t;
         t.start();
-        QFuture<QList<Track>> sorting = QtConcurrent::run(
-            [copy = mixed]() mutable { return NameOrder::sorted(std::move(copy), false, [](const Track &x) { return x.title; }); });
+        QFuture<QList<Track>> sorting = QtConcurrent::run([copy = std::move(own)]() mutable {
+            return NameOrder::sorted(std::move(copy), false, [](const Track &x) { return x.title; });
+        });
         const QList<Track> sorted = sorting.result();
         ordered = std::min(ordered, double(t.nsecsElapsed()) / 1e6);
         if (sorted.size() != all.size())
             fail("the name order lost songs");
         QStringList copy = mixedTitles;
+        copy.detach();
         t.restart();
         std::sort(copy.begin(), copy.end());
         plain = std::min(plain, double(t.nsecsElapsed()) / 1e6);
