@@ -1,4 +1,5 @@
 #include "App/AppGraph.h"
+#include "Core/Settings.h"
 #include "App/BuildInfo.h"
 #include "App/CarDisplay.h"
 #include "App/IntentCommand.h"
@@ -74,6 +75,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "quavora: %s\n", qPrintable(error));
         return 1;
     }
+    // The keychain answers on its own thread while the window's types start compiling.
+    Settings::prefetchCredentials();
 
     // The shell (the screens' services) outlives the engine: screens torn down at exit still read them.
     std::optional<Shell> shell;

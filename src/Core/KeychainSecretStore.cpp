@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,32 +24,36 @@ QObject *keychainContext() {
     return context;
 }
 
-// Runs `start` on the keychain thread; it must fulfil the promise once its job finishes.
-SecretStore::Result run(int timeoutMs, std::function<void(std::shared_ptr<std::promise<SecretStore::Result>>)> start) {
+using Start = std::function<void(std::shared_ptr<std::promise<SecretStore::Result>>)>;
+
+// Starts `start` on the keychain thread; it must fulfil the promise once its job finishes.
+std::shared_future<SecretStore::Result> begin(Start start) {
     auto promise = std::make_shared<std::promise<SecretStore::Result>>();
-    auto future = promise->get_future();
+    std::shared_future<SecretStore::Result> future = promise->get_future().share();
     // Cross-thread hand-off: the job is made and started on the keychain thread.
     QMetaObject::invokeMethod(
         keychainContext(), [start = std::move(start), promise] { start(promise); }, Qt::QueuedConnection);
+    return future;
+}
+
+SecretStore::Result await(const std::shared_future<SecretStore::Result> &future, int timeoutMs) {
     if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
         return {SecretStore::Status::failed, {}, QStringLiteral("the keychain did not answer in time")};
     return future.get();
 }
 
+SecretStore::Result run(int timeoutMs, Start start) { return await(begin(std::move(start)), timeoutMs); }
+
 QString describe(const QKeychain::Job *job) {
     return QStringLiteral("keychain error %1: %2").arg(int(job->error())).arg(job->errorString());
 }
 
-} // namespace
-
-KeychainSecretStore::KeychainSecretStore(QString service, int timeoutMs)
-    : service_(std::move(service)), timeoutMs_(timeoutMs) {}
-
-SecretStore::Result KeychainSecretStore::read(const QString &key) {
-    return run(timeoutMs_, [service = service_, key](auto promise) {
+Start reading(const QString &service, const QString &key) {
+    return [service, key](auto promise) {
         auto *job = new QKeychain::ReadPasswordJob(service);
         job->setKey(key);
         QObject::connect(job, &QKeychain::Job::finished, [promise](QKeychain::Job *j) {
+            using Status = SecretStore::Status;
             auto *job = static_cast<QKeychain::ReadPasswordJob *>(j);
             if (job->error() == QKeychain::NoError)
                 promise->set_value({Status::found, job->textData(), {}});
@@ -58,10 +63,40 @@ SecretStore::Result KeychainSecretStore::read(const QString &key) {
                 promise->set_value({Status::failed, {}, describe(job)});
         });
         job->start();
-    });
+    };
+}
+
+} // namespace
+
+KeychainSecretStore::KeychainSecretStore(QString service, int timeoutMs)
+    : service_(std::move(service)), timeoutMs_(timeoutMs) {}
+
+SecretStore::Result KeychainSecretStore::read(const QString &key) {
+    std::optional<std::shared_future<Result>> early;
+    {
+        std::lock_guard g(lock_);
+        if (auto it = early_.find(key); it != early_.end()) {
+            early = *it;
+            early_.erase(it);
+        }
+    }
+    if (early)
+        return await(*early, timeoutMs_);
+    return run(timeoutMs_, reading(service_, key));
+}
+
+void KeychainSecretStore::prefetch(const QStringList &keys) {
+    std::lock_guard g(lock_);
+    for (const QString &key : keys)
+        if (!early_.contains(key))
+            early_.insert(key, begin(reading(service_, key)));
 }
 
 bool KeychainSecretStore::write(const QString &key, const QString &value, QString *error) {
+    {
+        std::lock_guard g(lock_);
+        early_.remove(key); // it would answer with the value before this one
+    }
     const Result r = run(timeoutMs_, [service = service_, key, value](auto promise) {
         auto *job = new QKeychain::WritePasswordJob(service);
         job->setKey(key);

@@ -143,6 +143,10 @@ const QStringList &Settings::credentialKeys() {
 
 bool Settings::isCredential(const QString &key) { return credentialKeys().contains(key); }
 
+void Settings::prefetchCredentials(SecretStore *store) {
+    (store ? store : SecretStore::standard())->prefetch(credentialKeys());
+}
+
 // ---- construction
 
 Settings::Settings(const QString &dir, SecretStore *secrets, QObject *parent)

@@ -115,6 +115,9 @@ public:
     // The keys of the table, in order; the four credential keys among them live in the keychain.
     static const QStringList &keys();
     static const QStringList &credentialKeys();
+    // Starts reading the credentials from `store` (the standard one when null) while the program does
+    // other start-up work; the next Settings made over it takes the answers.
+    static void prefetchCredentials(SecretStore *store = nullptr);
     static bool isCredential(const QString &key);
     static constexpr int maxPrecacheCount = 50;
     static constexpr int maxCrossfadeSec = 12;

@@ -56,6 +56,36 @@ TEST(Keychain, SecretServiceKeepsCredentialsAcrossLaunches) {
     EXPECT_EQ(Settings(dir.path(), &store).stemToken(), QString());
 }
 
+// Start-up reads the credentials early; the answer must never be older than a write made since.
+TEST(Keychain, AnEarlyReadAnswersOnceAndAWriteMadeSinceWins) {
+    if (keyringMode() != "live")
+        GTEST_SKIP() << "runs under tests/support/with-keyring";
+    KeychainSecretStore store(QStringLiteral("quavora-test"), 20000);
+    const QString key = QStringLiteral("early-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString error;
+    ASSERT_TRUE(store.write(key, QStringLiteral("stored"), &error)) << error.toStdString();
+
+    store.prefetch({key});
+    EXPECT_EQ(store.read(key).value, QStringLiteral("stored"));
+    store.prefetch({key});
+    ASSERT_TRUE(store.write(key, QStringLiteral("newer"), &error)) << error.toStdString();
+    EXPECT_EQ(store.read(key).value, QStringLiteral("newer"));
+    // Taken once: a later read asks the keychain again.
+    store.prefetch({key});
+    EXPECT_EQ(store.read(key).value, QStringLiteral("newer"));
+    ASSERT_TRUE(store.write(key, QStringLiteral("latest"), &error)) << error.toStdString();
+    EXPECT_EQ(store.read(key).value, QStringLiteral("latest"));
+
+    // The program's start: the settings made next take the early answers.
+    QTemporaryDir dir;
+    {
+        Settings s(dir.path(), &store);
+        s.setStemToken(QStringLiteral("early-stem-secret"));
+    }
+    Settings::prefetchCredentials(&store);
+    EXPECT_EQ(Settings(dir.path(), &store).stemToken(), QStringLiteral("early-stem-secret"));
+}
+
 TEST(Keychain, NoSecretServiceStillStartsAndKeepsSecretsInMemory) {
     if (keyringMode() != "unreachable")
         GTEST_SKIP() << "runs with an unreachable session bus";
