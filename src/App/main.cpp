@@ -1,5 +1,4 @@
 #include "App/AppGraph.h"
-#include "Core/Settings.h"
 #include "App/BuildInfo.h"
 #include "App/CarDisplay.h"
 #include "App/IntentCommand.h"
@@ -10,6 +9,7 @@
 #include "Core/Log.h"
 #include "Core/Paths.h"
 #include "Core/QuitOnSignal.h"
+#include "Core/Settings.h"
 #include "Platform/AirRoute.h"
 #include "Platform/AudioSession.h"
 #include "Playback/MediaStreamPlayer.h"
