@@ -24,6 +24,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QCoro/QCoroTimer>
+#include <QTimer>
 #include <chrono>
 
 namespace {
@@ -53,7 +54,8 @@ AppGraph::AppGraph() {
     settings = new Settings(Paths::preferences());
     ServerList::migrateLegacy(*settings); // the store's last construction step; it lives above core
     trace << QStringLiteral("settings");
-    net = new Connectivity;
+    net = new Connectivity(nullptr, false); // the shell starts it at the first frame
+    QTimer::singleShot(followNetworkMs, net.get(), &Connectivity::follow);
     trace << QStringLiteral("net");
     const QString httpCache = QDir(caches).filePath(QStringLiteral("http"));
     apiHttp = new Http(6, 30, httpCache);

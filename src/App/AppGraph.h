@@ -64,4 +64,6 @@ public:
 
     // Delay between a reachability change and the connection re-choice it starts.
     static constexpr int rerouteDelayMs = 1500;
+    // The network is followed from the first frame on, or after this long when no frame comes.
+    static constexpr int followNetworkMs = 2000;
 };

@@ -3,6 +3,7 @@
 #include "App/ArtLoaderImages.h"
 #include "App/LibraryFactsAdapter.h"
 #include "Cache/Downloads.h"
+#include "Core/Connectivity.h"
 #include "Cache/MediaCache.h"
 #include "Playback/StemPlaylists.h"
 #include "EQ/EqController.h"
@@ -158,6 +159,7 @@ bool Shell::load(QQmlApplicationEngine &engine) {
         // The decoder's libraries open on a worker while the listener looks at the window, so the
         // first song does not wait for them.
         QThreadPool::globalInstance()->start([] { Ffmpeg::load(); });
+        graph_.net->follow();
         emit firstFrame();
     });
     return true;

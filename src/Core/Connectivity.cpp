@@ -11,15 +11,18 @@ const QString kTag = QStringLiteral("net");
 void Connectivity::setFollowSystem(bool follow) { g_followSystem = follow; }
 bool Connectivity::followSystem() { return g_followSystem; }
 
-Connectivity::Connectivity(QObject *parent) : QObject(parent) {
+Connectivity::Connectivity(QObject *parent, bool followNow) : QObject(parent) {
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(coalesceMs);
     connect(&coalesce_, &QTimer::timeout, this, &Connectivity::flush);
-    if (followSystem())
+    if (followNow)
         follow();
 }
 
 void Connectivity::follow() {
+    if (following_ || !followSystem())
+        return;
+    following_ = true;
     // The platform's default backend first (NetworkManager on Linux); else any that knows reachability.
     if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);

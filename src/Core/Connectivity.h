@@ -14,8 +14,12 @@ class Connectivity : public QObject {
     Q_PROPERTY(bool unmetered READ unmetered NOTIFY unmeteredChanged)
 public:
     // Follows the system's reachability when `followSystem()` is on (the program); otherwise the flags
-    // change only through the report and apply calls below (tests).
-    explicit Connectivity(QObject *parent = nullptr);
+    // change only through the report and apply calls below (tests). Without `followNow` it starts on
+    // the first `follow()`: loading the system's backend takes a millisecond or two the first frame
+    // need not wait for.
+    explicit Connectivity(QObject *parent = nullptr, bool followNow = true);
+    // Starts following the system, once, when `followSystem()` is on.
+    void follow();
 
     bool online() const { return online_; }
     bool unmetered() const { return unmetered_; }
@@ -44,7 +48,6 @@ signals:
     void unmeteredChanged();
 
 private:
-    void follow();
     void flush();
 
     bool online_ = true;
@@ -55,4 +58,5 @@ private:
     QNetworkInformation::TransportMedium medium_ = QNetworkInformation::TransportMedium::Unknown;
     bool metered_ = false;
     QTimer coalesce_;
+    bool following_ = false;
 };
