@@ -16,8 +16,8 @@ QCollator collator();
 // Lists at least this long make their sort keys on several threads.
 inline constexpr qsizetype parallelFrom = 8192;
 
-// One sort key per name, in order. Long lists are cut in pieces made on the thread pool, each with a
-// collator of its own (a collator is not to be shared between threads); the caller's thread takes part.
+// One sort key per name, in order. Long lists are cut in pieces made on threads of their own, each with
+// a collator of its own (a collator is not to be shared between threads); the caller's thread takes part.
 std::vector<QCollatorSortKey> sortKeys(const QStringList &names);
 
 template <typename T, typename Name>
