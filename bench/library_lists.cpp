@@ -71,8 +71,7 @@ public:
             const ThreadUsage usage = ThreadUsage::now();
             if (last_ >= 0) {
                 gaps_.push_back(double(now - last_) / 1e6);
-                busy_.push_back(cpu - lastCpu_);
-                const Gap gap{busy_.back(), gaps_.back(), double(last_) / 1e6, usage - lastUsage_,
+                const Gap gap{cpu - lastCpu_, gaps_.back(), double(last_) / 1e6, usage - lastUsage_,
                               double(clock_.msecsSinceReference()) / 1e3 + double(last_) / 1e9};
                 if (gap.cpuMs > busiest_.cpuMs)
                     busiest_ = gap;
@@ -91,8 +90,6 @@ public:
     }
     double longest() const { return gaps_.empty() ? 0 : *std::max_element(gaps_.cbegin(), gaps_.cend()); }
     double p99() const { return gaps_.empty() ? 0 : percentile(gaps_, 0.99); }
-    // The most CPU time the thread spent between two ticks.
-    double longestBusy() const { return busy_.empty() ? 0 : *std::max_element(busy_.cbegin(), busy_.cend()); }
     double elapsedMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
     // One gap: when it began, how long it was, and what the time went to.
     struct Gap {
@@ -123,7 +120,6 @@ private:
     StallWitness::Clock::time_point lastAt_;
     std::vector<StallWitness::Span> late_; // gaps over 2 ms
     std::vector<double> gaps_;
-    std::vector<double> busy_;
 };
 
 // Lets the event loop run until `done` or the deadline; the probe keeps ticking meanwhile.
@@ -289,7 +285,7 @@ int main(int argc, char **argv) {
     // Through the songs list's work, then the GUI thread idle for as long.
     SongsModel songs(calls, &settings, &facts, nullptr);
     QList<Track> all;
-    double workLongest = 0, workP99 = 0, pagingLongest = 0, workBusy = 0, workMs = 0, workUnshared = 0;
+    double workLongest = 0, workP99 = 0, pagingLongest = 0, workMs = 0, workUnshared = 0;
     StallProbe::Gap busiest, longestGap;
     const char *longestIn = "paging";
     const char *busiestIn = "paging";
@@ -309,7 +305,6 @@ int main(int argc, char **argv) {
         }
         pagingLongest = workLongest = work.longest();
         workP99 = work.p99();
-        workBusy = work.longestBusy();
         busiest = work.busiest();
         longestGap = work.longestGap();
         workMs = work.elapsedMs();
@@ -329,7 +324,6 @@ int main(int argc, char **argv) {
             fail("the list did not come back");
         workLongest = std::max(workLongest, work.longest());
         workP99 = std::max(workP99, work.p99());
-        workBusy = std::max(workBusy, work.longestBusy());
         if (work.busiest().cpuMs > busiest.cpuMs) {
             busiest = work.busiest();
             busiestIn = "re-sorting and filtering";
@@ -353,7 +347,7 @@ int main(int argc, char **argv) {
     std::printf("  GUI-thread stall paging, re-sorting and filtering: longest %.2f ms (paging alone %.2f ms), p99 "
                 "%.2f ms; idle for as long (%.0f s): longest %.2f ms, p99 %.2f ms\n",
                 workLongest, pagingLongest, workP99, workMs / 1e3, idleLongest, idleP99);
-    std::printf("  most GUI-thread CPU time between two ticks: %.2f ms (goal under 8)\n", workBusy);
+    std::printf("  most GUI-thread CPU time between two ticks: %.2f ms (goal under 8)\n", busiest.cpuMs);
     std::printf("  longest GUI-thread stall a sleeping witness thread did not share: %.2f ms (goal under 8); "
                 "idle %.2f ms\n",
                 workUnshared, idleUnshared);
