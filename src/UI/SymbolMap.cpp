@@ -146,6 +146,11 @@ QString SymbolMap::fontFile() {
 }
 
 bool SymbolMap::loadFont() {
-    static const bool loaded = QFontDatabase::addApplicationFont(QUrl(fontFile()).toLocalFile()) >= 0;
+    // Added once the system's fonts are listed, so this file serves the family: the system may list the
+    // same font as a compressed web font too, which every thread would unpack on its first icon.
+    static const bool loaded = [] {
+        QFontDatabase::families();
+        return QFontDatabase::addApplicationFont(QUrl(fontFile()).toLocalFile()) >= 0;
+    }();
     return loaded;
 }

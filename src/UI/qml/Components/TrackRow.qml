@@ -131,9 +131,15 @@ Item {
             width: visible ? 16 + 4 : 0
             height: 16
             anchors.verticalCenter: parent.verticalCenter
+            // By address: the shapes module loads with the first ring, not with every list of songs.
             Loader {
                 active: row.progress >= 0
-                sourceComponent: ProgressRing { objectName: "ring"; progress: row.progress; size: 16 }
+                source: "ProgressRing.qml"
+                onLoaded: {
+                    item.objectName = "ring"
+                    item.size = 16
+                    item.progress = Qt.binding(() => row.progress)
+                }
             }
             Loader {
                 active: row.progress < 0 && row.downloaded
