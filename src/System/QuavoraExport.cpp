@@ -102,9 +102,36 @@ QuavoraExport::Prefs prefsFrom(const LenientObject &o) {
 
 QuavoraExport QuavoraExport::capture(const StemPlaylists &lists, const PlaybackManager &player,
                                      const Settings &settings, const QDateTime &now) {
+    QuavoraExport e = captureState(lists, player, settings, now);
+    e.readCovers(lists.artDirectory());
+    return e;
+}
+
+QuavoraExport QuavoraExport::captureState(const StemPlaylists &lists, const PlaybackManager &player,
+                                          const Settings &settings, const QDateTime &now) {
+    QuavoraExport e;
+    e.playlists = lists.lists();
+    e.prefs.stemQuality = SettingEnums::rawValue(settings.stemQuality());
+    e.prefs.keepStemMix = settings.keepStemMix();
+    e.prefs.karaokeVocals = settings.karaokeVocals();
+    e.prefs.karaokeSoftDb = settings.karaokeSoftDb();
+    e.prefs.playbackSpeed = settings.playbackSpeed();
+    e.prefs.downloadsWifiOnly = settings.downloadsWifiOnly();
+    e.prefs.presets = settings.presets();
+    e.prefs.presetOrder = settings.presetOrder();
+    e.prefs.hiddenPresets = settings.hiddenPresets();
+    e.prefs.lockedPreset = settings.lockedPreset();
+    e.songMixes = player.songMixes();
+    e.playlistArt = QMap<QString, QString>();
+    e.exported = now;
+    e.format = formatName;
+    e.version = currentVersion;
+    return e;
+}
+
+void QuavoraExport::readCovers(const QString &artDir) {
     QMap<QString, QString> art;
-    const QString artDir = lists.artDirectory();
-    for (const StemPlaylist &p : lists.lists()) {
+    for (const StemPlaylist &p : playlists) {
         if (!p.artThumb)
             continue;
         // Only a plain name of a file really inside the covers directory is read.
@@ -119,25 +146,7 @@ QuavoraExport QuavoraExport::capture(const StemPlaylists &lists, const PlaybackM
             continue;
         art.insert(p.artThumb->mid(LocalArt::prefix.size()), QString::fromLatin1(bytes.toBase64()));
     }
-
-    QuavoraExport e;
-    e.playlists = lists.lists();
-    e.prefs.stemQuality = SettingEnums::rawValue(settings.stemQuality());
-    e.prefs.keepStemMix = settings.keepStemMix();
-    e.prefs.karaokeVocals = settings.karaokeVocals();
-    e.prefs.karaokeSoftDb = settings.karaokeSoftDb();
-    e.prefs.playbackSpeed = settings.playbackSpeed();
-    e.prefs.downloadsWifiOnly = settings.downloadsWifiOnly();
-    e.prefs.presets = settings.presets();
-    e.prefs.presetOrder = settings.presetOrder();
-    e.prefs.hiddenPresets = settings.hiddenPresets();
-    e.prefs.lockedPreset = settings.lockedPreset();
-    e.songMixes = player.songMixes();
-    e.playlistArt = std::move(art);
-    e.exported = now;
-    e.format = formatName;
-    e.version = currentVersion;
-    return e;
+    playlistArt = std::move(art);
 }
 
 QByteArray QuavoraExport::encoded() const {

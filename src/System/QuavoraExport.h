@@ -58,6 +58,11 @@ struct QuavoraExport {
     // The current state; the covers are read from the store's art directory. Never fails.
     static QuavoraExport capture(const StemPlaylists &lists, const PlaybackManager &player, const Settings &settings,
                                  const QDateTime &now = QDateTime::currentDateTimeUtc());
+    // The same without the covers, which readCovers() adds from any thread: the stores are read on their
+    // own thread, the files need not be.
+    static QuavoraExport captureState(const StemPlaylists &lists, const PlaybackManager &player,
+                                      const Settings &settings, const QDateTime &now = QDateTime::currentDateTimeUtc());
+    void readCovers(const QString &artDir);
     // Indented JSON with sorted keys. Throws PlainError when a number is not finite (JSON has no such
     // number; the writer would put null in its place).
     QByteArray encoded() const;

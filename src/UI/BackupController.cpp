@@ -107,12 +107,14 @@ void BackupController::exportTo(const QString &path) {
         emit finished(false);
         return;
     }
-    // The stores are read here, on their thread; the encoding and the file's write go to the worker.
+    // The stores are read here, on their thread; the covers, the encoding and the file's write go to the
+    // worker.
     const QDateTime now = s_.now ? s_.now() : QDateTime::currentDateTimeUtc();
-    auto doc = std::make_shared<const QuavoraExport>(QuavoraExport::capture(*s_.lists, *s_.player, *s_.settings, now));
+    auto doc = std::make_shared<QuavoraExport>(QuavoraExport::captureState(*s_.lists, *s_.player, *s_.settings, now));
     setBusy(true);
     QPointer<BackupController> self(this);
-    worker_.start([self, doc, file = localPath(path)] {
+    worker_.start([self, doc, artDir = s_.lists->artDirectory(), file = localPath(path)] {
+        doc->readCovers(artDir);
         const QString error = attempt([&] { ExportDocument{doc->encoded()}.write(file); });
         // Worker -> GUI thread: the outcome lands where the alert lives.
         QMetaObject::invokeMethod(
