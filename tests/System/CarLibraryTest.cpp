@@ -2,6 +2,7 @@
 
 #include "Plex/Playlist.h"
 #include "Plex/PlexClient.h"
+#include "support/FakeStemServer.h"
 
 #include <QJsonArray>
 
@@ -163,6 +164,62 @@ TEST(CarLibrary, ShuffleRows) {
     EXPECT_EQ(artist[0].title, "Shuffle artist");
     EXPECT_EQ(artist[0].id, "shuffle|artist:" + *songs[0].artistKey);
     EXPECT_EQ(artist[1].id, "album:" + *songs[0].albumKey);
+}
+
+// Once the stem server has an index, a song without stems says where it stands in the server's work.
+TEST(CarLibrary, SongRowsMarkWhereSongsWithoutStemsStand) {
+    CarRig rig({FakePlex::music("1", 1, 1, 5)});
+    QList<Track> songs = allTracks(rig);
+    ASSERT_EQ(songs.size(), 5);
+    std::sort(songs.begin(), songs.end(), [](const Track &a, const Track &b) { return a.index < b.index; });
+    const QString album = "album:" + *songs[0].albumKey;
+    const auto subtitles = [&] {
+        QHash<QString, QString> out;
+        for (const CarItem &r : open(rig, album))
+            out.insert(r.trackKey.value_or(QString()), r.subtitle.value_or(QStringLiteral("-")));
+        return out;
+    };
+
+    // No index yet (no stem server, or none answered): no song is marked.
+    for (const QString &subtitle : subtitles())
+        EXPECT_EQ(subtitle, "-");
+
+    FakeStemServer stemFake;
+    const QString source = songs[0].partFile->mid(QStringLiteral("/srv/music/1/").size());
+    stemFake.setIndex(
+        QJsonDocument(
+            QJsonObject{{"version", 1},
+                        {"tracks", QJsonArray{QJsonObject{{"key", source},
+                                                          {"source", source},
+                                                          {"duration", double(songs[0].durationMs) / 1000.0}}}}})
+            .toJson());
+    stemFake.setQueue({*songs[2].partFile}, songs[1].partFile->mid(QStringLiteral("/srv/music/1/").size()), 0,
+                      {*songs[3].partFile});
+    rig.settings->setStemUrl(stemFake.address());
+    rig.run([](StemServer *stems) -> QCoro::Task<bool> {
+        QCoro::Task<> index = stems->refresh(true);
+        co_await std::move(index);
+        QCoro::Task<> queue = stems->pollQueue();
+        co_await std::move(queue);
+        co_return true;
+    }(rig.stems.get()));
+    ASSERT_TRUE(rig.stems->find(songs[0]).has_value());
+
+    const QHash<QString, QString> marks = subtitles();
+    const struct {
+        int song;
+        const char *subtitle;
+    } cases[] = {
+        {0, "-"},                // has stems
+        {1, "Stemming"},         // the server's current work, named from its own root
+        {2, "Queued for stems"}, // waiting in the queue
+        {3, "No stems"},         // failed on the server
+        {4, "No stems"},         // unknown to the server
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.song);
+        EXPECT_EQ(marks.value(songs[c.song].ratingKey), c.subtitle);
+    }
 }
 
 TEST(CarLibrary, SongListsAreKeptForTwoMinutesAndTwentyFourLists) {
