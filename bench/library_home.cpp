@@ -8,10 +8,10 @@
 #include "Core/Settings.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "StallProbe.h"
 #include "UI/Birthdays.h"
 #include "UI/LibraryHomeModel.h"
 #include "support/FakePlex.h"
-#include "ThreadCpu.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace {
-// The longest gap between ticks of a 1 ms timer while `until` is false (or `ms` passed when given).
+// The longest gap between ticks of the stall probe while `until` is false (or `ms` passed when given).
 struct Probe {
     double longestMs = 0;
     double wallMs = 0;
@@ -32,36 +32,12 @@ struct Probe {
 };
 
 Probe probe(const std::function<bool()> &until, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    double lastCpu = threadCpuMs();
-    Probe p;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const double cpu = threadCpuMs();
-        p.longestMs = std::max(p.longestMs, double(now - last) / 1e6);
-        p.busyMs = std::max(p.busyMs, cpu - lastCpu);
-        last = now;
-        lastCpu = cpu;
-        if ((until && until()) || (ms > 0 && now / 1000000 >= ms))
-            loop.quit();
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+    StallProbe stalls;
+    const bool ended =
+        runUntil(until ? until : std::function<bool()>([&] { return stalls.elapsedMs() >= ms; }), 120000);
+    if (!ended)
         std::fprintf(stderr, "library_home: no end within 120 s\n");
-        loop.quit();
-    });
-    deadline.start(120000);
-    tick.start();
-    loop.exec();
-    p.wallMs = double(clock.nsecsElapsed()) / 1e6;
-    return p;
+    return {stalls.longest(), stalls.elapsedMs(), stalls.busiest().cpuMs};
 }
 
 double median(std::vector<double> v) {

@@ -14,7 +14,7 @@
 #include "Core/SecretStore.h"
 #include "Core/Settings.h"
 #include "FrameTimes.h"
-#include "ThreadCpu.h"
+#include "StallProbe.h"
 #include "Plex/NameOrder.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
@@ -54,85 +54,6 @@ constexpr int rowHeight = 56;
 [[noreturn]] void fail(const char *what) {
     std::fprintf(stderr, "library_lists: %s\n", what);
     std::exit(1);
-}
-
-// The gaps between the ticks of a 1 ms precise timer on this thread: the longest is the longest stall.
-// Each gap also records the CPU time this thread spent in it (a 1 ms sleep loop saw a 55 ms gap within
-// a minute on an idle virtual machine).
-class StallProbe {
-public:
-    StallProbe() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            const StallWitness::Clock::time_point at = StallWitness::Clock::now();
-            const double cpu = threadCpuMs();
-            const ThreadUsage usage = ThreadUsage::now();
-            if (last_ >= 0) {
-                gaps_.push_back(double(now - last_) / 1e6);
-                const Gap gap{cpu - lastCpu_, gaps_.back(), double(last_) / 1e6, usage - lastUsage_,
-                              double(clock_.msecsSinceReference()) / 1e3 + double(last_) / 1e9};
-                if (gap.cpuMs > busiest_.cpuMs)
-                    busiest_ = gap;
-                if (gap.gapMs > longest_.gapMs)
-                    longest_ = gap;
-                if (gap.gapMs > 2)
-                    late_.push_back({lastAt_, at});
-            }
-            lastAt_ = at;
-            last_ = now;
-            lastCpu_ = cpu;
-            lastUsage_ = usage;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    double longest() const { return gaps_.empty() ? 0 : *std::max_element(gaps_.cbegin(), gaps_.cend()); }
-    double p99() const { return gaps_.empty() ? 0 : percentile(gaps_, 0.99); }
-    double elapsedMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
-    // One gap: when it began, how long it was, and what the time went to.
-    struct Gap {
-        double cpuMs = 0, gapMs = 0, atMs = 0;
-        ThreadUsage usage;
-        double monotonicS = 0; // where it began on the monotonic clock, to find it in a trace
-    };
-    const Gap &busiest() const { return busiest_; } // the most CPU time
-    const Gap &longestGap() const { return longest_; }
-    // Stops the probe's witness; the longest part of a gap the witness did not share.
-    double longestUnshared() {
-        timer_.stop();
-        const auto &witnessed = witness_.stop();
-        double most = 0;
-        for (const StallWitness::Span &g : late_)
-            most = std::max(most, StallWitness::unshared(g, witnessed));
-        return most;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = -1;
-    double lastCpu_ = 0;
-    ThreadUsage lastUsage_;
-    Gap busiest_, longest_;
-    StallWitness witness_;
-    StallWitness::Clock::time_point lastAt_;
-    std::vector<StallWitness::Span> late_; // gaps over 2 ms
-    std::vector<double> gaps_;
-};
-
-// Lets the event loop run until `done` or the deadline; the probe keeps ticking meanwhile.
-bool runUntil(const std::function<bool()> &done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // Asks for a frame and waits until it was swapped.
