@@ -533,17 +533,38 @@ FakeResponse FakePlex::sectionAll(const QString &section, const FakeRequest &req
     const bool played = hasParam(req, QStringLiteral("viewCount>>"));
     const qint64 playedOver = param(req, QStringLiteral("viewCount>>")).toLongLong();
 
-    QList<const Node *> nodes;
-    for (const auto &n : nodes_) {
-        if (n->section != section || n->type != type)
-            continue;
-        if (!artistId.isEmpty() && (type == u"album" ? n->parent : n->grandparent) != artistId)
-            continue;
-        if (played && n->viewCount <= playedOver)
-            continue;
-        nodes << n.get();
+    // A section's order by a field is kept: sorting a large section again for each page would make the
+    // fake the slowest part of a paging test. The filters keep the sorted order (the sorts are stable).
+    const QString sort = param(req, QStringLiteral("sort"));
+    const bool keep = !sort.isEmpty() && !sort.startsWith(u"random");
+    const QString sortedKey = section + u'\n' + type + u'\n' + sort;
+    if (keep && !sorted_.contains(sortedKey)) {
+        QList<const Node *> all;
+        for (const auto &n : nodes_)
+            if (n->section == section && n->type == type)
+                all << n.get();
+        sortNodes(all, sort, requests_);
+        sorted_.insert(sortedKey, all);
     }
-    sortNodes(nodes, param(req, QStringLiteral("sort")), requests_);
+    QList<const Node *> nodes;
+    const auto take = [&](const Node *n) {
+        if (n->section != section || n->type != type)
+            return;
+        if (!artistId.isEmpty() && (type == u"album" ? n->parent : n->grandparent) != artistId)
+            return;
+        if (played && n->viewCount <= playedOver)
+            return;
+        nodes << n;
+    };
+    if (keep) {
+        const QList<const Node *> order = sorted_.value(sortedKey);
+        for (const Node *n : order)
+            take(n);
+    } else {
+        for (const auto &n : nodes_)
+            take(n.get());
+        sortNodes(nodes, sort, requests_);
+    }
 
     const Window w = windowOf(req);
     const qint64 total = nodes.size();

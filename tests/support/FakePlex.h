@@ -116,6 +116,7 @@ private:
     std::shared_ptr<Alive> alive_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Node>> nodes_;
+    QHash<QString, QList<const Node *>> sorted_; // section, type and sort -> that order; the sort fields never change
     QHash<QString, Node *> byKey_;
     QHash<qint64, Node *> byStream_;
     std::vector<std::unique_ptr<List>> lists_;
