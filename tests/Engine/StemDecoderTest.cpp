@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <cmath>
+#include <limits>
 
 using namespace decodertest;
 using namespace std::chrono_literals;
@@ -386,28 +387,35 @@ TEST_F(DecoderTest, ReleaseEndsAWaitAtOnceAndReleasesTheCacheEntry) {
     } rows[] = {{"blocked on a full ring", 8192}, {"waiting at end of stream", 400000}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
-        const int before = released;
-        StemDecoder &d = open(QStringLiteral("strings"), file, QStringLiteral("flac"), r.ringFrames);
-        d.start(0, 0);
-        ASSERT_TRUE(d.waitPrepared(5s));
-        QElapsedTimer t;
-        t.start();
-        if (r.ringFrames < 192000)
-            while (d.ring().queuedFrames() < r.ringFrames - 4096 && t.elapsed() < 3000)
-                std::this_thread::sleep_for(1ms);
-        else
-            while (!d.ring().endOfStream() && t.elapsed() < 3000)
-                std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(30ms); // settle into the wait
-        EXPECT_TRUE(threadnames::existsNow(QStringLiteral("stem-strings")));
-        t.restart();
-        d.release();
-        EXPECT_TRUE(d.waitEnded(1s));
-        EXPECT_LT(t.elapsed(), 60) << "a release must not wait for the 100 ms or 250 ms slices";
-        EXPECT_EQ(released, before + 1);
-        EXPECT_FALSE(d.failed());
-        d.release(); // twice is harmless
-        EXPECT_EQ(released, before + 1);
+        // Without the wake-up a release waits out the rest of a slice, some 70 ms and 220 ms here; with it,
+        // only for the thread to run. A busy two-core machine may hold a thread longer than that now and then,
+        // so the fastest of up to three releases is what tells.
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3 && fastest >= 60; ++attempt) {
+            const int before = released;
+            StemDecoder &d = open(QStringLiteral("strings"), file, QStringLiteral("flac"), r.ringFrames);
+            d.start(0, 0);
+            ASSERT_TRUE(d.waitPrepared(5s));
+            QElapsedTimer t;
+            t.start();
+            if (r.ringFrames < 192000)
+                while (d.ring().queuedFrames() < r.ringFrames - 4096 && t.elapsed() < 3000)
+                    std::this_thread::sleep_for(1ms);
+            else
+                while (!d.ring().endOfStream() && t.elapsed() < 3000)
+                    std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(30ms); // settle into the wait
+            EXPECT_TRUE(threadnames::existsNow(QStringLiteral("stem-strings")));
+            t.restart();
+            d.release();
+            EXPECT_TRUE(d.waitEnded(1s));
+            fastest = std::min(fastest, t.elapsed());
+            EXPECT_EQ(released, before + 1);
+            EXPECT_FALSE(d.failed());
+            d.release(); // twice is harmless
+            EXPECT_EQ(released, before + 1);
+        }
+        EXPECT_LT(fastest, 60) << "a release must not wait for the 100 ms or 250 ms slices";
     }
     // Decoders that are released but still referenced: their threads end all the same.
     StemDecoder &a = open(QStringLiteral("a"), file, QStringLiteral("flac"), 8192);

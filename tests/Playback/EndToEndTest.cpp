@@ -3,6 +3,8 @@
 // the ffmpeg program decodes them.
 #include "LoadingFixture.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -61,12 +63,17 @@ TEST_F(EndToEnd, EveryFrameIsTheSumOfGainTimesStem) {
     p.playTracks({first, second, third}, QList<Mix>{itemMix, itemMix, itemMix});
     std::vector<float> buf(2 * 441);
     auto *out = static_cast<ManualAudioOutput *>(&p.engine()->output());
+    // The output is pulled at twice real time (10 ms of sound, then the loop waits 5 ms): pulled as fast as
+    // the loop could turn, it kept a core busy, and on a busy two-core machine the player's threads heard of
+    // the third song a second of sound late.
     QDeadlineTimer deadline(30000);
     while (!PlaybackProbe::finished(p) && !deadline.hasExpired()) {
         const qint64 n = out->pull(buf.data(), 441);
         heard.insert(heard.end(), buf.begin(), buf.begin() + 2 * n);
         p.engine()->wake();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QEventLoop pause;
+        QTimer::singleShot(5, Qt::PreciseTimer, &pause, &QEventLoop::quit);
+        pause.exec();
     }
     ASSERT_TRUE(PlaybackProbe::finished(p));
     EXPECT_EQ(indexes, (QList<int>{0, 1, 2}));
