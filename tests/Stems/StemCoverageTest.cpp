@@ -73,7 +73,11 @@ struct StemCoverageTest : ::testing::Test {
         AppActivity::setCar(false);
         settings->setStemUrl(stemFake.address());
     }
-    void TearDown() override { AppActivity::resetForTests(); }
+    void TearDown() override {
+        // A test's own routes may reach `fake`, which goes before the peer: the peer stops answering first.
+        peer.stop();
+        AppActivity::resetForTests();
+    }
 
     // A fake library of artists x albums x songs, set up as the only server "s1".
     void serve(int artists, int albums, int songs) {

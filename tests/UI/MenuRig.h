@@ -58,6 +58,8 @@ struct Rig : UiRig {
     QStringList toasts; // text|icon, in order
     QList<SheetAction> lastActions;
 
+    // A test's own routes may reach `fake`, which goes before the peer: the peer stops answering first.
+    ~Rig() { peer.stop(); }
     explicit Rig(QList<FakePlex::Section> sections = {FakePlex::music(QStringLiteral("1"), 1, 2, 3)}) {
         FakePlex::Options o;
         o.sections = sections;

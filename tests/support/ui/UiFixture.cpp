@@ -90,6 +90,9 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
 UiFixture::~UiFixture() {
     if (g_fixture == this)
         g_fixture = nullptr;
+    // Routes may reach the fake library, which goes before its peer: the peer stops answering first.
+    if (plexPeer_)
+        plexPeer_->stop();
     PlexAccountService::override({}, {});
 }
 
