@@ -276,6 +276,10 @@ TEST(RunningProgram, IntentsChangeTheMixAndTheWidgetsFollow) {
     QString last;
     EXPECT_TRUE(answers(titleAndArtist, rig.songs[0].title + u'|' + rig.songs[0].artist, &last, 60000))
         << "metadata: " << last.toStdString();
+    // The restored queue answers at once, but the stem index comes once the program is in use: a play before
+    // it lands would open the song without stems. The program stores the index just before taking it up.
+    const QString storedIndex = QDir(rig.support()).filePath(QStringLiteral("stem_index.json"));
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(storedIndex); }, 60000)) << "no stem index stored";
     ctl({QStringLiteral("play")});
     // The stems play: the published snapshot names them at their neutral level.
     ASSERT_TRUE(spinUntil([&] { return percentOf(WidgetStore::load(rig.group()), "vocals") == 100; }, 60000))
