@@ -108,6 +108,8 @@ Item {
         function test_downloadMarks() {
             const ring = row({ progress: 0.4, downloaded: true })
             verify(shown(item(ring, "ring")))
+            // A ring that appears stands at its value; it does not sweep up from nothing.
+            compare(item(ring, "ring").shown, 0.4)
             verify(item(ring, "downloadedMark") === null)
             const done = row({ progress: -1, downloaded: true })
             verify(item(done, "ring") === null)

@@ -131,15 +131,17 @@ Item {
             width: visible ? 16 + 4 : 0
             height: 16
             anchors.verticalCenter: parent.verticalCenter
-            // By address: the shapes module loads with the first ring, not with every list of songs.
+            // By address: the shapes module loads with the first ring, not with every list of songs. Made
+            // at the row's value, so a ring that appears does not sweep up from nothing.
             Loader {
                 active: row.progress >= 0
-                source: "ProgressRing.qml"
-                onLoaded: {
-                    item.objectName = "ring"
-                    item.size = 16
-                    item.progress = Qt.binding(() => row.progress)
+                function make() {
+                    if (active)
+                        setSource("ProgressRing.qml", { objectName: "ring", size: 16, progress: row.progress })
                 }
+                onActiveChanged: make()
+                Component.onCompleted: make()
+                onLoaded: item.progress = Qt.binding(() => row.progress)
             }
             Loader {
                 active: row.progress < 0 && row.downloaded
