@@ -19,6 +19,10 @@ function(quavora_library target folder)
   target_precompile_headers(${target} REUSE_FROM quavora_pch)
 endfunction()
 
+# Every test runs on a private session bus of its own (tests/support/with-bus): none reaches the desktop's,
+# and a plain ctest needs no bus around it.
+set(QUAVORA_WITH_BUS ${CMAKE_SOURCE_DIR}/tests/support/with-bus)
+
 # quavora_test(<folder> DEPS <targets...>): one test binary per folder under tests/.
 function(quavora_test folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -32,7 +36,7 @@ function(quavora_test folder)
   target_link_libraries(${target} PRIVATE quavora_testsupport ${ARG_DEPS})
   quavora_warnings(${target})
   target_precompile_headers(${target} REUSE_FROM quavora_pch_test)
-  add_test(NAME ${folder} COMMAND ${target})
+  add_test(NAME ${folder} COMMAND ${QUAVORA_WITH_BUS} $<TARGET_FILE:${target}>)
   set_tests_properties(${folder} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUAVORA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
     TIMEOUT 600)

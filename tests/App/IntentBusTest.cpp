@@ -21,7 +21,8 @@ namespace {
 class IntentBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests run under dbus-run-session";
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "needs a session bus (tests/support/with-bus gives one)";
         service = std::make_unique<IntentService>();
         ASSERT_EQ(service->claim(), IntentService::Claim::owned);
         QObject::connect(service.get(), &IntentService::actionRequested, [this](const MixAction &a) { actions << a; });

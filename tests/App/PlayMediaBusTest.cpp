@@ -27,7 +27,8 @@ Finished gdbus(const QString &method, const QString &dict) {
 class PlayMediaBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests run under dbus-run-session";
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "needs a session bus (tests/support/with-bus gives one)";
         rig = std::make_unique<CarRig>(QList<FakePlex::Section>{FakePlex::music("1", 3, 2, 3)});
         songs = rig->run(rig->plex->tracksPage(0, 100, QStringLiteral("titleSort"))).tracks;
         PlaybackManager *pm = rig->player.get();

@@ -79,7 +79,8 @@ int percentOf(WidgetViewModel &vm, const QString &stem) {
 } // namespace
 
 TEST(WidgetRoundTrip, AButtonReachesTheAppAndTheWidgetRedraws) {
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests run under dbus-run-session";
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "needs a session bus (tests/support/with-bus gives one)";
     QTemporaryDir tmp;
     const QString dir = QDir(tmp.path()).filePath("group");
     MemorySecretStore secrets;

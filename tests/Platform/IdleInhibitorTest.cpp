@@ -50,7 +50,8 @@ struct IdleInhibitorTest : ::testing::Test {
     void SetUp() override {
         bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind")));
-        ASSERT_TRUE(bus->isConnected()) << "tests run under dbus-run-session";
+        if (!bus->isConnected())
+            GTEST_SKIP() << "needs a session bus (tests/support/with-bus gives one)";
         ASSERT_TRUE(
             bus->registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(bus->registerService(QStringLiteral("org.freedesktop.login1")));

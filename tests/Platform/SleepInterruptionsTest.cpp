@@ -13,7 +13,8 @@ struct SleepInterruptionsTest : ::testing::Test {
     void SetUp() override {
         logind = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind-sleep")));
-        ASSERT_TRUE(logind->isConnected()) << "tests run under dbus-run-session";
+        if (!logind->isConnected())
+            GTEST_SKIP() << "needs a session bus (tests/support/with-bus gives one)";
         ASSERT_TRUE(logind->registerService(QStringLiteral("org.freedesktop.login1")));
     }
     void TearDown() override {

@@ -184,7 +184,7 @@ class NowPlayingBus : public ::testing::Test, public BusProbe {
 public: // the tables' steps drive the fixture
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+            GTEST_SKIP() << "needs a session bus (tests/support/with-bus gives one)";
         ASSERT_TRUE(tmp.isValid());
         ASSERT_TRUE(openProbe());
         settings = std::make_unique<Settings>(tmp.filePath(QStringLiteral("prefs")));
@@ -635,7 +635,7 @@ protected:
     void SetUp() override {
         PlaybackFixture::SetUp();
         if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+            GTEST_SKIP() << "needs a session bus (tests/support/with-bus gives one)";
         ASSERT_TRUE(openProbe());
     }
     void TearDown() override {

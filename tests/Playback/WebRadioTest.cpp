@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         PlaybackFixture::SetUp();
         if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+            GTEST_SKIP() << "needs a session bus (tests/support/with-bus gives one)";
         ASSERT_TRUE(openProbe());
         auto &p = make();
         p.playTracks(tracks(3)); // a song set to play, as an open leaves it
