@@ -5,7 +5,7 @@
 
 namespace {
 std::atomic<bool> g_followSystem{true};
-const QString kTag = QStringLiteral("net");
+const QString netTag = QStringLiteral("net");
 } // namespace
 
 void Connectivity::setFollowSystem(bool follow) { g_followSystem = follow; }
@@ -30,7 +30,7 @@ void Connectivity::follow() {
     if (!info) {
         static std::atomic<bool> said{false};
         if (!said.exchange(true))
-            Log::i(kTag, QStringLiteral("no network reachability backend: the network counts as online and unmetered"));
+            Log::i(netTag, QStringLiteral("no network reachability backend: the network counts as online and unmetered"));
         return;
     }
     // Queued: the backend may signal from its own thread; the flags change on ours.
@@ -83,7 +83,7 @@ void Connectivity::apply(const NetworkPath &path) {
     const bool unmeteredMoved = unmetered != unmetered_;
     online_ = online;
     unmetered_ = unmetered;
-    Log::i(kTag, QStringLiteral("online %1, unmetered %2")
+    Log::i(netTag, QStringLiteral("online %1, unmetered %2")
                      .arg(online ? QStringLiteral("yes") : QStringLiteral("no"),
                           unmetered ? QStringLiteral("yes") : QStringLiteral("no")));
     if (onlineMoved)

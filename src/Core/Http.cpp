@@ -16,7 +16,7 @@
 #include <cmath>
 
 namespace {
-const QString kTag = QStringLiteral("http");
+const QString httpTag = QStringLiteral("http");
 
 // Qt reports an HTTP status it dislikes as an error of these kinds; the reply is still an answer.
 bool isStatusError(QNetworkReply::NetworkError e) {
@@ -143,7 +143,7 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
         if (flags->cancelled || (err == QNetworkReply::OperationCanceledError && !flags->timedOut))
             throw CancelledError();
         const QString text = TransportError::text(err, flags->timedOut);
-        Log::d(kTag, QString::fromLatin1(verb) + u' ' + where + QStringLiteral(" failed: ") + text);
+        Log::d(httpTag, QString::fromLatin1(verb) + u' ' + where + QStringLiteral(" failed: ") + text);
         throw TransportError::of(err, flags->timedOut, request.url);
     }
     HttpResponse out;
@@ -184,7 +184,7 @@ QCoro::Task<QByteArray> Http::data(HttpRequest request) {
         const std::optional<QByteArray> stored = co_await reading;
         if (!stored)
             std::rethrow_exception(failure);
-        Log::d(kTag, QStringLiteral("GET ") + Url::describe(request.url) + QStringLiteral(" answered offline"));
+        Log::d(httpTag, QStringLiteral("GET ") + Url::describe(request.url) + QStringLiteral(" answered offline"));
         co_return *stored;
     }
     if (!answer.ok())

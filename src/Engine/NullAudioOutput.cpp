@@ -8,12 +8,12 @@
 #include <chrono>
 
 namespace {
-constexpr qint64 pieceFrames = 1024;
+constexpr qint64 nullPieceFrames = 1024;
 constexpr auto period = std::chrono::milliseconds(10);
 constexpr qint64 maxCatchUpNanos = 200'000'000; // after a stall, do not swallow seconds at once
 } // namespace
 
-NullAudioOutput::NullAudioOutput() : scratch_(pieceFrames * 2, 0.0f) {
+NullAudioOutput::NullAudioOutput() : scratch_(nullPieceFrames * 2, 0.0f) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -52,7 +52,7 @@ void NullAudioOutput::run() {
         qint64 frames = elapsed * rate / 1'000'000'000;
         carry = elapsed - frames * 1'000'000'000 / rate;
         while (frames > 0) {
-            const qint64 n = std::min(frames, pieceFrames);
+            const qint64 n = std::min(frames, nullPieceFrames);
             tap_->render(scratch_.data(), n, now);
             frames -= n;
         }

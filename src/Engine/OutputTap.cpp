@@ -9,7 +9,7 @@
 #include <thread>
 
 namespace {
-constexpr qint64 pieceFrames = 4096;
+constexpr qint64 tapPieceFrames = 4096;
 } // namespace
 
 OutputTap::OutputTap(int rate, qint64 frames)
@@ -63,7 +63,7 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
     now_.lastStart = now_.consumed;
     qint64 done = 0;
     while (done < frames) {
-        const qint64 want = std::min(frames - done, pieceFrames);
+        const qint64 want = std::min(frames - done, tapPieceFrames);
         const qint64 got = ring_.read(dst + 2 * done, want);
         done += got;
         now_.consumed += got;

@@ -7,11 +7,11 @@
 #include <cstring>
 
 namespace {
-constexpr qint64 pieceFrames = 4096;
+constexpr qint64 devicePieceFrames = 4096;
 }
 
 TapDevice::TapDevice(std::shared_ptr<OutputTap> tap, QAudioFormat::SampleFormat format, QObject *parent)
-    : QIODevice(parent), tap_(std::move(tap)), format_(format), scratch_(pieceFrames * 2, 0.0f) {
+    : QIODevice(parent), tap_(std::move(tap)), format_(format), scratch_(devicePieceFrames * 2, 0.0f) {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
@@ -31,7 +31,7 @@ qint64 TapDevice::readData(char *data, qint64 maxlen) {
     if (tap_) {
         const bool aligned = reinterpret_cast<quintptr>(data) % alignof(float) == 0;
         while (done < frames) {
-            const qint64 n = std::min(frames - done, pieceFrames);
+            const qint64 n = std::min(frames - done, devicePieceFrames);
             char *at = data + done * bpf;
             if (format_ == QAudioFormat::Float && aligned) {
                 tap_->render(reinterpret_cast<float *>(at), n);

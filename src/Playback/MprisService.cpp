@@ -10,7 +10,7 @@
 #include <cmath>
 
 namespace {
-const QString kTag = QStringLiteral("mpris");
+const QString mprisTag = QStringLiteral("mpris");
 
 qint64 monotonicMs() {
     static QElapsedTimer t = [] {
@@ -29,11 +29,11 @@ MprisService::MprisService(std::function<qint64()> positionMs, const QString &na
     new MprisRootAdaptor(this);
     player_ = new MprisPlayerAdaptor(this);
     if (!bus_.isConnected()) {
-        Log::i(kTag, QStringLiteral("no session bus: media controls are off"));
+        Log::i(mprisTag, QStringLiteral("no session bus: media controls are off"));
         return;
     }
     if (!bus_.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAdaptors)) {
-        Log::e(kTag, QStringLiteral("cannot register the media controls object"));
+        Log::e(mprisTag, QStringLiteral("cannot register the media controls object"));
         return;
     }
     const QString base = QStringLiteral("org.mpris.MediaPlayer2.") + name;
@@ -46,7 +46,7 @@ MprisService::MprisService(std::function<qint64()> positionMs, const QString &na
         }
     }
     if (busName_.isEmpty())
-        Log::e(kTag, QStringLiteral("cannot take the media controls name ") + base);
+        Log::e(mprisTag, QStringLiteral("cannot take the media controls name ") + base);
 }
 
 MprisService::~MprisService() {

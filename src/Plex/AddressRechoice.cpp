@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString logTag = QStringLiteral("plex");
+const QString rechoiceTag = QStringLiteral("plex");
 constexpr double probeTimeout = 4;
 
 using ServerAddress::trimmed;
@@ -94,7 +94,7 @@ QCoro::Task<bool> AddressRechoice::reroute(QString reason) {
             return true;
         });
         if (moved) {
-            Log::i(logTag,
+            Log::i(rechoiceTag,
                    label + QStringLiteral(" (") + reason + QStringLiteral("): ") + from + QStringLiteral(" -> ") + to);
             changed = true;
         }

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString playlistPath(const QString &key) { return QStringLiteral("/Playlists/") + ServerAddress::segment(key); }
+QString jellyfinPlaylistPath(const QString &key) { return QStringLiteral("/Playlists/") + ServerAddress::segment(key); }
 
 } // namespace
 
@@ -34,7 +34,7 @@ QCoro::Task<QList<JItem>> JellyfinClient::entries(QString key) {
     const auto self = keep();
     Query q{{QStringLiteral("userId"), server_.userId},
             {QStringLiteral("Fields"), QString::fromLatin1(standardFields)}};
-    const JList found = co_await get(playlistPath(key) + QStringLiteral("/Items"), std::move(q));
+    const JList found = co_await get(jellyfinPlaylistPath(key) + QStringLiteral("/Items"), std::move(q));
     co_return found.items;
 }
 
@@ -73,7 +73,7 @@ QCoro::Task<> JellyfinClient::addToPlaylist(QString key, QStringList trackKeys) 
     const auto self = keep();
     auto edit = [this, key, trackKeys]() -> QCoro::Task<> {
         Query q{{QStringLiteral("ids"), trackKeys.join(u',')}, {QStringLiteral("userId"), server_.userId}};
-        co_await send("POST", playlistPath(key) + QStringLiteral("/Items"), std::move(q));
+        co_await send("POST", jellyfinPlaylistPath(key) + QStringLiteral("/Items"), std::move(q));
     };
     co_await serialised(key, edit);
 }
@@ -85,7 +85,7 @@ QCoro::Task<> JellyfinClient::removeFromPlaylist(QString key, qint64 playlistIte
     auto edit = [this, key, playlistItemId]() -> QCoro::Task<> {
         const QString entry = co_await entryId(key, playlistItemId);
         Query q{{QStringLiteral("entryIds"), entry}};
-        co_await send("DELETE", playlistPath(key) + QStringLiteral("/Items"), std::move(q));
+        co_await send("DELETE", jellyfinPlaylistPath(key) + QStringLiteral("/Items"), std::move(q));
     };
     co_await serialised(key, edit);
 }
@@ -98,7 +98,7 @@ QCoro::Task<> JellyfinClient::movePlaylistItem(QString key, qint64 playlistItemI
         const QString entry = co_await entryId(key, playlistItemId);
         const qint64 to = moveIndex(playlistItemId, afterItemId);
         co_await send("POST",
-                      playlistPath(key) + QStringLiteral("/Items/") + ServerAddress::segment(entry) +
+                      jellyfinPlaylistPath(key) + QStringLiteral("/Items/") + ServerAddress::segment(entry) +
                           QStringLiteral("/Move/") + QString::number(to),
                       Query());
     };
@@ -108,7 +108,7 @@ QCoro::Task<> JellyfinClient::movePlaylistItem(QString key, qint64 playlistItemI
 QCoro::Task<> JellyfinClient::renamePlaylist(QString key, QString title) {
     const auto self = keep();
     QJsonObject body{{QStringLiteral("Name"), title}};
-    co_await send("POST", playlistPath(key), Query(), std::move(body));
+    co_await send("POST", jellyfinPlaylistPath(key), Query(), std::move(body));
 }
 
 QCoro::Task<> JellyfinClient::setPlaylistArt(QString key, QByteArray jpeg) {

@@ -9,17 +9,17 @@
 
 namespace {
 
-const QString logTag = QStringLiteral("settings");
+const QString serverListTag = QStringLiteral("settings");
 
 // Keeps unreadable stored text before it is overwritten; the text carries tokens, so only the keychain
 // gets it and the log says where it went.
 void keepAside(Settings &settings, const QString &unreadable) {
     QString error;
     if (settings.secrets()->write(ServerList::asideKey, unreadable, &error))
-        Log::e(logTag, QStringLiteral("stored server list unreadable; kept aside as \"%1\" before replacing it")
+        Log::e(serverListTag, QStringLiteral("stored server list unreadable; kept aside as \"%1\" before replacing it")
                            .arg(ServerList::asideKey));
     else
-        Log::e(logTag, QStringLiteral("stored server list unreadable and could not be kept aside: %1").arg(error));
+        Log::e(serverListTag, QStringLiteral("stored server list unreadable and could not be kept aside: %1").arg(error));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <chrono>
 
 namespace {
-const QString logTag = QStringLiteral("plex");
+const QString bridgeTag = QStringLiteral("plex");
 }
 
 StreamAddressBridge::StreamAddressBridge(QObject *home, const QObject *network, Make make, int timeoutMs)
@@ -20,7 +20,7 @@ std::optional<QUrl> StreamAddressBridge::wait(const Track &track) {
     const QCoreApplication *app = QCoreApplication::instance();
     // The answer is made on the home thread: waiting for it there could never end.
     if (here == home_->thread() || (app && here == app->thread()) || (network_ && here == network_->thread())) {
-        Log::e(logTag, QStringLiteral("stream address asked for on the GUI or network thread; refused"));
+        Log::e(bridgeTag, QStringLiteral("stream address asked for on the GUI or network thread; refused"));
         return std::nullopt;
     }
     struct Box {
@@ -59,7 +59,7 @@ std::optional<QUrl> StreamAddressBridge::wait(const Track &track) {
         gate->woken.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return box->done || gate->closed; });
     if (!answered) {
         lock.unlock();
-        Log::e(logTag, QStringLiteral("stream address not ready after %1 ms; given up").arg(limitMs));
+        Log::e(bridgeTag, QStringLiteral("stream address not ready after %1 ms; given up").arg(limitMs));
         return std::nullopt;
     }
     return box->done ? box->url : std::nullopt;

@@ -9,7 +9,7 @@
 #endif
 
 namespace {
-AboutModel::Sources fromApp() {
+AboutModel::Sources aboutSources() {
     AboutModel::Sources s;
     if (const App *app = App::instance()) {
         s.stemColor = app->services().stemColor;
@@ -44,7 +44,7 @@ QString AboutModel::initials(const QString &name) {
     return out;
 }
 
-AboutModel::AboutModel(QObject *parent) : AboutModel(fromApp(), maintainers(), parent) {}
+AboutModel::AboutModel(QObject *parent) : AboutModel(aboutSources(), maintainers(), parent) {}
 
 AboutModel::AboutModel(Sources sources, QList<Maintainer> people, QObject *parent)
     : QAbstractListModel(parent), s_(std::move(sources)), people_(std::move(people)) {}

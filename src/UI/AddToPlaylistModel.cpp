@@ -10,7 +10,6 @@
 #include "UI/PlayerPort.h"
 
 namespace {
-const QString kWarning = QStringLiteral("exclamationmark.triangle");
 
 QString createdText(const QString &name) { return QStringLiteral("Created \u201C") + name + QStringLiteral("\u201D"); }
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 namespace {
-QCoro::Task<QList<Track>> songsOf(const LibraryCalls &calls, const QString &key) {
+QCoro::Task<QList<Track>> albumSongs(const LibraryCalls &calls, const QString &key) {
     return calls.albumTracks ? calls.albumTracks(key) : LibraryCalls::notSignedIn<QList<Track>>();
 }
 
@@ -151,7 +151,7 @@ void AlbumPageModel::request() {
     // Asked for first and awaited only once the songs are in, so it lands after them.
     auto record = std::make_shared<QCoro::Task<std::optional<Album>>>(recordOf(calls_, key));
     load_->run(
-        songsOf(calls_, key), [this](QList<Track> tracks) { install(std::move(tracks)); },
+        albumSongs(calls_, key), [this](QList<Track> tracks) { install(std::move(tracks)); },
         [this, record] {
             record_.run(
                 this, std::move(*record),

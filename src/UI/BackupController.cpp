@@ -14,7 +14,7 @@
 #include <exception>
 
 namespace {
-BackupController::Sources fromApp() {
+BackupController::Sources backupSources() {
     BackupController::Sources s;
     if (const App *app = App::instance()) {
         s.lists = app->stemPlaylists();
@@ -32,7 +32,7 @@ QString localPath(const QString &pathOrUrl) {
 const QString notReady = QStringLiteral("Backups aren't available right now.");
 } // namespace
 
-BackupController::BackupController(QObject *parent) : BackupController(fromApp(), parent) {}
+BackupController::BackupController(QObject *parent) : BackupController(backupSources(), parent) {}
 
 BackupController::BackupController(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
     worker_.setMaxThreadCount(1);

@@ -11,7 +11,7 @@
 #include <QFileInfo>
 
 namespace {
-DiagnosticsModel::Sources fromApp() {
+DiagnosticsModel::Sources diagnosticsSources() {
     DiagnosticsModel::Sources s;
     if (const App *app = App::instance()) {
         s.settings = app->settings();
@@ -22,7 +22,7 @@ DiagnosticsModel::Sources fromApp() {
 }
 } // namespace
 
-DiagnosticsModel::DiagnosticsModel(QObject *parent) : DiagnosticsModel(fromApp(), parent) {}
+DiagnosticsModel::DiagnosticsModel(QObject *parent) : DiagnosticsModel(diagnosticsSources(), parent) {}
 
 DiagnosticsModel::DiagnosticsModel(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
     worker_.setMaxThreadCount(1);

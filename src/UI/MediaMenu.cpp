@@ -21,7 +21,6 @@
 #include <QSet>
 
 namespace {
-const QString kWarning = QStringLiteral("exclamationmark.triangle");
 const QString kInfo = QStringLiteral("info.circle");
 const QString kCheck = QStringLiteral("checkmark");
 const QString kNextIcon = QStringLiteral("text.line.first.and.arrowtriangle.forward");

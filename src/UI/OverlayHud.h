@@ -5,6 +5,9 @@
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
+// The symbol of a toast that tells of a failure.
+inline const QString kWarning = QStringLiteral("exclamationmark.triangle");
+
 struct OverlayHud {
     Q_GADGET
     QML_ANONYMOUS

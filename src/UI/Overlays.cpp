@@ -12,7 +12,6 @@
 
 namespace {
 const QString kPhotoFailed = QStringLiteral("Couldn't load that photo");
-const QString kWarning = QStringLiteral("exclamationmark.triangle");
 
 // Decoded on a pool thread; EXIF rotation applied like the photo app shows it.
 QImage readPhoto(const QString &path) {

@@ -12,7 +12,7 @@
 #include <cmath>
 
 namespace {
-SettingsRootModel::Sources fromApp() {
+SettingsRootModel::Sources settingsRootSources() {
     SettingsRootModel::Sources s;
     if (const App *app = App::instance()) {
         s.settings = app->settings();
@@ -28,7 +28,7 @@ SettingsRootModel::Sources fromApp() {
 }
 } // namespace
 
-SettingsRootModel::SettingsRootModel(QObject *parent) : SettingsRootModel(fromApp(), parent) {}
+SettingsRootModel::SettingsRootModel(QObject *parent) : SettingsRootModel(settingsRootSources(), parent) {}
 
 SettingsRootModel::SettingsRootModel(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
     if (s_.settings) {

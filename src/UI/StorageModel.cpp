@@ -6,7 +6,7 @@
 #include "UI/Overlays.h"
 
 namespace {
-StorageModel::Sources fromApp() {
+StorageModel::Sources storageSources() {
     StorageModel::Sources s;
     if (const App *app = App::instance()) {
         s.settings = app->settings();
@@ -22,7 +22,7 @@ StorageModel::Sources fromApp() {
 }
 } // namespace
 
-StorageModel::StorageModel(QObject *parent) : StorageModel(fromApp(), parent) {}
+StorageModel::StorageModel(QObject *parent) : StorageModel(storageSources(), parent) {}
 
 StorageModel::StorageModel(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
     if (s_.cache)
