@@ -6,6 +6,7 @@
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
 #include "support/FakeStemServer.h"
+#include "support/FileText.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -14,6 +15,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
+
+using testutil::readFile;
+using testutil::writeFile;
 
 namespace {
 const QByteArray oneSong = R"({"version":2,"tracks":[{"key":"Artist/Album/01 Song","source":"Artist/Album/01 Song.flac",
@@ -30,16 +34,6 @@ Track track(const QString &path, qint64 ms = 0) {
     return t;
 }
 
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 struct StemServerTest : ::testing::Test {
     QTemporaryDir dir;
