@@ -11,6 +11,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+// One cache block: the unit of most sizes in the cache's tests.
+inline constexpr qint64 B = CachedResource::blockSize;
+
 class CacheFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -6,7 +6,6 @@
 #include <QProcess>
 
 namespace {
-constexpr qint64 B = CachedResource::blockSize;
 const char *dirVar = "QUAVORA_KILL_CHILD_DIR";
 const char *urlVar = "QUAVORA_KILL_CHILD_URL";
 } // namespace

@@ -6,7 +6,6 @@
 #include <thread>
 
 namespace {
-constexpr qint64 B = CachedResource::blockSize;
 
 QByteArray readBytes(CachedResource &r, qint64 offset, qint64 count) {
     QByteArray out(count, Qt::Uninitialized);

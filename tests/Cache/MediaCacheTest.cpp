@@ -7,7 +7,6 @@
 #include <QDir>
 
 namespace {
-constexpr qint64 B = CachedResource::blockSize;
 
 // A cached file written straight to disk: `blocks` present of a `length`-byte file.
 void plant(const QString &dir, const QString &key, qint64 length, qint64 blocks, bool pinned, qint64 access) {
