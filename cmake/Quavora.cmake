@@ -23,9 +23,14 @@ endfunction()
 # and a plain ctest needs no bus around it.
 set(QUAVORA_WITH_BUS ${CMAKE_SOURCE_DIR}/tests/support/with-bus)
 
-# quavora_test(<folder> DEPS <targets...>): one test binary per folder under tests/.
+# quavora_test(<folder> DEPS <targets...> [SEPARATE <files...>]): one test binary per folder under tests/.
+# SEPARATE names files compiled on their own, outside the batches: their file-local helpers share names
+# with another file's.
 function(quavora_test folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SEPARATE" ${ARGN})
+  foreach(f ${ARG_SEPARATE})
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/${folder}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT srcs)
     return()
