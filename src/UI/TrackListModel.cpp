@@ -5,6 +5,7 @@
 #include "UI/TrackRowState.h"
 
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 TrackListModel::TrackListModel(QObject *parent)
@@ -87,15 +88,54 @@ void TrackListModel::setEntries(const QList<Entry> &entries) {
 
 void TrackListModel::setTracks(QList<Track> tracks) { install(std::move(tracks), {}, {}); }
 
-void TrackListModel::releaseLater(QList<Track> tracks, QHash<QString, int> first, QHash<QString, int> last) {
-    if (tracks.size() < releaseOnPool)
+void TrackListModel::releaseLater(QList<Track> tracks, KeyIndex index, QFuture<KeyIndex> indexing) {
+    if (tracks.size() < onPool)
         return;
     QThreadPool::globalInstance()->start(
-        [tracks = std::move(tracks), first = std::move(first), last = std::move(last)]() mutable {
+        [tracks = std::move(tracks), index = std::move(index), indexing = std::move(indexing)]() mutable {
+            // An index still being made is let go by its task, on the pool as well.
             tracks = {};
-            first = {};
-            last = {};
+            index = {};
+            indexing = {};
         });
+}
+
+TrackListModel::KeyIndex TrackListModel::indexOf(const QList<Track> &tracks) {
+    KeyIndex k;
+    k.chains.reserve(tracks.size());
+    k.next.assign(size_t(tracks.size()), -1);
+    k.link(tracks, 0);
+    return k;
+}
+
+void TrackListModel::KeyIndex::link(const QList<Track> &tracks, int from) {
+    for (int r = from; r < int(tracks.size()); ++r) {
+        Chain &c = chains[tracks.at(r).ratingKey];
+        if (c.first < 0)
+            c.first = r;
+        else
+            next[size_t(c.last)] = r;
+        c.last = r;
+    }
+}
+
+const TrackListModel::KeyIndex *TrackListModel::keyIndex() const {
+    if (indexPending_) {
+        if (!indexing_.isFinished())
+            return nullptr;
+        index_ = indexing_.takeResult();
+        indexing_ = {};
+        indexPending_ = false;
+    }
+    return &index_;
+}
+
+void TrackListModel::settleIndex() {
+    if (!indexPending_)
+        return;
+    index_ = indexing_.takeResult(); // runs it here if the pool has not started it
+    indexing_ = {};
+    indexPending_ = false;
 }
 
 void TrackListModel::install(QList<Track> tracks, QList<std::optional<int>> numbers,
@@ -103,19 +143,22 @@ void TrackListModel::install(QList<Track> tracks, QList<std::optional<int>> numb
     beginResetModel();
     // A long list let go costs a stall of its own (100 000 songs: tens of milliseconds): it goes on the
     // pool. Its strings are shared with atomic counts, so any thread may drop them.
-    releaseLater(std::exchange(tracks_, std::move(tracks)), std::exchange(first_, {}), std::exchange(last_, {}));
+    releaseLater(std::exchange(tracks_, std::move(tracks)), std::exchange(index_, {}), std::exchange(indexing_, {}));
+    indexPending_ = false;
     numbers_ = std::move(numbers);
     subtitles_ = std::move(subtitles);
-    first_.reserve(tracks_.size());
-    next_.assign(size_t(tracks_.size()), -1);
-    // Walked backwards, so each key's chain runs in row order.
-    for (int r = int(tracks_.size()) - 1; r >= 0; --r) {
-        // One lookup per row: a new key's slot reads 0, so rows are stored one up.
-        int &head = first_[tracks_.at(r).ratingKey];
-        if (head == 0)
-            last_.insert(tracks_.at(r).ratingKey, r);
-        next_[size_t(r)] = head - 1;
-        head = r + 1;
+    if (tracks_.size() < onPool) {
+        index_ = indexOf(tracks_);
+    } else {
+        // Hashing 100 000 keys is several frames of work. Until it is made, a key's rows are found by
+        // one pass over the rows. The copy of the list is dropped before the index is handed over, so
+        // the rows are this model's alone again by the time they change.
+        indexPending_ = true;
+        indexing_ = QtConcurrent::run([tracks = tracks_]() mutable {
+            KeyIndex k = indexOf(tracks);
+            tracks = {};
+            return k;
+        });
     }
     endResetModel();
     emit countChanged();
@@ -124,6 +167,7 @@ void TrackListModel::install(QList<Track> tracks, QList<std::optional<int>> numb
 void TrackListModel::appendTracks(const QList<Track> &tracks) {
     if (tracks.isEmpty())
         return;
+    settleIndex();
     const int from = int(tracks_.size());
     beginInsertRows({}, from, from + int(tracks.size()) - 1);
     tracks_ += tracks;
@@ -131,16 +175,8 @@ void TrackListModel::appendTracks(const QList<Track> &tracks) {
         numbers_.resize(tracks_.size());
     if (!subtitles_.isEmpty())
         subtitles_.resize(tracks_.size());
-    next_.resize(size_t(tracks_.size()), -1);
-    for (int r = from; r < tracks_.size(); ++r) {
-        const QString &key = tracks_.at(r).ratingKey;
-        int &head = first_[key];
-        if (head == 0)
-            head = r + 1;
-        else
-            next_[size_t(last_.value(key))] = r;
-        last_.insert(key, r);
-    }
+    index_.next.resize(size_t(tracks_.size()), -1);
+    index_.link(tracks_, from);
     endInsertRows();
     emit countChanged();
 }
@@ -148,12 +184,12 @@ void TrackListModel::appendTracks(const QList<Track> &tracks) {
 void TrackListModel::reserve(int rows) {
     if (rows <= tracks_.size())
         return;
+    settleIndex();
     // Growing by pages, a list of 50 000 songs was copied whole on one append (12 ms). Room reserved up
     // front is only address space: its pages are touched as the rows come.
     tracks_.reserve(rows);
-    first_.reserve(rows);
-    last_.reserve(rows);
-    next_.reserve(size_t(rows));
+    index_.chains.reserve(rows);
+    index_.next.reserve(size_t(rows));
 }
 
 void TrackListModel::setShowArt(bool on) {
@@ -166,15 +202,21 @@ void TrackListModel::setShowArt(bool on) {
 
 QList<int> TrackListModel::rowsOf(const QString &ratingKey) const {
     QList<int> rows;
-    for (int r = first_.value(ratingKey) - 1; r >= 0; r = next_[size_t(r)])
-        rows.append(r);
+    if (const KeyIndex *k = keyIndex()) {
+        for (int r = k->chains.value(ratingKey).first; r >= 0; r = k->next[size_t(r)])
+            rows.append(r);
+        return rows;
+    }
+    for (int r = 0; r < int(tracks_.size()); ++r)
+        if (tracks_.at(r).ratingKey == ratingKey)
+            rows.append(r);
     return rows;
 }
 
 void TrackListModel::signalKey(const QString &ratingKey, const QList<int> &roles) {
     if (ratingKey.isEmpty())
         return;
-    for (int r = first_.value(ratingKey) - 1; r >= 0; r = next_[size_t(r)])
+    for (int r : rowsOf(ratingKey))
         emit dataChanged(index(r), index(r), roles);
 }
 

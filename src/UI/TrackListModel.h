@@ -3,10 +3,11 @@
 // server and the downloads. A hash from rating key to rows lets a change of one song signal only that
 // song's rows and the roles that changed; a stem change refreshes the tag of every row in one signal.
 // Live roles are derived when read, so building a list costs no lookups; the tracks are shared with the
-// caller's list, not copied. GUI thread.
+// caller's list, not copied, and a long list's hash is made on the pool. GUI thread.
 #include "Plex/Track.h"
 
 #include <QAbstractListModel>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -82,15 +83,29 @@ private:
     QList<Track> tracks_;
     QList<std::optional<int>> numbers_;       // empty, or one per track
     QList<std::optional<QString>> subtitles_; // empty, or one per track
-    // Lists at least this long are let go on the thread pool.
-    static constexpr int releaseOnPool = 2000;
-    static void releaseLater(QList<Track> tracks, QHash<QString, int> first, QHash<QString, int> last);
+    // Lists at least this long are let go on the thread pool, and have their key index made there.
+    static constexpr int onPool = 2000;
+    // The rows of each rating key as chains: a key's first row, then each row's next row of the same key
+    // (-1 ends it); its last row is where an appended row joins. One entry per key: one lookup per row.
+    struct KeyIndex {
+        struct Chain {
+            int first = -1;
+            int last = -1;
+        };
+        QHash<QString, Chain> chains;
+        std::vector<int> next;
+        void link(const QList<Track> &tracks, int from);
+    };
+    static KeyIndex indexOf(const QList<Track> &tracks);
+    // The index; null while a long list's is still being made on the pool (then it is taken once made).
+    const KeyIndex *keyIndex() const;
+    // Waits for the index being made: the rows are about to change.
+    void settleIndex();
+    static void releaseLater(QList<Track> tracks, KeyIndex index, QFuture<KeyIndex> indexing);
 
-    // The rows of a rating key as a chain: its first row plus one, then each row's next row of the same
-    // key (-1 ends it).
-    QHash<QString, int> first_;
-    QHash<QString, int> last_; // each key's last row, where an appended row joins its chain
-    std::vector<int> next_;
+    mutable KeyIndex index_;
+    mutable QFuture<KeyIndex> indexing_; // holds a copy of the rows until it is made
+    mutable bool indexPending_ = false;
     QString current_;
     bool showArt_ = false;
 };

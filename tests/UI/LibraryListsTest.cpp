@@ -841,3 +841,48 @@ TEST(TrackListModel, AppendedRowsJoinTheirKeysRows) {
     EXPECT_EQ(m.rowsOf("c"), (QList<int>{0}));
     EXPECT_TRUE(m.rowsOf("a").isEmpty());
 }
+
+// A long list's key index is made on the pool: a key's rows are the same before it is made and after,
+// an append waits for it and joins it, and a list replaced before its index was made loses nothing.
+TEST(TrackListModel, ALongListsKeyRowsHoldWhileItsIndexIsMade) {
+    FakePlayer player;
+    TrackListModel m(&player, nullptr);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto song = [](const QString &key) {
+        Track t;
+        t.ratingKey = key;
+        return t;
+    };
+    // Each key twice: rows i and i + half.
+    const auto list = [&](const QString &prefix, int rows) {
+        QList<Track> out;
+        for (int i = 0; i < rows; ++i)
+            out << song(prefix + QString::number(i % (rows / 2)));
+        return out;
+    };
+    m.setTracks(list("k", 6000));
+    // The song becoming current signals exactly its two rows.
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    player.setCurrent(QStringLiteral("k7"));
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 7);
+    EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), 3007);
+    EXPECT_EQ(m.rowsOf("k7"), (QList<int>{7, 3007}));
+    m.appendTracks({song("k7"), song("new")});
+    EXPECT_EQ(m.rowCount(), 6002);
+    EXPECT_EQ(m.rowsOf("k7"), (QList<int>{7, 3007, 6000}));
+    EXPECT_EQ(m.rowsOf("new"), (QList<int>{6001}));
+    EXPECT_EQ(m.rowsOf("k2999"), (QList<int>{2999, 5999}));
+
+    // Replaced twice at once, then appended to while the last index may still be on its way.
+    m.setTracks(list("a", 5000));
+    m.setTracks(list("b", 8000));
+    m.appendTracks({song("b1")});
+    EXPECT_EQ(m.rowsOf("b1"), (QList<int>{1, 4001, 8000}));
+    EXPECT_TRUE(m.rowsOf("a1").isEmpty());
+    EXPECT_TRUE(m.rowsOf("k7").isEmpty());
+    m.setTracks(list("c", 4000));
+    EXPECT_EQ(m.rowsOf("c0"), (QList<int>{0, 2000}));
+    EXPECT_EQ(m.rowsOf("c1999"), (QList<int>{1999, 3999}));
+    EXPECT_TRUE(m.rowsOf("b1").isEmpty());
+}

@@ -14,14 +14,18 @@ Item {
     readonly property alias image: art
     readonly property var pal: Env.palette
     readonly property real radius: circle ? size / 2 : corner
+    readonly property color outline: Qt.rgba(pal.separator.r, pal.separator.g, pal.separator.b, pal.separator.a * 0.6)
     width: size
     height: size
 
+    // The placeholder draws the outline itself: a list row has one node fewer to draw.
     Rectangle {
         objectName: "artPlaceholder"
         anchors.fill: parent
         radius: root.radius
         color: root.pal.placeholder
+        border.width: 0.5
+        border.color: root.outline
         visible: !art.hasImage
         Icon {
             anchors.centerIn: parent
@@ -39,11 +43,11 @@ Item {
         circle: root.circle
     }
     Rectangle {
+        visible: art.hasImage
         anchors.fill: parent
         radius: root.radius
         color: "transparent"
         border.width: 0.5
-        border.color: Qt.rgba(root.pal.separator.r, root.pal.separator.g, root.pal.separator.b,
-                              root.pal.separator.a * 0.6)
+        border.color: root.outline
     }
 }

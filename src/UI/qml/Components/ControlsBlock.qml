@@ -130,12 +130,11 @@ Item {
                     visible: playButton.waiting
                     Material.accent: block.pal.label
                 }
-                Icon {
+                FadeIcon {
                     objectName: "playSymbol"
                     anchors.centerIn: parent
                     visible: !playButton.waiting
                     name: block.player.playWhenReady ? "pause.fill" : "play.fill"
-                    fade: true
                     size: block.m.playSymbol
                     color: block.pal.label
                 }

@@ -133,11 +133,10 @@ Item {
                     visible: running
                     running: mini.player.buffering && mini.player.playWhenReady
                 }
-                Icon {
+                FadeIcon {
                     anchors.centerIn: parent
                     visible: !(mini.player.buffering && mini.player.playWhenReady)
                     name: mini.player.playWhenReady ? "pause.fill" : "play.fill"
-                    fade: true
                     size: 26
                     color: mini.pal.label
                 }

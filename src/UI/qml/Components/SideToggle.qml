@@ -14,11 +14,10 @@ FadeButton {
     Column {
         anchors.centerIn: parent
         spacing: 4
-        Icon {
+        FadeIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             name: toggle.symbol
             size: 19
-            fade: true
             color: toggle.on ? Env.palette.label : Env.palette.label3
         }
         Rectangle {

@@ -51,17 +51,19 @@ Item {
                     corner: 5
                     placeholder: "music.note"
                 }
-                Rectangle {
-                    visible: row.current
+                // Only the current row holds the shade and the bars.
+                Loader {
+                    active: row.current
                     anchors.fill: parent
-                    radius: 5
-                    color: Qt.rgba(0, 0, 0, 0.35)
-                    PlayingBars {
-                        objectName: "bars"
-                        anchors.centerIn: parent
-                        color: "white"
-                        playing: row.playing
-                        visible: row.current
+                    sourceComponent: Rectangle {
+                        radius: 5
+                        color: Qt.rgba(0, 0, 0, 0.35)
+                        PlayingBars {
+                            objectName: "bars"
+                            anchors.centerIn: parent
+                            color: "white"
+                            playing: row.playing
+                        }
                     }
                 }
             }
