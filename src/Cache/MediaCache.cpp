@@ -4,6 +4,7 @@
 #include "Core/AtomicFile.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -137,7 +138,10 @@ void MediaCache::unpin(const QString &key) {
 }
 
 void MediaCache::clearUnpinned() {
-    trimQueue_.post([this] { evict(0); });
+    trimQueue_.post([this] {
+        sweepOrphans();
+        evict(0);
+    });
 }
 
 void MediaCache::waitForTrims() { trimQueue_.waitIdle(); }
@@ -148,6 +152,7 @@ std::map<QString, MediaCache::CatalogEntry> MediaCache::catalog() const {
 }
 
 void MediaCache::scan() {
+    sweepOrphans(); // what a crash or a failed body left behind
     const QStringList names = QDir(dir_).entryList({QStringLiteral("*.meta")}, QDir::Files);
     for (const QString &name : names) {
         const std::optional<CacheMeta> m = CacheMeta::read(QDir(dir_).filePath(name));
@@ -227,6 +232,34 @@ void MediaCache::noteSaved(const QString &id, qint64 bytes, qint64 access, bool 
         e.pinned = pinned;
     }
     publishUsage();
+}
+
+void MediaCache::noteStreamed(const QString &id, qint64 bytes) {
+    {
+        std::lock_guard g(lock_);
+        CatalogEntry &e = catalog_[id];
+        e.bytes = bytes;
+        e.access = QDateTime::currentMSecsSinceEpoch();
+    }
+    publishUsage();
+}
+
+void MediaCache::sweepOrphans() {
+    const QDir dir(dir_);
+    const QStringList names = dir.entryList({QStringLiteral("*.data")}, QDir::Files);
+    for (const QString &name : names) {
+        const QString id = name.chopped(5);
+        const std::optional<CacheMeta> m = CacheMeta::read(metaPath(id));
+        // A known length is what makes a bitmap mean anything; without it the bytes are unusable.
+        if (m && m->length >= 0)
+            continue;
+        std::lock_guard g(lock_);
+        if (open_.contains(id) || closing_.contains(id) || deleting_.contains(id))
+            continue; // acquire takes lock_ before opening, so the file cannot be opened meanwhile
+        QFile::remove(dir.filePath(name));
+        if (auto it = catalog_.find(id); it != catalog_.end() && !m)
+            catalog_.erase(it);
+    }
 }
 
 void MediaCache::publishUsage() {
