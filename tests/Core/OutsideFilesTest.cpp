@@ -2,6 +2,7 @@
 #include "Core/ImageReading.h"
 #include "Core/RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
@@ -54,7 +55,7 @@ TEST(ImageReading, ALargePhotoIsReadScaledUnderTheLimitSetOnce) {
     const struct {
         int maxSide;
         QSize size;
-    } rows[] = {{4096, {4096, 3072}}, {900, {900, 675}}, {9000, {}}};
+    } rows[] = {{4096, {4096, 3072}}, {900, {900, 675}}, {9000, {0, 0}}}; // 9000: the whole photo, over the limit
     for (const auto &row : rows) {
         SCOPED_TRACE(row.maxSide);
         const QImage read = ImageReading::readFitting(photo, row.maxSide);
