@@ -394,7 +394,7 @@ qint64 CachedResource::streamUnknownLength(MediaTransfer &transfer,
                 pending.remove(0, whole);
                 at += whole;
             }
-            if (at - counted >= 16 * B) {
+            if (at > 0 && (counted == 0 || at - counted >= 16 * B)) { // the first block, then every megabyte
                 counted = at;
                 cache_->noteStreamed(id_, at);
             }
