@@ -83,7 +83,7 @@ QJsonObject playlistNaming(const QString &cover, int n = 1) {
                        {"items", QJsonArray()},
                        {"created", "2026-05-01T12:00:00Z"},
                        {"updated", "2026-05-01T12:00:00Z"},
-                       {"artThumb", "local:" + cover}};
+                       {"artThumb", QString("local:" + cover)}};
 }
 
 QByteArray withPrefs(const QJsonObject &prefs) {
@@ -306,9 +306,9 @@ TEST(Backup, OnlyPlainNamesWithStrictBase64BecomeCoverFiles) {
                           {"a/b", b64},
                           {"..", b64},
                           {".", b64},
-                          {"spaced.jpg", b64.left(8) + "\n" + b64.mid(8)},
-                          {"blank.jpg", " " + b64},
-                          {"bad.jpg", "*" + b64.mid(1)},
+                          {"spaced.jpg", QString(b64.left(8) + "\n" + b64.mid(8))},
+                          {"blank.jpg", QString(" " + b64)},
+                          {"bad.jpg", QString("*" + b64.mid(1))},
                           {"good.jpg", b64}};
     QJsonArray lists;
     int n = 0;
