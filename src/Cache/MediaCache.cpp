@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -22,7 +23,8 @@ void markCacheDir(const QString &dir) {
 
 MediaCache::MediaCache(const QString &dir, QNetworkAccessManager *session, std::function<qint64()> limitBytes,
                        QObject *parent)
-    : QObject(parent), dir_(dir), limitBytes_(std::move(limitBytes)), net_(std::make_unique<MediaNet>(session)) {
+    : QObject(parent), dir_(dir), limitBytes_(std::move(limitBytes)), startedMs_(QDateTime::currentMSecsSinceEpoch()),
+      net_(std::make_unique<MediaNet>(session)) {
     QDir().mkpath(dir_);
     markCacheDir(dir_);
     // Hand-off to the trim worker: the scan reads every metadata file off the caller's thread.
@@ -249,6 +251,10 @@ void MediaCache::sweepOrphans() {
     const QStringList names = dir.entryList({QStringLiteral("*.data")}, QDir::Files);
     for (const QString &name : names) {
         const QString id = name.chopped(5);
+        // Only what an earlier run left: this run's own failures are emptied as they happen, and a
+        // file written since the start may still be getting its metadata.
+        if (QFileInfo(dir.filePath(name)).lastModified().toMSecsSinceEpoch() >= startedMs_)
+            continue;
         const std::optional<CacheMeta> m = CacheMeta::read(metaPath(id));
         // A known length is what makes a bitmap mean anything; without it the bytes are unusable.
         if (m && m->length >= 0)

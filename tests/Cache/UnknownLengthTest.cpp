@@ -4,6 +4,7 @@
 #include "CacheFixture.h"
 #include "support/TestUtil.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <thread>
@@ -121,6 +122,10 @@ TEST_F(Unknown, DataNoMetadataVouchesForIsSweptAtStartAndByClear) {
     };
     for (const auto &row : rows)
         plant(row.key, row.metaLength);
+    const qint64 planted = QFileInfo(mediaDir() + "/" + MediaCache::idFor("no metadata") + ".data")
+                               .lastModified()
+                               .toMSecsSinceEpoch();
+    ASSERT_TRUE(testutil::spinUntil([&] { return QDateTime::currentMSecsSinceEpoch() > planted; }, 60000));
     cache.reset();
     makeCache(); // a restart
     cache->waitForTrims();
@@ -128,8 +133,18 @@ TEST_F(Unknown, DataNoMetadataVouchesForIsSweptAtStartAndByClear) {
         SCOPED_TRACE(row.key);
         EXPECT_EQ(QFile::exists(mediaDir() + "/" + MediaCache::idFor(row.key) + ".data"), row.kept);
     }
-    // Left behind while the program runs (a killed writer of another instance): Clear cache takes it.
+    // A file written since the start is left alone: it may be getting its metadata. One from before the
+    // start that the first sweep could not take (it was open then) goes with Clear cache.
     plant("no metadata", std::nullopt);
+    cache->clearUnpinned();
+    cache->waitForTrims();
+    const QString late = mediaDir() + "/" + MediaCache::idFor("no metadata") + ".data";
+    EXPECT_TRUE(QFile::exists(late));
+    {
+        QFile f(late);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
     cache->clearUnpinned();
     cache->waitForTrims();
     EXPECT_FALSE(QFile::exists(mediaDir() + "/" + MediaCache::idFor("no metadata") + ".data"));
