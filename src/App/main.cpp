@@ -6,6 +6,7 @@
 #include "App/MixRemote.h"
 #include "App/PlayCommand.h"
 #include "App/Shell.h"
+#include "Core/ImageReading.h"
 #include "Core/Log.h"
 #include "Core/Paths.h"
 #include "Core/QuitOnSignal.h"
@@ -47,6 +48,7 @@ int main(int argc, char **argv) {
     // Before any media object: the backend the web radio's streams need, unless the user picked one.
     MediaStreamPlayer::pinBackend();
     QGuiApplication app(argc, argv);
+    ImageReading::install();
     QGuiApplication::setApplicationName(QStringLiteral("quavora"));
     QGuiApplication::setOrganizationName(QStringLiteral("quavora"));
     BuildInfo::install(app);

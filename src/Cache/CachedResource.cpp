@@ -68,6 +68,7 @@ CachedResource::~CachedResource() {
 void CachedResource::restore(qint64 length, const Bits &bits, bool pinned) {
     std::lock_guard g(mutex_);
     length_ = length < 0 || length > CacheMeta::maxLength ? -1 : length;
+    lengthKnown_ = length_ >= 0;
     bits_ = length_ < 0 && length >= 0 ? Bits() : bits;
     if (length_ >= 0)
         bits_.truncate(blocksFor(length_));
@@ -297,6 +298,15 @@ void CachedResource::receiveFetch(Fetching &f) {
             if (range->first != from)
                 raise("server sent the wrong range");
             total = range->total;
+            // The bytes the range names must be the body's and the ones asked for (cut at the end).
+            qint64 knownTotal = total;
+            if (knownTotal < 0) {
+                std::lock_guard g(mutex_);
+                knownTotal = length_;
+            }
+            const qint64 lastWanted = (knownTotal >= 0 ? qMin(end, knownTotal) : end) - 1;
+            if (range->last != lastWanted || (head.contentLength >= 0 && head.contentLength != range->last - from + 1))
+                raise("server sent the wrong range");
         } else if (!head.contentRange.isEmpty()) {
             raise("server sent the wrong range"); // nothing tells which bytes these are
         } else if (head.contentLength != end - from) {
@@ -363,35 +373,63 @@ void CachedResource::receiveFetch(Fetching &f) {
 qint64 CachedResource::streamUnknownLength(MediaTransfer &transfer,
                                            const std::function<std::exception_ptr()> &transportError) {
     // Written block by block, never held whole: the body may be endless. Its blocks are marked only
-    // once its end gives the length; until then they are bytes on disk that nothing vouches for.
-    const qint64 most = qMin(CacheMeta::maxLength, qMax<qint64>(cache_->limit(), B));
+    // once its end gives the length; until then they are bytes on disk that nothing vouches for, so
+    // the cache counts them as they come and a failure takes them away again.
+    const qint64 most = unknownLengthMost(cache_->limit());
     QByteArray pending;
     qint64 at = 0; // file offset of pending[0]
-    QByteArray chunk;
-    while (transfer.take(&chunk)) {
-        pending += chunk;
-        if (at + pending.size() > most) {
-            transfer.abort();
-            raise("media too large for the cache");
+    qint64 counted = 0;
+    try {
+        QByteArray chunk;
+        while (transfer.take(&chunk)) {
+            pending += chunk;
+            if (at + pending.size() > most) {
+                transfer.abort();
+                throw MediaError(QStringLiteral("media too large for the cache: over %1 MB without a stated length")
+                                     .arg(most >> 20));
+            }
+            const qint64 whole = pending.size() / B * B;
+            if (whole > 0) {
+                pwriteAll(pending.constData(), whole, at);
+                pending.remove(0, whole);
+                at += whole;
+            }
+            if (at > 0 && (counted == 0 || at - counted >= 16 * B)) { // the first block, then every megabyte
+                counted = at;
+                cache_->noteStreamed(id_, at);
+            }
+            std::lock_guard g(mutex_);
+            if (closed_)
+                raise("closed");
         }
-        const qint64 whole = pending.size() / B * B;
-        if (whole > 0) {
-            pwriteAll(pending.constData(), whole, at);
-            pending.remove(0, whole);
-            at += whole;
+        if (transfer.error() != QNetworkReply::NoError) {
+            if (transfer.aborted() || transfer.timedOut())
+                std::rethrow_exception(transportError());
+            raise("connection ended early");
         }
-        std::lock_guard g(mutex_);
-        if (closed_)
-            raise("closed");
+        if (!pending.isEmpty())
+            pwriteAll(pending.constData(), pending.size(), at);
+    } catch (...) {
+        discardUnvouched();
+        if (counted > 0)
+            cache_->noteStreamed(id_, 0);
+        throw;
     }
-    if (transfer.error() != QNetworkReply::NoError) {
-        if (transfer.aborted() || transfer.timedOut())
-            std::rethrow_exception(transportError());
-        raise("connection ended early");
-    }
-    if (!pending.isEmpty())
-        pwriteAll(pending.constData(), pending.size(), at);
     return at + pending.size();
+}
+
+qint64 CachedResource::unknownLengthMost(qint64 limit) {
+    return qBound<qint64>(B, qMin(limit / 4, unknownLengthCap), CacheMeta::maxLength);
+}
+
+void CachedResource::discardUnvouched() {
+    // Only while no other fetch may be writing the same bytes, and only while no length vouches for any.
+    std::lock_guard g(mutex_);
+    if (length_ >= 0 || transfers_.size() > 1)
+        return;
+    std::lock_guard io(ioMutex_);
+    if (fd_ >= 0)
+        (void)::ftruncate(fd_, 0);
 }
 
 void CachedResource::learnLength(qint64 length) {
@@ -403,6 +441,7 @@ void CachedResource::learnLength(qint64 length) {
             return;
         if (length_ < 0) {
             length_ = length;
+            lengthKnown_ = true;
             bits_.truncate(blocksFor(length));
             return;
         }
@@ -661,10 +700,16 @@ void CachedResource::close() {
     saveMeta(true);
     std::lock_guard g(ioMutex_);
     ioClosed_ = true;
-    if (ioUsers_ == 0 && fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    if (ioUsers_ == 0 && fd_ >= 0)
+        closeFdLocked();
+}
+
+void CachedResource::closeFdLocked() {
+    // Bytes of a file whose length never came are vouched for by nothing: they must not outlive it.
+    if (!lengthKnown_.load())
+        (void)::ftruncate(fd_, 0);
+    ::close(fd_);
+    fd_ = -1;
 }
 
 int CachedResource::ioAcquire() {
@@ -685,10 +730,8 @@ void CachedResource::ioRelease() {
     std::lock_guard g(ioMutex_);
     // The descriptor is closed only when no read or write holds it, so its number is never reused
     // under a late I/O.
-    if (--ioUsers_ == 0 && ioClosed_ && fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    if (--ioUsers_ == 0 && ioClosed_ && fd_ >= 0)
+        closeFdLocked();
 }
 
 void CachedResource::pwriteAll(const char *data, qint64 size, qint64 offset) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -24,6 +25,10 @@ public:
     static constexpr qint64 demandRun = 8; // blocks an on-demand read fetches at once
     static constexpr qint64 fillRun = 32;  // blocks a fill fetches at once
     static constexpr int saveEvery = 32;   // stored blocks between metadata saves
+    // The most a body without a stated length may bring: such a body is held on disk before anything
+    // vouches for it, so it gets far less room than the cache's limit.
+    static constexpr qint64 unknownLengthCap = qint64(1) << 30;
+    static qint64 unknownLengthMost(qint64 cacheLimit);
 
     using UrlProvider = std::function<std::optional<QUrl>()>;
     using Progress = std::function<void(qint64 present, qint64 total)>;
@@ -95,6 +100,9 @@ private:
     void learnLength(qint64 length);
     // A body of unknown length, written to the data file as it arrives; answers its length.
     qint64 streamUnknownLength(MediaTransfer &transfer, const std::function<std::exception_ptr()> &transportError);
+    // Empties the data file after a failed body of unknown length.
+    void discardUnvouched();
+    void closeFdLocked(); // ioMutex_ held
     void storeBlock(qint64 i, qint64 basedOn, const char *data, qint64 size, bool lastOfFetch);
     // Writes the metadata now (pin, unpin, close, a changed file).
     void saveMeta(bool final = false, bool syncData = false);
@@ -128,6 +136,7 @@ private:
     int fd_ = -1;
     int ioUsers_ = 0;
     bool ioClosed_ = false;
+    std::atomic<bool> lengthKnown_{false}; // length_ >= 0, readable under ioMutex_ alone
 
     quint64 saveSeq_ = 0; // guarded by mutex_: numbers the saved states
 

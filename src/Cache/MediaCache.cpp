@@ -4,8 +4,10 @@
 #include "Core/AtomicFile.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -21,7 +23,8 @@ void markCacheDir(const QString &dir) {
 
 MediaCache::MediaCache(const QString &dir, QNetworkAccessManager *session, std::function<qint64()> limitBytes,
                        QObject *parent)
-    : QObject(parent), dir_(dir), limitBytes_(std::move(limitBytes)), net_(std::make_unique<MediaNet>(session)) {
+    : QObject(parent), dir_(dir), limitBytes_(std::move(limitBytes)), startedMs_(QDateTime::currentMSecsSinceEpoch()),
+      net_(std::make_unique<MediaNet>(session)) {
     QDir().mkpath(dir_);
     markCacheDir(dir_);
     // Hand-off to the trim worker: the scan reads every metadata file off the caller's thread.
@@ -137,7 +140,10 @@ void MediaCache::unpin(const QString &key) {
 }
 
 void MediaCache::clearUnpinned() {
-    trimQueue_.post([this] { evict(0); });
+    trimQueue_.post([this] {
+        sweepOrphans();
+        evict(0);
+    });
 }
 
 void MediaCache::waitForTrims() { trimQueue_.waitIdle(); }
@@ -148,6 +154,7 @@ std::map<QString, MediaCache::CatalogEntry> MediaCache::catalog() const {
 }
 
 void MediaCache::scan() {
+    sweepOrphans(); // what a crash or a failed body left behind
     const QStringList names = QDir(dir_).entryList({QStringLiteral("*.meta")}, QDir::Files);
     for (const QString &name : names) {
         const std::optional<CacheMeta> m = CacheMeta::read(QDir(dir_).filePath(name));
@@ -227,6 +234,38 @@ void MediaCache::noteSaved(const QString &id, qint64 bytes, qint64 access, bool 
         e.pinned = pinned;
     }
     publishUsage();
+}
+
+void MediaCache::noteStreamed(const QString &id, qint64 bytes) {
+    {
+        std::lock_guard g(lock_);
+        CatalogEntry &e = catalog_[id];
+        e.bytes = bytes;
+        e.access = QDateTime::currentMSecsSinceEpoch();
+    }
+    publishUsage();
+}
+
+void MediaCache::sweepOrphans() {
+    const QDir dir(dir_);
+    const QStringList names = dir.entryList({QStringLiteral("*.data")}, QDir::Files);
+    for (const QString &name : names) {
+        const QString id = name.chopped(5);
+        // Only what an earlier run left: this run's own failures are emptied as they happen, and a
+        // file written since the start may still be getting its metadata.
+        if (QFileInfo(dir.filePath(name)).lastModified().toMSecsSinceEpoch() >= startedMs_)
+            continue;
+        const std::optional<CacheMeta> m = CacheMeta::read(metaPath(id));
+        // A known length is what makes a bitmap mean anything; without it the bytes are unusable.
+        if (m && m->length >= 0)
+            continue;
+        std::lock_guard g(lock_);
+        if (open_.contains(id) || closing_.contains(id) || deleting_.contains(id))
+            continue; // acquire takes lock_ before opening, so the file cannot be opened meanwhile
+        QFile::remove(dir.filePath(name));
+        if (auto it = catalog_.find(id); it != catalog_.end() && !m)
+            catalog_.erase(it);
+    }
 }
 
 void MediaCache::publishUsage() {

@@ -58,7 +58,8 @@ public:
     void release(const std::shared_ptr<CachedResource> &resource);
     bool isComplete(const QString &key);
     void unpin(const QString &key);
-    // Evicts, in the background, every unpinned file that is not open.
+    // Evicts, in the background, every unpinned file that is not open, and every data file without
+    // metadata.
     void clearUnpinned();
 
     Usage usage() const { return usage_; }
@@ -90,9 +91,15 @@ private:
     Q_INVOKABLE void applyUsage(); // GUI thread
     // A resource saved its metadata.
     void noteSaved(const QString &id, qint64 bytes, qint64 access, bool pinned);
+    // A body of unknown length has this many bytes on disk (counted before any metadata names them).
+    void noteStreamed(const QString &id, qint64 bytes);
+    // Deletes data files from before this start that no metadata vouches for and that no resource holds
+    // (trim worker).
+    void sweepOrphans();
 
     const QString dir_;
     const std::function<qint64()> limitBytes_;
+    const qint64 startedMs_; // ms since 1970: files older than this are an earlier run's
 
     mutable std::mutex lock_;         // guards the maps, trimQueued_ and pendingUsage_
     std::condition_variable settled_; // an id left deleting_ or closing_

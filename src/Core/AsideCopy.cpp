@@ -23,7 +23,8 @@ QString keep(const QString &path, const QByteArray &bytes, const QString &tag) {
     QString aside = stamped;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stamped + u'-' + QString::number(n);
-    if (!QFile::copy(path, aside)) {
+    QFile out(aside);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
         Log::e(tag, info.fileName() + QStringLiteral(" does not decode and could not be copied aside"));
         return {};
     }

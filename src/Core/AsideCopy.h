@@ -4,7 +4,8 @@
 #include <QString>
 
 namespace AsideCopy {
-// Copies `path` (whose content is `bytes`) to "<path>.bad-<yyyyMMdd-HHmmss>" with one E line under `tag`,
-// unless an earlier copy already holds the same bytes. The name of the copy made, else empty.
+// Writes `bytes` (the content of `path`, or of the value stored under that name) to
+// "<path>.bad-<yyyyMMdd-HHmmss>" with one E line under `tag`, unless an earlier copy already holds the
+// same bytes. The name of the copy made, else empty.
 QString keep(const QString &path, const QByteArray &bytes, const QString &tag);
 }

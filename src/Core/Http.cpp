@@ -190,7 +190,10 @@ QCoro::Task<QByteArray> Http::data(HttpRequest request) {
     if (!answer.ok())
         throw HttpError(answer.status, statusMessage(answer.status, request.url));
     if (!file.isEmpty()) {
-        auto writing = QtConcurrent::run([cache, file, body = answer.body] { cache->write(file, body); });
+        auto writing = QtConcurrent::run([cache, file, body = answer.body, accept = request.accept] {
+            if (!accept || accept(body))
+                cache->write(file, body);
+        });
         co_await writing;
     }
     co_return answer.body;

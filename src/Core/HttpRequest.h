@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QPair>
 #include <QUrl>
+#include <functional>
 
 struct HttpRequest {
     using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -23,6 +24,9 @@ struct HttpRequest {
     // Never read from or written to the offline cache: set on every answer that may carry a secret
     // (account service, sign-in, play reports, probes).
     bool neverCache = false;
+    // The reader's test of a 2xx body: one it refuses (a portal's page instead of the server's answer)
+    // is never kept offline, so it cannot replace a good copy. Runs on a pool thread; none keeps all.
+    std::function<bool(const QByteArray &)> accept;
     QNetworkRequest::Priority priority = QNetworkRequest::NormalPriority;
     CancelToken cancel;
 

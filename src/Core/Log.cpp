@@ -27,10 +27,11 @@ QString Log::redact(const QString &message) {
     // Key, then separators, then the value. Any name ending in "token" is caught ("authToken", "X-Emby-Token").
     // A value opened by a double quote runs to the closing quote, so a password with spaces is masked whole;
     // an authorization scheme word takes the credential after it along.
-    // Separators may be percent-encoded ("%3D"), tabs or an arrow ("->").
+    // Separators may be percent-encoded ("%3D"), tabs, spaces of any width or an arrow ("->"); an API key
+    // is named with or without its underscore or hyphen ("ApiKey", "api-key").
     static const QRegularExpression secret(
-        QStringLiteral(R"((X-Plex-Token|X-Stem-Token|token|Authorization|api_key|password|pw))"
-                       R"(((?:[=:"' \t]|->|=>|%3D|%3A|%22|%27|%20|%09)+))"
+        QStringLiteral(R"((X-Plex-Token|X-Stem-Token|token|Authorization|api[_-]?key|password|pw))"
+                       R"(((?:[=:"'\t\p{Zs}]|->|=>|%3D|%3A|%22|%27|%20|%09)+))"
                        R"(((?<=")(?:[^"\\]|\\.)+|(?:(?:Basic|Bearer|Digest)\s+)?(?:[^&\s"',}%]|%(?!26))+))"),
         QRegularExpression::CaseInsensitiveOption);
     // The password of an address's user part: "http://user:SECRET@host/".

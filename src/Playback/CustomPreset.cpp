@@ -1,9 +1,12 @@
 #include "Playback/CustomPreset.h"
 
+#include "Core/AsideCopy.h"
 #include "Core/Settings.h"
 #include "Playback/MixPresets.h"
 
 #include <QJsonArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 QJsonObject CustomPreset::toJson() const {
@@ -28,15 +31,10 @@ std::optional<CustomPreset> CustomPreset::fromJson(const QJsonValue &v) {
 
 QList<CustomPreset> CustomPreset::load(const Settings &settings) {
     const QJsonDocument doc = QJsonDocument::fromJson(settings.presets().toUtf8());
-    if (!doc.isArray())
-        return {};
     QList<CustomPreset> out;
-    for (const QJsonValue &e : doc.array()) {
-        auto p = fromJson(e);
-        if (!p)
-            return {};
-        out.push_back(std::move(*p));
-    }
+    for (const QJsonValue &e : doc.array())
+        if (auto p = fromJson(e))
+            out.push_back(std::move(*p));
     return out;
 }
 
@@ -47,19 +45,36 @@ void CustomPreset::save(Settings &settings, const QList<CustomPreset> &presets) 
     settings.setPresets(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
+void CustomPreset::merge(Settings &settings, const QList<CustomPreset> &incoming, const QSet<QString> &removed) {
+    const QString stored = settings.presets();
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
+    if (!doc.isArray() && !stored.trimmed().isEmpty()) {
+        // Nothing of it reads; the listener's text is kept beside the settings before it is replaced.
+        AsideCopy::keep(QFileInfo(settings.path()).dir().filePath(QStringLiteral("presets")), stored.toUtf8(),
+                        QStringLiteral("mix"));
+    }
+    QSet<QString> gone = removed;
+    for (const CustomPreset &p : incoming)
+        gone.insert(p.name);
+    QJsonArray array;
+    for (const QJsonValue &e : doc.array()) {
+        const auto p = fromJson(e);
+        if (!p || !gone.contains(p->name))
+            array.push_back(e);
+    }
+    for (const CustomPreset &p : incoming)
+        array.push_back(p.toJson());
+    settings.setPresets(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
 void CustomPreset::add(Settings &settings, const QString &name, const Mix &mix) {
-    QList<CustomPreset> presets = load(settings);
-    presets.removeIf([&](const CustomPreset &p) { return p.name == name; });
-    presets.push_back(CustomPreset{name, MixPresets::normalized(mix)});
-    save(settings, presets);
+    merge(settings, {CustomPreset{name, MixPresets::normalized(mix)}});
 }
 
 void CustomPreset::remove(Settings &settings, const QString &name) {
     if (settings.lockedPreset() == QStringLiteral("c:") + name)
         settings.setLockedPreset(QString());
-    QList<CustomPreset> presets = load(settings);
-    presets.removeIf([&](const CustomPreset &p) { return p.name == name; });
-    save(settings, presets);
+    merge(settings, {}, {name});
 }
 
 QString CustomPreset::oneLine(const QString &typed) {

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -18,9 +19,13 @@ struct CustomPreset {
     // Strict: "name" a text and "mix" a mix.
     static std::optional<CustomPreset> fromJson(const QJsonValue &v);
 
-    // Every stored preset; anything unreadable (one bad element included) gives none.
+    // Every stored preset that reads, element by element: one bad element hides only itself.
     static QList<CustomPreset> load(const Settings &settings);
+    // Replaces the whole list (what reads and what does not).
     static void save(Settings &settings, const QList<CustomPreset> &presets);
+    // Drops the presets named in `removed` or in `incoming`, then appends `incoming`. Elements that do
+    // not read stay where they are, as they were; a stored value that is no list is copied aside first.
+    static void merge(Settings &settings, const QList<CustomPreset> &incoming, const QSet<QString> &removed = {});
     // Replaces a preset of the same name and moves it last; the mix is kept normalised.
     static void add(Settings &settings, const QString &name, const Mix &mix);
     // Also unlocks it when it is the locked preset; its id stays in "presetOrder".

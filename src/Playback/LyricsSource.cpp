@@ -4,6 +4,7 @@
 #include "Core/Http.h"
 #include "Core/HttpRequest.h"
 #include "Core/LenientObject.h"
+#include "Core/OnPool.h"
 #include "Core/Paths.h"
 #include "Core/Url.h"
 #include "Playback/LyricsService.h"
@@ -15,46 +16,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
 #include <cmath>
 
 namespace {
-// Search answers further than this from the song's length are other recordings.
-constexpr double durationSlackSeconds = 8;
-
-// A carriage return before a line feed is part of the line break, not of the line.
-QStringList linesOf(const QString &text) {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return t.split(u'\n');
-}
-
-// Spaces and tabs of any width; line breaks stay.
-bool blank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-QString trimmedBlanks(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && blank(s[b]))
-        ++b;
-    while (e > b && blank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b).toString();
-}
-
-// Minutes and seconds of a stamp in whole milliseconds, or none when that does not fit 64 bits.
-std::optional<qint64> stampMs(QStringView minutes, QStringView seconds) {
-    const qint64 m = lenient::parseInt64(minutes).value_or(0); // too long to parse counts as 0
-    const std::optional<double> s = lenient::parseDouble(seconds);
-    const std::optional<qint64> sMs = s ? lenient::truncateToInt64(*s * 1000.0) : std::nullopt;
-    qint64 mMs = 0, total = 0;
-    if (!sMs || __builtin_mul_overflow(m, qint64(60000), &mMs) || __builtin_add_overflow(mMs, *sMs, &total))
-        return std::nullopt;
-    return total;
-}
-
 // The song's length in whole seconds, halves away from zero.
 qint64 roundedSeconds(qint64 ms) {
     qint64 s = ms / 1000;
@@ -66,34 +33,14 @@ qint64 roundedSeconds(qint64 ms) {
     return s;
 }
 
-bool filled(const std::optional<QString> &s) { return s && !s->isEmpty(); }
-
-// A record from a whole body: it must be a JSON object.
-std::optional<LyricsSource::Record> recordOf(const QByteArray &body) {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    return doc.isObject() ? LyricsSource::Record::fromJson(doc.object()) : std::nullopt;
+// A record and its lines, both made off the GUI thread.
+using Parsed = std::optional<std::pair<LyricsSource::Record, Lyrics>>;
+Parsed parsed(const std::optional<LyricsSource::Record> &r) {
+    if (!r)
+        return std::nullopt;
+    return std::pair(*r, LyricsSource::parse(*r));
 }
 } // namespace
-
-std::optional<LyricsSource::Record> LyricsSource::Record::fromJson(const QJsonValue &v) {
-    const auto o = LenientObject::open(v);
-    if (!o)
-        return std::nullopt;
-    return Record{o->str(u"syncedLyrics"), o->str(u"plainLyrics"), o->boolean(u"instrumental"), o->real(u"duration")};
-}
-
-QByteArray LyricsSource::Record::toJson() const {
-    QJsonObject o;
-    if (syncedLyrics)
-        o.insert(QStringLiteral("syncedLyrics"), *syncedLyrics);
-    if (plainLyrics)
-        o.insert(QStringLiteral("plainLyrics"), *plainLyrics);
-    if (instrumental)
-        o.insert(QStringLiteral("instrumental"), *instrumental);
-    if (duration)
-        o.insert(QStringLiteral("duration"), *duration);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
 
 LyricsSource::LyricsSource(Http *http, const QString &dir, const QUrl &base, QObject *parent)
     : QObject(parent), http_(http), dir_(dir), base_(base) {
@@ -119,44 +66,12 @@ QString LyricsSource::fileName(const QString &ratingKey) {
     return QString(ratingKey).replace(u'/', u'_') + QStringLiteral(".json");
 }
 
-Lyrics LyricsSource::parse(const Record &record) {
-    Lyrics out;
-    if (filled(record.syncedLyrics)) {
-        static const QRegularExpression stamp(QStringLiteral(R"(\[([0-9]+):([0-9]+(?:\.[0-9]+)?)\])"));
-        for (const QString &line : linesOf(*record.syncedLyrics)) {
-            QList<qint64> times;
-            qsizetype end = -1;
-            for (auto it = stamp.globalMatch(line); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                end = m.capturedEnd(0);
-                if (const std::optional<qint64> ms = stampMs(m.capturedView(1), m.capturedView(2)))
-                    times.push_back(*ms);
-            }
-            if (end < 0)
-                continue; // no stamp: empty lines and tags such as "[ar:...]"
-            const QString text = trimmedBlanks(QStringView(line).mid(end));
-            for (qint64 ms : times)
-                out.lines.push_back(LyricLine{ms, text});
-        }
-        std::stable_sort(out.lines.begin(), out.lines.end(),
-                         [](const LyricLine &a, const LyricLine &b) { return a.ms < b.ms; });
-        out.synced = true;
-        return out;
-    }
-    for (const QString &line : linesOf(record.plainLyrics.value_or(QString())))
-        out.lines.push_back(LyricLine{0, line});
-    if (out.lines.size() == 1 && out.lines.front().text.isEmpty())
-        out.lines.clear();
-    out.instrumental = record.instrumental.value_or(false);
-    return out;
-}
-
 QCoro::Task<std::optional<Lyrics>> LyricsSource::lyrics(Track track) {
     QPointer<LyricsSource> self(this);
     const QString path = QDir(dir_).filePath(fileName(track.ratingKey));
-    const std::optional<Record> stored = co_await cached(path);
+    std::optional<Lyrics> stored = co_await cached(path);
     if (stored)
-        co_return parse(*stored);
+        co_return stored;
     if (!self || misses_.contains(track.ratingKey))
         co_return std::nullopt;
 
@@ -166,34 +81,29 @@ QCoro::Task<std::optional<Lyrics>> LyricsSource::lyrics(Track track) {
     items.emplace_back(QStringLiteral("artist_name"), track.artist);
     items.emplace_back(QStringLiteral("album_name"), track.album);
     items.emplace_back(QStringLiteral("duration"), roundedSeconds(track.durationMs));
-    const std::optional<QByteArray> exact = co_await get(QStringLiteral("get"), items);
+    // Answers are decoded and parsed on the pool: a large one must not hold the GUI thread.
+    std::optional<QByteArray> exact = co_await get(QStringLiteral("get"), items);
     if (exact) {
-        if (const std::optional<Record> r = recordOf(*exact)) {
-            co_await keep(path, *r);
-            co_return parse(*r);
+        QCoro::Task<Parsed> parsing = onPool([body = std::move(*exact)] { return parsed(readRecord(body)); });
+        Parsed p = co_await std::move(parsing);
+        if (p) {
+            co_await keep(path, p->first);
+            co_return std::move(p->second);
         }
     }
     if (!self)
         co_return std::nullopt;
 
     items.erase(items.begin() + 2, items.end()); // the title and the artist
-    const std::optional<QByteArray> found = co_await get(QStringLiteral("search"), items);
+    std::optional<QByteArray> found = co_await get(QStringLiteral("search"), items);
     if (found) {
-        const QJsonDocument doc = QJsonDocument::fromJson(*found);
         const double seconds = double(track.durationMs) / 1000.0;
-        QList<Record> kept;
-        for (const Record &r : lenient::list<Record>(doc.array()))
-            if (seconds <= 0 || std::abs(r.duration.value_or(0) - seconds) < durationSlackSeconds)
-                kept.push_back(r);
-        auto chosen = std::find_if(kept.cbegin(), kept.cend(), [](const Record &r) { return filled(r.syncedLyrics); });
-        if (chosen == kept.cend())
-            chosen = std::find_if(kept.cbegin(), kept.cend(), [](const Record &r) { return filled(r.plainLyrics); });
-        if (chosen == kept.cend())
-            chosen = kept.cbegin();
-        if (chosen != kept.cend()) {
-            const Record r = *chosen;
-            co_await keep(path, r);
-            co_return parse(r);
+        QCoro::Task<Parsed> parsing =
+            onPool([body = std::move(*found), seconds] { return parsed(choose(body, seconds)); });
+        Parsed p = co_await std::move(parsing);
+        if (p) {
+            co_await keep(path, p->first);
+            co_return std::move(p->second);
         }
     }
     if (self)
@@ -216,14 +126,15 @@ QCoro::Task<std::optional<QByteArray>> LyricsSource::get(QString operation, std:
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<LyricsSource::Record>> LyricsSource::cached(QString path) {
-    QFuture<std::optional<Record>> reading = QtConcurrent::run([path] {
+QCoro::Task<std::optional<Lyrics>> LyricsSource::cached(QString path) {
+    QCoro::Task<std::optional<Lyrics>> reading = onPool([path] {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return std::optional<Record>();
-        return recordOf(f.readAll());
+        if (!f.open(QIODevice::ReadOnly) || f.size() > maxAnswerBytes)
+            return std::optional<Lyrics>();
+        const std::optional<Record> r = readRecord(f.readAll());
+        return r ? std::optional(parse(*r)) : std::nullopt;
     });
-    co_return co_await reading;
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<> LyricsSource::keep(QString path, Record record) {

@@ -28,6 +28,9 @@ public:
         std::optional<double> duration; // seconds
         // Any JSON object (null fields count as absent); anything else is no record.
         static std::optional<Record> fromJson(const QJsonValue &v);
+        // A record worth keeping: lyrics text or the instrumental mark, every field of its own type
+        // ("{}" or a lyrics field holding a number is no answer at all).
+        static std::optional<Record> usable(const QJsonValue &v);
         QByteArray toJson() const; // absent fields left out
         bool operator==(const Record &) const = default;
     };
@@ -42,8 +45,18 @@ public:
     // when nothing was found. A cached answer wins; a song found nowhere is not asked for again.
     QCoro::Task<std::optional<Lyrics>> lyrics(Track track);
 
-    // A record as lines: timed lines sorted by time when it has synced lyrics, else its plain lines.
+    // A record as lines: timed lines sorted by time when it has synced lyrics, else its plain lines;
+    // at most maxLines lines of at most maxLineLength UTF-16 units each.
     static Lyrics parse(const Record &record);
+    // The largest answer or cache file read (a song's lyrics are a few kilobytes).
+    static constexpr qint64 maxAnswerBytes = qint64(1) << 20;
+    static constexpr int maxLines = 5000;
+    static constexpr int maxLineLength = 500;
+    // The usable record of a whole body (a "get" answer or a cache file): a JSON object, not oversized.
+    static std::optional<Record> readRecord(const QByteArray &body);
+    // The record a "search" answer offers for a song of `seconds` (0: any length): synced lyrics first,
+    // then plain ones, then any usable record within a few seconds of the length.
+    static std::optional<Record> choose(const QByteArray &searchBody, double seconds);
     // The cache file's name of a rating key: "/" becomes "_"; a key holding a NUL or longer than
     // `maxKeyBytes` bytes is named after its SHA-1 instead.
     static QString fileName(const QString &ratingKey);
@@ -56,7 +69,8 @@ public:
 private:
     // The body of a 200 answer of one operation; none for any other status or failure.
     QCoro::Task<std::optional<QByteArray>> get(QString operation, std::vector<QueryItem> items);
-    QCoro::Task<std::optional<Record>> cached(QString path);
+    // The lines of a usable cache file, read and parsed on the pool.
+    QCoro::Task<std::optional<Lyrics>> cached(QString path);
     QCoro::Task<> keep(QString path, Record record);
 
     Http *http_;

@@ -214,24 +214,46 @@ void PlaybackManager::restore() {
         AsideCopy::keep(queueFile_, bytes, QStringLiteral("play"));
     if (!saved)
         return;
-    qint64 largest = 0;
-    for (const QueueItem &item : saved->items)
-        largest = std::max(largest, item.uid);
-    if (saved->unshuffled)
-        for (const QueueItem &item : *saved->unshuffled)
-            largest = std::max(largest, item.uid);
-    nextUid_ = largest + 1;
-    setQueue(saved->items);
-    unshuffled_ = saved->unshuffled;
-    setShuffle(saved->unshuffled.has_value());
-    assign(repeatMode_, saved->repeatMode, &PlaybackManager::repeatModeChanged);
-    setMix(saved->mix);
-    station_ = saved->station;
-    const int index = std::clamp(saved->index, -1, int(queue_.size()) - 1);
+    std::optional<SavedQueue> q = std::move(saved);
+    nextUid_ = renumbered(*q);
+    setQueue(q->items);
+    unshuffled_ = q->unshuffled;
+    setShuffle(q->unshuffled.has_value());
+    assign(repeatMode_, q->repeatMode, &PlaybackManager::repeatModeChanged);
+    setMix(q->mix);
+    station_ = q->station;
+    const int index = std::clamp(q->index, -1, int(queue_.size()) - 1);
     setIndex(index);
     setCurrent(index >= 0 ? std::optional<QueueItem>(queue_[index]) : std::nullopt);
     setDurationMs(current_ ? current_->track.durationMs : 0);
-    pendingPositionMs_ = std::max<qint64>(0, saved->positionMs);
+    pendingPositionMs_ = std::max<qint64>(0, q->positionMs);
+}
+
+qint64 PlaybackManager::renumbered(SavedQueue &saved) {
+    qint64 largest = 0;
+    for (const QueueItem &item : saved.items)
+        largest = std::max(largest, item.uid);
+    if (saved.unshuffled)
+        for (const QueueItem &item : *saved.unshuffled)
+            largest = std::max(largest, item.uid);
+    // Numbers near the top of the range would leave no room for the next ones: a file written by hand,
+    // or by another program. They are renumbered from 1, the same number for the same item in both lists.
+    if (largest < uidCeiling)
+        return largest + 1;
+    QHash<qint64, qint64> fresh;
+    qint64 next = 1;
+    const auto renumber = [&](QList<QueueItem> &items) {
+        for (QueueItem &item : items) {
+            auto it = fresh.find(item.uid);
+            if (it == fresh.end())
+                it = fresh.insert(item.uid, next++);
+            item.uid = *it;
+        }
+    };
+    renumber(saved.items);
+    if (saved.unshuffled)
+        renumber(*saved.unshuffled);
+    return next;
 }
 
 void PlaybackManager::observeSession() {
@@ -859,15 +881,29 @@ void PlaybackManager::setMaster(float master) {
 // ---- hooks of the neighbouring parts ---------------------------------------------------------------------------
 
 void PlaybackManager::save() {
-    // Each call overtakes the one before: a burst writes once, saveDelayMs after its last call.
+    // Each call overtakes the one before: a burst writes once, saveDelayMs after its last call, and
+    // a burst that never pauses writes maxSaveDelayMs after its first.
     const quint64 gen = ++saveGen_;
     delays_->after(saveDelayMs, this, [this, gen] {
-        if (gen != saveGen_)
-            return;
-        // The state is read here, on the GUI thread; encoding and writing run on the writer.
-        const SavedQueue snapshot{queue_, unshuffled_, index_, positionMs(), repeatMode_, mix_, station_};
-        queueWriter_->save([snapshot] { return QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact); });
+        if (gen == saveGen_)
+            writeQueue();
     });
+    if (burstOpen_)
+        return;
+    burstOpen_ = true;
+    const quint64 burst = ++burstGen_;
+    delays_->after(maxSaveDelayMs, this, [this, burst] {
+        if (burstOpen_ && burst == burstGen_)
+            writeQueue();
+    });
+}
+
+void PlaybackManager::writeQueue() {
+    ++saveGen_; // the pending pause-timed write would repeat this one
+    burstOpen_ = false;
+    // The state is read here, on the GUI thread; encoding and writing run on the writer.
+    const SavedQueue snapshot{queue_, unshuffled_, index_, positionMs(), repeatMode_, mix_, station_};
+    queueWriter_->save([snapshot] { return QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact); });
 }
 
 void PlaybackManager::reportLoop() {

@@ -40,6 +40,7 @@ class MediaCache;
 class PlexClient;
 class Settings;
 class StemEngine;
+struct SavedQueue;
 class StemEngineListener;
 class StemServer;
 class TrackSession;
@@ -78,6 +79,8 @@ public:
     static constexpr int reportIntervalMs = 10000;
     // "queue.json" is written this long after the last change that asked for it.
     static constexpr int saveDelayMs = 500;
+    // ...and at the latest this long after the first change of a burst that never pauses (a fader drag).
+    static constexpr int maxSaveDelayMs = 5 * saveDelayMs;
     // previous() restarts the current item after this much of it.
     static constexpr qint64 restartAfterMs = 3000;
 
@@ -417,6 +420,13 @@ private:
     std::unique_ptr<DebouncedFile> songMixWriter_;
     std::unique_ptr<DebouncedFile> queueWriter_;
     quint64 saveGen_ = 0; // the save() whose wait may still write
+    quint64 burstGen_ = 0; // the burst whose latest write is still due
+    bool burstOpen_ = false;
+    void writeQueue();
+    // Saved items' numbers at or above this are renumbered on restore.
+    static constexpr qint64 uidCeiling = qint64(1) << 53;
+    // Renumbers `saved` when its numbers leave no room; the next number to give.
+    static qint64 renumbered(SavedQueue &saved);
 
     Mix carryMix_;
     std::optional<Mix> preKaraokeMix_;

@@ -28,8 +28,6 @@ QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).to
 
 constexpr int maxCoverSide = 2000;
 constexpr int coverQuality = 85;
-// Decoding a picture larger than this fails instead of taking the memory (a 64-megapixel picture fits).
-constexpr int decodeLimitMb = 256;
 
 // The size a picture of `size` is stored at: the longer side at most 2000, halves rounded away from zero.
 QSize coverSize(const QSize &size) {
@@ -204,7 +202,6 @@ std::optional<QByteArray> StemPlaylists::coverJpeg(const QByteArray &image) {
     in.open(QIODevice::ReadOnly);
     QImageReader reader(&in);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(decodeLimitMb);
     reader.setQuality(100); // a scaled read then scales smoothly
     // A turn by a quarter swaps the sides; the longer one and the factor stay, so the size from the header
     // serves before the turn. A large JPEG then decodes straight at its stored size.

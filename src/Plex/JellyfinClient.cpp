@@ -69,6 +69,7 @@ QCoro::Task<JList> JellyfinClient::get(QString path, Query query, CancelToken ca
         throw NotSignedIn();
     HttpRequest r = request(url(path, query), "GET");
     r.cancel = cancel;
+    r.accept = [](const QByteArray &body) { return JList::decode(body).has_value(); };
     const QByteArray body = co_await http_->data(std::move(r));
     std::optional<JList> list = JList::decode(body);
     if (!list)

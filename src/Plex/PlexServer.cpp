@@ -91,6 +91,7 @@ QCoro::Task<QByteArray> PlexServer::fetch(QString path, Query query, std::option
         r.headers.append({"X-Plex-Container-Start", QByteArray::number(*start)});
     if (size)
         r.headers.append({"X-Plex-Container-Size", QByteArray::number(*size)});
+    r.accept = [](const QByteArray &body) { return readContainer(body).has_value(); };
     co_return co_await http_->data(std::move(r));
 }
 

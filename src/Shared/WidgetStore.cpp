@@ -1,6 +1,8 @@
 #include "Shared/WidgetStore.h"
 #include "Core/Paths.h"
+#include "Core/RegularFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -22,10 +24,11 @@ std::optional<QString> artPath(const QString &dir) {
 WidgetSnapshot load(const QString &dir) {
     if (dir.isEmpty())
         return {};
-    QFile file(defaultsPath(dir));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxDefaultsBytes)
+    // Anything may sit in the shared folder: a pipe there must not hang the widget program.
+    const RegularFile::Result file = RegularFile::read(defaultsPath(dir), maxDefaultsBytes);
+    if (file.status != RegularFile::Status::read)
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(maxDefaultsBytes));
+    const QJsonDocument doc = QJsonDocument::fromJson(file.data);
     const QJsonValue v = doc.object().value(snapshotKey);
     if (!v.isString())
         return {};
@@ -36,9 +39,18 @@ QImage loadArt(const WidgetSnapshot &snap, const QString &dir) {
     const std::optional<QString> path = artPath(dir);
     if (!snap.art || !path)
         return {};
-    QImageReader reader(*path);
-    reader.setAllocationLimit(artAllocationMb);
-    return reader.read(); // null when missing, unreadable or over the budget
+    const RegularFile::Result file = RegularFile::read(*path, qint64(artAllocationMb) << 20);
+    if (file.status != RegularFile::Status::read)
+        return {};
+    QBuffer bytes;
+    bytes.setData(file.data);
+    bytes.open(QIODevice::ReadOnly);
+    QImageReader reader(&bytes);
+    // The budget is checked against the picture's stated size: the decode limit is the process's, set once.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() * 4 > qint64(artAllocationMb) << 20)
+        return {};
+    return reader.read(); // null when unreadable
 }
 
 } // namespace WidgetStore

@@ -1,6 +1,7 @@
 #include "System/PlayMediaHandler.h"
 
 #include "System/CarLibrary.h"
+#include "Core/ShortText.h"
 
 QString PlayMediaHandler::term(const QVariantMap &request, bool handling) {
     QStringList keys{QStringLiteral("mediaName"), QStringLiteral("artistName"), QStringLiteral("albumName")};
@@ -8,7 +9,7 @@ QString PlayMediaHandler::term(const QVariantMap &request, bool handling) {
         keys << QStringLiteral("itemTitle");
     for (const QString &key : keys)
         if (request.contains(key))
-            return request.value(key).toString();
+            return ShortText::clip(request.value(key).toString(), maxTermLength);
     return {};
 }
 

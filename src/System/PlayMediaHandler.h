@@ -13,6 +13,8 @@ class CarLibrary;
 class PlayMediaHandler {
 public:
     static constexpr int success = 4, failure = 6;
+    // The longest name a request is searched by (UTF-16 units); a longer one is cut.
+    static constexpr qsizetype maxTermLength = 200;
 
     // The player as the handler uses it: start songs, and raise a message.
     struct Player {

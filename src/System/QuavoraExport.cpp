@@ -51,7 +51,8 @@ Mix saneLevels(Mix mix) {
     return mix;
 }
 
-int toInt(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
+// The softest and loudest sung-softly levels the settings offer.
+constexpr qint64 minSoftDb = -30, maxSoftDb = -3;
 
 // Strict Base64: Qt's decoder skips line breaks and spaces even when told to abort on errors.
 std::optional<QByteArray> strictBase64(const QString &text) {
@@ -262,13 +263,22 @@ QuavoraExport::Restored QuavoraExport::restore(StemPlaylists &lists, PlaybackMan
     if (playlistArt && !playlistArt->isEmpty()) {
         const QString dir = lists.artDirectory();
         QDir().mkpath(dir); // a failure shows as failed writes below
+        // Only a cover an incoming playlist names: any other entry could replace one of the listener's.
+        QSet<QString> named;
+        for (const StemPlaylist &p : playlists)
+            if (p.artThumb && LocalArt::isLocal(*p.artThumb))
+                named.insert(p.artThumb->mid(LocalArt::prefix.size()));
         for (auto it = playlistArt->cbegin(); it != playlistArt->cend(); ++it) {
-            if (!LocalArt::isPlainName(it.key()))
+            if (!LocalArt::isPlainName(it.key()) || !named.contains(it.key()))
                 continue;
             const auto bytes = strictBase64(it.value());
             if (!bytes)
                 continue;
-            AtomicFile::write(QDir(dir).filePath(it.key()), *bytes); // a failed write passes to the next cover
+            // Written as the store writes a picked photo: a picture, at most the cover's size, in JPEG.
+            const std::optional<QByteArray> jpeg = StemPlaylists::coverJpeg(*bytes);
+            if (!jpeg)
+                continue;
+            AtomicFile::write(QDir(dir).filePath(it.key()), *jpeg); // a failed write passes to the next cover
         }
     }
 
@@ -295,10 +305,11 @@ void QuavoraExport::apply(Settings &settings) const {
             settings.setStemQuality(*quality);
     if (prefs.keepStemMix)
         settings.setKeepStemMix(*prefs.keepStemMix);
-    if (prefs.karaokeVocals)
-        settings.setKaraokeVocals(toInt(*prefs.karaokeVocals));
+    // Only values the program's own controls could have stored.
+    if (prefs.karaokeVocals && *prefs.karaokeVocals >= 0 && *prefs.karaokeVocals <= 2)
+        settings.setKaraokeVocals(int(*prefs.karaokeVocals));
     if (prefs.karaokeSoftDb)
-        settings.setKaraokeSoftDb(toInt(*prefs.karaokeSoftDb));
+        settings.setKaraokeSoftDb(int(std::clamp<qint64>(*prefs.karaokeSoftDb, minSoftDb, maxSoftDb)));
     // A speed from a file is only taken when the player could play it.
     if (prefs.playbackSpeed && std::isfinite(*prefs.playbackSpeed))
         settings.setPlaybackSpeed(std::clamp(*prefs.playbackSpeed, minSpeed, maxSpeed));
@@ -309,17 +320,14 @@ void QuavoraExport::apply(Settings &settings) const {
         // Merged by name; incoming text that is no list of presets leaves the stored ones as they are.
         QList<CustomPreset> incoming =
             strictjson::decodeList<CustomPreset>(prefs.presets->toUtf8()).value_or(QList<CustomPreset>());
-        if (!incoming.isEmpty()) {
-            QSet<QString> names;
-            for (CustomPreset &p : incoming) {
-                p.mix = saneLevels(p.mix);
-                names.insert(p.name);
-            }
-            QList<CustomPreset> merged = CustomPreset::load(settings);
-            merged.removeIf([&](const CustomPreset &p) { return names.contains(p.name); });
-            merged.append(incoming);
-            CustomPreset::save(settings, merged);
+        // Named as the preset sheet names them: one line, not blank.
+        for (CustomPreset &p : incoming) {
+            p.name = CustomPreset::oneLine(p.name);
+            p.mix = saneLevels(p.mix);
         }
+        incoming.removeIf([](const CustomPreset &p) { return p.name.isEmpty(); });
+        if (!incoming.isEmpty())
+            CustomPreset::merge(settings, incoming);
     }
     // An empty order would forget the listener's order; empty hiding and lock are meant.
     if (prefs.presetOrder && !prefs.presetOrder->isEmpty())

@@ -1,5 +1,7 @@
 #include "UI/Overlays.h"
+#include "Core/ShortText.h"
 #include "Core/Delays.h"
+#include "Core/ImageReading.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,12 +15,10 @@
 namespace {
 const QString kPhotoFailed = QStringLiteral("Couldn't load that photo");
 
-// Decoded on a pool thread; EXIF rotation applied like the photo app shows it.
-QImage readPhoto(const QString &path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
+// Decoded on a pool thread; EXIF rotation applied like the photo app shows it. A camera's photo is read
+// scaled down to what the cropper can show: at full size it may pass the decode limit.
+constexpr int photoMaxSide = 4096;
+QImage readPhoto(const QString &path) { return ImageReading::readFitting(path, photoMaxSide); }
 } // namespace
 
 Overlays::Overlays(Delays &delays, QObject *parent) : QObject(parent), delays_(delays), actionItems_(this) {}
@@ -45,8 +45,9 @@ QUrl Overlays::photoFolder() {
 
 int Overlays::holdMs(const QString &text) { return graphemes(text) > shortTextMax ? longHoldMs : shortHoldMs; }
 
-void Overlays::hud(const QString &text, const QString &icon) {
+void Overlays::hud(const QString &whole, const QString &icon) {
     const quint64 gen = ++hudGen_; // an older toast's timer can no longer clear this one
+    const QString text = ShortText::clip(whole, toastTextMax);
     hud_ = OverlayHud{QUuid::createUuid(), text, icon};
     emit hudChanged();
     delays_.after(holdMs(text), this, [this, gen] {

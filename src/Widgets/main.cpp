@@ -4,6 +4,7 @@
 //                   [--dark|--light]
 // Without options: the medium mixer and the control.
 #include "UI/SymbolMap.h"
+#include "Core/ImageReading.h"
 #include "Shared/WidgetStore.h"
 #include "Widgets/GroupFeed.h"
 #include "Widgets/WidgetImages.h"
@@ -39,6 +40,7 @@ int usage(const QString &why) {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv); // Qt Widgets: the tray falls back to its own icon without a platform one
+    ImageReading::install();
     QApplication::setApplicationName(QStringLiteral("quavora-widgets"));
     QApplication::setQuitOnLastWindowClosed(true);
 

@@ -177,3 +177,26 @@ TEST_F(PlayMediaBus, CarConnectAndDisconnectReachTheProgram) {
     }
     EXPECT_EQ(asked, (QList<bool>{true, false}));
 }
+
+TEST(PlayMediaTerm, ARequestsNameIsCutToItsMost) {
+    const qsizetype most = PlayMediaHandler::maxTermLength;
+    struct Case {
+        const char *key;
+        QString name;
+        QString term;
+    };
+    const Case cases[] = {
+        {"mediaName", QString(1 << 20, QLatin1Char('m')), QString(most - 1, QLatin1Char('m')) + QChar(0x2026)},
+        {"artistName", QString(most + 1, QLatin1Char('a')), QString(most - 1, QLatin1Char('a')) + QChar(0x2026)},
+        {"itemTitle", QString(1 << 20, QLatin1Char('t')), QString(most - 1, QLatin1Char('t')) + QChar(0x2026)},
+        {"albumName", QString(most, QLatin1Char('b')), QString(most, QLatin1Char('b'))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QVariantMap request{{QString::fromLatin1(c.key), c.name}};
+        EXPECT_EQ(PlayMediaHandler::term(request, true), c.term);
+        if (QLatin1String(c.key) != QLatin1String("itemTitle")) {
+            EXPECT_EQ(PlayMediaHandler::resolve(request).second, c.term);
+        }
+    }
+}

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testutil::readFile;
 using testutil::writeFile;
@@ -156,4 +158,24 @@ TEST(WidgetStore, ArtIsReadOnlyWhenNamedAndWithinTheBudget) {
     EXPECT_TRUE(WidgetStore::loadArt(snap, dir).isNull());
     QFile::remove(*WidgetStore::artPath(dir));
     EXPECT_TRUE(WidgetStore::loadArt(snap, dir).isNull());
+}
+
+// Anything may sit in the shared folder: a pipe in place of a file is refused at once, never waited on,
+// and reading the artwork leaves the process's decode limit alone.
+TEST(WidgetStore, APipeInPlaceOfAFileIsRefusedWithoutWaiting) {
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    WidgetSnapshot snap = sample();
+    snap.art = QStringLiteral("thumb");
+    for (const QString &path : {WidgetStore::defaultsPath(dir), *WidgetStore::artPath(dir)})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(WidgetStore::load(dir), WidgetSnapshot{});
+    QImageReader::setAllocationLimit(200);
+    EXPECT_TRUE(WidgetStore::loadArt(snap, dir).isNull());
+    QFile::remove(*WidgetStore::artPath(dir));
+    QImage picture(900, 900, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(*WidgetStore::artPath(dir), "JPEG"));
+    EXPECT_EQ(WidgetStore::loadArt(snap, dir).size(), QSize(900, 900));
+    EXPECT_EQ(QImageReader::allocationLimit(), 200);
 }

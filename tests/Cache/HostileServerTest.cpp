@@ -194,3 +194,35 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
     }
     EXPECT_TRUE(elsewhere.requests().empty()) << "the other origin was contacted";
 }
+
+TEST_F(Hostile, ARangeWhoseLastByteIsNotTheBodysIsRefused) {
+    struct Row {
+        const char *what;
+        const char *contentRange;
+        qint64 bodyBytes;
+    };
+    const Row rows[] = {
+        {"a range naming one block over a body of eight", "bytes 0-65535/3000000", 8 * B},
+        {"a range naming more than was asked", "bytes 0-1048575/3000000", 8 * B},
+        {"a length shorter than the range it names", "bytes 0-524287/3000000", 4 * B},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = QStringLiteral("/r") + QString::number(++n);
+        peer.route("*", path, [row](const FakeRequest &) {
+            FakeResponse r = FakeResponse::code(206);
+            r.body = QByteArray(row.bodyBytes, 'x');
+            r.header("Content-Range", row.contentRange);
+            return r;
+        });
+        auto r = open(path, path);
+        const QString error = failureOf([&] {
+            char buf[16];
+            r->readAt(0, buf, sizeof buf);
+        });
+        EXPECT_EQ(error, QStringLiteral("server sent the wrong range"));
+        EXPECT_FALSE(r->isComplete());
+        cache->release(r);
+    }
+}

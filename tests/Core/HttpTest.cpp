@@ -431,3 +431,34 @@ TEST(HttpTls, AnUntrustedCertificateIsNeverAccepted) {
     EXPECT_EQ(reply->readAll(), "ok");
     reply->deleteLater();
 }
+
+// A body the reader refuses (a captive portal's page in place of a library page) is answered, but the
+// good offline copy stays for the next time the network fails.
+TEST_F(HttpTest, OnlyABodyTheReaderAcceptsIsKeptOffline) {
+    const auto isJson = [](const QByteArray &b) { return b.startsWith('{'); };
+    const struct {
+        const char *what;
+        QByteArray later;
+        std::function<bool(const QByteArray &)> accept;
+        QByteArray kept;
+    } rows[] = {
+        {"a portal's page refused", "<html>Sign in to the wifi</html>", isJson, R"({"good":1})"},
+        {"a new page accepted", R"({"good":2})", isJson, R"({"good":2})"},
+        {"no test keeps every body", "<html>Sign in to the wifi</html>", nullptr, "<html>Sign in to the wifi</html>"},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = QStringLiteral("/page%1").arg(++n);
+        HttpRequest r = get(path);
+        r.accept = row.accept;
+        serve(path, R"({"good":1})");
+        EXPECT_EQ(fetchData(r), R"({"good":1})");
+        serve(path, row.later);
+        EXPECT_EQ(fetchData(r), row.later) << "the caller still gets the answer and refuses it itself";
+        EXPECT_EQ(stored(r), row.kept);
+        http.forceCache = [] { return true; };
+        EXPECT_EQ(fetchData(r), row.kept);
+        http.forceCache = nullptr;
+    }
+}

@@ -288,3 +288,64 @@ TEST_F(LyricsSourceTest, CacheFileNames) {
     EXPECT_EQ(QDir(source->dir()).entryList(QDir::Files).size(), qsizetype(std::size(cases)));
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 0);
 }
+
+// An answer that holds no lyrics of the right kind is no answer: never kept, so the next process asks again.
+TEST_F(LyricsSourceTest, AnswersWithoutUsableLyricsAreNeitherUsedNorKept) {
+    QByteArray huge = R"({"plainLyrics":")" + QByteArray(LyricsSource::maxAnswerBytes, 'x') + R"("})";
+    struct Case {
+        const char *name;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"an empty object", "{}"},
+        {"only a length", R"({"duration":180})"},
+        {"synced lyrics as a number", R"({"syncedLyrics":5})"},
+        {"plain lyrics as a list", R"({"plainLyrics":["a","b"]})"},
+        {"instrumental as text", R"({"instrumental":"yes","plainLyrics":"a"})"},
+        {"not instrumental and nothing else", R"({"instrumental":false})"},
+        {"larger than any song's lyrics", huge},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Track t = song(QStringLiteral("u%1").arg(++n));
+        fake.setGet(c.answer);
+        fake.setSearch("[" + c.answer + "]");
+        EXPECT_FALSE(ask(t).has_value());
+        EXPECT_FALSE(QFile::exists(cacheFile(t.ratingKey + ".json")));
+        // Such a file left by an earlier version is not taken either.
+        writeFile(cacheFile(t.ratingKey + ".json"), c.answer);
+        fake.setGet(R"({"plainLyrics":"real"})");
+        EXPECT_EQ(show(await(make(fake.base())->lyrics(t))), show(plain({"real"})));
+        EXPECT_EQ(readFile(cacheFile(t.ratingKey + ".json")), R"({"plainLyrics":"real"})");
+    }
+}
+
+TEST_F(LyricsSourceTest, LinesAreCappedInNumberAndLength) {
+    const QString longLine(3 * LyricsSource::maxLineLength, u'w');
+    QStringList many;
+    for (int i = 0; i < 3 * LyricsSource::maxLines; ++i)
+        many << QStringLiteral("line %1").arg(i);
+    QStringList stamped;
+    for (int i = 0; i < 3 * LyricsSource::maxLines; ++i)
+        stamped << QStringLiteral("[00:%1.00] s").arg(i % 60, 2, 10, QLatin1Char('0'));
+    struct Case {
+        const char *name;
+        LyricsSource::Record record;
+        qsizetype lines;
+        qsizetype firstLength;
+    };
+    const Case cases[] = {
+        {"many plain lines", {std::nullopt, many.join(u'\n'), std::nullopt, std::nullopt}, LyricsSource::maxLines, 6},
+        {"many timed lines", {stamped.join(u'\n'), std::nullopt, std::nullopt, std::nullopt}, LyricsSource::maxLines, 1},
+        {"one long plain line", {std::nullopt, longLine, std::nullopt, std::nullopt}, 1, LyricsSource::maxLineLength},
+        {"one long timed line", {"[00:01.00]" + longLine, std::nullopt, std::nullopt, std::nullopt}, 1,
+         LyricsSource::maxLineLength},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lyrics l = LyricsSource::parse(c.record);
+        ASSERT_EQ(l.lines.size(), c.lines);
+        EXPECT_EQ(l.lines.front().text.size(), c.firstLength);
+    }
+}

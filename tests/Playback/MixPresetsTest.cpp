@@ -2,6 +2,10 @@
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -142,11 +146,53 @@ TEST_F(Presets, AddRemoveAndLock) {
     settings.setLockedPreset("c:Gone");
     EXPECT_FALSE(MixPresets::locked(settings));
 
-    // One unreadable element empties the whole list.
+    // An unreadable element hides only itself; text that is no list reads as none.
     settings.setPresets(R"([{"name":"A","mix":{}},{"name":"B"}])");
-    EXPECT_TRUE(CustomPreset::load(settings).isEmpty());
+    EXPECT_EQ(CustomPreset::load(settings), QList<CustomPreset>({CustomPreset{"A", {}}}));
     settings.setPresets("not json");
     EXPECT_TRUE(CustomPreset::load(settings).isEmpty());
+}
+
+// One element that does not read (written by a later version, or damaged) neither hides the others nor
+// is lost by the next change.
+TEST_F(Presets, AnUnreadableElementHidesOnlyItselfAndSurvivesChanges) {
+    const QString bad = R"({"name":"Later","mix":{"vocals":"loud"}})";
+    const QString stored = R"([{"name":"A","mix":{}},)" + bad + R"(,{"name":"B","mix":{}},7])";
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        QStringList names; // readable, in order
+    };
+    const Case cases[] = {
+        {"add", [&] { CustomPreset::add(settings, "C", {}); }, {"A", "B", "C"}},
+        {"replace", [&] { CustomPreset::add(settings, "A", {}); }, {"B", "A"}},
+        {"remove", [&] { CustomPreset::remove(settings, "B"); }, {"A"}},
+        {"remove what does not read", [&] { CustomPreset::remove(settings, "Later"); }, {"A", "B"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setPresets(stored);
+        EXPECT_EQ(CustomPreset::load(settings).size(), 2);
+        c.change();
+        QStringList names;
+        for (const CustomPreset &p : CustomPreset::load(settings))
+            names << p.name;
+        EXPECT_EQ(names, c.names);
+        const QJsonArray after = QJsonDocument::fromJson(settings.presets().toUtf8()).array();
+        EXPECT_TRUE(after.contains(QJsonDocument::fromJson(bad.toUtf8()).object())) << "kept as it was";
+        EXPECT_TRUE(after.contains(7));
+    }
+}
+
+TEST_F(Presets, AValueThatIsNoListIsCopiedAsideBeforeAnAddReplacesIt) {
+    settings.setPresets("[{\"name\":\"A\", broken");
+    CustomPreset::add(settings, "New", {});
+    EXPECT_EQ(CustomPreset::load(settings), QList<CustomPreset>({CustomPreset{"New", {}}}));
+    const QStringList asides = QDir(dir.filePath("prefs")).entryList({"presets.bad-*"}, QDir::Files);
+    ASSERT_EQ(asides.size(), 1);
+    QFile aside(QDir(dir.filePath("prefs")).filePath(asides[0]));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), "[{\"name\":\"A\", broken");
 }
 
 TEST_F(Presets, VocalsSilent) {

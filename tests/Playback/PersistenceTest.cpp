@@ -126,6 +126,12 @@ TEST_F(Persistence, RestoreTable) {
         {"both stations", QJsonObject{{"items", items({1})}, {"index", 0}, {"repeat", "All"}, {"station", bothJson}}, 0,
          1, RepeatMode::All, false, 2},
         {"a top-level array", QJsonArray{}, -1, 0, RepeatMode::Off, false, 1, std::nullopt, true},
+        // Numbers that leave no room for the next one are given afresh.
+        {"the largest uid", QJsonObject{{"items", items({INT64_MAX, 5})}, {"index", 0}}, 0, 2, RepeatMode::Off, false,
+         3},
+        {"the largest uid, shuffled",
+         QJsonObject{{"items", items({7, INT64_MAX})}, {"unshuffled", items({INT64_MAX, 7})}, {"index", 1}}, 1, 2,
+         RepeatMode::Off, true, 3},
     };
     const Mix mix{{"vocals", StemSetting{0.3f, false, true}}};
     for (const Case &c : cases) {
@@ -235,4 +241,23 @@ TEST_F(Persistence, SavesNeverLandOutOfOrder) {
     }
     EXPECT_GE(p.queueWrites(), 5);
     EXPECT_LE(p.queueWrites(), 10);
+}
+
+TEST_F(Persistence, AStreamOfChangesThatNeverPausesStillWritesEveryFewSeconds) {
+    auto &p = make();
+    p.addToQueue(tracks(3));
+    p.pause();
+    // A fader drag: a change every 100 ms for 10 s, never the pause the debounce waits for.
+    int writtenAt = -1;
+    for (int i = 1; i <= 100; ++i) {
+        delays.advance(100);
+        p.cycleRepeat();
+        p.waitForQueueWrites();
+        if (writtenAt < 0 && p.queueWrites() > 0)
+            writtenAt = int(delays.now());
+    }
+    ASSERT_GT(writtenAt, 0) << "a kill during the drag would have found no queue.json";
+    EXPECT_LE(writtenAt, PlaybackManager::maxSaveDelayMs + 100);
+    EXPECT_TRUE(saved()) << "the file is there and reads";
+    EXPECT_GE(p.queueWrites(), 10000 / PlaybackManager::maxSaveDelayMs - 1) << "and keeps being written";
 }

@@ -91,9 +91,11 @@ TEST(StemPlaylistCoverJpeg, SizesAndFormats) {
         {"JPEG start but broken", QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(100, 'x'), {}, false},
         {"too large to decode", pngClaiming(30000, 30000), {}, false},
     };
+    QImageReader::setAllocationLimit(200); // the process's one limit: a cover never changes it
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const std::optional<QByteArray> jpeg = StemPlaylists::coverJpeg(c.picture);
+        EXPECT_EQ(QImageReader::allocationLimit(), 200);
         if (!c.size.isValid()) {
             EXPECT_FALSE(jpeg);
             continue;

@@ -8,7 +8,9 @@
 #include "System/ExportDocument.h"
 #include "System/QuavoraExport.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,6 +66,26 @@ QByteArray document(const std::function<void(QJsonObject &)> &change = {}) {
     return QJsonDocument(o).toJson();
 }
 
+// A small real JPEG: covers are taken only when they are pictures.
+QByteArray jpegBytes(QRgb colour = 0xff3366) {
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(colour);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    picture.save(&out, "JPEG");
+    return out.data();
+}
+
+// An incoming playlist whose cover is the file `cover`.
+QJsonObject playlistNaming(const QString &cover, int n = 1) {
+    return QJsonObject{{"id", QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))},
+                       {"title", QStringLiteral("Covered %1").arg(n)},
+                       {"items", QJsonArray()},
+                       {"created", "2026-05-01T12:00:00Z"},
+                       {"updated", "2026-05-01T12:00:00Z"},
+                       {"artThumb", QString("local:" + cover)}};
+}
+
 QByteArray withPrefs(const QJsonObject &prefs) {
     return document([&](QJsonObject &o) { o.insert("prefs", prefs); });
 }
@@ -95,7 +117,7 @@ TEST(Backup, EmptyStoresExportEmptyCollectionsAndImportCountsNothing) {
 }
 
 TEST(Backup, RoundTripKeepsStoresWithWholeSecondDatesAndSortedKeys) {
-    const QByteArray cover = QByteArray("\xff\xd8\xff\xe0 not really a jpeg \x00\x01\x02", 27);
+    const QByteArray cover = jpegBytes();
     QList<StemPlaylist> expected;
     QHash<QString, Mix> mixes{{"s1/1", mixOf(0.5f)}, {"s1/2", mixOf(1.0f, true)}};
     QByteArray bytes;
@@ -278,19 +300,26 @@ TEST(Backup, EmptyOrderIsKeptEmptyHidingAndLockClearAndAnUnknownQualityIsIgnored
 
 TEST(Backup, OnlyPlainNamesWithStrictBase64BecomeCoverFiles) {
     BackupRig rig;
-    const QJsonObject art{{"", "QUJD"},
-                          {"a/b", "QUJD"},
-                          {"..", "QUJD"},
-                          {".", "QUJD"},
-                          {"spaced.jpg", "QUJD\nRA=="},
-                          {"blank.jpg", " QUJD"},
-                          {"bad.jpg", "QU*D"},
-                          {"good.jpg", "QUJDRA=="}};
+    const QByteArray jpeg = jpegBytes();
+    const QString b64 = QString::fromLatin1(jpeg.toBase64());
+    const QJsonObject art{{"", b64},
+                          {"a/b", b64},
+                          {"..", b64},
+                          {".", b64},
+                          {"spaced.jpg", QString(b64.left(8) + "\n" + b64.mid(8))},
+                          {"blank.jpg", QString(" " + b64)},
+                          {"bad.jpg", QString("*" + b64.mid(1))},
+                          {"good.jpg", b64}};
+    QJsonArray lists;
+    int n = 0;
+    for (auto it = art.begin(); it != art.end(); ++it)
+        lists.append(playlistNaming(it.key(), ++n)); // each named by a playlist: only its name or text fails
     QuavoraExport::decode(document([&](QJsonObject &o) {
         o.insert("playlistArt", art);
+        o.insert("playlists", lists);
     })).restore(*rig.lists, *rig.player, *rig.settings);
     EXPECT_EQ(QDir(rig.artDir()).entryList(QDir::Files | QDir::Hidden), QStringList({"good.jpg"}));
-    EXPECT_EQ(readFile(QDir(rig.artDir()).filePath("good.jpg")), "ABCD");
+    EXPECT_EQ(readFile(QDir(rig.artDir()).filePath("good.jpg")), jpeg);
     EXPECT_FALSE(QFile::exists(QDir(rig.support).filePath("b")));
     EXPECT_FALSE(QFile::exists(QDir(rig.artDir()).filePath("a/b")));
 }
@@ -379,4 +408,54 @@ TEST(Backup, NoCredentialNorServerAddressEverReachesTheDocument) {
          {"plex-server-token-123", "jelly-token-456", "account-token-789", "stem-token-abc", "legacy-token-def",
           "10.9.8.7", "jelly.example.net", "10.1.2.3", "10.4.5.6", "32400", "8765", "8920"})
         EXPECT_FALSE(bytes.contains(secret)) << secret;
+}
+
+// What an import writes is held to what the program's own controls and writers store.
+TEST(Backup, ImportedCoversPresetNamesAndKaraokeValuesAreCheckedAsTheProgramWritesThem) {
+    BackupRig rig;
+    QDir().mkpath(rig.artDir());
+    const QByteArray mine = jpegBytes(0x00ff00);
+    writeFile(QDir(rig.artDir()).filePath("LISTENERS-1234abcd.jpg"), mine);
+    const QByteArray theirs = jpegBytes();
+    const QJsonObject art{{"LISTENERS-1234abcd.jpg", QString::fromLatin1(jpegBytes(0x0000ff).toBase64())},
+                          {"named.jpg", QString::fromLatin1(theirs.toBase64())},
+                          {"notapicture.jpg", QString::fromLatin1(QByteArray("<html>hello</html>").toBase64())}};
+    const QJsonArray lists{playlistNaming("named.jpg", 1), playlistNaming("notapicture.jpg", 2)};
+    const QJsonArray presets{QJsonObject{{"name", "two\nlines"}, {"mix", QJsonObject()}},
+                             QJsonObject{{"name", " \u2028 "}, {"mix", QJsonObject()}},
+                             QJsonObject{{"name", "Plain"}, {"mix", QJsonObject()}}};
+    QuavoraExport::decode(document([&](QJsonObject &o) {
+        o.insert("playlistArt", art);
+        o.insert("playlists", lists);
+        o.insert("prefs", QJsonObject{{"presets", QString::fromUtf8(QJsonDocument(presets).toJson())},
+                                      {"karaokeVocals", 7},
+                                      {"karaokeSoftDb", -100}});
+    })).restore(*rig.lists, *rig.player, *rig.settings);
+
+    EXPECT_EQ(readFile(QDir(rig.artDir()).filePath("LISTENERS-1234abcd.jpg")), mine) << "no playlist names it";
+    EXPECT_EQ(readFile(QDir(rig.artDir()).filePath("named.jpg")), theirs);
+    EXPECT_FALSE(QFile::exists(QDir(rig.artDir()).filePath("notapicture.jpg")));
+    QStringList names;
+    for (const CustomPreset &p : CustomPreset::load(*rig.settings))
+        names << p.name;
+    EXPECT_EQ(names, QStringList({"two lines", "Plain"}));
+    EXPECT_EQ(rig.settings->karaokeVocals(), 2) << "no control offers 7";
+    EXPECT_EQ(rig.settings->karaokeSoftDb(), -30);
+
+    const struct {
+        qint64 vocals, softDb;
+        int storedVocals, storedSoftDb;
+    } rows[] = {
+        {0, -3, 0, -3},
+        {1, 5, 1, -3},
+        {-1, INT64_MAX, 1, -3}, // the vocals stay as they were
+        {2, INT64_MIN, 2, -30},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.vocals);
+        QuavoraExport::decode(withPrefs({{"karaokeVocals", row.vocals}, {"karaokeSoftDb", row.softDb}}))
+            .restore(*rig.lists, *rig.player, *rig.settings);
+        EXPECT_EQ(rig.settings->karaokeVocals(), row.storedVocals);
+        EXPECT_EQ(rig.settings->karaokeSoftDb(), row.storedSoftDb);
+    }
 }

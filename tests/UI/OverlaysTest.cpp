@@ -277,3 +277,26 @@ TEST(SheetActionModel, RolesAndTrigger) {
     m.trigger(5);
     EXPECT_EQ(ran, 1);
 }
+
+TEST(OverlaysToast, OutsideTextIsCutBeforeItReachesTheToast) {
+    const QString emoji = QStringLiteral("\U0001F3B5");
+    struct Case {
+        const char *name;
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a megabyte name", QString(1 << 20, QLatin1Char('a')),
+         QString(Overlays::toastTextMax - 1, QLatin1Char('a')) + QChar(0x2026)},
+        {"exactly the most", QString(Overlays::toastTextMax, QLatin1Char('b')),
+         QString(Overlays::toastTextMax, QLatin1Char('b'))},
+        {"a pair across the cut stays whole", QString(Overlays::toastTextMax - 2, QLatin1Char('c')) + emoji + emoji,
+         QString(Overlays::toastTextMax - 2, QLatin1Char('c')) + QChar(0x2026)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.o.hud(c.text, QStringLiteral("exclamationmark.triangle"));
+        EXPECT_EQ(r.o.hud().text, c.shown);
+    }
+}

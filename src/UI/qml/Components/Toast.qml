@@ -48,6 +48,8 @@ Item {
                 text: toast.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                maximumLineCount: 6
+                elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: Typography.subheadline
                 font.weight: Font.DemiBold
