@@ -1,4 +1,5 @@
 #include "Engine/FloatRing.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,8 @@ TEST(FloatRing, ReadOnEmptyRingReturnsZeroAndLeavesDestination) {
 
 TEST(FloatRing, WriterSleepsUntilAQuarterIsFree) {
     FloatRing ring(100);
+    // An hour between the writer's own looks: whatever fills the ring within the test's patience woke it.
+    ring.setWriterSlice(std::chrono::hours(1));
     const auto src = frames(0, 200);
     std::thread writer([&] { ring.write(src.data(), qint64(src.size())); });
     while (ring.queuedFrames() < 100)
@@ -88,10 +91,9 @@ TEST(FloatRing, WriterSleepsUntilAQuarterIsFree) {
     ASSERT_EQ(ring.read(sink.data(), 20), 20); // 30 free frames: a quarter, the writer wakes at once
     QElapsedTimer t;
     t.start();
-    while (ring.queuedFrames() < 100 && t.elapsed() < 200)
+    while (ring.queuedFrames() < 100 && t.elapsed() < testutil::kHangMs)
         std::this_thread::yield();
-    EXPECT_LT(t.elapsed(), 200);
-    EXPECT_EQ(ring.queuedFrames(), 100);
+    EXPECT_EQ(ring.queuedFrames(), 100) << "the writer slept on";
     ring.reset(true); // lets the writer finish
     while (ring.queuedFrames() < 70)
         std::this_thread::yield();
