@@ -312,6 +312,11 @@ void Downloads::work() {
     }
 }
 
+void Downloads::setWifiRecheckMs(int ms) {
+    std::lock_guard l(lock_);
+    wifiRecheck_ = ms;
+}
+
 bool Downloads::wifiAllowed() const {
     const QJsonValue stored = settings_->value(kWifiOnly);
     if (stored.isBool() && !stored.toBool())
@@ -371,7 +376,10 @@ void Downloads::run(const QString &key) {
             l.unlock();
             return finish(key, {});
         }
-        wake_.wait_for(l, std::chrono::milliseconds(wifiRecheckMs));
+        // Looked at again under the lock the changes notify under, so none of them is missed.
+        if (wifiAllowed())
+            break;
+        wake_.wait_for(l, std::chrono::milliseconds(wifiRecheck_));
     }
 
     struct File {

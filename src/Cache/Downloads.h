@@ -64,6 +64,9 @@ public:
 
     // Queues the tracks that are neither downloaded nor waiting nor running (failed ones again).
     void download(const QList<Track> &tracks);
+    // How often a download held by the Wi-Fi rule looks again on its own (tests make it long to show
+    // that a change of the rule or the network wakes it).
+    void setWifiRecheckMs(int ms);
     // Stores (or replaces) the group, queues its tracks and drops the tracks it no longer lists.
     void download(const DownloadGroup &group, const QList<Track> &tracks);
     // Cancels and removes the downloads of these tracks; their files are unpinned.
@@ -146,6 +149,7 @@ private:
     Progress prog_;
     QStringList queue_;
     QSet<QString> cancelled_;
+    int wifiRecheck_ = wifiRecheckMs;
     quint64 stateSeq_ = 0;
     quint64 progSeq_ = 0;
     bool stopping_ = false;

@@ -71,6 +71,8 @@ public:
     static constexpr int saveDelayMs = 400;
     // Blocks until queued writes are done (tests).
     void waitForWrites();
+    // A change waits out the delay before its write is queued.
+    bool savePending() const { return saveTimer_.isActive(); }
     // How many times "eq.json" was written by this controller (tests, diagnostics).
     int writes() const { return writes_->load(); }
 

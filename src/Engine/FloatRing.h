@@ -16,6 +16,8 @@ public:
 
     // The longest a writer sleeps before it re-checks space and its abort test.
     static constexpr std::chrono::milliseconds writerSlice{250};
+    // Another slice, set before the writer starts (tests lengthen it to show what wakes a writer).
+    void setWriterSlice(std::chrono::milliseconds slice) { slice_ = slice; }
 
     // Copies all `count` floats, sleeping while there is no room. False when `abort` said stop first.
     // The writer waits until a quarter of the ring is free (or the remainder fits), so it wakes in bursts.
@@ -54,6 +56,7 @@ private:
     std::counting_semaphore<> notFull_{0};
     bool eos_ = false;
     bool writerWaiting_ = false;
+    std::chrono::milliseconds slice_ = writerSlice;
 
     void copyIn(const float *src, qint64 n); // under lock_
 };
@@ -70,7 +73,7 @@ bool FloatRing::write(const float *src, qint64 count, Abort &&abort) {
             lock_.unlock();
             if (abort())
                 return false;
-            (void)notFull_.try_acquire_for(writerSlice);
+            (void)notFull_.try_acquire_for(slice_);
             continue;
         }
         lock_.unlock();

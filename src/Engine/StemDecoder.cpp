@@ -45,6 +45,7 @@ struct StemDecoder::State {
     std::condition_variable seekCv;
     int pendingGen = 0;
     qint64 pendingFrame = 0;
+    std::chrono::milliseconds endSlice{100}; // set before the thread starts
     bool releasedFlag = false;
     // Mirrors of the two fields above for the write abort test, which runs between every ring slice.
     std::atomic<int> pendingGenNow{0};
@@ -583,7 +584,7 @@ void Decoding::run() {
             s_.ring.setEndOfStream();
             s_.setReadyGen(gen_);
             while (!s_.releasedFlag && s_.pendingGen == gen_) {
-                s_.seekCv.wait_for(lock, std::chrono::milliseconds(100));
+                s_.seekCv.wait_for(lock, s_.endSlice);
                 if (!s_.releasedFlag && s_.pendingGen == gen_) {
                     s_.ring.setEndOfStream();
                     s_.setReadyGen(gen_);
@@ -636,6 +637,11 @@ quint32 StemDecoder::fileType(const QString &hint) {
             if (h == QLatin1String(name))
                 return c.type;
     return 0;
+}
+
+void StemDecoder::setWaitSlice(std::chrono::milliseconds slice) {
+    s_->endSlice = slice;
+    s_->ring.setWriterSlice(slice);
 }
 
 void StemDecoder::start(int gen, qint64 frame) {

@@ -30,6 +30,10 @@ public:
     // length x 1,000,000 / rate; 0 without a length, saturated where a header claims too much.
     static qint64 durationUsFor(qint64 frames, int rate);
 
+    // The longest the thread sleeps, on a full ring or at the end of the stream, before it looks again on
+    // its own (100 ms at the end, 250 ms on the ring). Before start(); tests lengthen it to show that
+    // release() and seek() wake the thread.
+    void setWaitSlice(std::chrono::milliseconds slice);
     // Starts the thread, decoding generation `gen` from `frame`. Called once.
     void start(int gen, qint64 frame);
     // Empties the ring and refills it from `frame` as generation `gen`.

@@ -269,11 +269,12 @@ bool StemEngine::buffering() const {
 
 qint64 StemEngine::positionMs() const { return snapshot().positionMs(uptimeNanos()); }
 
-bool StemEngine::levelsNow(std::vector<float> &out) const {
+bool StemEngine::levelsNow(std::vector<float> &out, qint64 nowNanos) const {
     const Snapshot s = snapshot();
     if (!s.running || s.rate < 1 || out.empty())
         return false;
-    const qint64 frame = s.frame + FrameMath::mulDiv(uptimeNanos() - s.nanos, s.rate, kNanos);
+    const qint64 now = nowNanos ? nowNanos : uptimeNanos();
+    const qint64 frame = s.frame + FrameMath::mulDiv(now - s.nanos, s.rate, kNanos);
     return meters_.read(s.token, frame, out.data(), int(std::min<size_t>(out.size(), 8)));
 }
 

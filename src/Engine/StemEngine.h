@@ -141,8 +141,9 @@ public:
     bool playing() const;
     bool buffering() const;
     qint64 positionMs() const;
-    // Per-stem levels of the frame being heard (up to 8); false when nothing is heard.
-    bool levelsNow(std::vector<float> &out) const;
+    // Per-stem levels of the frame being heard (up to 8); false when nothing is heard. `nowNanos` is the
+    // uptime to read at (0: now); tests that pull the output by hand read at the published position.
+    bool levelsNow(std::vector<float> &out, qint64 nowNanos = 0) const;
 
     // The output the engine drives (tests drive a manual one).
     AudioOutput &output() { return *output_; }

@@ -108,7 +108,7 @@ TEST(AppGraph, NetworkChangeReroutesAfterDelay) {
     g.net->apply({.satisfied = false});
     testutil::spinFor(300);
     EXPECT_EQ(den.probes(), 0);
-    EXPECT_TRUE(testutil::spinUntil([&] { return den.url() == den.peer.base().toString(); }, 3000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return den.url() == den.peer.base().toString(); }));
     EXPECT_TRUE(den.logged(QStringLiteral("network changed")));
     testutil::spinFor(100);
     EXPECT_EQ(den.probes(), 1); // the car's facade does not re-choose
@@ -161,7 +161,7 @@ TEST(SceneLifecycle, PhaseChangesSetTheFlagAndRunActiveHooksOnce) {
         if (s.phase == ScenePhase::Active) {
             EXPECT_EQ(g.eq->device().name, name);
         }
-        EXPECT_TRUE(testutil::spinUntil([&] { return den.probes() == s.refreshes; }, 3000));
+        EXPECT_TRUE(testutil::spinUntil([&] { return den.probes() == s.refreshes; }));
         testutil::spinFor(50); // the run ends right after its probe
         EXPECT_EQ(den.probes(), s.refreshes);
         EXPECT_EQ(g.downloads->refreshes(), s.refreshes);

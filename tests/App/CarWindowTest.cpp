@@ -49,7 +49,7 @@ protected:
         view->show();
     }
     void TearDown() override {
-        EXPECT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }, 10000));
+        EXPECT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }));
         view.reset();
         scene.reset();
     }
@@ -69,7 +69,7 @@ protected:
     void connectAndLoad() {
         scene->connectCar(&ic);
         ASSERT_TRUE(testutil::spinUntil([&] { return ic.root() != nullptr; }));
-        ASSERT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }, 10000));
+        ASSERT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }));
     }
     // Writes the window as it is now to shots/car-<state>.png beside the build's other shots.
     void shot(const QString &state) {
@@ -98,7 +98,7 @@ TEST_F(CarWindowTest, ADrawnRowsTapReachesItsHandler) {
     shot("tabs");
     tap(find("carRow0"));
     ASSERT_TRUE(testutil::spinUntil([&] { return ic.depth() == 1; }));
-    ASSERT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }));
     EXPECT_TRUE(find("carBack")->isVisible());
     // The album's second song (another place than the last tap, so no double click): a playable row plays.
     ASSERT_TRUE(testutil::spinUntil([&] { return find("carRow1") && find("carRow1")->isVisible(); }));

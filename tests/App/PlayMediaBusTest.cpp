@@ -16,7 +16,7 @@ using testutil::spinUntil;
 namespace {
 
 Finished play(const QStringList &words) {
-    return runServing(QStringLiteral(QUAVORA_PROGRAM), QStringList{"play"} + words, 60000);
+    return runServing(QStringLiteral(QUAVORA_PROGRAM), QStringList{"play"} + words);
 }
 
 Finished gdbus(const QString &method, const QString &dict) {

@@ -34,10 +34,10 @@ namespace {
 QString ctl(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), QStringLiteral("quavora")} + args);
-    if (!p.waitForStarted(5000))
+    if (!p.waitForStarted(testutil::kHangMs))
         return {};
     // The fakes serve on their own threads, but the test's event loop keeps running meanwhile.
-    if (!spinUntil([&] { return p.state() == QProcess::NotRunning; }, 10000)) {
+    if (!spinUntil([&] { return p.state() == QProcess::NotRunning; })) {
         p.kill();
         p.waitForFinished(2000);
         return {};
@@ -48,7 +48,8 @@ QString ctl(const QStringList &args) {
 }
 
 // Asks playerctl until its answer satisfies `ok` or `ms` pass; the last answer goes to `last`.
-bool pollUntil(const QStringList &args, const std::function<bool(const QString &)> &ok, QString *last, int ms = 15000) {
+bool pollUntil(const QStringList &args, const std::function<bool(const QString &)> &ok, QString *last,
+               int ms = testutil::kHangMs) {
     return spinUntil(
         [&] {
             *last = ctl(args);
@@ -57,7 +58,7 @@ bool pollUntil(const QStringList &args, const std::function<bool(const QString &
         ms);
 }
 
-bool answers(const QStringList &args, const QString &want, QString *last, int ms = 15000) {
+bool answers(const QStringList &args, const QString &want, QString *last, int ms = testutil::kHangMs) {
     return pollUntil(
         args, [&](const QString &s) { return s == want; }, last, ms);
 }
@@ -145,7 +146,7 @@ struct ProgramRig {
         program.setProcessEnvironment(environment());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(QUAVORA_PROGRAM), QStringList{});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(testutil::kHangMs));
     }
 
     QProcessEnvironment environment() const {
@@ -163,7 +164,7 @@ struct ProgramRig {
         QProcess p;
         p.setProcessEnvironment(environment());
         p.start(QStringLiteral(QUAVORA_PROGRAM), QStringList{QStringLiteral("intent")} + args);
-        if (!p.waitForStarted(5000) || !spinUntil([&] { return p.state() == QProcess::NotRunning; }, 15000)) {
+        if (!p.waitForStarted(testutil::kHangMs) || !spinUntil([&] { return p.state() == QProcess::NotRunning; })) {
             p.kill();
             p.waitForFinished(2000);
             return -1;
@@ -211,7 +212,7 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
         << "position: " << last.toStdString();
     EXPECT_GT(plexPeer.count(*songs[0].partKey), 0);
     // The stem server's token came through the keyring.
-    EXPECT_TRUE(spinUntil([&] { return stemFake.count(QStringLiteral("/api/index")) > 0; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return stemFake.count(QStringLiteral("/api/index")) > 0; }));
     for (const FakeRequest &r : stemFake.requests(QStringLiteral("/api/index")))
         EXPECT_EQ(r.header("X-Stem-Token"), "stem-secret");
 
@@ -225,13 +226,11 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
     EXPECT_TRUE(answers({QStringLiteral("shuffle")}, QStringLiteral("On"), &last)) << last.toStdString();
     // The player itself took both: its saved queue repeats all and keeps the order before shuffling.
     std::optional<SavedQueue> kept;
-    EXPECT_TRUE(spinUntil(
-        [&] {
-            QFile f(queueFile);
-            kept = f.open(QIODevice::ReadOnly) ? SavedQueue::decode(f.readAll()) : std::nullopt;
-            return kept && kept->repeatMode == RepeatMode::All && kept->unshuffled;
-        },
-        10000));
+    EXPECT_TRUE(spinUntil([&] {
+        QFile f(queueFile);
+        kept = f.open(QIODevice::ReadOnly) ? SavedQueue::decode(f.readAll()) : std::nullopt;
+        return kept && kept->repeatMode == RepeatMode::All && kept->unshuffled;
+    }));
     if (kept) {
         EXPECT_EQ(kept->items.size(), 2);
         EXPECT_EQ(kept->repeatMode, RepeatMode::All);
@@ -258,7 +257,7 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
 
     // SIGTERM ends the program cleanly.
     program.terminate();
-    EXPECT_TRUE(spinUntil([&] { return program.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_TRUE(spinUntil([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
@@ -279,10 +278,10 @@ TEST(RunningProgram, IntentsChangeTheMixAndTheWidgetsFollow) {
     // The restored queue answers at once, but the stem index comes once the program is in use: a play before
     // it lands would open the song without stems. The program stores the index just before taking it up.
     const QString storedIndex = QDir(rig.support()).filePath(QStringLiteral("stem_index.json"));
-    ASSERT_TRUE(spinUntil([&] { return QFile::exists(storedIndex); }, 60000)) << "no stem index stored";
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(storedIndex); })) << "no stem index stored";
     ctl({QStringLiteral("play")});
     // The stems play: the published snapshot names them at their neutral level.
-    ASSERT_TRUE(spinUntil([&] { return percentOf(WidgetStore::load(rig.group()), "vocals") == 100; }, 60000))
+    ASSERT_TRUE(spinUntil([&] { return percentOf(WidgetStore::load(rig.group()), "vocals") == 100; }))
         << "no stems in " << rig.group().toStdString();
 
     GroupFeed feed(rig.group());
@@ -302,6 +301,6 @@ TEST(RunningProgram, IntentsChangeTheMixAndTheWidgetsFollow) {
     EXPECT_EQ(feed.reloads(), reloads + 2); // two replaces, two reloads
 
     rig.program.terminate();
-    EXPECT_TRUE(spinUntil([&] { return rig.program.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_TRUE(spinUntil([&] { return rig.program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(rig.program.exitCode(), 0);
 }

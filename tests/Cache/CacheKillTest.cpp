@@ -35,16 +35,14 @@ TEST_F(CacheKill, KilledMidFillServesOnlyVerifiedBlocks) {
     env.insert(urlVar, peer.url("/a.flac").toString());
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CacheKillChild.Fill")});
-    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForStarted(testutil::kHangMs));
     const QString metaPath = mediaDir() + "/" + MediaCache::idFor("k") + ".meta";
-    ASSERT_TRUE(testutil::spinUntil(
-        [&] {
-            const auto m = CacheMeta::read(metaPath);
-            return m && Bits::fromBase64(m->bits).count() >= 32;
-        },
-        15000));
+    ASSERT_TRUE(testutil::spinUntil([&] {
+        const auto m = CacheMeta::read(metaPath);
+        return m && Bits::fromBase64(m->bits).count() >= 32;
+    }));
     child.kill(); // SIGKILL: no close, no final save
-    ASSERT_TRUE(child.waitForFinished());
+    ASSERT_TRUE(child.waitForFinished(testutil::kHangMs));
 
     // Every block the metadata vouches for holds the source's bytes.
     const auto meta = CacheMeta::read(metaPath);

@@ -150,16 +150,18 @@ TEST_F(Resource, NoUrlRaises) {
 TEST_F(Resource, CloseWakesAWaitingReader) {
     serve("/a.flac", 1000000);
     serveWith("/a.flac", [](FakeResponse &r) { r.blackHole = true; });
+    // The reader would give up on its own only after ten minutes: a close that did not wake it hangs.
+    cache->timing.waitLimitMs = cache->timing.requestTimeoutMs = 600000;
     auto r = open("k", "/a.flac");
     QString msg;
     QElapsedTimer t;
     std::thread reader([&] { msg = errorOf([&] { readBytes(*r, 0, 10); }); });
-    testutil::spinUntil([&] { return peer.count("/a.flac") == 1; }, 2000);
+    ASSERT_TRUE(testutil::spinUntil([&] { return peer.count("/a.flac") == 1; }));
     t.start();
     cache->release(r);
     reader.join();
     EXPECT_EQ(msg, "closed");
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), testutil::kHangMs);
     EXPECT_EQ(errorOf([&] { readBytes(*r, 0, 10); }), "closed");
 }
 
@@ -204,12 +206,20 @@ TEST_F(Resource, BodyCutShortMarksOnlyWholeBlocks) {
 
 TEST_F(Resource, ReaderWaitingOnAStalledFetchTimesOut) {
     const QByteArray src = serve("/a.flac", 1000000);
-    serveWith("/a.flac", [](FakeResponse &r) { r.delayMs = 700; });
+    // The fetch stalls until the second reader has given up, however slowly the machine runs.
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    serveWith("/a.flac", [answer](FakeResponse &) {
+        QDeadlineTimer ceiling(testutil::kHangMs);
+        while (!*answer && !ceiling.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    cache->timing.requestTimeoutMs = testutil::kHangMs;
     auto r = open("k", "/a.flac");
     QByteArray first;
     std::thread fetcher([&] { first = readBytes(*r, 0, 10); });
-    testutil::spinUntil([&] { return peer.count("/a.flac") == 1; }, 2000);
+    ASSERT_TRUE(testutil::spinUntil([&] { return peer.count("/a.flac") == 1; }));
     EXPECT_EQ(errorOf([&] { readBytes(*r, 5, 10); }), "timed out waiting for data");
+    *answer = true;
     fetcher.join();
     EXPECT_EQ(first, src.left(10));
     cache->release(r);
@@ -336,7 +346,7 @@ TEST_F(Resource, NoWriteAfterCloseReachesAnotherFile) {
     r->totalLength();
     QString msg;
     std::thread filler([&] { msg = errorOf([&] { r->downloadAll({}, [] { return false; }); }); });
-    testutil::spinUntil([&] { return peer.count("/a.flac") >= 2; }, 3000);
+    testutil::spinUntil([&] { return peer.count("/a.flac") >= 2; });
     cache->release(r);
     std::vector<std::unique_ptr<QFile>> others;
     for (int i = 0; i < 16; ++i) {

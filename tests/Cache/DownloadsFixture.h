@@ -164,7 +164,7 @@ protected:
         return t;
     }
     // Waits until the record of `key` is done or failed (or gone); false on the deadline.
-    bool settle(const QString &key, int ms = 10000) {
+    bool settle(const QString &key, int ms = testutil::kHangMs) {
         return testutil::spinUntil(
             [&] {
                 const auto it = dl->records().constFind(key);

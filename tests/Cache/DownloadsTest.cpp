@@ -242,6 +242,7 @@ TEST_F(DownloadsFixture, WifiOnlyWaitsOnAMeteredNetworkAndStartsOnceTurnedOff) {
     net->apply({true, true, false}); // metered; "downloadsWifiOnly" is not stored, so it counts as on
     ASSERT_TRUE(settings->value("downloadsWifiOnly").isUndefined());
     Downloads &m = make();
+    m.setWifiRecheckMs(3'600'000); // only a change wakes a held download within the test's patience
     m.download({stemTrack(1), stemTrack(2)});
     testutil::spinFor(300);
     EXPECT_FALSE(rec("s1~1").done);
@@ -249,16 +250,12 @@ TEST_F(DownloadsFixture, WifiOnlyWaitsOnAMeteredNetworkAndStartsOnceTurnedOff) {
     EXPECT_EQ(stemFake.count("/file/A/B/1/vocals.flac"), 0);
 
     // Removing a waiting download ends its wait without an error.
-    QElapsedTimer t;
-    t.start();
     m.remove({stemTrack(2)});
-    EXPECT_TRUE(testutil::spinUntil([&] { return !m.progress().contains("s1~2"); }, 2500));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !m.progress().contains("s1~2"); }));
     EXPECT_FALSE(m.records().contains("s1~2"));
 
     settings->setDownloadsWifiOnly(false);
-    t.restart();
-    ASSERT_TRUE(settle("s1~1", 2500));
-    EXPECT_LT(t.elapsed(), 2500);
+    ASSERT_TRUE(settle("s1~1")) << "the change of the rule did not wake the download";
     EXPECT_TRUE(rec("s1~1").done);
     EXPECT_FALSE(rec("s1~1").error);
 }
@@ -293,12 +290,12 @@ TEST_F(DownloadsFixture, RemovingARunningDownloadLeavesNothingPinned) {
     settings->setDownloadsWifiOnly(false);
     Downloads &m = make();
     m.download({stemTrack(1)});
-    ASSERT_TRUE(testutil::spinUntil([&] { return rec("s1~1").keys.size() == 2 && m.progressOf("s1~1") > 0.05; }, 5000))
+    ASSERT_TRUE(testutil::spinUntil([&] { return rec("s1~1").keys.size() == 2 && m.progressOf("s1~1") > 0.05; }))
         << rec("s1~1").keys.size() << " " << m.progressOf("s1~1") << " " << rec("s1~1").error.value_or("").toStdString()
         << rec("s1~1").done;
     const QStringList plan = rec("s1~1").keys;
     m.remove({stemTrack(1)});
-    ASSERT_TRUE(testutil::spinUntil([&] { return m.progress().isEmpty(); }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.progress().isEmpty(); }));
     testutil::spinFor(300); // the run ends at its next check
     m.waitForWrites();
     cache->waitForTrims();
@@ -362,7 +359,7 @@ TEST_F(DownloadsFixture, GroupsFollowTheirTracks) {
             out << stemTrack(n);
         return out;
     };
-    auto settleAll = [&] { return testutil::spinUntil([&] { return m.progress().isEmpty(); }, 10000); };
+    auto settleAll = [&] { return testutil::spinUntil([&] { return m.progress().isEmpty(); }); };
 
     m.download(group(DownloadGroup::Kind::playlist, "s1~p", 100), all({1, 2, 3}));
     m.download(group(DownloadGroup::Kind::album, "s1~al", 200), all({3, 4}));
@@ -519,27 +516,25 @@ TEST_F(DownloadsFixture, KilledMidStemDownloadResumesAtLaunch) {
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=DownloadsKillChild.Download")});
-    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForStarted(testutil::kHangMs));
     // Killed once the plan is on disk and the first stem is in: the second is on its way.
-    ASSERT_TRUE(testutil::spinUntil(
-        [&] {
-            const QJsonArray records = parsed(readFile("downloads.json"));
-            if (records.size() != 1 || records[0].toObject().value("keys").toArray().size() != 2)
-                return false;
-            const QString first = records[0].toObject().value("keys").toArray()[0].toString();
-            const auto meta = CacheMeta::read(QDir(tmp.filePath("media")).filePath(MediaCache::idFor(first) + ".meta"));
-            return meta && Bits::fromBase64(meta->bits).count() == 5;
-        },
-        15000));
+    ASSERT_TRUE(testutil::spinUntil([&] {
+        const QJsonArray records = parsed(readFile("downloads.json"));
+        if (records.size() != 1 || records[0].toObject().value("keys").toArray().size() != 2)
+            return false;
+        const QString first = records[0].toObject().value("keys").toArray()[0].toString();
+        const auto meta = CacheMeta::read(QDir(tmp.filePath("media")).filePath(MediaCache::idFor(first) + ".meta"));
+        return meta && Bits::fromBase64(meta->bits).count() == 5;
+    }));
     child.kill(); // SIGKILL: no close, no final save
-    ASSERT_TRUE(child.waitForFinished());
+    ASSERT_TRUE(child.waitForFinished(testutil::kHangMs));
     const QJsonObject killed = parsed(readFile("downloads.json"))[0].toObject();
     EXPECT_FALSE(killed.value("done").toBool());
 
     makeCache();
     Downloads &m = make();
     EXPECT_TRUE(m.progress().contains("s1~1")); // queued again at launch
-    ASSERT_TRUE(settle("s1~1", 20000));
+    ASSERT_TRUE(settle("s1~1"));
     const DownloadRecord r = rec("s1~1");
     EXPECT_TRUE(r.done);
     ASSERT_EQ(r.keys.size(), 2);

@@ -84,6 +84,8 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
         Client client;
         std::function<FakeResponse()> answer;
         const char *error; // the start of the error's text
+        // Less than a client that let the server have its way would take; a hang otherwise (the error
+        // and the bytes sent tell the rest).
         int withinMs;
         qint64 maxSent = 0; // bytes the server may have sent before the client gave up (0: any)
     };
@@ -99,7 +101,7 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
              r.header("Content-Range", "bytes 0-524287/9223372036854775807");
              return r;
          },
-         "server stated an impossible length", 3000},
+         "server stated an impossible length", testutil::kHangMs},
         {"a Content-Length near the largest 64-bit number", media,
          [] {
              FakeResponse r = FakeResponse::code(200);
@@ -108,7 +110,7 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
              r.cutAfter = B;
              return r;
          },
-         "server stated an impossible length", 3000},
+         "server stated an impossible length", testutil::kHangMs},
         {"an endless 200 without a length", media,
          [] {
              FakeResponse r = FakeResponse::code(200);
@@ -116,7 +118,7 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
              r.streamBytes = 512 * MB; // bounded, so the peer stops by itself
              return r;
          },
-         "media too large for the cache", 10000, 256 * MB}, // half the stream: the client stopped
+         "media too large for the cache", testutil::kHangMs, 256 * MB}, // half the stream: the client stopped
         {"one byte every 500 ms", media,
          [] {
              FakeResponse r = FakeResponse::code(206);
@@ -127,25 +129,25 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
              r.cutAfter = 40; // the peer gives up after 20 s
              return r;
          },
-         "The request timed out.", 4000},
+         "The request timed out.", 15000}, // the pace rule, not the 20 s deadline
         {"a redirect to another origin", media,
          [this] {
              return FakeResponse::code(302).header("Location",
                                                    elsewhere.url(QStringLiteral("/m?t=secret")).toEncoded());
          },
-         "HTTP 302 fetching media from 127.0.0.1:", 3000},
+         "HTTP 302 fetching media from 127.0.0.1:", testutil::kHangMs},
         {"a gzip bomb", library, [&bomb] { return FakeResponse::json(bomb).header("Content-Encoding", "gzip"); },
-         "The server's answer", 10000},
+         "The server's answer", testutil::kHangMs},
         {"a corrupt gzip", library,
          [&corrupt] { return FakeResponse::json(corrupt).header("Content-Encoding", "gzip"); },
-         "The server's answer could not be decoded.", 3000},
+         "The server's answer could not be decoded.", testutil::kHangMs},
         {"a 100 MB page", library,
          [&page] {
              FakeResponse r = FakeResponse::json(page);
              r.streamBytes = 100 * MB;
              return r;
          },
-         "The server's answer is too large.", 3000, 32 * MB},
+         "The server's answer is too large.", testutil::kHangMs, 32 * MB},
         {"an endless page without a length", library,
          [&page] {
              FakeResponse r = FakeResponse::json(page);
@@ -153,7 +155,7 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
              r.streamBytes = 512 * MB;
              return r;
          },
-         "The server's answer is too large.", 30000,
+         "The server's answer is too large.", testutil::kHangMs,
          256 * MB}, // half the stream: the client stopped; 64 MB read under a loaded CI takes over 10 s
     };
     limit = 8 * MB; // the cache's own bound

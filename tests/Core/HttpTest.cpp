@@ -131,7 +131,7 @@ TEST_F(HttpTest, AStalledPeerTimesOutAndFallsBackToTheCache) {
     EXPECT_EQ(fetchData(get("/slow")), "cached");
     peer.route("GET", "/slow", [](const FakeRequest &) {
         FakeResponse r = FakeResponse::text("late");
-        r.delayMs = 3000;
+        r.delayMs = 600000; // a client that waited for it would hang the test
         return r;
     });
     HttpRequest r = get("/slow");
@@ -139,7 +139,7 @@ TEST_F(HttpTest, AStalledPeerTimesOutAndFallsBackToTheCache) {
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(fetchData(r), "cached");
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), testutil::kHangMs);
 
     peer.route("GET", "/hole", [](const FakeRequest &) { return silence(); });
     HttpRequest hole = get("/hole");
@@ -177,12 +177,12 @@ TEST_F(HttpTest, ACancelledRequestIsRethrownWithoutReadingTheCache) {
     EXPECT_EQ(fetchData(get("/c")), "cached");
     peer.route("GET", "/c", [](const FakeRequest &) { return silence(); });
     HttpRequest r = get("/c");
-    r.timeoutMs = 5000;
+    r.timeoutMs = 600000; // only the cancel ends it within the test's patience
     QTimer::singleShot(100, [token = r.cancel] { token.cancel(); });
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(thrown<CancelledError>([&] { fetchData(r); }));
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), testutil::kHangMs);
 
     // Cancelled before it starts: nothing goes out.
     peer.clearRequests();
@@ -393,7 +393,7 @@ TEST(HttpTls, AnUntrustedCertificateIsNeverAccepted) {
     QProcess openssl;
     openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
                               "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_TRUE(openssl.waitForFinished(testutil::kHangMs));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
 
     QFile certFile(cert), keyFile(key);
@@ -426,7 +426,7 @@ TEST(HttpTls, AnUntrustedCertificateIsNeverAccepted) {
     client.setCaCertificates({certificate});
     req.setSslConfiguration(client);
     QNetworkReply *reply = trusting.get(req);
-    ASSERT_TRUE(testutil::spinUntil([&] { return reply->isFinished(); }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return reply->isFinished(); }));
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
     EXPECT_EQ(reply->readAll(), "ok");
     reply->deleteLater();

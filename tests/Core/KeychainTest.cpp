@@ -2,6 +2,7 @@
 // which); elsewhere they skip, so no test reaches the listener's own keyring.
 #include "Core/KeychainSecretStore.h"
 #include "Core/Settings.h"
+#include "support/TestUtil.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,12 +90,13 @@ TEST(Keychain, AnEarlyReadAnswersOnceAndAWriteMadeSinceWins) {
 TEST(Keychain, NoSecretServiceStillStartsAndKeepsSecretsInMemory) {
     if (keyringMode() != "unreachable")
         GTEST_SKIP() << "runs with an unreachable session bus";
-    KeychainSecretStore store(QStringLiteral("quavora-test"), 20000);
+    // Ten minutes for an answer: a read that waited for one rather than failing at once hangs the test.
+    KeychainSecretStore store(QStringLiteral("quavora-test"), 600000);
     QElapsedTimer t;
     t.start();
     const auto r = store.read(QStringLiteral("stemToken"));
     EXPECT_EQ(r.status, SecretStore::Status::failed);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), testutil::kHangMs);
 
     QTemporaryDir dir;
     Settings s(dir.path(), &store);

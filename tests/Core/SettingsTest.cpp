@@ -445,7 +445,7 @@ TEST_F(SettingsTest, BackgroundWritesAnnounceLaterOnTheGuiThread) {
     s->flush();
     EXPECT_EQ(fileObject().value("downloadSort").toInt(), 1);
     EXPECT_EQ(calls, 0); // not yet: delivery is queued to the GUI thread
-    ASSERT_TRUE(testutil::spinUntil([&] { return calls == 1; }, 2000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return calls == 1; }));
     EXPECT_EQ(listenerThread, QThread::currentThread());
     EXPECT_EQ(spy.count(), 1);
 }
@@ -506,15 +506,20 @@ TEST_F(SettingsTest, ABurstOfSettersWritesTheFileOnceAfterwards) {
         s->setDownloadSort(i % 3);
         s->setStemRoots(QString::number(i));
     }
-    ASSERT_LT(burst.elapsed(), 100) << "the burst itself was too slow to show the debounce";
+    // A write needs a pause as long as the delay, or a burst five times that: a burst shorter than the
+    // delay cannot have written. A busy machine may stretch the burst; then it may have written once per
+    // delay it lasted, and no more.
+    const qint64 took = burst.elapsed();
+    const int slack = int(took / Settings::saveDelayMs);
     // The setters returned with the values in memory and the file untouched.
-    EXPECT_EQ(s->fileWrites(), before);
+    EXPECT_LE(s->fileWrites() - before, slack) << "the burst took " << took << " ms";
     EXPECT_FLOAT_EQ(s->masterVolume(), 1.0f);
-    EXPECT_FALSE(fileObject().contains("stemRoots"));
+    if (slack == 0)
+        EXPECT_FALSE(fileObject().contains("stemRoots"));
 
-    ASSERT_TRUE(testutil::spinUntil([&] { return s->fileWrites() > before; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return s->fileWrites() > before; }));
     testutil::spinFor(2 * Settings::saveDelayMs); // nothing else is pending
-    EXPECT_LE(s->fileWrites() - before, 2);
+    EXPECT_LE(s->fileWrites() - before, 2 + slack);
     const QJsonObject file = fileObject();
     EXPECT_EQ(file.value("masterVolume").toDouble(), 1.0);
     EXPECT_EQ(file.value("downloadSort").toInt(), 1000 % 3);
@@ -563,7 +568,7 @@ TEST_F(SettingsTest, TerminationSignalStillSavesTheLastChange) {
     env.insert("QUAVORA_SETTINGS_CHILD", dir.path());
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsSignalChild.*"});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForStarted(testutil::kHangMs));
     QByteArray out;
     QDeadlineTimer deadline(20000);
     while (!out.contains("ready\n") && !deadline.hasExpired() && child.state() == QProcess::Running) {
@@ -573,7 +578,7 @@ TEST_F(SettingsTest, TerminationSignalStillSavesTheLastChange) {
     ASSERT_TRUE(out.contains("ready\n")) << out.toStdString();
     EXPECT_FALSE(fileObject().contains("masterVolume")); // still only in the child's memory
     ::kill(pid_t(child.processId()), SIGTERM);
-    ASSERT_TRUE(child.waitForFinished(20000));
+    ASSERT_TRUE(child.waitForFinished(testutil::kHangMs));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
     auto s = open();

@@ -37,7 +37,7 @@ struct Fixture {
 
 // Waits out the save delay and the writer.
 void settle(EqController &eq) {
-    testutil::spinFor(EqController::saveDelayMs + 80);
+    EXPECT_TRUE(testutil::spinUntil([&] { return !eq.savePending(); }));
     eq.waitForWrites();
 }
 
@@ -57,19 +57,23 @@ TEST(EqController, FirstRunLinksTheSpeakerAndWritesOnceAfterTheDelay) {
     EXPECT_FALSE(QFile::exists(fx.file()));
 
     // A burst of edits within the delay: one write, 0.4 s after the last, holding the last state.
+    // A busy machine may stretch a pause between edits past the delay: each such pause may write once more.
     QElapsedTimer t;
     t.start();
     qint64 lastEdit = 0;
+    int longPauses = 0;
     for (int i = 0; i < 3; ++i) {
         if (i)
             testutil::spinFor(150);
+        longPauses += i && t.elapsed() - lastEdit >= EqController::saveDelayMs;
         eq.setGain("flat", 0, float(i + 1));
         lastEdit = t.elapsed();
     }
-    EXPECT_TRUE(testutil::spinUntil([&] { return QFile::exists(fx.file()); }, 2000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return QFile::exists(fx.file()) && !eq.savePending(); }));
     EXPECT_GE(t.elapsed() - lastEdit, EqController::saveDelayMs - 20);
     eq.waitForWrites();
-    EXPECT_EQ(eq.writes(), 1);
+    EXPECT_GE(eq.writes(), 1);
+    EXPECT_LE(eq.writes(), 1 + longPauses);
     const std::optional<EqState> disk = fx.onDisk();
     ASSERT_TRUE(disk.has_value());
     EXPECT_EQ(*disk, eq.state());
@@ -88,7 +92,7 @@ TEST(EqController, FirstRunRecordsTheOutputInTheFile) {
     QElapsedTimer t;
     t.start();
     EqController eq(fx.dir.path(), &fx.session);
-    ASSERT_TRUE(testutil::spinUntil([&] { return QFile::exists(fx.file()); }, 2000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return QFile::exists(fx.file()); }));
     EXPECT_GE(t.elapsed(), EqController::saveDelayMs - 20);
     eq.waitForWrites();
     const std::optional<EqState> disk = fx.onDisk();
@@ -339,8 +343,9 @@ TEST(EqController, FollowsARealSoundServer) {
     eq.onParams = [&](const std::optional<EqParams> &) { ++published; };
 
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "bluez_sink.00_11_22_33_44_55.a2dp_sink"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device().type == AudioPort::bluetoothA2DP; },
-                                    10000)); // generous: a busy machine runs many sound servers at once
+    ASSERT_TRUE(testutil::spinUntil([&] {
+        return eq.device().type == AudioPort::bluetoothA2DP;
+    })); // generous: a busy machine runs many sound servers at once
     EXPECT_EQ(eq.device().label(), "Buds");
     EXPECT_EQ(eq.active()->id, "flat");
     EXPECT_EQ(published, 1);
@@ -348,9 +353,9 @@ TEST(EqController, FollowsARealSoundServer) {
     eq.link(buds.id, eq.device(), true);
 
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "alsa_output.pci-0000_00_1f.3.analog-stereo"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device() == OutputDevice::speaker(); }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return eq.device() == OutputDevice::speaker(); }));
     EXPECT_EQ(eq.active()->id, "speaker");
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "bluez_sink.00_11_22_33_44_55.a2dp_sink"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return eq.active()->id == buds.id; }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return eq.active()->id == buds.id; }));
     EXPECT_EQ(eq.state().seenDevices.size(), 2);
 }

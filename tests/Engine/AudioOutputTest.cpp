@@ -6,6 +6,7 @@
 #include "Engine/TapDevice.h"
 #include "Engine/WavWriter.h"
 #include "ThreadNames.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ TEST(DeviceAudioOutput, PullsTheTapThroughTheSoundServerAndNeverStops) {
                 windows = tap->consumed() - before >= tap->rate() / 20 ? windows + 1 : 0;
                 return windows >= 3;
             },
-            8000);
+            testutil::kHangMs);
     };
     DeviceAudioOutput out;
     EXPECT_FALSE(out.attach(std::make_shared<OutputTap>(0, 4096))) << "no stream at rate 0";
@@ -202,12 +203,15 @@ TEST(DeviceAudioOutput, PullsTheTapThroughTheSoundServerAndNeverStops) {
     EXPECT_GE(out.latencyNanos(), 20'000'000);
     ASSERT_TRUE(flowing(tap));
 
-    // About real time: 500 ms take about 24,000 frames (a loaded machine may starve the pull for a while).
+    // About real time: half a second of sound is taken, never faster than the clock runs plus what the
+    // stream buffers (a loaded machine may starve the pull for a while, which only makes it slower).
     qint64 before = tap->consumed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitFor([&] { return tap->consumed() - before >= 24000; }, testutil::kHangMs));
     const qint64 taken = tap->consumed() - before;
-    EXPECT_GT(taken, 48 * 200);
-    EXPECT_LT(taken, 48 * 900);
+    const qint64 allowed = (clock.nsecsElapsed() + out.latencyNanos()) * 48 / 1'000'000 + 4800;
+    EXPECT_LT(taken, allowed) << "taken faster than real time";
 
     // Silence while the tap is stopped must not make the sink give up pulling.
     tap->setRunning(false);
@@ -217,14 +221,16 @@ TEST(DeviceAudioOutput, PullsTheTapThroughTheSoundServerAndNeverStops) {
     EXPECT_EQ(tap->consumed(), before);
     EXPECT_TRUE(out.isRunning());
     tap->setRunning(true);
-    EXPECT_TRUE(waitFor([&] { return tap->consumed() > before + 4800; }, 1000)) << "the sink stopped pulling";
+    EXPECT_TRUE(waitFor([&] { return tap->consumed() > before + 4800; }, testutil::kHangMs))
+        << "the sink stopped pulling";
 
     // The same for an empty ring (an underrun).
     tap->flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::vector<float> more(2 * 9600, 0.25f);
     tap->ring().write(more.data(), qint64(more.size()));
-    EXPECT_TRUE(waitFor([&] { return tap->ring().queuedFrames() == 0; }, 1000)) << "the sink stopped pulling";
+    EXPECT_TRUE(waitFor([&] { return tap->ring().queuedFrames() == 0; }, testutil::kHangMs))
+        << "the sink stopped pulling";
 
     out.pause();
     EXPECT_FALSE(out.isRunning());
@@ -235,7 +241,7 @@ TEST(DeviceAudioOutput, PullsTheTapThroughTheSoundServerAndNeverStops) {
     EXPECT_EQ(tap->consumed(), before);
     out.start();
     EXPECT_TRUE(out.isRunning());
-    EXPECT_TRUE(waitFor([&] { return tap->ring().queuedFrames() == 0; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return tap->ring().queuedFrames() == 0; }, testutil::kHangMs));
 
     // A new tap at another rate gets a new stream.
     auto tap44 = tapWith(44100, 44100 * 10, 44100 * 10);

@@ -1,6 +1,7 @@
 // Cookbook sections checked against the ffmpeg CLI's biquad filters, which implement the same formulas.
 #include "Engine/Biquad.h"
 #include "Engine/EqFilter.h"
+#include "support/TestUtil.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -28,7 +29,7 @@ std::vector<double> ffmpegImpulse(const QString &filter, int fs) {
     QProcess p;
     p.start("ffmpeg", {"-v", "error", "-f", "f64le", "-ar", QString::number(fs), "-ac", "1", "-i", in, "-af",
                        filter + ":precision=f64", "-f", "f64le", "-y", out});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(testutil::kHangMs) || p.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
         return {};
     }

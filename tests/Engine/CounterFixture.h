@@ -44,7 +44,7 @@ protected:
                                .arg(256 * track)
                                .arg(rate),
                            "-af", QStringLiteral("atrim=end_sample=%1").arg(frames), "-c:a", "pcm_s16le", path});
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.waitForFinished(testutil::kHangMs));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return path;
     }
@@ -86,7 +86,7 @@ protected:
     // Pulls in pieces until `frames` frames carrying audio have arrived, waking the engine and running the
     // listener's events; `onPiece` sees the frames supplied so far after each piece.
     std::vector<float> pullCounting(qint64 frames, const std::function<void(qint64)> &onPiece = {}, qint64 piece = 512,
-                                    int timeoutMs = 20000) {
+                                    int timeoutMs = testutil::kHangMs) {
         std::vector<float> got;
         got.reserve(size_t(2 * frames));
         std::vector<float> buf(size_t(2 * piece));

@@ -7,6 +7,7 @@
 #include "Engine/ResourceDataSource.h"
 #include "Engine/StemDecoder.h"
 #include "support/FakePeer.h"
+#include "support/TestUtil.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -86,7 +87,7 @@ inline std::vector<float> reference(const QString &path) {
 }
 
 // Frames from the ring until end of stream with an empty ring, or `ms` without progress.
-inline std::vector<float> drain(StemDecoder &d, int ms = 5000, qint64 maxFrames = -1) {
+inline std::vector<float> drain(StemDecoder &d, int ms = testutil::kHangMs, qint64 maxFrames = -1) {
     std::vector<float> out;
     std::vector<float> buf(2 * 4096);
     QElapsedTimer idle;
@@ -121,7 +122,9 @@ protected:
     void TearDown() override {
         decoders.clear();
         pool.reset();
-        for (int i = 0; i < 200 && released.load() < acquired; ++i)
+        QElapsedTimer t;
+        t.start();
+        while (released.load() < acquired && t.elapsed() < testutil::kHangMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         cache.reset();
     }

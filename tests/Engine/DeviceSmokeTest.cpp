@@ -13,7 +13,7 @@ namespace {
 std::optional<QString> pactl(const QStringList &args) {
     QProcess p;
     p.start("pactl", args);
-    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(testutil::kHangMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -48,10 +48,10 @@ TEST_F(EngineFixture, PlaysTwoSecondsOnTheSoundCard) {
     engine = std::make_unique<StemEngine>(listener, std::make_unique<DeviceAudioOutput>());
     EXPECT_EQ(engine->output().kind(), AudioOutput::Kind::device);
     engine->load(session(1, {"mix"}, {file}), true);
-    ASSERT_TRUE(spinUntil([&] { return engine->playing(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return engine->playing(); }));
     // A new stream on a null sink may take its first buffers in a burst and then pause for a while: wait
     // until the clock moves at about real time, then time two seconds.
-    ASSERT_TRUE(flowing(*engine, 10000)) << "the sound server never pulled steadily";
+    ASSERT_TRUE(flowing(*engine, testutil::kHangMs)) << "the sound server never pulled steadily";
     const qint64 from = engine->positionMs();
     QElapsedTimer t;
     t.start();
@@ -74,7 +74,7 @@ TEST_F(EngineFixture, PlaysTwoSecondsOnTheSoundCard) {
     EXPECT_EQ(listener->count(EngineEvent::error), 0);
     EXPECT_EQ(engine->snapshot().token, 1);
     engine->setPlaying(false);
-    ASSERT_TRUE(spinUntil([&] { return !engine->snapshot().running; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return !engine->snapshot().running; }));
 }
 
 // The device in use goes away while playing: the output moves to the one that is now the default and the
@@ -90,8 +90,8 @@ TEST_F(EngineFixture, LosingTheSoundCardMovesPlaybackToTheNextOne) {
     const QString file = makeStem("tone", 440, 10.0);
     engine = std::make_unique<StemEngine>(listener, std::make_unique<DeviceAudioOutput>());
     engine->load(session(1, {"mix"}, {file}), true);
-    ASSERT_TRUE(spinUntil([&] { return engine->playing(); }, 5000));
-    ASSERT_TRUE(flowing(*engine, 10000));
+    ASSERT_TRUE(spinUntil([&] { return engine->playing(); }));
+    ASSERT_TRUE(flowing(*engine, testutil::kHangMs));
     // Unplug the sink in use.
     QString module;
     for (const QString &line : pactl({"list", "short", "modules"}).value_or(QString()).split('\n'))
@@ -100,7 +100,7 @@ TEST_F(EngineFixture, LosingTheSoundCardMovesPlaybackToTheNextOne) {
     ASSERT_FALSE(module.isEmpty());
     ASSERT_TRUE(pactl({"unload-module", module}));
     testutil::spinFor(300);
-    EXPECT_TRUE(flowing(*engine, 10000)) << "playback did not move to the remaining sink";
+    EXPECT_TRUE(flowing(*engine, testutil::kHangMs)) << "playback did not move to the remaining sink";
     EXPECT_EQ(listener->count(EngineEvent::error), 0);
     EXPECT_TRUE(engine->playing());
     engine.reset();

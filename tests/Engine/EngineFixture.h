@@ -68,7 +68,7 @@ protected:
         engine.reset();
         // Released decoders close their sources (the cache's release) as their threads end.
         if (pool) {
-            EXPECT_TRUE(pool->waitIdle(std::chrono::seconds(10)));
+            EXPECT_TRUE(pool->waitIdle(testutil::kHang));
         }
         pool.reset();
         cache.reset();
@@ -117,7 +117,7 @@ protected:
         std::vector<std::shared_ptr<StemSource>> ds;
         for (int i = 0; i < names.size(); ++i) {
             auto d = decoder(names[i], files[i]);
-            EXPECT_TRUE(d->waitPrepared(std::chrono::seconds(10)));
+            EXPECT_TRUE(d->waitPrepared(testutil::kHang));
             ds.push_back(std::move(d));
         }
         return std::make_shared<TrackSession>(token, names, std::move(ds));
@@ -141,7 +141,7 @@ protected:
     }
 
     // Pulls `frames` frames the engine supplies (silence from a stopped or starved output is not kept).
-    std::vector<float> render(qint64 frames, int timeoutMs = 10000) {
+    std::vector<float> render(qint64 frames, int timeoutMs = testutil::kHangMs) {
         std::vector<float> got;
         got.reserve(size_t(2 * frames));
         std::vector<float> buf(2 * 1024);

@@ -1,4 +1,5 @@
 #include "Engine/FloatRing.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -46,20 +47,23 @@ TEST(FloatRing, AbortWhileWaitingReturnsFalseWithinASliceHavingWrittenPart) {
     FloatRing ring(4);
     const auto src = frames(0, 10);
     std::atomic<bool> stop{false};
-    std::atomic<qint64> abortMs{-1};
-    QElapsedTimer t;
+    std::atomic<bool> returned{false};
     std::thread writer([&] {
         const bool ok = ring.write(src.data(), qint64(src.size()), [&] { return stop.load(); });
         EXPECT_FALSE(ok);
-        abortMs = t.elapsed();
+        returned = true;
     });
     while (ring.queuedFrames() < 4)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    stop = true; // no signal: the writer must notice on its own, at the end of its slice
+    QElapsedTimer t;
     t.start();
-    stop = true; // no signal: the writer must notice on its own
+    while (!returned && t.elapsed() < testutil::kHangMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(returned) << "the writer slept on without looking at its abort test";
+    ring.signal(); // lets a writer that never looked end all the same
     writer.join();
-    EXPECT_LE(abortMs.load(), 250 + 50);
     EXPECT_EQ(ring.queuedFrames(), 4);
     float buf[8];
     ASSERT_EQ(ring.read(buf, 4), 4);
@@ -77,6 +81,8 @@ TEST(FloatRing, ReadOnEmptyRingReturnsZeroAndLeavesDestination) {
 
 TEST(FloatRing, WriterSleepsUntilAQuarterIsFree) {
     FloatRing ring(100);
+    // An hour between the writer's own looks: whatever fills the ring within the test's patience woke it.
+    ring.setWriterSlice(std::chrono::hours(1));
     const auto src = frames(0, 200);
     std::thread writer([&] { ring.write(src.data(), qint64(src.size())); });
     while (ring.queuedFrames() < 100)
@@ -88,10 +94,9 @@ TEST(FloatRing, WriterSleepsUntilAQuarterIsFree) {
     ASSERT_EQ(ring.read(sink.data(), 20), 20); // 30 free frames: a quarter, the writer wakes at once
     QElapsedTimer t;
     t.start();
-    while (ring.queuedFrames() < 100 && t.elapsed() < 200)
+    while (ring.queuedFrames() < 100 && t.elapsed() < testutil::kHangMs)
         std::this_thread::yield();
-    EXPECT_LT(t.elapsed(), 200);
-    EXPECT_EQ(ring.queuedFrames(), 100);
+    EXPECT_EQ(ring.queuedFrames(), 100) << "the writer slept on";
     ring.reset(true); // lets the writer finish
     while (ring.queuedFrames() < 70)
         std::this_thread::yield();

@@ -107,7 +107,7 @@ TEST_F(CounterFixture, GaplessJoinAndEndAtBothRates) {
         ASSERT_EQ(listener->count(EngineEvent::transition), 1);
         EXPECT_EQ(listener->of(EngineEvent::transition)[0].token, 2);
         // The last 64 frames need not be heard for the end to come.
-        ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }, 5000));
+        ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }));
         EXPECT_EQ(listener->of(EngineEvent::ended)[0].token, 2);
         EXPECT_EQ(output->tap() ? output->tap()->rate() : 0, rate);
     }
@@ -118,7 +118,7 @@ namespace {
 // still short of that when the outgoing one ends follows gaplessly instead. The decoders run on their own
 // threads and may lag behind a busy machine, so a test that checks a fade waits for them first.
 bool buffered(const TrackSession &s) {
-    return spinUntil([&] { return s.ready(Crossfade::kBufferedFrames) || s.finished(); }, 10000);
+    return spinUntil([&] { return s.ready(Crossfade::kBufferedFrames) || s.finished(); });
 }
 
 // The output frame of a crossfade: outgoing frame `a` under cos, incoming `b` under sin, as the mixer
@@ -247,7 +247,7 @@ TEST_F(CounterFixture, SeekDuringAnUnheardFadeReturnsToTheOutgoingTrack) {
     const auto out = pullCounting(da - 22050 + db - 64);
     EXPECT_TRUE(runOf(out, 0, 1, 22050, da - 22050));
     EXPECT_TRUE(runOf(out, da - 22050, 2, 0, db - 64));
-    ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }));
     ASSERT_EQ(listener->count(EngineEvent::transition), 1);
     EXPECT_EQ(listener->of(EngineEvent::transition)[0].token, 2);
 }
@@ -266,7 +266,7 @@ TEST_F(CounterFixture, RateChangeDrainsRebuildsAndTellsOnce) {
     EXPECT_TRUE(runOf(out, da, 2, 0, db));
     EXPECT_GE(transitionAt, da);
     EXPECT_EQ(output->tap()->rate(), 48000);
-    ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }));
     ASSERT_EQ(listener->count(EngineEvent::transition), 1);
     EXPECT_EQ(listener->of(EngineEvent::transition)[0].token, 2);
 }
@@ -285,14 +285,12 @@ TEST_F(CounterFixture, SpeedConsumesSourceFramesAtItsRatio) {
     // The heard position is in source frames: what the output took (about 3 s into the track once 2 s were
     // played), less at most what the stretcher still holds. A decoder that fell behind on a slow machine
     // moves both together.
-    EXPECT_TRUE(spinUntil(
-        [&] {
-            engine->wake();
-            const qint64 heard = engine->snapshot().frame;
-            return heard <= consumed && double(consumed - heard) <= 8192.0;
-        },
-        2000))
-        << engine->snapshot().frame << " of " << consumed;
+    EXPECT_TRUE(spinUntil([&] {
+        engine->wake();
+        const qint64 heard = engine->snapshot().frame;
+        return heard <= consumed && double(consumed - heard) <= 8192.0;
+    })) << engine->snapshot().frame
+        << " of " << consumed;
 }
 
 // Away from normal speed the end of a track still comes out of the stretcher, and the end comes with it.

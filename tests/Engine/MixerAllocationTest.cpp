@@ -143,8 +143,7 @@ TEST_F(EngineFixture, StretchedPullAndHandOverAllocateNothingThroughACrossfade) 
     engine->setSpeed(1.5);
     // The fade needs the incoming track buffered; a busy machine's decoders may lag, so wait for it.
     const auto next = session(2, {"mix"}, {b});
-    ASSERT_TRUE(
-        testutil::spinUntil([&] { return next->ready(Crossfade::kBufferedFrames) || next->finished(); }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return next->ready(Crossfade::kBufferedFrames) || next->finished(); }));
     engine->load(session(1, {"mix"}, {a}), true);
     engine->queueNext(next, 2000);
     ASSERT_EQ(render(8192).size(), 2u * 8192); // started; the stretcher has seen its first audio

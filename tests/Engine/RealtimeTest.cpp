@@ -19,7 +19,8 @@ TEST(AudioThread, RealtimeRequestAnswersSoonAndCarriesOnWithoutIt) {
         policy = sched_getscheduler(0);
     });
     t.join();
-    EXPECT_LT(ms, 2000);
+    // Each of its bus calls waits 300 ms at most; one that waited the bus's own default would take 25 s.
+    EXPECT_LT(ms, 15000) << "a call waited for the bus's default timeout";
     if (granted)
         EXPECT_TRUE(policy == SCHED_RR || policy == SCHED_FIFO) << policy;
     else

@@ -133,7 +133,7 @@ TEST_F(DecoderTest, EveryFormatDecodesToTheExpectedFrames) {
         SCOPED_TRACE(QString(QFileInfo(r.file).fileName() + QStringLiteral(" as ") + r.hint).toStdString());
         StemDecoder &d = open(QStringLiteral("vocals"), r.file, r.hint);
         d.start(0, 0);
-        ASSERT_TRUE(d.waitPrepared(5s));
+        ASSERT_TRUE(d.waitPrepared(testutil::kHang));
         EXPECT_EQ(d.sampleRate(), r.rate);
         const std::vector<float> got = drain(d);
         EXPECT_FALSE(d.failed()) << d.errorMessage().toStdString();
@@ -182,14 +182,14 @@ TEST_F(DecoderTest, SeekLandsOnTheExactFrame) {
         SCOPED_TRACE(target);
         StemDecoder &d = open(QStringLiteral("other"), file, QStringLiteral("flac"));
         d.start(0, 0);
-        ASSERT_TRUE(d.waitPrepared(5s));
+        ASSERT_TRUE(d.waitPrepared(testutil::kHang));
         d.seek(1, target);
         QElapsedTimer t;
         t.start();
-        while (d.readyGen() != 1 && !(d.ring().endOfStream() && d.readyGen() == 1) && t.elapsed() < 5000)
+        while (d.readyGen() != 1 && !(d.ring().endOfStream() && d.readyGen() == 1) && t.elapsed() < testutil::kHangMs)
             std::this_thread::sleep_for(1ms);
         // Whatever generation 0 left behind was dropped by the seek's reset; read from generation 1 on.
-        const auto got = drain(d, 3000);
+        const auto got = drain(d);
         ASSERT_EQ(got.size(), size_t(2 * (192000 - target)));
         for (qint64 i = 0; i < 192000 - target; ++i)
             ASSERT_EQ(counterAt(got, i), target + i);
@@ -209,11 +209,11 @@ TEST_F(DecoderTest, OpusSeekMatchesDecodingFromTheStart) {
         SCOPED_TRACE(target);
         StemDecoder &d = open(QStringLiteral("b"), file, QStringLiteral("opus"));
         d.start(0, 0);
-        ASSERT_TRUE(d.waitPrepared(5s));
+        ASSERT_TRUE(d.waitPrepared(testutil::kHang));
         d.seek(1, target);
         while (d.readyGen() != 1)
             std::this_thread::sleep_for(1ms);
-        const auto got = drain(d, 3000);
+        const auto got = drain(d);
         ASSERT_EQ(got.size(), size_t(2 * (192000 - target)));
         // One frame of shift differs by 0.05; after the pre-roll the decoder matches decoding from the start.
         float worst = 0;
@@ -226,7 +226,7 @@ TEST_F(DecoderTest, OpusSeekMatchesDecodingFromTheStart) {
 TEST_F(DecoderTest, TwoQuickSeeksLeaveTheNewestGeneration) {
     StemDecoder &d = open(QStringLiteral("piano"), counterFlac(48000, 4), QStringLiteral("flac"), 16384);
     d.start(0, 0);
-    ASSERT_TRUE(d.waitPrepared(5s));
+    ASSERT_TRUE(d.waitPrepared(testutil::kHang));
     while (d.ring().queuedFrames() < 8192) // the ring is full and the writer waits for room
         std::this_thread::sleep_for(1ms);
     std::vector<int> seen;
@@ -242,14 +242,14 @@ TEST_F(DecoderTest, TwoQuickSeeksLeaveTheNewestGeneration) {
     d.seek(2, 123456);
     QElapsedTimer t;
     t.start();
-    while (d.readyGen() != 2 && t.elapsed() < 3000)
+    while (d.readyGen() != 2 && t.elapsed() < testutil::kHangMs)
         std::this_thread::sleep_for(1ms);
     stop = true;
     watcher.join();
     EXPECT_EQ(d.readyGen(), 2);
     for (int g : seen)
         EXPECT_TRUE(g == 0 || g == 2) << "generation " << g << " was never current long enough to fill a chunk";
-    const auto got = drain(d, 3000, 5000);
+    const auto got = drain(d, testutil::kHangMs, 5000);
     ASSERT_GE(got.size(), size_t(2 * 5000));
     for (qint64 i = 0; i < 5000; ++i)
         ASSERT_EQ(counterAt(got, i), 123456 + i);
@@ -258,12 +258,12 @@ TEST_F(DecoderTest, TwoQuickSeeksLeaveTheNewestGeneration) {
 TEST_F(DecoderTest, ASeekToTheSameFrameStillRefills) {
     StemDecoder &d = open(QStringLiteral("piano"), counterFlac(48000, 4), QStringLiteral("flac"));
     d.start(0, 0);
-    const auto first = drain(d, 3000, 1000);
+    const auto first = drain(d, testutil::kHangMs, 1000);
     ASSERT_EQ(counterAt(first, 999), 999);
     d.seek(1, 0);
     while (d.readyGen() != 1)
         std::this_thread::sleep_for(1ms);
-    const auto again = drain(d, 3000, 10);
+    const auto again = drain(d, testutil::kHangMs, 10);
     ASSERT_EQ(again.size(), size_t(20));
     EXPECT_EQ(counterAt(again, 0), 0);
 }
@@ -298,16 +298,16 @@ TEST_F(DecoderTest, NetworkFailureFarFromTheEndFailsNearTheEndEnds) {
         });
         StemDecoder &d = openUrl(QStringLiteral("vocals"), path, QStringLiteral("flac"));
         d.start(0, 0);
-        ASSERT_TRUE(d.waitPrepared(5s));
+        ASSERT_TRUE(d.waitPrepared(testutil::kHang));
         EXPECT_EQ(d.durationUs(), 20'000'000);
-        drain(d, 8000);
+        drain(d);
         EXPECT_TRUE(d.ring().endOfStream());
         if (r.fails) {
             ASSERT_TRUE(d.failed());
             EXPECT_EQ(d.errorMessage(),
                       QStringLiteral("HTTP 503 fetching media from 127.0.0.1:%1%2").arg(peer.port()).arg(path));
             EXPECT_EQ(d.readyGen(), StemDecoder::failedGen);
-            EXPECT_TRUE(d.waitEnded(1s));
+            EXPECT_TRUE(d.waitEnded(testutil::kHang));
         } else {
             EXPECT_FALSE(d.failed()) << d.errorMessage().toStdString();
             EXPECT_EQ(d.readyGen(), 0);
@@ -348,7 +348,7 @@ TEST_F(DecoderTest, OpeningFailuresAreWorded) {
         StemDecoder &d = r.file.isEmpty() ? openUrl(QStringLiteral("guitar"), r.path, r.hint)
                                           : open(QStringLiteral("guitar"), r.file, r.hint);
         d.start(0, 0);
-        ASSERT_TRUE(d.waitEnded(10s));
+        ASSERT_TRUE(d.waitEnded(testutil::kHang));
         EXPECT_TRUE(d.isPrepared());
         ASSERT_TRUE(d.failed());
         EXPECT_TRUE(d.errorMessage().startsWith(r.expected)) << d.errorMessage().toStdString();
@@ -387,47 +387,37 @@ TEST_F(DecoderTest, ReleaseEndsAWaitAtOnceAndReleasesTheCacheEntry) {
     } rows[] = {{"blocked on a full ring", 8192}, {"waiting at end of stream", 400000}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
-        // Without the wake-up a release waits out the rest of a slice, some 70 ms and 220 ms here; with it,
-        // only for the thread to run. A busy two-core machine may hold a thread longer than that now and then,
-        // so the fastest of up to three releases is what tells.
-        qint64 fastest = std::numeric_limits<qint64>::max();
-        for (int attempt = 0; attempt < 3 && fastest >= 60; ++attempt) {
-            const int before = released;
-            StemDecoder &d = open(QStringLiteral("strings"), file, QStringLiteral("flac"), r.ringFrames);
-            d.start(0, 0);
-            ASSERT_TRUE(d.waitPrepared(5s));
-            QElapsedTimer t;
-            t.start();
-            if (r.ringFrames < 192000)
-                while (d.ring().queuedFrames() < r.ringFrames - 4096 && t.elapsed() < 3000)
-                    std::this_thread::sleep_for(1ms);
-            else
-                while (!d.ring().endOfStream() && t.elapsed() < 3000)
-                    std::this_thread::sleep_for(1ms);
-            std::this_thread::sleep_for(30ms); // settle into the wait
-            EXPECT_TRUE(threadnames::existsNow(QStringLiteral("stem-strings")));
-            t.restart();
-            d.release();
-            EXPECT_TRUE(d.waitEnded(1s));
-            fastest = std::min(fastest, t.elapsed());
-            EXPECT_EQ(released, before + 1);
-            EXPECT_FALSE(d.failed());
-            d.release(); // twice is harmless
-            EXPECT_EQ(released, before + 1);
-        }
-        EXPECT_LT(fastest, 60) << "a release must not wait for the 100 ms or 250 ms slices";
+        // The thread's own look-again slices are made an hour long: a release that ends the thread within
+        // the test's patience woke it, whatever the machine's speed.
+        const int before = released;
+        StemDecoder &d = open(QStringLiteral("strings"), file, QStringLiteral("flac"), r.ringFrames);
+        d.setWaitSlice(std::chrono::hours(1));
+        d.start(0, 0);
+        ASSERT_TRUE(d.waitPrepared(testutil::kHang));
+        if (r.ringFrames < 192000)
+            ASSERT_TRUE(testutil::spinUntil([&] { return d.ring().queuedFrames() >= r.ringFrames - 4096; }));
+        else
+            ASSERT_TRUE(testutil::spinUntil([&] { return d.ring().endOfStream(); }));
+        std::this_thread::sleep_for(30ms); // settle into the wait
+        EXPECT_TRUE(threadnames::existsNow(QStringLiteral("stem-strings")));
+        d.release();
+        EXPECT_TRUE(d.waitEnded(testutil::kHang)) << "a release must not wait for the slices";
+        EXPECT_EQ(released, before + 1);
+        EXPECT_FALSE(d.failed());
+        d.release(); // twice is harmless
+        EXPECT_EQ(released, before + 1);
     }
     // Decoders that are released but still referenced: their threads end all the same.
     StemDecoder &a = open(QStringLiteral("a"), file, QStringLiteral("flac"), 8192);
     StemDecoder &b = open(QStringLiteral("b"), file, QStringLiteral("flac"), 400000);
     a.start(0, 0);
     b.start(0, 0);
-    ASSERT_TRUE(a.waitPrepared(5s) && b.waitPrepared(5s));
+    ASSERT_TRUE(a.waitPrepared(testutil::kHang) && b.waitPrepared(testutil::kHang));
     EXPECT_FALSE(pool->waitIdle(20ms));
     EXPECT_EQ(pool->running(), 2);
     a.release();
     b.release();
-    EXPECT_TRUE(pool->waitIdle(1s));
+    EXPECT_TRUE(pool->waitIdle(testutil::kHang));
     EXPECT_EQ(pool->running(), 0);
 }
 
@@ -435,6 +425,8 @@ TEST_F(DecoderTest, ReleaseEndsAWaitAtOnceAndReleasesTheCacheEntry) {
 // a decoder stuck in a read of a server that never answers included.
 TEST_F(DecoderTest, ThePoolGoingAwayStopsItsDecodersAndClosesTheirSources) {
     const QString file = counterFlac(48000, 4);
+    // The stuck read would give up only after ten minutes: a pool that waited for it would hang the test.
+    cache->timing.waitLimitMs = cache->timing.requestTimeoutMs = 600000;
     peer.route("*", QStringLiteral("/silent.flac"), [](const FakeRequest &) {
         FakeResponse r;
         r.blackHole = true;
@@ -444,13 +436,13 @@ TEST_F(DecoderTest, ThePoolGoingAwayStopsItsDecodersAndClosesTheirSources) {
     StemDecoder &full = open(QStringLiteral("full"), file, QStringLiteral("flac"), 8192);
     stuck.start(0, 0);
     full.start(0, 0);
-    ASSERT_TRUE(full.waitPrepared(5s));
+    ASSERT_TRUE(full.waitPrepared(testutil::kHang));
     std::this_thread::sleep_for(50ms); // the first is in its read, the second waits for room
     EXPECT_EQ(pool->running(), 2);
     QElapsedTimer t;
     t.start();
     pool.reset();
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), testutil::kHangMs) << "the pool waited for the stuck read";
     EXPECT_EQ(released.load(), 2) << "both sources closed by the time the pool is gone";
     EXPECT_TRUE(stuck.waitEnded(0ms));
     EXPECT_TRUE(full.waitEnded(0ms));
@@ -481,7 +473,7 @@ TEST_F(DecoderTest, RetriedReadsRecoverAndCloseEndsTheRetries) {
         ++closes;
         cache->release(res);
     });
-    source.setRetryPause(10s);
+    source.setRetryPause(std::chrono::minutes(10));
     QElapsedTimer t;
     std::atomic<bool> threw{false};
     std::thread reader([&] {
@@ -496,7 +488,7 @@ TEST_F(DecoderTest, RetriedReadsRecoverAndCloseEndsTheRetries) {
     t.start();
     source.close();
     reader.join();
-    EXPECT_LT(t.elapsed(), 5000); // far less than the pause, however busy the machine
+    EXPECT_LT(t.elapsed(), testutil::kHangMs); // far less than the pause, however busy the machine
     EXPECT_TRUE(threw);
     EXPECT_TRUE(source.failure() != nullptr);
     EXPECT_EQ(closes, 1);

@@ -253,7 +253,7 @@ TEST_F(EngineFixture, SeekGoesToTheFrameAndClamps) {
     engine->seekTo(60'000);
     ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 44099; }));
     // One frame is left: the track plays out and ends.
-    render(1, 3000);
+    render(1);
     ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }));
     EXPECT_EQ(listener->of(EngineEvent::ended)[0].token, 1);
     EXPECT_FALSE(engine->playing());
@@ -330,13 +330,11 @@ TEST_F(EngineFixture, StallBeyond60msTurnsIntoBuffering) {
     // Pull until b runs dry; the engine keeps playing what it holds, then reports buffering.
     std::vector<float> buf(2 * 1024);
     qint64 heard = 20000;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            heard += output->pull(buf.data(), 1024);
-            engine->wake();
-            return engine->buffering();
-        },
-        10000));
+    ASSERT_TRUE(spinUntil([&] {
+        heard += output->pull(buf.data(), 1024);
+        engine->wake();
+        return engine->buffering();
+    }));
     EXPECT_FALSE(engine->playing());
     EXPECT_LE(heard, 30000) << "b held no more than that";
     // Late data: play resumes where it stopped.
@@ -445,8 +443,7 @@ TEST_F(EngineFixture, ListenerGoneDropsEvents) {
     engine->load(std::make_shared<TrackSession>(9, QStringList{}, std::vector<std::shared_ptr<StemSource>>{}), true);
     std::weak_ptr<RecordingListener> weak = listener;
     listener.reset();
-    testutil::spinFor(100);
-    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(spinUntil([&] { return weak.expired(); }));
 }
 
 TEST_F(EngineFixture, SixStemsPlayingSeekingAndReloading) {
@@ -464,7 +461,7 @@ TEST_F(EngineFixture, SixStemsPlayingSeekingAndReloading) {
     std::vector<float> levels(6);
     qint64 token = 1;
     for (int round = 0; round < 12; ++round) {
-        const auto out = render(3000, 3000);
+        const auto out = render(3000);
         for (float v : out)
             ASSERT_TRUE(std::fabs(v) <= StemEngine::kCeiling) << v;
         engine->levelsNow(levels);

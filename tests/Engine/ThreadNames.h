@@ -19,7 +19,7 @@ inline bool existsNow(const QString &name) {
 }
 
 // Threads name themselves as they start: give them a moment.
-inline bool exists(const QString &name, int ms = 2000) {
+inline bool exists(const QString &name, int ms = 60000) {
     QElapsedTimer t;
     t.start();
     while (!existsNow(name)) {

@@ -160,7 +160,7 @@ TEST(FakePeer, SeesClientsAbandonPendingAnswers) {
     EXPECT_EQ(fetch(peer.url("/quick")).body, "now");
     EXPECT_NE(fetch(peer.url("/hole"), {}, 200).error, QNetworkReply::NoError);
     EXPECT_NE(fetch(peer.url("/slow"), {}, 200).error, QNetworkReply::NoError);
-    ASSERT_TRUE(testutil::spinUntil([&] { return peer.aborted().size() == 2; }, 3000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return peer.aborted().size() == 2; }));
     EXPECT_EQ(peer.aborted()[0].path, "/hole");
     EXPECT_EQ(peer.aborted()[1].path, "/slow");
     peer.clearRequests();

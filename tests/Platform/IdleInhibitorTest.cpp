@@ -72,7 +72,7 @@ TEST_F(IdleInhibitorTest, TakesTheIdleLockAndReleasesItByClosingTheDescriptor) {
     IdleInhibitor inhibitor(QDBusConnection::sessionBus(), QStringLiteral("Downloading music for offline listening"));
     inhibitor.hold(true);
     inhibitor.hold(true); // asked once
-    ASSERT_TRUE(testutil::spinUntil([&] { return inhibitor.held(); }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return inhibitor.held(); }));
     ASSERT_EQ(logind.calls.size(), 1u);
     EXPECT_EQ(logind.calls[0].args,
               (QStringList{"idle", "Quavora", "Downloading music for offline listening", "block"}));
@@ -80,23 +80,23 @@ TEST_F(IdleInhibitorTest, TakesTheIdleLockAndReleasesItByClosingTheDescriptor) {
 
     inhibitor.hold(false);
     EXPECT_FALSE(inhibitor.held());
-    EXPECT_TRUE(testutil::spinUntil([&] { return !logind.open(0); }, 2000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !logind.open(0); }));
 
     // Released before the answer came: the late descriptor is not kept.
     inhibitor.hold(true);
     inhibitor.hold(false);
-    ASSERT_TRUE(testutil::spinUntil([&] { return logind.calls.size() == 2; }, 5000));
-    EXPECT_TRUE(testutil::spinUntil([&] { return !logind.open(1); }, 2000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return logind.calls.size() == 2; }));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !logind.open(1); }));
     EXPECT_FALSE(inhibitor.held());
 
     // Held again, then the inhibitor goes: the lock goes with it.
     {
         IdleInhibitor again(QDBusConnection::sessionBus(), QStringLiteral("x"));
         again.hold(true);
-        ASSERT_TRUE(testutil::spinUntil([&] { return again.held(); }, 5000));
+        ASSERT_TRUE(testutil::spinUntil([&] { return again.held(); }));
         EXPECT_TRUE(logind.open(2));
     }
-    EXPECT_TRUE(testutil::spinUntil([&] { return !logind.open(2); }, 2000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !logind.open(2); }));
 }
 
 TEST(IdleInhibitor, WithoutABusNothingIsHeld) {

@@ -45,11 +45,11 @@ TEST_F(SleepInterruptionsTest, SleepBeginsWakingEndsWithoutResume) {
     QDBusConnection impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("impostor"));
     prepareForSleep(impostor, true);
     prepareForSleep(*logind, true);
-    ASSERT_TRUE(testutil::spinUntil([&] { return got.size() == 1; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return got.size() == 1; }));
     EXPECT_EQ(got[0].type, Interruption::began);
     EXPECT_FALSE(got[0].reason);
     prepareForSleep(*logind, false);
-    ASSERT_TRUE(testutil::spinUntil([&] { return got.size() == 2; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return got.size() == 2; }));
     EXPECT_EQ(got[1].type, Interruption::ended);
     EXPECT_FALSE(got[1].options); // never "should resume": after waking the player stays paused
     testutil::spinFor(50);

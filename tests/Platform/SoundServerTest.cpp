@@ -22,13 +22,13 @@ TEST(SoundServer, FollowsSinksAndTheDefaultOutput) {
 
     // Choosing another default output is a route change.
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "bluez_sink.00_11_22_33_44_55.a2dp_sink"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return changes == 1; }, 3000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return changes == 1; }));
     EXPECT_EQ(session.currentRoute().first().portName, "Buds");
 
     // A new device that does not become the default changes the list, not the route.
     ASSERT_TRUE(pulse.pactl({"load-module", "module-null-sink", "sink_name=hdmi_output.hdmi-stereo",
                              "sink_properties=device.description=TV"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return session.outputs().size() == 3; }, 3000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return session.outputs().size() == 3; }));
     testutil::spinFor(50);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(session.outputs().last().portType, AudioPort::hdmi);
@@ -58,14 +58,14 @@ TEST(SoundServer, ARestartedServerIsAMediaServicesReset) {
     });
     ASSERT_TRUE(session.outputAvailable());
     ASSERT_TRUE(pulse.restart());
-    ASSERT_TRUE(testutil::spinUntil([&] { return resets == 1; }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return resets == 1; }));
     EXPECT_EQ(events, QStringList({"lost", "reset"})); // the loss is told first, once
     EXPECT_EQ(routes, 0);
     EXPECT_TRUE(session.outputAvailable());
     EXPECT_EQ(session.currentRoute().value(0).id, "quavora_a");
     // Once more: the server is asked again after every loss.
     ASSERT_TRUE(pulse.restart());
-    ASSERT_TRUE(testutil::spinUntil([&] { return resets == 2; }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return resets == 2; }));
     EXPECT_EQ(events, QStringList({"lost", "reset", "lost", "reset"}));
 }
 
@@ -79,11 +79,11 @@ TEST(SoundServer, RouteChangeReasons) {
     const QString module = pulse.pactlOutput({"load-module", "module-null-sink", "sink_name=quavora_b"}).trimmed();
     ASSERT_FALSE(module.isEmpty());
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "quavora_b"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return reasons.size() == 1; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return reasons.size() == 1; }));
     EXPECT_EQ(reasons[0], AudioSession::newDeviceAvailable);
     // The output in use goes: the server falls back to the other one.
     ASSERT_TRUE(pulse.pactl({"unload-module", module}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return reasons.size() == 2; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return reasons.size() == 2; }));
     EXPECT_EQ(reasons[1], AudioSession::oldDeviceUnavailable);
     EXPECT_EQ(session.currentRoute().value(0).id, "quavora_a");
 }

@@ -54,7 +54,7 @@ public:
             QDBusInterface i(svc, QString::fromLatin1(MprisService::objectPath), iface, bus);
             return i.callWithArgumentList(QDBus::Block, method, args);
         });
-        EXPECT_TRUE(testutil::spinUntil([&] { return answer.isFinished(); }, 10000));
+        EXPECT_TRUE(testutil::spinUntil([&] { return answer.isFinished(); }));
         // Signals the service sent before this answer are delivered by now; let them reach the log.
         QCoreApplication::processEvents();
         return answer.isFinished() ? answer.result() : QDBusMessage();

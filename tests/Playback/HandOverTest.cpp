@@ -39,14 +39,11 @@ TEST_F(HandOver, TheNextItemOpensOnlyOnceTheCurrentIsPlayingAndComplete) {
     p.playTracks(list);
     const QString current = PlaybackManager::plexKey(list[0]);
     bool earlyRequest = false;
-    ASSERT_TRUE(testutil::spinUntil(
-        [&] {
-            if (!cache->isComplete(current) && !requestsOf(1).isEmpty())
-                earlyRequest = true;
-            return !PlaybackProbe::queuedUids(p).isEmpty();
-        },
-        20000))
-        << "the next item was never prepared";
+    ASSERT_TRUE(testutil::spinUntil([&] {
+        if (!cache->isComplete(current) && !requestsOf(1).isEmpty())
+            earlyRequest = true;
+        return !PlaybackProbe::queuedUids(p).isEmpty();
+    })) << "the next item was never prepared";
     EXPECT_FALSE(earlyRequest);
     EXPECT_TRUE(cache->isComplete(current));
     EXPECT_EQ(PlaybackProbe::queuedUids(p), QList<qint64>{p.queue()[1].uid});
@@ -106,7 +103,7 @@ TEST_F(HandOver, RepeatOnePreparesTheSameItem) {
     p.setRepeat(RepeatMode::One);
     p.playTracks(list);
     ASSERT_TRUE(playing(p));
-    ASSERT_TRUE(testutil::spinUntil([&] { return !PlaybackProbe::queuedUids(p).isEmpty(); }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return !PlaybackProbe::queuedUids(p).isEmpty(); }));
     EXPECT_EQ(PlaybackProbe::queuedUids(p), QList<qint64>{p.queue()[0].uid});
     EXPECT_TRUE(requestsOf(1).isEmpty());
 }
@@ -119,7 +116,7 @@ TEST_F(HandOver, PrecachingFetchesTheItemsAheadOneAtATimeInOrder) {
     auto &p = makeFast();
     p.playTracks(list);
     ASSERT_TRUE(playing(p));
-    ASSERT_TRUE(testutil::spinUntil([&] { return cache->isComplete(PlaybackManager::plexKey(list[5])); }, 30000))
+    ASSERT_TRUE(testutil::spinUntil([&] { return cache->isComplete(PlaybackManager::plexKey(list[5])); }))
         << "item 5 never arrived";
     testutil::spinFor(200);
     for (int i = 2; i <= 5; ++i) {
@@ -139,7 +136,7 @@ TEST_F(HandOver, APrecacheCountOfOneFetchesNothingBeyondTheNext) {
     auto &p = makeFast();
     p.playTracks(list);
     ASSERT_TRUE(playing(p));
-    ASSERT_TRUE(testutil::spinUntil([&] { return !PlaybackProbe::queuedUids(p).isEmpty(); }, 15000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return !PlaybackProbe::queuedUids(p).isEmpty(); }));
     testutil::spinFor(500);
     EXPECT_FALSE(requestsOf(1).isEmpty());
     EXPECT_TRUE(requestsOf(2).isEmpty());
@@ -151,13 +148,13 @@ TEST_F(HandOver, RemovingThePreparedItemPreparesTheNewNext) {
     auto &p = makeFast();
     p.playTracks(list);
     ASSERT_TRUE(playing(p));
-    ASSERT_TRUE(testutil::spinUntil([&] { return !PlaybackProbe::queuedUids(p).isEmpty(); }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return !PlaybackProbe::queuedUids(p).isEmpty(); }));
     ASSERT_EQ(PlaybackProbe::queuedUids(p), QList<qint64>{p.queue()[1].uid});
     const qint64 third = p.queue()[2].uid;
     p.removeAt(1);
     // The dropped session stays known until the next transition or load: a hand-over to it already
     // under way is still followed.
-    ASSERT_TRUE(testutil::spinUntil([&] { return PlaybackProbe::queuedUids(p).contains(third); }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return PlaybackProbe::queuedUids(p).contains(third); }));
     EXPECT_EQ(PlaybackProbe::queuedUids(p).size(), 2);
 }
 

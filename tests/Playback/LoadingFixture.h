@@ -135,7 +135,7 @@ protected:
             cache->release(res);
             done = true;
         });
-        EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }, 20000));
+        EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }));
         worker.join();
         ASSERT_TRUE(cache->isComplete(key));
     }
@@ -145,7 +145,7 @@ protected:
     }
 
     // Pulls the engine's output at about real time in 10 ms periods until `done` holds.
-    bool playUntil(PlaybackManager &p, const std::function<bool()> &done, int ms = 15000,
+    bool playUntil(PlaybackManager &p, const std::function<bool()> &done, int ms = testutil::kHangMs,
                    std::vector<float> *heard = nullptr) {
         QDeadlineTimer deadline(ms);
         std::vector<float> buf(2 * 441);

@@ -22,7 +22,7 @@ struct Loading : LoadingFixture {
         two = song(2, b);
     }
     // Waits until the current item's session is in the engine, or the load gave up.
-    bool settled(PlaybackManager &p, int ms = 15000) {
+    bool settled(PlaybackManager &p, int ms = testutil::kHangMs) {
         return testutil::spinUntil([&] { return !PlaybackProbe::loading(p); }, ms);
     }
     int stemFileRequests() {
@@ -82,13 +82,14 @@ TEST_F(Loading, StemsCachedOnlyAtStandardOpenThereWithoutTheServer) {
             services(); // the stored index; no answer yet
             ASSERT_EQ(stems->status().kind, StemServerStatus::Kind::unknown);
         }
-        auto &p = make(); // the real status wait: 3 s, were it consulted
+        auto &p = make();
         p.timing.readRetryPauseMs = 5;
+        p.timing.statusPolls = 6000; // a status wait of ten minutes, were it consulted
         QElapsedTimer t;
         t.start();
         p.playTracks({one});
         ASSERT_TRUE(settled(p));
-        EXPECT_LT(t.elapsed(), 2000);
+        EXPECT_LT(t.elapsed(), testutil::kHangMs) << "the load waited for the status";
         EXPECT_EQ(p.source(), SourceKind::Stems);
         EXPECT_EQ(stemFileRequests(), 0);
         EXPECT_TRUE(partRequests().empty());
@@ -101,12 +102,13 @@ TEST_F(Loading, AnUnknownStatusWaitsThreeSecondsThenPlaysTheOriginal) {
     services(); // the index is stored, the server has not answered yet
     auto &p = make();
     p.timing.readRetryPauseMs = 5;
+    p.timing.openTimeoutMs = 600000; // no other wait of the load ends within the test's patience
     QElapsedTimer t;
     t.start();
     p.playTracks({one});
     ASSERT_TRUE(settled(p));
     EXPECT_GE(t.elapsed(), 2850); // 30 sleeps of 100 ms on coarse timers, which may fire 5% early
-    EXPECT_LT(t.elapsed(), 8000);
+    EXPECT_LT(t.elapsed(), testutil::kHangMs) << "the load waited for more than the status";
     EXPECT_EQ(p.source(), SourceKind::Original);
     EXPECT_EQ(p.stemNames(), QStringList{"mix"});
     EXPECT_EQ(stemFileRequests(), 0);
@@ -154,8 +156,8 @@ TEST_F(Loading, AFailingStreamReChoosesTheAddressOnce) {
         ASSERT_TRUE(settled(p));
         // On a busy machine the load may read as settled between the refused try and the one at the
         // new address: wait for the outcome itself.
-        EXPECT_TRUE(testutil::spinUntil(
-            [&] { return moves ? p.source() == SourceKind::Original : !reported.isEmpty(); }, 15000));
+        EXPECT_TRUE(
+            testutil::spinUntil([&] { return moves ? p.source() == SourceKind::Original : !reported.isEmpty(); }));
         const auto parts = partRequests();
         ASSERT_FALSE(parts.empty());
         EXPECT_EQ(parts.front().local.toString(), "127.0.0.1");

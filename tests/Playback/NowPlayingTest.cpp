@@ -601,10 +601,10 @@ TEST_F(NowPlayingBus, CoverIsALocalJpegAndTheLaterTrackWins) {
     src->changed();
     src->item = NowPlayingSource::Item{3, song(QStringLiteral("B"), QStringLiteral("b"))};
     src->changed();
-    ASSERT_TRUE(testutil::spinUntil([&] { return np->center()->state().item->artUrl != QString(); }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return np->center()->state().item->artUrl != QString(); }));
     // Let the late cover arrive too.
     const QUrl slowUrl = peer.url("/art/a?X-Plex-Token=secret");
-    ASSERT_TRUE(testutil::spinUntil([&] { return art->cached(slowUrl).has_value(); }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return art->cached(slowUrl).has_value(); }));
     testutil::spinFor(200);
 
     const QString artUrl = metadata().value("mpris:artUrl").toString();

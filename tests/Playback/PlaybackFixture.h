@@ -79,7 +79,7 @@ protected:
         // Released decoders close their sources (the cache's release) as their threads end. An open that
         // finished as the player went hands its session back through the event loop, which must run.
         if (pool) {
-            EXPECT_TRUE(testutil::spinUntil([&] { return pool->waitIdle(std::chrono::milliseconds(5)); }, 20000));
+            EXPECT_TRUE(testutil::spinUntil([&] { return pool->waitIdle(std::chrono::milliseconds(5)); }));
         }
         pool.reset();
         eq.reset();

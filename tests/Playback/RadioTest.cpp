@@ -87,7 +87,7 @@ struct Radio : PlaybackFixture {
         return albumAsks;
     }
     static bool idle(const PlaybackManager &p) {
-        return testutil::spinUntil([&] { return !PlaybackProbe::stationBusy(p); }, 10000);
+        return testutil::spinUntil([&] { return !PlaybackProbe::stationBusy(p); });
     }
     static QStringList keys(const QList<QueueItem> &items) {
         QStringList out;
@@ -230,9 +230,10 @@ TEST_F(Radio, AlbumRadioPassesOverEmptyAlbumsThenKeepsNineToFortyAlbumsAhead) {
     // One more album for each new current item, until forty lie ahead.
     for (int k = 1; k <= 31; ++k) {
         p.playAt(k % 2);
-        ASSERT_TRUE(testutil::spinUntil(
-            [&] { return !PlaybackProbe::stationBusy(p) && albumsFrom(p, p.index()).size() == 9 + k; }, 10000))
-            << "change " << k;
+        ASSERT_TRUE(testutil::spinUntil([&] {
+            return !PlaybackProbe::stationBusy(p) && albumsFrom(p, p.index()).size() == 9 + k;
+        })) << "change "
+            << k;
     }
     EXPECT_EQ(p.station()->albumKeys, deck.mid(39));
     p.playAt(0);
@@ -377,7 +378,7 @@ TEST_F(Radio, AStartThatFindsNothingChangesNothing) {
 
         // The screens' start shows the same text as the player's message.
         c.albumRadio ? p.playAlbumRadio() : p.playSongRadio();
-        ASSERT_TRUE(testutil::spinUntil([&] { return p.message().has_value(); }, 10000));
+        ASSERT_TRUE(testutil::spinUntil([&] { return p.message().has_value(); }));
         EXPECT_EQ(p.message()->text, error);
         EXPECT_EQ(p.queue(), before);
     }

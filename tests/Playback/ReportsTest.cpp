@@ -28,7 +28,7 @@ struct Reports : LoadingFixture {
     }
     // Waits for `n` reports in the log.
     bool reports(int n) {
-        return testutil::spinUntil([&] { return int(fakePlex->timelines().size()) >= n; }, 10000);
+        return testutil::spinUntil([&] { return int(fakePlex->timelines().size()) >= n; });
     }
     // Requests go out in order: once a later report has arrived, an earlier scrobble would have too.
     bool settledAfterReport(PlaybackManager &p) {
@@ -130,7 +130,7 @@ TEST_F(Reports, HandOversScrobbleEachPlay) {
     p.playTracks(list);
     ASSERT_TRUE(playUntil(
         p, [&] { return p.index() == 1; }, 20000));
-    EXPECT_TRUE(testutil::spinUntil([&] { return fakePlex->scrobbles() == QStringList{"0"}; }, 10000))
+    EXPECT_TRUE(testutil::spinUntil([&] { return fakePlex->scrobbles() == QStringList{"0"}; }))
         << fakePlex->scrobbles().join(',').toStdString();
     EXPECT_TRUE(states().first().startsWith(QStringLiteral("playing@"))); // the start of item 0
 
@@ -151,7 +151,7 @@ TEST_F(Reports, HandOversScrobbleEachPlay) {
         },
         30000));
     // Two ends of item 0 under repeat One, besides the scrobble of the first list.
-    EXPECT_TRUE(testutil::spinUntil([&] { return fakePlex->scrobbles().size() >= 3; }, 10000))
+    EXPECT_TRUE(testutil::spinUntil([&] { return fakePlex->scrobbles().size() >= 3; }))
         << fakePlex->scrobbles().join(',').toStdString();
     EXPECT_EQ(fakePlex->scrobbles().mid(1, 2), (QStringList{"0", "0"}));
 }

@@ -34,7 +34,7 @@ struct SoundSession : LoadingFixture {
         LoadingFixture::SetUp();
         ASSERT_TRUE(pulse->pactl({"set-default-sink", "quavora_a"}));
         real = std::make_unique<AudioSession>(std::make_unique<SoundServer>(pulse->address()));
-        ASSERT_TRUE(testutil::spinUntil([&] { return real->currentRoute().value(0).id == "quavora_a"; }, 5000));
+        ASSERT_TRUE(testutil::spinUntil([&] { return real->currentRoute().value(0).id == "quavora_a"; }));
     }
     void TearDown() override {
         if (!pulse || !pulse->running())
@@ -67,7 +67,7 @@ struct SoundSession : LoadingFixture {
         EXPECT_TRUE(playing(p));
         return p;
     }
-    static bool playing(PlaybackManager &p, int ms = 20000) {
+    static bool playing(PlaybackManager &p, int ms = testutil::kHangMs) {
         return testutil::spinUntil(
             [&] { return p.engine()->playing() && !PlaybackProbe::loading(p) && p.engine()->snapshot().running; }, ms);
     }
@@ -89,17 +89,15 @@ struct SoundSession : LoadingFixture {
 
 TEST_F(SoundSession, TheStreamFollowsTheDefaultOutputAndStopFreesIt) {
     auto &p = playingItem4();
-    ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; }, 5000)) << streamSink().toStdString();
+    ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; })) << streamSink().toStdString();
     ASSERT_TRUE(pulse->pactl({"set-default-sink", "quavora_b"}));
-    EXPECT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_b"; }, 5000)) << streamSink().toStdString();
+    EXPECT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_b"; })) << streamSink().toStdString();
     EXPECT_TRUE(p.playWhenReady()); // another output chosen: playback goes on
-    EXPECT_TRUE(playing(p, 5000));
+    EXPECT_TRUE(playing(p));
     p.stop();
-    EXPECT_TRUE(testutil::spinUntil(
-        [] {
-            return pulse->pactlOutput({"list", "short", "sink-inputs"}).trimmed().isEmpty();
-        },
-        5000));
+    EXPECT_TRUE(testutil::spinUntil([] {
+        return pulse->pactlOutput({"list", "short", "sink-inputs"}).trimmed().isEmpty();
+    }));
 }
 
 TEST_F(SoundSession, UnloadingTheSinkInUsePauses) {
@@ -109,13 +107,13 @@ TEST_F(SoundSession, UnloadingTheSinkInUsePauses) {
             module = line.split('\t').value(0);
     ASSERT_FALSE(module.isEmpty());
     ASSERT_TRUE(pulse->pactl({"set-default-sink", "quavora_b"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return real->currentRoute().value(0).id == "quavora_b"; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return real->currentRoute().value(0).id == "quavora_b"; }));
     // Qt learns of the new default on its own time; the stream opens where Qt says.
-    ASSERT_TRUE(testutil::spinUntil([] { return QMediaDevices::defaultAudioOutput().id() == "quavora_b"; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([] { return QMediaDevices::defaultAudioOutput().id() == "quavora_b"; }));
     auto &p = playingItem4();
-    ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_b"; }, 5000)) << streamSink().toStdString();
+    ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_b"; })) << streamSink().toStdString();
     ASSERT_TRUE(pulse->pactl({"unload-module", module}));
-    EXPECT_TRUE(testutil::spinUntil([&] { return !p.playWhenReady(); }, 5000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !p.playWhenReady(); }));
     EXPECT_EQ(p.index(), 4);
     EXPECT_FALSE(p.message());
 }
@@ -127,25 +125,25 @@ TEST_F(SoundSession, ARestartedServerBringsTheItemBackWhereItWas) {
     eq->setEnabled(true);
     auto &p = playingItem4();
     p.seek(83000);
-    ASSERT_TRUE(testutil::spinUntil([&] { return std::abs(p.positionMs() - 83000) < 500 && playing(p, 0); }, 10000))
+    ASSERT_TRUE(testutil::spinUntil([&] { return std::abs(p.positionMs() - 83000) < 500 && playing(p, 0); }))
         << p.positionMs();
-    ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; }, 5000)) << streamSink().toStdString();
+    ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; })) << streamSink().toStdString();
     const int built = enginesBuilt;
     StemEngine *old = p.engine();
 
     ASSERT_TRUE(pulse->restart());
     // Lost and back: a new engine, item 4 reopened where it was, and sound on the new server once Qt's
     // own connection is back (it tries again 3 s after the loss).
-    ASSERT_TRUE(testutil::spinUntil([&] { return enginesBuilt == built + 1; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return enginesBuilt == built + 1; }));
     EXPECT_NE(p.engine(), old);
     EXPECT_EQ(p.index(), 4);
     EXPECT_TRUE(p.playWhenReady());
     const qint64 reopenedAt = p.positionMs();
     EXPECT_GE(reopenedAt, 82500);
     EXPECT_LE(reopenedAt, 85000);
-    EXPECT_TRUE(playing(p, 10000));
-    EXPECT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; }, 5000)) << streamSink().toStdString();
-    EXPECT_TRUE(testutil::spinUntil([&] { return p.positionMs() > reopenedAt + 250; }, 5000)) << p.positionMs();
+    EXPECT_TRUE(playing(p));
+    EXPECT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; })) << streamSink().toStdString();
+    EXPECT_TRUE(testutil::spinUntil([&] { return p.positionMs() > reopenedAt + 250; })) << p.positionMs();
     EXPECT_LT(p.positionMs(), 90000);
     EXPECT_EQ(p.engine()->snapshot().speed, 1.25);
     EXPECT_FLOAT_EQ(p.engine()->masterGain(), 0.7f * 0.7f * 0.7f);
@@ -157,11 +155,11 @@ TEST_F(SoundSession, ARestartedServerBringsTheItemBackWhereItWas) {
 TEST_F(SoundSession, ARestartWhilePausedOrIdleOnlyReplacesTheEngine) {
     auto &p = playingItem4();
     p.pause();
-    ASSERT_TRUE(testutil::spinUntil([&] { return !p.engine()->snapshot().running; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return !p.engine()->snapshot().running; }));
     const qint64 at = p.positionMs();
     int built = enginesBuilt;
     ASSERT_TRUE(pulse->restart());
-    ASSERT_TRUE(testutil::spinUntil([&] { return enginesBuilt == built + 1; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return enginesBuilt == built + 1; }));
     EXPECT_EQ(p.index(), 4);
     EXPECT_FALSE(p.playWhenReady()); // paused stays paused
     EXPECT_NEAR(double(p.positionMs()), double(at), 300.0);
@@ -169,7 +167,7 @@ TEST_F(SoundSession, ARestartWhilePausedOrIdleOnlyReplacesTheEngine) {
     auto &idle = makeReal(); // an empty queue
     built = enginesBuilt;
     ASSERT_TRUE(pulse->restart());
-    ASSERT_TRUE(testutil::spinUntil([&] { return enginesBuilt == built + 1; }, 5000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return enginesBuilt == built + 1; }));
     EXPECT_EQ(idle.index(), -1);
     EXPECT_FALSE(idle.playWhenReady());
     EXPECT_FALSE(idle.message());

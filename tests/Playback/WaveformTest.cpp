@@ -70,7 +70,7 @@ struct WaveformFixture : LoadingFixture {
     }
     static QList<float> filled(float v) { return QList<float>(PlaybackManager::waveformBuckets, v); }
     static bool settled(PlaybackManager &p) {
-        return testutil::spinUntil([&] { return !PlaybackProbe::loading(p); }, 15000);
+        return testutil::spinUntil([&] { return !PlaybackProbe::loading(p); });
     }
     int peakRequests() {
         std::lock_guard g(holdLock);
@@ -151,7 +151,7 @@ TEST_F(WaveformFixture, ALateAnswerAfterASkipIsDropped) {
     auto &p = makeFast();
     record(p);
     p.playTracks({stemmed, original});
-    ASSERT_TRUE(testutil::spinUntil([&] { return peakRequests() == 1; }, 15000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return peakRequests() == 1; }));
     p.next();
     ASSERT_TRUE(settled(p));
     ASSERT_TRUE(testutil::spinUntil([&] { return p.waveform().has_value(); }));
@@ -167,10 +167,10 @@ TEST_F(WaveformFixture, AnAnswerForTheOtherCopyOfTheSameSongIsDropped) {
     auto &p = makeFast();
     record(p);
     p.playTracks({stemmed, stemmed});
-    ASSERT_TRUE(testutil::spinUntil([&] { return peakRequests() == 1; }, 15000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return peakRequests() == 1; }));
     p.next();
     ASSERT_TRUE(settled(p));
-    ASSERT_TRUE(testutil::spinUntil([&] { return p.waveform().has_value(); }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return p.waveform().has_value(); }));
     EXPECT_EQ(p.waveform()->stems->value("vocals"), filled(0.2f));
     EXPECT_EQ(peakRequests(), 2);
     EXPECT_FALSE(everShownStems(0.1f));

@@ -17,7 +17,7 @@ constexpr double kSeconds = 20; // longer than any test listens: the server neve
 QString pactl(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral("pactl"), args);
-    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(testutil::kHangMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -46,7 +46,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER") || QStandardPaths::findExecutable("pactl").isEmpty())
             GTEST_SKIP() << "no private sound server (pulseaudio is not installed)";
         PlaybackFixture::SetUp();
-        ASSERT_TRUE(testutil::spinUntil([] { return !pactl({"info"}).isEmpty(); }, 5000));
+        ASSERT_TRUE(testutil::spinUntil([] { return !pactl({"info"}).isEmpty(); }));
         auto &p = make();
         p.addMessageListener([this](const QString &text) { messages << text; });
         auto owned = std::make_unique<MediaStreamPlayer>();
@@ -97,15 +97,14 @@ TEST_F(WebRadioStream, Mp3AndOggStreamsPlayIntoTheSoundServer) {
         serve(path, QLatin1String(f.ext), f.type);
         radio->play(station(path));
         EXPECT_TRUE(radio->playing());
-        EXPECT_TRUE(testutil::spinUntil([&] { return stream->sounding(); }, 15000))
-            << "position " << stream->positionMs();
-        EXPECT_TRUE(testutil::spinUntil([] { return nullSinkInputs() == 1; }, 10000));
+        EXPECT_TRUE(testutil::spinUntil([&] { return stream->sounding(); })) << "position " << stream->positionMs();
+        EXPECT_TRUE(testutil::spinUntil([] { return nullSinkInputs() == 1; }));
         EXPECT_EQ(server.count(path), 1);
         // Paused and off, the sound goes.
         radio->toggle();
         EXPECT_FALSE(stream->sounding());
         radio->stop();
-        EXPECT_TRUE(testutil::spinUntil([] { return nullSinkInputs() == 0; }, 10000));
+        EXPECT_TRUE(testutil::spinUntil([] { return nullSinkInputs() == 0; }));
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     }
 }
@@ -113,21 +112,21 @@ TEST_F(WebRadioStream, Mp3AndOggStreamsPlayIntoTheSoundServer) {
 TEST_F(WebRadioStream, AServerThatGoesAwayMidStreamIsReported) {
     serve(QStringLiteral("/live.mp3"), QStringLiteral("mp3"), "audio/mpeg");
     radio->play(station(QStringLiteral("/live.mp3")));
-    ASSERT_TRUE(testutil::spinUntil([&] { return stream->sounding(); }, 15000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return stream->sounding(); }));
     server.stop();
-    EXPECT_TRUE(testutil::spinUntil([&] { return !messages.isEmpty(); }, 20000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !messages.isEmpty(); }));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Couldn't play Loopback FM: "))) << messages[0].toStdString();
     EXPECT_FALSE(messages[0].contains(QStringLiteral("127.0.0.1"))) << messages[0].toStdString();
     EXPECT_FALSE(radio->playing());
     EXPECT_TRUE(radio->station()); // kept, as paused
-    EXPECT_TRUE(testutil::spinUntil([] { return nullSinkInputs() == 0; }, 10000));
+    EXPECT_TRUE(testutil::spinUntil([] { return nullSinkInputs() == 0; }));
 }
 
 TEST_F(WebRadioStream, AMissingStreamIsReportedWithoutPlaying) {
     server.route("GET", "/gone.mp3", [](const FakeRequest &) { return FakeResponse::code(404); });
     radio->play(station(QStringLiteral("/gone.mp3")));
-    EXPECT_TRUE(testutil::spinUntil([&] { return !messages.isEmpty(); }, 15000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Couldn't play Loopback FM: the stream could not be opened")});
     EXPECT_FALSE(radio->playing());
     EXPECT_FALSE(stream->sounding());

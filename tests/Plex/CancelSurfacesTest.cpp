@@ -61,9 +61,9 @@ TEST_F(CancelSurfacesTest, ACancelInsideACallThatSwallowsFailuresIsStillACancel)
             }
         };
         QCoro::Task<> task = run();
-        ASSERT_TRUE(testutil::spinUntil([&] { return !sent(k.held).empty(); }, 5000));
+        ASSERT_TRUE(testutil::spinUntil([&] { return !sent(k.held).empty(); }));
         abortAll();
-        ASSERT_TRUE(testutil::spinUntil([&] { return cancelled || other || returned; }, 5000));
+        ASSERT_TRUE(testutil::spinUntil([&] { return cancelled || other || returned; }));
         EXPECT_TRUE(cancelled);
         EXPECT_FALSE(other);
         EXPECT_FALSE(returned);

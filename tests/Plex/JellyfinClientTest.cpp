@@ -514,6 +514,7 @@ TEST_F(JellyfinClientTest, SearchAbortsTheOthersOnTheFirstFailure) {
         r.blackHole = true; // never answers: only an abort ends these
         return r;
     });
+    c->setRequestTimeout(600000); // a search that waited for the others would hang the test
     QElapsedTimer t;
     t.start();
     try {
@@ -522,8 +523,8 @@ TEST_F(JellyfinClientTest, SearchAbortsTheOthersOnTheFirstFailure) {
     } catch (const HttpError &e) {
         EXPECT_EQ(e.code(), 503);
     }
-    EXPECT_LT(t.elapsed(), 5000);
-    ASSERT_TRUE(testutil::spinUntil([&] { return peer.aborted().size() == 3; }, 3000));
+    EXPECT_LT(t.elapsed(), testutil::kHangMs);
+    ASSERT_TRUE(testutil::spinUntil([&] { return peer.aborted().size() == 3; }));
     for (const auto &r : peer.aborted())
         EXPECT_EQ(r.path, "/Items");
 }

@@ -294,7 +294,7 @@ TEST_F(JellyfinPlaylistTest, ReportsEndWithinTheirTimeOutAgainstABlackHole) {
     clock.start();
     await(c->scrobble(songs[0])); // both requests time out
     await(c->timeline(t, "playing", 10));
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), testutil::kHangMs); // the hole never answers
     EXPECT_EQ(sent("/UserPlayedItems/" + songs[0]).size(), 1u);
     EXPECT_EQ(sent("/Users/" + fake->options().userId + "/PlayedItems/" + songs[0]).size(), 1u);
 }

@@ -266,15 +266,15 @@ TEST_F(Servers, BlackHoleIsBoundedByTheTimeOut) {
     const auto found = await(prober->firstAlive({a.base().toString(), b.base().toString()}, QStringLiteral("m1"), 0.4));
     EXPECT_EQ(found.value_or(QString()), b.base().toString());
     EXPECT_GE(t.elapsed(), 350);
-    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_LT(t.elapsed(), testutil::kHangMs); // the hole never answers
 
-    // A server that keeps trickling bytes is cut off at the time-out too.
+    // A server that keeps trickling bytes is cut off at the time-out too: its answer would take minutes.
     FakeResponse slow = FakeResponse::json(identityBody("m1").repeated(50));
-    slow.throttleBytesPerSec = 200;
+    slow.throttleBytesPerSec = 20;
     answer(a, slow);
     t.restart();
     EXPECT_FALSE(await(prober->firstAlive({a.base().toString()}, QStringLiteral("m1"), 0.4)));
-    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_LT(t.elapsed(), testutil::kHangMs);
 }
 
 TEST_F(Servers, ProbeTestsTheLibraryListWithTheToken) {

@@ -39,6 +39,10 @@ struct Script {
     QStringList sentKeys;
 };
 
+// Calls under way across every scripted server, and the most under way at one time.
+int busyNow = 0;
+int busyMost = 0;
+
 QCoro::Task<> pause(int ms) {
     if (ms <= 0)
         co_return;
@@ -160,7 +164,9 @@ private:
     QString name() const { return server_.id.isEmpty() ? QStringLiteral("untagged") : server_.id; }
     QCoro::Task<> answer(QString call) {
         s_->calls << call;
+        busyMost = std::max(busyMost, ++busyNow);
         co_await pause(s_->delayMs);
+        --busyNow;
         if (s_->failWith)
             throw PlainError(*s_->failWith);
     }
@@ -321,10 +327,9 @@ TEST_F(FacadeTest, PoolWithOneSourcePassesItsErrorAndAsksAllAtOnce) {
     script("s1")->failWith.reset();
     for (const char *id : {"s1", "s2", "s3"})
         script(id)->delayMs = 150;
-    QElapsedTimer t;
-    t.start();
+    busyNow = busyMost = 0;
     await(plex.albums("addedAt:desc"));
-    EXPECT_LT(t.elapsed(), 400); // the slowest, not the sum (450)
+    EXPECT_EQ(busyMost, 3) << "the servers were asked one after another"; // the slowest, not the sum
 }
 
 TEST_F(FacadeTest, ByNameSortsAcrossServersOnly) {
@@ -526,12 +531,12 @@ TEST_F(FacadeTest, StreamUrlNowWaitsForTheGuiThread) {
     EXPECT_FALSE(plex.streamUrlNow(song)); // refused on the GUI thread
 
     script("s1")->delayMs = 30;
-    EXPECT_EQ(streamUrlFromWorker(plex, song, 5000), expected);
+    EXPECT_EQ(streamUrlFromWorker(plex, song), expected);
 }
 
 TEST_F(FacadeTest, StreamUrlNowIsReleasedAtShutdown) {
     configure({server("s1")});
-    script("s1")->delayMs = 2000;
+    script("s1")->delayMs = 2 * testutil::kHangMs; // only the release ends the wait within the test's patience
     std::atomic<bool> done = false;
     std::optional<QUrl> got = QUrl("x:");
     QElapsedTimer t;
@@ -543,10 +548,10 @@ TEST_F(FacadeTest, StreamUrlNowIsReleasedAtShutdown) {
     testutil::spinFor(50);
     EXPECT_FALSE(done);
     plex.release();
-    EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }, 2000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_FALSE(got);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), testutil::kHangMs);
     std::thread later([&] { got = plex.streamUrlNow(track("s1~5", "s1~/p")); });
     later.join(); // refused at once after shutdown
     EXPECT_FALSE(got);
@@ -554,9 +559,9 @@ TEST_F(FacadeTest, StreamUrlNowIsReleasedAtShutdown) {
 
 TEST_F(FacadeTest, StreamUrlNowGivesUpAfterItsLimit) {
     configure({server("s1")});
-    script("s1")->delayMs = 2000;
+    script("s1")->delayMs = 2 * testutil::kHangMs;
     plex.setStreamUrlNowTimeout(100);
-    EXPECT_FALSE(streamUrlFromWorker(plex, track("s1~5", "s1~/p"), 1500)); // long before the source answers
+    EXPECT_FALSE(streamUrlFromWorker(plex, track("s1~5", "s1~/p"))); // long before the source answers
 }
 
 TEST_F(FacadeTest, ReadersOnOtherThreadsSeeWholeSetsWhileTheListChanges) {

@@ -19,7 +19,7 @@ inline std::string str(const QString &text) { return text.toStdString(); }
 
 // streamUrlNow called from a plain worker thread while this thread runs the event loop, as the
 // download workers do; `ms` bounds the wait here.
-inline std::optional<QUrl> streamUrlFromWorker(PlexClient &plex, const Track &song, int ms = 10000) {
+inline std::optional<QUrl> streamUrlFromWorker(PlexClient &plex, const Track &song, int ms = testutil::kHangMs) {
     std::optional<QUrl> url;
     std::atomic<bool> done = false;
     std::thread worker([&] {

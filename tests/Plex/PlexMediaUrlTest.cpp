@@ -140,7 +140,7 @@ TEST_F(PlexMediaUrls, ARefusedDecisionIsLoggedAndStillPlays) {
 
 TEST_F(PlexMediaUrls, AStalledDecisionStillYieldsTheAddress) {
     auto c = withToken(plex->options().token);
-    c->setTimeouts(60000, 300);
+    c->setTimeouts(600000, 300); // only the decision's bound ends a wait within the test's patience
     struct Case {
         const char *name;
         FakeResponse decision;
@@ -148,16 +148,16 @@ TEST_F(PlexMediaUrls, AStalledDecisionStillYieldsTheAddress) {
     FakeResponse hole;
     hole.blackHole = true;
     FakeResponse late = FakeResponse::json("{}");
-    late.delayMs = 2000;
+    late.delayMs = 600000;
     FakeResponse trickle = FakeResponse::json(QByteArray(4000, ' ') + "{}");
-    trickle.throttleBytesPerSec = 2000; // bytes keep coming, but the whole wait is bounded
+    trickle.throttleBytesPerSec = 20; // bytes keep coming for minutes, but the whole wait is bounded
     for (const Case &k : {Case{"black hole", hole}, Case{"late", late}, Case{"trickle", trickle}}) {
         plex->setDecision(k.decision);
         const QString before = logText();
         QElapsedTimer clock;
         clock.start();
         const std::optional<QUrl> u = await(c->streamUrl("5120", "/library/parts/5/1/file.flac"));
-        EXPECT_LT(clock.elapsed(), 1500) << k.name;
+        EXPECT_LT(clock.elapsed(), testutil::kHangMs) << k.name;
         ASSERT_TRUE(u) << k.name;
         EXPECT_EQ(u->path(), "/library/parts/5/1/file.flac");
         EXPECT_EQ(logText(), before) << k.name; // time-outs write nothing

@@ -221,7 +221,7 @@ TEST_F(PlexPlaylists, PlayReportsNeverFail) {
     t.ratingKey = songs[0];
     await(c->scrobble(songs[0]));
     await(c->timeline(t, "playing", 0));
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), testutil::kHangMs); // the silence never ends
     EXPECT_EQ(peer.count("/:/scrobble"), 1);
 
     peer.route("GET", "/:/*", [](const FakeRequest &) { return FakeResponse::code(500); });

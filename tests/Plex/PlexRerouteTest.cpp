@@ -96,13 +96,18 @@ TEST_F(Rechoice, MovesToTheMostPreferredAliveConnectionAndLogsIt) {
 }
 
 TEST_F(Rechoice, OneRunAtATime) {
-    identity(b, QStringLiteral("m1"), 300);
+    // b answers only once the second run is over: that run cannot have waited for the first.
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    b.route("GET", QStringLiteral("/identity"), [answer](const FakeRequest &) {
+        QDeadlineTimer ceiling(testutil::kHangMs);
+        while (!*answer && !ceiling.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return FakeResponse::json(R"({"MediaContainer":{"machineIdentifier":"m1"}})");
+    });
     ServerList::setServers(settings, {plexServer("", at(a), "m1", QStringList{at(b)})});
     auto first = plex.reroute(QStringLiteral("foreground"));
-    QElapsedTimer t;
-    t.start();
     EXPECT_FALSE(await(plex.reroute(QStringLiteral("network changed"))));
-    EXPECT_LT(t.elapsed(), 200);
+    *answer = true;
     EXPECT_TRUE(await(std::move(first)));
     EXPECT_EQ(b.count("/identity"), 1);
     // The flag is cleared: the next run probes again.
@@ -258,10 +263,18 @@ struct Sync : Rechoice {
 } // namespace
 
 TEST_F(Sync, StoresTheServersThatAnswerInAccountOrder) {
-    QElapsedTimer t;
-    t.start();
+    // Alpha answers last, and only once Charlie has been asked too: the probes run at once, not one
+    // after another.
+    auto sawCharlie = std::make_shared<std::atomic<bool>>(false);
+    a.route("GET", "/identity", [this, sawCharlie](const FakeRequest &) {
+        QDeadlineTimer ceiling(testutil::kHangMs);
+        while (c.count("/identity") == 0 && !ceiling.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        *sawCharlie = c.count("/identity") > 0;
+        return FakeResponse::json(R"({"MediaContainer":{"machineIdentifier":"ma"}})");
+    });
     const PlexClient::Synced r = await(plex.syncAccount(QStringLiteral("account-token")));
-    EXPECT_LT(t.elapsed(), 3000); // probes at once, not one after another
+    EXPECT_TRUE(*sawCharlie) << "probes one after another";
     EXPECT_EQ(r.saved, 2);
     EXPECT_EQ(r.unreachable, 1);
     const QList<MediaServer> l = stored();

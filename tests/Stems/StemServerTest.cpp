@@ -511,7 +511,7 @@ TEST_F(StemServerTest, LoopsWaitForActivityAndFollowTheQueuesPace) {
     AppActivity::setPhone(true);
     ASSERT_TRUE(testutil::spinUntil([&] { return s->status().kind == StemServerStatus::Kind::online; }));
     // Busy: polls come quickly.
-    ASSERT_TRUE(testutil::spinUntil([&] { return fake.count("/api/queue") >= 4; }, 3000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return fake.count("/api/queue") >= 4; }));
     // Idle: one more poll sees the empty queue, then the loop sleeps the long interval.
     fake.setQueue({}, "", 1);
     ASSERT_TRUE(testutil::spinUntil([&] { return s->pending().isEmpty(); }));
@@ -519,7 +519,7 @@ TEST_F(StemServerTest, LoopsWaitForActivityAndFollowTheQueuesPace) {
     testutil::spinFor(150);
     EXPECT_LE(fake.count("/api/queue"), polls + 1);
     // The index loop goes on at its own pace.
-    EXPECT_TRUE(testutil::spinUntil([&] { return fake.count("/api/info") >= 2; }, 3000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return fake.count("/api/info") >= 2; }));
 
     AppActivity::setPhone(false);
     testutil::spinFor(250);

@@ -15,6 +15,7 @@
 #include "Playback/StemPlaylists.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
+#include "support/TestUtil.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -51,7 +52,7 @@ public:
     ~BackupRig() {
         lists.reset();
         player.reset();
-        pool->waitIdle(std::chrono::milliseconds(5000));
+        pool->waitIdle(testutil::kHang);
     }
 
     QString artDir() const { return lists->artDirectory(); }

@@ -43,7 +43,7 @@ public:
             }
             *done = true;
         }(std::move(task), slot, error, done);
-        EXPECT_TRUE(testutil::spinUntil([&] { return *done; }, 15000));
+        EXPECT_TRUE(testutil::spinUntil([&] { return *done; }));
         if (*error)
             std::rethrow_exception(*error);
         return slot->value();

@@ -30,7 +30,7 @@ protected:
 
     void make(CarLimits limits = {3, 5, 2}) {
         if (scene)
-            EXPECT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }, 10000));
+            EXPECT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }));
         scene = std::make_unique<CarScene>(CarScene::Deps{
             .library = rig.library.get(),
             .player = &player,
@@ -44,7 +44,7 @@ protected:
     void SetUp() override { make(); }
     void TearDown() override {
         // The library's tasks must end before the fake server and the library go.
-        EXPECT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }, 10000));
+        EXPECT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }));
         scene.reset();
         QCoreApplication::processEvents();
     }
@@ -56,7 +56,7 @@ protected:
     }
     // Waits until the list has left "Loading…".
     void loaded(CarListTemplate *t) {
-        ASSERT_TRUE(testutil::spinUntil([&] { return t->emptyTitles() != QStringList{"Loading…"}; }, 10000));
+        ASSERT_TRUE(testutil::spinUntil([&] { return t->emptyTitles() != QStringList{"Loading…"}; }));
     }
     QStringList rowTexts(CarListTemplate *t) {
         QStringList out;

@@ -57,7 +57,7 @@ protected:
 
     bool ask() {
         auto slot = start();
-        EXPECT_TRUE(spinUntil([&] { return slot->has_value(); }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return slot->has_value(); }));
         return slot->value_or(false);
     }
 

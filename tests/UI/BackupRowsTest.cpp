@@ -48,7 +48,7 @@ void writeFile(const QString &path, const QByteArray &data) {
 std::optional<bool> finish(BackupController &backup, const std::function<void()> &start) {
     QSignalSpy done(&backup, &BackupController::finished);
     start();
-    if (!testutil::spinUntil([&] { return done.count() == 1; }, 20000))
+    if (!testutil::spinUntil([&] { return done.count() == 1; }))
         return std::nullopt;
     EXPECT_FALSE(backup.busy());
     return done[0][0].toBool();

@@ -342,7 +342,7 @@ TEST(LyricsModel, MessagesForEachAnswer) {
         rig.fetch.answers[QStringLiteral("k")] = c.answer;
         rig.playKey(QStringLiteral("k"));
         rig.make();
-        ASSERT_TRUE(testutil::spinUntil([&] { return !rig.model->loading(); }, 2000));
+        ASSERT_TRUE(testutil::spinUntil([&] { return !rig.model->loading(); }));
         EXPECT_EQ(rig.model->message(), c.message);
         EXPECT_EQ(rig.model->rowCount(), c.rows);
     }
@@ -356,7 +356,7 @@ TEST(LyricsModel, FollowsThePositionOnlyAtLineChanges) {
     rig.playKey(QStringLiteral("a"));
     rig.make();
     QAbstractItemModelTester tester(rig.model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_TRUE(testutil::spinUntil([&] { return !rig.model->loading(); }, 2000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return !rig.model->loading(); }));
     LyricsModel &m = *rig.model;
     QSignalSpy at(&m, &LyricsModel::atChanged);
     EXPECT_EQ(m.at(), 0); // the first poll ran on arrival: the intro's time is already past
@@ -385,7 +385,7 @@ TEST(LyricsModel, FollowsThePositionOnlyAtLineChanges) {
     EXPECT_TRUE(m.loading());
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(m.at(), -1);
-    ASSERT_TRUE(testutil::spinUntil([&] { return !m.loading(); }, 2000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return !m.loading(); }));
     rig.player.setPosition(0);
     rig.delays.advance(LyricsModel::pollMs);
     EXPECT_EQ(m.rowCount(), 1);
@@ -402,7 +402,7 @@ TEST(LyricsModel, ALateAnswerForThePreviousSongIsDropped) {
     rig.playKey(QStringLiteral("slow"));
     rig.make();
     rig.playKey(QStringLiteral("fast"));
-    ASSERT_TRUE(testutil::spinUntil([&] { return !rig.model->loading(); }, 2000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return !rig.model->loading(); }));
     testutil::spinFor(150);
     EXPECT_EQ(rig.fetch.asked, (QStringList{"slow", "fast"}));
     ASSERT_EQ(rig.model->rowCount(), 1);

@@ -412,11 +412,11 @@ TEST(EqSoundServer, DefaultSinkSwitchRenamesTheOutputAndChangesTheProfile) {
     UiRig rig;
     QTemporaryDir dir;
     AudioSession session(std::make_unique<SoundServer>(QByteArray(), 10000));
-    ASSERT_TRUE(testutil::spinUntil([&] { return session.outputs().size() == 2; }, 15000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return session.outputs().size() == 2; }));
     EqController eq(dir.path(), &session);
     EqScreenModel m(&eq, &rig.ui());
     m.refreshRoute();
-    ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Null Output"; }, 15000)) << m.outputLabel().toStdString();
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Null Output"; })) << m.outputLabel().toStdString();
     EXPECT_EQ(m.outputValue(), "Default");
     EXPECT_EQ(m.activeName(), "Flat");
     AudioPort second;
@@ -427,12 +427,12 @@ TEST(EqSoundServer, DefaultSinkSwitchRenamesTheOutputAndChangesTheProfile) {
     eq.link("speaker", OutputDevice::of(second), true);
     QSignalSpy changed(&m, &EqScreenModel::changed);
     ASSERT_TRUE(session.setDefaultOutput(second.id));
-    ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Second Output"; }, 15000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Second Output"; }));
     EXPECT_EQ(m.outputValue(), "Small Speaker Tune");
     EXPECT_EQ(m.activeName(), "Small Speaker Tune");
     EXPECT_EQ(m.index(0).data(EqScreenModel::GainRole).toFloat(), 5.5f);
     EXPECT_GT(changed.count(), 0);
     ASSERT_TRUE(session.setDefaultOutput("quavora_null"));
-    ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Null Output"; }, 15000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Null Output"; }));
     EXPECT_EQ(m.activeName(), "Flat");
 }

@@ -238,12 +238,12 @@ TEST(StemsFilter, OneChangePerTurn) {
     StemsFilter f(&s.settings, &facts);
     QSignalSpy changed(&f, &StemsFilter::changed);
     f.setStemsOnly(true);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(testutil::kHangMs));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(f.mode(), StemsFilter::StemsOnly);
     f.setNoStems(true); // writes both keys
     EXPECT_FALSE(f.stemsOnly());
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(testutil::kHangMs));
     testutil::spinFor(20);
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(f.mode(), StemsFilter::NoStems);
@@ -252,7 +252,7 @@ TEST(StemsFilter, OneChangePerTurn) {
     testutil::spinFor(20);
     EXPECT_EQ(changed.count(), 2);
     facts.setIndex(true);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(testutil::kHangMs));
     EXPECT_EQ(f.mode(), StemsFilter::Off);
 }
 
@@ -561,7 +561,7 @@ TEST(SongsModel, ShuffleAndRecent) {
     EXPECT_EQ(toasts.count(), 0);
     r.lib.radioFails = true;
     m.shuffleAll();
-    ASSERT_TRUE(toasts.wait(2000));
+    ASSERT_TRUE(toasts.wait(testutil::kHangMs));
     EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("Couldn't shuffle songs"));
     EXPECT_EQ(toasts.at(0).at(1).toString(), QStringLiteral("exclamationmark.triangle"));
 
@@ -797,7 +797,7 @@ TEST(SongsModel, PagesFromAFakePlexServer) {
     SongsModel m(calls, &settings, &facts, nullptr);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.start();
-    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 200 && !m.loading(); }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 200 && !m.loading(); }));
     EXPECT_EQ(m.total(), 450);
     EXPECT_EQ(m.countLine(), QStringLiteral("450 songs"));
     const QStringList keys = fake.trackKeys("1");
@@ -806,7 +806,7 @@ TEST(SongsModel, PagesFromAFakePlexServer) {
     while (m.rowCount() < 450) {
         const int before = m.rowCount();
         m.rowShown(before - 1);
-        ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() > before && !m.loading(); }, 10000));
+        ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() > before && !m.loading(); }));
     }
     m.rowShown(449);
     testutil::spinFor(50);
@@ -818,7 +818,7 @@ TEST(SongsModel, PagesFromAFakePlexServer) {
     // The sort flipped: the list starts over from 0 in the other direction.
     const QString first = m.track(0).ratingKey;
     m.sort()->pick(0);
-    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 200 && !m.loading(); }, 10000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 200 && !m.loading(); }));
     EXPECT_NE(m.track(0).ratingKey, first);
 }
 

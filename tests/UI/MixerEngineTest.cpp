@@ -13,6 +13,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -44,7 +45,9 @@ TEST(MixerEngine, MetersRankAsTheStemsLevelsAndPausingStopsTheTimer) {
     ManualDelays delays;
     Overlays overlays(delays);
     FakePlayer player;
-    player.setLevels([&engine](std::vector<float> &out) { return engine.levelsNow(out); });
+    // The levels of the frame the engine last published as heard: the test pulls the output by hand, so
+    // reading at the wall clock's now would run past what was pulled whenever the machine is slow.
+    player.setLevels([&engine](std::vector<float> &out) { return engine.levelsNow(out, engine.snapshot().nanos); });
     MixerModel model(&player, &settings, &overlays);
     player.setStems(SourceKind::Stems, names);
     player.setPlayWhenReady(true);
@@ -61,22 +64,34 @@ TEST(MixerEngine, MetersRankAsTheStemsLevelsAndPausingStopsTheTimer) {
         const std::vector<double> m = meters();
         return m[5] > m[0] && m[0] > m[4] && m[4] > m[1] && m[1] > m[3] && m[3] > m[2] && m[2] > 0;
     };
-    // The output is pulled at about real time while the mixer's own timer steps the meters.
-    ASSERT_TRUE(testutil::spinUntil(
-        [&] {
-            output->pull(441);
-            return ranked();
-        },
-        10000))
-        << "meters never ranked as the tones";
+    // Each step of the mixer's own timer, a step's worth of output is pulled: however late the steps come,
+    // the tones last far longer than the meters take to rank.
+    QSignalSpy steps(&model, &QAbstractItemModel::dataChanged);
+    const qint64 perStep = 44100 * MixerModel::tickMs / 1000;
+    qsizetype seen = 0;
+    bool pulled = false;
+    ASSERT_TRUE(testutil::spinUntil([&] {
+        if (steps.size() == seen)
+            return false;
+        seen = steps.size();
+        if (pulled && ranked())
+            return true;
+        output->pull(perStep);
+        pulled = true;
+        engine.wake();
+        return false;
+    })) << "meters never ranked as the tones";
     // The loudest tone (0.4 of full scale, -11 dBFS as RMS) is near its place on the 48 dB scale.
     const double rms = 0.4 / std::sqrt(2.0);
     EXPECT_NEAR(meters()[5], (20 * std::log10(rms) + 48) / 48, 0.03);
 
-    // Paused: the timer stops, and nothing moves the meters any more.
+    // Paused: the timer stops, and nothing moves the meters any more. Timers fire in the order they fall
+    // due, so by the time one of some six steps set now has fired, a running timer would have stepped.
     player.setPlayWhenReady(false);
     EXPECT_FALSE(model.ticking());
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    testutil::spinFor(200);
+    bool later = false;
+    QTimer::singleShot(6 * MixerModel::tickMs, Qt::PreciseTimer, &model, [&later] { later = true; });
+    ASSERT_TRUE(testutil::spinUntil([&] { return later; }));
     EXPECT_EQ(changed.size(), 0);
 }

@@ -300,7 +300,7 @@ TEST(MixerModel, TimerRunsOnlyWhileStemsPlayAndTheTickTouchesMetersOnly) {
     EXPECT_LE(r.model.index(3).data(MixerModel::MeterRole).toDouble(), 0.01);
     // The timer really ticks.
     changed.clear();
-    EXPECT_TRUE(testutil::spinUntil([&] { return changed.size() >= 2; }, 2000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return changed.size() >= 2; }));
 }
 
 TEST(MixerModel, SaveChipsAndThisSong) {

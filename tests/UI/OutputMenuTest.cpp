@@ -35,7 +35,7 @@ TEST(OutputMenu, ChoosingTheSecondSinkMakesItTheDefault) {
     // The first sink stands for the machine's speakers.
     OutputMenuModel m(&session, [](const AudioPort &p) { return p.id == "quavora_null"; });
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 2; }, 15000)) << m.rowCount();
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 2; })) << m.rowCount();
     const QList<AudioPort> before = session.currentRoute();
     ASSERT_EQ(before.size(), 1);
     EXPECT_EQ(before.first().id, QByteArray("quavora_null"));
@@ -44,15 +44,15 @@ TEST(OutputMenu, ChoosingTheSecondSinkMakesItTheDefault) {
     ASSERT_GE(second, 0);
     QSignalSpy routes(&session, &AudioSession::routeChanged);
     ASSERT_TRUE(m.choose(second));
-    ASSERT_TRUE(testutil::spinUntil(
-        [&] { return routes.count() > 0 && checkedName(m) == QLatin1String("Second Output"); }, 15000));
+    ASSERT_TRUE(
+        testutil::spinUntil([&] { return routes.count() > 0 && checkedName(m) == QLatin1String("Second Output"); }));
     EXPECT_EQ(session.currentRoute().first().id, QByteArray("quavora_second"));
     EXPECT_TRUE(m.external());
     EXPECT_EQ(m.rowCount(), 2);
     // And back.
     ASSERT_TRUE(m.choose(rowNamed(m, QStringLiteral("Null Output"))));
     // The model hears of it through the server's change signal, after the session's own read.
-    ASSERT_TRUE(testutil::spinUntil([&] { return checkedName(m) == QLatin1String("Null Output"); }, 15000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return checkedName(m) == QLatin1String("Null Output"); }));
     EXPECT_EQ(session.currentRoute().first().id, QByteArray("quavora_null"));
     EXPECT_FALSE(m.external());
 }

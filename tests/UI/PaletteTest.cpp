@@ -194,8 +194,7 @@ TEST(ThemeState, FollowsSettingsAndTint) {
         ASSERT_TRUE(testutil::spinUntil([&] { return theme.identity() == c.thumb + "|true"; }));
         // The previous song's hue stays until the new answer lands.
         testutil::spinUntil(
-            [&] { return c.tinted ? theme.tinted() && std::abs(theme.art()->h - c.hue) < 0.01 : !theme.tinted(); },
-            2000);
+            [&] { return c.tinted ? theme.tinted() && std::abs(theme.art()->h - c.hue) < 0.01 : !theme.tinted(); });
         EXPECT_EQ(theme.tinted(), c.tinted);
         const Palette base = Palette::of(ThemeMode::White, Accent::Blue);
         if (c.tinted) {

@@ -214,7 +214,7 @@ TEST_F(Pages, SignInPaths) {
         listen(m);
         const int infoBefore = stemInfoCalls();
         c.run(*this, m);
-        ASSERT_TRUE(spinUntil([&] { return c.done(*this, m); }, 10000))
+        ASSERT_TRUE(spinUntil([&] { return c.done(*this, m); }))
             << m.signError().toStdString() << " / " << toasts.join(", ").toStdString();
         EXPECT_EQ(toasts.value(0), c.toast);
         if (c.signError.isEmpty())
@@ -246,12 +246,12 @@ TEST_F(Pages, LinkCodeExpiresAndANewCodeRestartsTheCount) {
     ASSERT_TRUE(spinUntil([&] { return m.hasCode(); }));
     const qint64 first = m.pinId();
     EXPECT_EQ(m.codeTitle(), "Get a New Code");
-    ASSERT_TRUE(spinUntil([&] { return account.checks(first) >= 100; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return account.checks(first) >= 100; }));
     m.newPin();
     ASSERT_TRUE(spinUntil([&] { return m.pinId() != first && m.pinId() != 0; }));
     const qint64 second = m.pinId();
     const int firstChecks = account.checks(first);
-    ASSERT_TRUE(spinUntil([&] { return !m.hasCode(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !m.hasCode(); }));
     EXPECT_EQ(m.signError(), "The code expired. Try again.");
     EXPECT_EQ(m.codeFooter(), "The code expired. Try again.");
     EXPECT_EQ(account.checks(second), 300);
@@ -293,7 +293,7 @@ TEST_F(Pages, BrowserSignInSyncsAndStoresTheAccountTokenLast) {
     // Not stored while the sign-in waits; approved on a later check.
     EXPECT_TRUE(settings.plexAccountToken().isEmpty());
     account.approve(pinOf(opened.first()), QStringLiteral("account-token"), 3);
-    ASSERT_TRUE(spinUntil([&] { return !m.busy(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !m.busy(); }));
     EXPECT_EQ(m.status(), "1 server added or updated.");
     EXPECT_EQ(settings.plexAccountToken(), "account-token");
     ASSERT_EQ(stored().size(), 1);
@@ -308,7 +308,7 @@ TEST_F(Pages, BrowserSignInTimesOutAndFailuresShowTheMessage) {
     {
         ServersModel m(deps());
         m.signIn();
-        ASSERT_TRUE(spinUntil([&] { return !m.busy(); }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return !m.busy(); }));
         EXPECT_EQ(m.status(), "Sign-in timed out.");
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(account.checks(pinOf(opened.first())), 150);
@@ -317,7 +317,7 @@ TEST_F(Pages, BrowserSignInTimesOutAndFailuresShowTheMessage) {
     const QString before = settings.serversJson();
     ServersModel m(deps());
     m.refreshWith(QStringLiteral("wrong-secret-token"));
-    ASSERT_TRUE(spinUntil([&] { return !m.busy(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !m.busy(); }));
     EXPECT_TRUE(m.status().startsWith("Sync failed: ")) << m.status().toStdString();
     EXPECT_FALSE(m.status().contains("secret"));
     EXPECT_TRUE(settings.plexAccountToken().isEmpty());
@@ -325,7 +325,7 @@ TEST_F(Pages, BrowserSignInTimesOutAndFailuresShowTheMessage) {
     // The account service gone: the PIN request fails.
     PlexAccountService::override(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1/auth"));
     m.signIn();
-    ASSERT_TRUE(spinUntil([&] { return !m.busy(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !m.busy(); }));
     EXPECT_TRUE(m.status().startsWith("Sign-in failed: ")) << m.status().toStdString();
 }
 
@@ -476,7 +476,7 @@ TEST_F(Pages, StemPage) {
         m.setToken(c.errorRow ? QStringLiteral("stem-secret-token ") : QStringLiteral("   "));
         m.connectServer();
         EXPECT_TRUE(m.busy());
-        ASSERT_TRUE(spinUntil([&] { return !toasts.isEmpty(); }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return !toasts.isEmpty(); }));
         EXPECT_FALSE(m.busy());
         EXPECT_EQ(toasts.first(), c.toast);
         EXPECT_EQ(m.connection(), c.connection);

@@ -58,14 +58,14 @@ public:
     bool pactl(const QStringList &args) const {
         QProcess p;
         p.start("pactl", QStringList{"-s", QString::fromUtf8(address())} + args);
-        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(testutil::kHangMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
     // What pactl prints, or empty when it failed.
     QString pactlOutput(const QStringList &args) const {
         QProcess p;
         p.start("pactl", QStringList{"-s", QString::fromUtf8(address())} + args);
-        if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        if (!p.waitForFinished(testutil::kHangMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             return {};
         return QString::fromUtf8(p.readAllStandardOutput());
     }
@@ -74,10 +74,10 @@ private:
     void start() {
         QFile::remove(socket()); // a killed server leaves its socket behind
         server_.start("pulseaudio", args_);
-        running_ = server_.waitForStarted(5000) &&
-                   testutil::spinUntil([&] { return QFile::exists(socket()) || server_.state() != QProcess::Running; },
-                                       5000) &&
-                   server_.state() == QProcess::Running;
+        running_ =
+            server_.waitForStarted(testutil::kHangMs) &&
+            testutil::spinUntil([&] { return QFile::exists(socket()) || server_.state() != QProcess::Running; }) &&
+            server_.state() == QProcess::Running;
     }
     void stop() {
         if (server_.state() != QProcess::NotRunning) {

@@ -12,7 +12,7 @@ struct Finished {
 };
 
 // With a throw-away $QUAVORA_HOME and the offscreen platform; killed after `ms`.
-inline Finished runServing(const QString &program, const QStringList &args, int ms = 30000) {
+inline Finished runServing(const QString &program, const QStringList &args, int ms = testutil::kHangMs) {
     QTemporaryDir home;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -21,7 +21,7 @@ inline Finished runServing(const QString &program, const QStringList &args, int 
     p.setProcessEnvironment(env);
     p.start(program, args);
     Finished f;
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(testutil::kHangMs))
         return f;
     f.ended = testutil::spinUntil([&] { return p.state() == QProcess::NotRunning; }, ms);
     if (!f.ended) {

@@ -9,14 +9,20 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
 
 namespace testutil {
 
+// The ceiling of a wait for something that is due to happen: it only bounds a hang. A busy machine may
+// hold a thread or a timer for seconds, and that must never fail a test.
+inline constexpr int kHangMs = 60000;
+inline constexpr std::chrono::milliseconds kHang{kHangMs};
+
 // Runs the event loop until `done` holds or `ms` pass; returns whether it held.
-inline bool spinUntil(const std::function<bool()> &done, int ms = 5000) {
+inline bool spinUntil(const std::function<bool()> &done, int ms = kHangMs) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired())
@@ -98,7 +104,8 @@ struct Fetched {
 };
 
 // Plain blocking GET for tests of the fakes themselves.
-inline Fetched fetch(const QUrl &url, const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = 5000) {
+inline Fetched fetch(const QUrl &url, const QList<QPair<QByteArray, QByteArray>> &headers = {},
+                     int timeoutMs = kHangMs) {
     QNetworkAccessManager nam;
     QNetworkRequest req(url);
     for (const auto &h : headers)

@@ -1,6 +1,8 @@
 #pragma once
 // Audio made and read back by the ffmpeg program, the reference the decoders are checked against.
 // Any thread.
+#include "support/TestUtil.h"
+
 #include <QProcess>
 #include <QString>
 #include <cstring>
@@ -13,7 +15,7 @@ namespace tones {
 inline QString lavfiFile(const QString &path, const QString &source) {
     QProcess p;
     p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", source, "-ac", "2", path});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(testutil::kHangMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return path;
 }
@@ -33,7 +35,7 @@ inline QString constantFile(const QString &path, double value, double seconds, i
 inline std::vector<float> stereoFloats(const QString &path) {
     QProcess p;
     p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "f32le", "-ac", "2", "-"});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(testutil::kHangMs));
     const QByteArray raw = p.readAllStandardOutput();
     std::vector<float> out(size_t(raw.size()) / sizeof(float));
     memcpy(out.data(), raw.constData(), out.size() * sizeof(float));

@@ -31,7 +31,7 @@ Item {
             top.Window.window.frameSwapped.connect(onFrame)
             verify(a.hasImage)                    // set before any frame is drawn
             verify(!placeholder(a).visible)
-            tryVerify(() => frames > 0)
+            tryVerify(() => frames > 0, Fixture.hangMs)
             top.Window.window.frameSwapped.disconnect(onFrame)
             compare(placeholderFrames, 0)
             verify(Qt.colorEqual(centre(a), "#d02020"))
@@ -44,7 +44,7 @@ Item {
             const a = make("/t/slow")
             verify(!a.hasImage)
             verify(placeholder(a).visible)
-            tryVerify(() => a.hasImage, 3000)
+            tryVerify(() => a.hasImage, Fixture.hangMs)
             verify(!placeholder(a).visible)
             compare(Fixture.artLoads(), loads + 1)
             verify(Qt.colorEqual(centre(a), "#2040d0"))
@@ -64,14 +64,14 @@ Item {
             Fixture.putArt("/t/other", "#808080", "load", 100)
             a.thumb = "/t/other"
             verify(!a.hasImage)                   // a miss: the placeholder again
-            tryVerify(() => a.hasImage, 3000)
+            tryVerify(() => a.hasImage, Fixture.hangMs)
         }
 
         function test_failedLoadKeepsThePlaceholder() {
             Fixture.putArt("/t/fail", "#000000", "fail")
             const loads = Fixture.artLoads()
             const a = make("/t/fail")
-            tryVerify(() => Fixture.artLoads() === loads + 1, 3000, "the load ran")
+            tryVerify(() => Fixture.artLoads() === loads + 1, Fixture.hangMs, "the load ran")
             wait(50)
             verify(!a.hasImage)
             verify(placeholder(a).visible)

@@ -18,7 +18,7 @@ Item {
             const c = createTemporaryObject(cropperC, top, { image: Fixture.photo(3000, 2000) })
             const m = c.model
             const area = findChild(c, "cropArea")
-            tryVerify(() => m.side === area.side && m.side > 1)
+            tryVerify(() => m.side === area.side && m.side > 1, Fixture.hangMs)
             const limit = (m.shownWidth - m.side) / 2
             verify(limit > 0)
             // Far to the right: the photo's left edge stops on the square's.
@@ -27,7 +27,7 @@ Item {
             for (let i = 1; i <= 10; ++i)
                 mouseMove(area, cx + i * 40, cy + i * 10)
             mouseRelease(area, cx + 400, cy + 100)
-            tryVerify(() => Math.abs(m.offsetX - limit) < 0.01)
+            tryVerify(() => Math.abs(m.offsetX - limit) < 0.01, Fixture.hangMs)
             compare(m.offsetY, 0)
             // Ctrl and the wheel zoom in, never past six.
             for (let i = 0; i < 20; ++i)
@@ -45,7 +45,7 @@ Item {
             mouseClick(findChild(c, "cropReset"))
             compare(m.offsetX, 0)
             const photo = findChild(c, "cropPhoto")
-            tryVerify(() => Math.abs(photo.x - (area.width - photo.width) / 2) < 1, 3000)
+            tryVerify(() => Math.abs(photo.x - (area.width - photo.width) / 2) < 1, Fixture.hangMs)
             compare(m.outSize, 600)
         }
 
@@ -56,7 +56,7 @@ Item {
             mouseClick(findChild(c, "cropCancel"))
             compare(cancelled.count, 1)
             mouseClick(findChild(c, "cropApply"))
-            tryCompare(finished, "count", 1)
+            tryCompare(finished, "count", 1, Fixture.hangMs)
             verify(finished.signalArguments[0][0].byteLength > 0)
             compare(findChild(c, "cropCaption").text, c.model.sizeCaption)
         }

@@ -67,12 +67,12 @@ Item {
 
         function test_tabsSwitchPages() {
             const d = createTemporaryObject(deckC, top)
-            tryVerify(() => item(d, "mixerPanel") !== null)
+            tryVerify(() => item(d, "mixerPanel") !== null, Fixture.hangMs)
             verify(item(d, "deckTab0").Accessible.selected)
             verify(!item(d, "deckTab2").Accessible.selected)
             mouseClick(item(d, "deckTab2"))
             compare(rm.ui.deckPage, DeckPage.Queue)
-            tryVerify(() => item(d, "queuePanel") !== null)
+            tryVerify(() => item(d, "queuePanel") !== null, Fixture.hangMs)
             verify(item(d, "deckTab2").Accessible.selected)
             verify(item(d, "mixerPanel") === null)
             // The queue page: the count without the heading, and a header drag does nothing.
@@ -82,9 +82,9 @@ Item {
             mouseDrag(item(q, "queueHeader"), 100, 10, 0, 120)
             compare(rm.ui.deckPage, DeckPage.Queue)
             mouseClick(item(d, "deckTab1"))
-            tryVerify(() => item(d, "lyricsPanel") !== null)
+            tryVerify(() => item(d, "lyricsPanel") !== null, Fixture.hangMs)
             mouseClick(item(d, "deckTab3"))
-            tryVerify(() => item(d, "deckContent").item !== null && item(d, "queuePanel") === null)
+            tryVerify(() => item(d, "deckContent").item !== null && item(d, "queuePanel") === null, Fixture.hangMs)
             // Tapping the page already shown changes nothing.
             const shown = item(d, "deckContent").item
             mouseClick(item(d, "deckTab3"))
@@ -110,13 +110,13 @@ Item {
 
         function test_queueRowsAndCommands() {
             const q = createTemporaryObject(queueC, top)
-            tryVerify(() => item(q, "queueRow0") !== null)
+            tryVerify(() => item(q, "queueRow0") !== null, Fixture.hangMs)
             compare(item(q, "queueCount").text, "9 songs")
             verify(item(q, "queueClear").visible)
             verify(!item(q, "queueEmpty").visible)
             mouseClick(item(q, "queueRow1"))
             compare(Fixture.playerCalls(), ["load 4 0 true"])
-            tryCompare(item(q, "queueCount"), "text", "7 songs")
+            tryCompare(item(q, "queueCount"), "text", "7 songs", Fixture.hangMs)
             // Repeat: Off, All, One.
             const rep = item(q, "repeatToggle")
             compare(rep.symbol, "repeat"); compare(rep.on, false)
@@ -125,19 +125,19 @@ Item {
             mouseClick(rep)
             compare(rep.symbol, "repeat.1"); compare(rep.on, true)
             mouseClick(item(q, "queueClear"))
-            tryCompare(item(q, "queueCount"), "text", "0 songs")
+            tryCompare(item(q, "queueCount"), "text", "0 songs", Fixture.hangMs)
             verify(item(q, "queueEmpty").visible)
             verify(!item(q, "queueClear").visible)
         }
 
         function test_aLateMenuRemoveRemovesTheRowsOwnSong() {
             const q = createTemporaryObject(queueC, top)
-            tryVerify(() => item(q, "queueRow2") !== null)
+            tryVerify(() => item(q, "queueRow2") !== null, Fixture.hangMs)
             const row = item(q, "queueRow2")
             const title = row.title
             mouseClick(row, 100, 30, Qt.RightButton)
             const menu = findChild(q, "queueRowMenu")
-            tryVerify(() => menu.opened)
+            tryVerify(() => menu.opened, Fixture.hangMs)
             // The current song is removed while the menu is open: the next plays, every position moves up.
             Fixture.removeFromQueue(2)
             Fixture.clearPlayerCalls()
@@ -160,14 +160,14 @@ Item {
 
         function test_dragByTheHandleMovesOnce() {
             const q = createTemporaryObject(queueC, top)
-            tryVerify(() => item(q, "queueHandle2") !== null)
+            tryVerify(() => item(q, "queueHandle2") !== null, Fixture.hangMs)
             // The third row above the first.
             dragHandle(q, 2, -150)
             compare(Fixture.playerCalls(), ["move 5 3"])
             Fixture.setQueue(12, 2)
             Fixture.clearPlayerCalls()
             // Moved rows take their places on the next layout.
-            tryVerify(() => item(q, "queueRow0") !== null && item(q, "queueRow0").y === 0)
+            tryVerify(() => item(q, "queueRow0") !== null && item(q, "queueRow0").y === 0, Fixture.hangMs)
             wait(50)
             // The first to destination 3.
             dragHandle(q, 0, 150)
@@ -188,7 +188,7 @@ Item {
         function test_miniPlayer() {
             Fixture.setNowPlaying({ buffering: true, playing: true, durationMs: 0, positionMs: 5000 })
             const m = createTemporaryObject(miniC, top).mini
-            tryCompare(m, "wanted", true)
+            tryCompare(m, "wanted", true, Fixture.hangMs)
             compare(m.room, 66)
             compare(m.progress, 0)
             Fixture.setNowPlaying({ durationMs: 4000 })
@@ -199,7 +199,7 @@ Item {
             const fwd = item(m, "miniForward")
             mouseClick(fwd)
             mousePress(fwd)
-            wait(700)
+            tryVerify(() => Fixture.playerCalls().length > 2, Fixture.hangMs) // the hold acts while pressed
             mouseRelease(fwd)
             compare(Fixture.playerCalls(), ["pause", "next", "nextAlbum"])
             // Swipes: a short or downward one stays, a long upward one opens the screen.
@@ -214,11 +214,11 @@ Item {
             // A right click offers the playing song's actions and opens nothing.
             mouseClick(card, 150, 30, Qt.RightButton)
             let menu = null
-            tryVerify(() => { menu = findChild(m, "actionsMenu"); return menu !== null && menu.opened }, 3000)
+            tryVerify(() => { menu = findChild(m, "actionsMenu"); return menu !== null && menu.opened }, Fixture.hangMs)
             verify(menu.count > 0)
             compare(menu.itemAt(0).title, "Play Next")
             menu.close()
-            tryCompare(menu, "visible", false)
+            tryCompare(menu, "visible", false, Fixture.hangMs)
             compare(rm.ui.nowPlayingOpen, false)
             // Nothing current: no room taken.
             Fixture.setQueue(0, -1)
@@ -247,20 +247,20 @@ Item {
             Fixture.setLyrics("synced")
             Fixture.setNowPlaying({ positionMs: 12100 })
             const l = createTemporaryObject(lyricsC, top)
-            tryVerify(() => item(l, "lyricsLine1") !== null)
-            tryCompare(l.lyrics, "at", 1)
+            tryVerify(() => item(l, "lyricsLine1") !== null, Fixture.hangMs)
+            tryCompare(l.lyrics, "at", 1, Fixture.hangMs)
             compare(item(l, "lyricsLine2").text, "\u266A")
             mouseClick(item(l, "lyricsLine3"))
             compare(Fixture.playerCalls(), ["seek 20000"])
             Fixture.setLyrics("wait")
             Fixture.setQueue(12, 3)
-            tryVerify(() => item(l, "lyricsSpinner").visible)
+            tryVerify(() => item(l, "lyricsSpinner").visible, Fixture.hangMs)
             Fixture.setLyrics("none")
             Fixture.setQueue(12, 4)
-            tryCompare(item(l, "lyricsMessage"), "text", "No lyrics found")
+            tryCompare(item(l, "lyricsMessage"), "text", "No lyrics found", Fixture.hangMs)
             Fixture.setLyrics("instrumental")
             Fixture.setQueue(12, 5)
-            tryCompare(item(l, "lyricsMessage"), "text", "Instrumental")
+            tryCompare(item(l, "lyricsMessage"), "text", "Instrumental", Fixture.hangMs)
             Fixture.setLyrics("none")
         }
     }

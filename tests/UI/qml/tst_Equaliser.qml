@@ -30,15 +30,15 @@ Item {
         }
         function open(kind, texts, objectName) {
             root.ui.push(root.ui.route(kind, texts))
-            tryVerify(() => stack().currentItem !== null && stack().currentItem.objectName === objectName)
-            tryCompare(stack(), "busy", false)
+            tryVerify(() => stack().currentItem !== null && stack().currentItem.objectName === objectName, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
             return stack().currentItem
         }
         function init() {
             root.ui.selectTab(8)
             root.ui.setPathOf(8, [])
-            tryVerify(() => stack() !== null && stack().depth === 1)
-            tryCompare(stack(), "busy", false)
+            tryVerify(() => stack() !== null && stack().depth === 1, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
         }
 
         function test_bandDragSetsTenthsAndWritesOnce() {
@@ -47,7 +47,7 @@ Item {
             const slider = item(screen, "slider3")
             verify(slider !== null)
             fuzzyCompare(Fixture.eqGain(3), 2.5, 0.001)
-            wait(600)
+            tryVerify(() => !Fixture.eqSavePending(), Fixture.hangMs) // earlier changes are written
             const before = Fixture.eqWrites()
             // Three seconds of dragging upwards in small steps.
             const x = slider.width / 2, y = slider.knobY()
@@ -61,12 +61,12 @@ Item {
             fuzzyCompare(Fixture.eqGain(3), expected, 0.11)
             const g = Fixture.eqGain(3)
             fuzzyCompare(g * 10, Math.round(g * 10), 0.001)
-            tryCompare(item(screen, "band3").children[0], "text", "+" + g.toFixed(1))
-            wait(700)
+            tryCompare(item(screen, "band3").children[0], "text", "+" + g.toFixed(1), Fixture.hangMs)
+            tryVerify(() => !Fixture.eqSavePending(), Fixture.hangMs)
             compare(Fixture.eqWrites(), before + 1)
             // A double click resets the band.
             mouseDoubleClickSequence(slider, x, slider.knobY())
-            tryVerify(() => Fixture.eqGain(3) === 0)
+            tryVerify(() => Fixture.eqGain(3) === 0, Fixture.hangMs)
             compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
         }
 
@@ -74,11 +74,11 @@ Item {
             Fixture.clearWarnings()
             const list = open(Route.EqFilters, ["speaker"], "eqFiltersScreen")
             const curve = item(list, "filtersCurve")
-            tryVerify(() => curve.handles().length === 3)
+            tryVerify(() => curve.handles().length === 3, Fixture.hangMs)
             const h = curve.handles()[0]
             mouseClick(curve, Math.min(curve.width - 1, h.x + 39), h.y)
-            tryCompare(stack(), "depth", 3)
-            tryCompare(stack(), "busy", false)
+            tryCompare(stack(), "depth", 3, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
             const page = stack().currentItem
             compare(page.objectName, "eqFilterPage")
             compare(page.route.texts[1], "f1")
@@ -88,7 +88,7 @@ Item {
             mouseMove(pageCurve, pageCurve.width * 0.5, -10, 20, Qt.LeftButton)
             mouseRelease(pageCurve, pageCurve.width * 0.5, -10)
             // The middle of the log axis is 632.5 Hz, three figures: 632 Hz; above the top edge +18 dB.
-            tryVerify(() => Math.abs(Fixture.eqFilterFreq(0) - 632) < 0.01, 2000, "freq " + Fixture.eqFilterFreq(0))
+            tryVerify(() => Math.abs(Fixture.eqFilterFreq(0) - 632) < 0.01, Fixture.hangMs, "freq " + Fixture.eqFilterFreq(0))
             compare(Fixture.eqFilterGain(0), 18)
             compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
         }
@@ -97,26 +97,26 @@ Item {
             const list = open(Route.EqFilters, ["speaker"], "eqFiltersScreen")
             Fixture.setClipboard("Preamp: -3 dB\nFilter 1: ON PK Fc 500 Hz Gain 2 dB Q 1\n")
             mouseClick(item(list, "apoButton"))
-            tryVerify(() => root.ui.overlays.actions.active)
+            tryVerify(() => root.ui.overlays.actions.active, Fixture.hangMs)
             compare(root.ui.overlays.actions.title, "Equalizer APO")
             root.ui.overlays.chooseAction(0)
-            tryVerify(() => root.ui.overlays.confirm.active, 2000)
+            tryVerify(() => root.ui.overlays.confirm.active, Fixture.hangMs)
             compare(root.ui.overlays.confirm.message,
                     "Loads 1 filter and preamp \u22123.0 dB into \u201cSmall Speaker Tune\u201d, replacing its 3 filters.")
             root.ui.overlays.acceptConfirm()
-            tryVerify(() => Fixture.eqFilterCount() === 1)
+            tryVerify(() => Fixture.eqFilterCount() === 1, Fixture.hangMs)
             compare(Fixture.eqFilterFreq(0), 500)
-            tryVerify(() => item(list, "filterRow0") !== null)
-            tryCompare(root.ui.overlays.hud, "text", "Imported 1 filter and preamp \u22123.0 dB")
+            tryVerify(() => item(list, "filterRow0") !== null, Fixture.hangMs)
+            tryCompare(root.ui.overlays.hud, "text", "Imported 1 filter and preamp \u22123.0 dB", Fixture.hangMs)
             // An empty clipboard: a toast, nothing changes.
             Fixture.setClipboard("")
             // The alert's exit ends before the title bar takes taps again.
             verify(!root.ui.overlays.confirm.active)
-            wait(600)
+            tryVerify(() => { const d = findChild(root, "confirmDialog"); return d !== null && !d.visible }, Fixture.hangMs)
             mouseClick(item(list, "apoButton"))
-            tryVerify(() => root.ui.overlays.actions.active)
+            tryVerify(() => root.ui.overlays.actions.active, Fixture.hangMs)
             root.ui.overlays.chooseAction(0)
-            tryCompare(root.ui.overlays.hud, "text", "No Equalizer APO filters on the clipboard")
+            tryCompare(root.ui.overlays.hud, "text", "No Equalizer APO filters on the clipboard", Fixture.hangMs)
             compare(Fixture.eqFilterCount(), 1)
         }
     }

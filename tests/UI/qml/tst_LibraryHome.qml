@@ -50,38 +50,38 @@ Item {
 
         function test_rootFillsIn() {
             let page = null
-            tryVerify(() => { page = item(root, "libraryHome"); return page !== null }, 5000)
+            tryVerify(() => { page = item(root, "libraryHome"); return page !== null }, Fixture.hangMs)
             page.home.recheckDay()          // the page came up before the fixed date was set
             item(page, "homeList").positionViewAtBeginning()
-            tryVerify(() => item(page, "birthdayGrid") !== null, 5000)
-            tryVerify(() => item(page, "recentShelf") !== null)
+            tryVerify(() => item(page, "birthdayGrid") !== null, Fixture.hangMs)
+            tryVerify(() => item(page, "recentShelf") !== null, Fixture.hangMs)
             verify(item(page, "todayDate").text.indexOf("13") >= 0)
             const grid = item(page, "birthdayGrid")
-            tryVerify(() => grid.count === 3)
+            tryVerify(() => grid.count === 3, Fixture.hangMs)
             verify(item(page, "trackRow0") !== null)
             compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
         }
 
         function test_browseRowOpensItsScreen() {
             let page = null
-            tryVerify(() => { page = item(root, "libraryHome"); return page !== null })
+            tryVerify(() => { page = item(root, "libraryHome"); return page !== null }, Fixture.hangMs)
             const list = item(page, "homeList")
             let row = null
             tryVerify(() => {
                 list.positionViewAtEnd()
                 row = item(page, "libraryRow_Albums")
                 return row !== null
-            })
+            }, Fixture.hangMs)
             mouseClick(row)
-            tryCompare(root.ui, "tab", 0)
-            tryVerify(() => root.ui.depth(0) === 1)
+            tryCompare(root.ui, "tab", 0, Fixture.hangMs)
+            tryVerify(() => root.ui.depth(0) === 1, Fixture.hangMs)
             compare(root.ui.pathOf(0)[0].kind, Route.Albums)
         }
 
         function test_returnFromBackgroundReloads() {
             let page = null
-            tryVerify(() => { page = item(root, "libraryHome"); return page !== null })
-            tryVerify(() => page.home.loads >= 1)
+            tryVerify(() => { page = item(root, "libraryHome"); return page !== null }, Fixture.hangMs)
+            tryVerify(() => page.home.loads >= 1, Fixture.hangMs)
             page.home.retry()               // a load on the fixed clock
             const before = page.home.loads
             root.ui.sceneActivated(false)   // focus only, just loaded: nothing
@@ -94,7 +94,7 @@ Item {
         // another window's focus only once the last load is a minute old.
         function test_scenePhasesReachThePage() {
             let page = null
-            tryVerify(() => { page = item(root, "libraryHome"); return page !== null })
+            tryVerify(() => { page = item(root, "libraryHome"); return page !== null }, Fixture.hangMs)
             page.home.retry()
             const before = page.home.loads
             root.model.scenePhase(RootModel.Active)
@@ -117,19 +117,19 @@ Item {
             Fixture.setLibrary("error")
             const page = createTemporaryObject(standalone, top)
             verify(page !== null)
-            tryVerify(() => item(page, "errorRow") !== null, 5000)
+            tryVerify(() => item(page, "errorRow") !== null, Fixture.hangMs)
             compare(item(page, "emptyTitle").text, "Couldn't Load")
             verify(rowKinds(page).indexOf("error") >= 0)
             Fixture.setLibrary("filled")
             mouseClick(item(item(page, "errorRow"), "emptyButton"))
-            tryVerify(() => item(page, "birthdayGrid") !== null, 5000)
+            tryVerify(() => item(page, "birthdayGrid") !== null, Fixture.hangMs)
             verify(item(page, "errorRow") === null)
         }
 
         function test_notConnectedInvitesOnly() {
             Fixture.setLibrary("none")
             const page = createTemporaryObject(standalone, top)
-            tryVerify(() => item(page, "connectInvite") !== null)
+            tryVerify(() => item(page, "connectInvite") !== null, Fixture.hangMs)
             compare(rowKinds(page), ["invite"])
             Fixture.setLibrary("filled")
         }

@@ -49,32 +49,32 @@ Item {
             Fixture.clearWarnings()
             root.ui.selectTab(2) // Albums
             let cell = null
-            tryVerify(() => { cell = item(root, "albumCell0"); return cell !== null })
+            tryVerify(() => { cell = item(root, "albumCell0"); return cell !== null }, Fixture.hangMs)
             mouseClick(cell)
             let page = null
-            tryVerify(() => { page = item(root, "albumScreen"); return page !== null })
-            tryVerify(() => page.album.ready)
+            tryVerify(() => { page = item(root, "albumScreen"); return page !== null }, Fixture.hangMs)
+            tryVerify(() => page.album.ready, Fixture.hangMs)
             // The double album: a header before each disc, numbers within the disc.
-            tryVerify(() => texts(page, "discHeader", []).length === 2)
+            tryVerify(() => texts(page, "discHeader", []).length === 2, Fixture.hangMs)
             compare(texts(page, "discHeader", []), ["Disc 1", "Disc 2"])
-            tryCompare(item(page, "summary"), "text", "8 songs, 38 minutes")
+            tryCompare(item(page, "summary"), "text", "8 songs, 38 minutes", Fixture.hangMs)
             compare(item(page, "hairline").height, 1)
 
             // The stack takes no input while a push runs.
-            tryCompare(findChild(root, "stack2"), "busy", false)
+            tryCompare(findChild(root, "stack2"), "busy", false, Fixture.hangMs)
             const name = item(page, "albumArtist")
             verify(name !== null)
             mouseClick(name)
             let artist = null
-            tryVerify(() => { artist = item(root, "artistScreen"); return artist !== null })
+            tryVerify(() => { artist = item(root, "artistScreen"); return artist !== null }, Fixture.hangMs)
             compare(artist.artist.title, "4 Corners")
-            tryVerify(() => artist.artist.count === 5)
-            tryCompare(findChild(root, "stack2"), "busy", false)
+            tryVerify(() => artist.artist.count === 5, Fixture.hangMs)
+            tryCompare(findChild(root, "stack2"), "busy", false, Fixture.hangMs)
             let tile = null
-            tryVerify(() => { tile = item(artist, "albumCell1"); return tile !== null })
+            tryVerify(() => { tile = item(artist, "albumCell1"); return tile !== null }, Fixture.hangMs)
             const title = tile.title
             mouseClick(tile)
-            tryVerify(() => { const p = item(root, "albumScreen"); return p !== null && p !== page && p.album.ready })
+            tryVerify(() => { const p = item(root, "albumScreen"); return p !== null && p !== page && p.album.ready }, Fixture.hangMs)
             compare(item(root, "albumScreen").album.title, title)
             compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
         }

@@ -38,10 +38,10 @@ Item {
         function test_letterBarJumpsOncePerLetterWithAHaptic() {
             root.ui.selectTab(3) // Artists
             let bar = null
-            tryVerify(() => { bar = item(root, "sectionIndex"); return bar !== null })
+            tryVerify(() => { bar = item(root, "sectionIndex"); return bar !== null }, Fixture.hangMs)
             const list = item(root, "artistsList")
             const touch = item(bar, "letterTouch")
-            tryVerify(() => touch.height > 0)
+            tryVerify(() => touch.height > 0, Fixture.hangMs)
             const at = (slot) => touch.height * (slot + 0.5) / 27
             const before = Haptics.selections
             mousePress(touch, 5, at(2))          // "C"
@@ -52,7 +52,7 @@ Item {
             compare(Haptics.selections, before + 2)
             mouseRelease(touch, 5, at(3))
             // The first "D" artist stands at the top: "4 Corners", two A, two B and two C come first.
-            tryCompare(list, "contentY", list.originY + list.headerItem.height + 7 * 52, 1000)
+            tryCompare(list, "contentY", list.originY + list.headerItem.height + 7 * 52, Fixture.hangMs)
             // The same letter again after letting go: another haptic and jump.
             mouseClick(touch, 5, at(3))
             compare(Haptics.selections, before + 3)
@@ -61,34 +61,34 @@ Item {
         function test_sortMenuPicksAndFlips() {
             root.ui.selectTab(1) // Songs
             let button = null
-            tryVerify(() => { button = item(root, "sortMenuButton"); return button !== null })
+            tryVerify(() => { button = item(root, "sortMenuButton"); return button !== null }, Fixture.hangMs)
             const screen = item(root, "songsScreen")
-            tryVerify(() => screen.songs.count > 0)
+            tryVerify(() => screen.songs.count > 0, Fixture.hangMs)
             mouseClick(button)
-            tryCompare(button.menu, "opened", true)
+            tryCompare(button.menu, "opened", true, Fixture.hangMs)
             const dateAdded = button.menu.itemAt(4) // after the "Sort By" heading
             mouseClick(dateAdded)
-            tryCompare(screen.songs.sort, "param", "addedAt:desc")
+            tryCompare(screen.songs.sort, "param", "addedAt:desc", Fixture.hangMs)
             compare(screen.songs.countLine, "")  // the list started over
-            tryVerify(() => screen.songs.countLine === "240 songs")
+            tryVerify(() => screen.songs.countLine === "240 songs", Fixture.hangMs)
             mouseClick(button)
-            tryCompare(button.menu, "opened", true)
+            tryCompare(button.menu, "opened", true, Fixture.hangMs)
             mouseClick(button.menu.itemAt(4))
-            tryCompare(screen.songs.sort, "param", "addedAt")
+            tryCompare(screen.songs.sort, "param", "addedAt", Fixture.hangMs)
             screen.songs.sort.pick(0)
         }
 
         function test_albumColumnsFromTheKeyboard() {
             root.ui.selectTab(2) // Albums
             let grid = null
-            tryVerify(() => { grid = item(root, "albumsGrid"); return grid !== null })
+            tryVerify(() => { grid = item(root, "albumsGrid"); return grid !== null }, Fixture.hangMs)
             const albums = grid.albums
             const start = albums.columns
             const before = Haptics.selections
             keySequence("Ctrl+-")
-            tryCompare(albums, "columns", Math.min(5, start + 1))
+            tryCompare(albums, "columns", Math.min(5, start + 1), Fixture.hangMs)
             keySequence("Ctrl+=")
-            tryCompare(albums, "columns", start)
+            tryCompare(albums, "columns", start, Fixture.hangMs)
             compare(Haptics.selections, before + (start < 5 ? 2 : 1))
         }
     }

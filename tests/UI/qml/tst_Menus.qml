@@ -39,15 +39,15 @@ Item {
         function contextMenu(tab, rowName) {
             root.ui.selectTab(tab)
             let row = null
-            tryVerify(() => { row = item(root, rowName); return row !== null && row.width > 0 }, 5000)
+            tryVerify(() => { row = item(root, rowName); return row !== null && row.width > 0 }, Fixture.hangMs)
             mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
             let menu = null
-            tryVerify(() => { menu = findChild(row, "actionsMenu"); return menu !== null && menu.opened }, 3000)
+            tryVerify(() => { menu = findChild(row, "actionsMenu"); return menu !== null && menu.opened }, Fixture.hangMs)
             const titles = []
             for (let i = 0; i < menu.count; ++i)
                 titles.push(menu.itemAt(i).title)
             menu.close()
-            tryCompare(menu, "visible", false)
+            tryCompare(menu, "visible", false, Fixture.hangMs)
             return titles
         }
 
@@ -69,20 +69,20 @@ Item {
             root.ui.openNowPlaying()
             let screen = null
             // The cover is a popup: its screen is no visual child of the root.
-            tryVerify(() => { screen = findChild(root, "nowPlayingFull"); return screen !== null && screen.visible }, 5000)
+            tryVerify(() => { screen = findChild(root, "nowPlayingFull"); return screen !== null && screen.visible }, Fixture.hangMs)
             let button = null
-            tryVerify(() => { button = item(item(screen, "titleRow"), "ellipsis"); return button !== null && button.width > 0 })
+            tryVerify(() => { button = item(item(screen, "titleRow"), "ellipsis"); return button !== null && button.width > 0 }, Fixture.hangMs)
             const overlays = root.ui.overlays
             mouseClick(button)
-            tryCompare(overlays.actions, "active", true)
+            tryCompare(overlays.actions, "active", true, Fixture.hangMs)
             compare(overlays.actions.title, "")
             compare(Fixture.shownActions().slice(0, 3), ["Play Next", "Add to Queue", "Add to Playlist…"])
             const sheet = findChild(root, "actionSheet")
-            tryVerify(() => sheet !== null && sheet.opened)
+            tryVerify(() => sheet !== null && sheet.opened, Fixture.hangMs)
             mouseClick(findChild(sheet, "sheetCancel"))
-            tryCompare(overlays.actions, "active", false)
+            tryCompare(overlays.actions, "active", false, Fixture.hangMs)
             root.ui.nowPlayingOpen = false
-            tryCompare(findChild(root, "cover"), "visible", false, 5000)
+            tryCompare(findChild(root, "cover"), "visible", false, Fixture.hangMs)
         }
     }
 }

@@ -29,7 +29,7 @@ Item {
 
         // The rows laid out, one below the other.
         function settled() {
-            tryVerify(() => findChild(panel, "stem3") !== null && findChild(panel, "stem3").y > findChild(panel, "stem0").y)
+            tryVerify(() => findChild(panel, "stem3") !== null && findChild(panel, "stem3").y > findChild(panel, "stem0").y, Fixture.hangMs)
         }
         function stem(i) {
             const s = findChild(panel, "stem" + i)
@@ -56,24 +56,24 @@ Item {
             fuzzyCompare(Number(parts[2]), 0.9, 0.01)
             verify(Fixture.playerCalls().length > before)
             // The row shows what the player now holds.
-            tryCompare(stem(0), "percent", 126)
+            tryCompare(stem(0), "percent", 126, Fixture.hangMs)
         }
 
         function test_muteAndSoloCallThePlayer() {
             settled()
             mouseClick(findChild(stem(1), "mute"))
             compare(lastCall(), "mute drums")
-            tryVerify(() => stem(1).muted)
+            tryVerify(() => stem(1).muted, Fixture.hangMs)
             mouseClick(findChild(stem(2), "solo"))
             compare(lastCall(), "solo bass")
-            tryVerify(() => stem(2).solo)
+            tryVerify(() => stem(2).solo, Fixture.hangMs)
             // A muted stem has no meter.
             compare(findChild(stem(1), "fader").meter, -1)
         }
 
         function test_originalFileShowsTheCardAndADisabledLine() {
             Fixture.setSong("Original", ["mix"])
-            tryVerify(() => findChild(panel, "originalCard") !== null && findChild(panel, "originalCard").visible)
+            tryVerify(() => findChild(panel, "originalCard") !== null && findChild(panel, "originalCard").visible, Fixture.hangMs)
             compare(stem(0).label, "Original Mix")
             verify(findChild(stem(0), "mute") === null)
             const fader = findChild(stem(0), "fader")
@@ -88,25 +88,25 @@ Item {
 
         function test_chipsTapAndOpenTheirMenu() {
             const chips = findChild(panel, "chips")
-            tryVerify(() => findChild(chips, "chip_b:Karaoke") !== null)
+            tryVerify(() => findChild(chips, "chip_b:Karaoke") !== null, Fixture.hangMs)
             const karaoke = findChild(chips, "chip_b:Karaoke")
             verify(karaoke !== null)
-            tryVerify(() => karaoke.x > 0) // the strip laid out
+            tryVerify(() => karaoke.x > 0, Fixture.hangMs) // the strip laid out
             // The strip scrolls sideways to bring it in.
             chips.contentX = karaoke.x
-            tryVerify(() => karaoke.mapToItem(top, karaoke.width, 0).x < top.width)
+            tryVerify(() => karaoke.mapToItem(top, karaoke.width, 0).x < top.width, Fixture.hangMs)
             const haptics = Haptics.selections
             mouseClick(karaoke)
             compare(lastCall(), "apply")
-            tryVerify(() => karaoke.selected)
+            tryVerify(() => karaoke.selected, Fixture.hangMs)
             // Full Mix went off and Karaoke on: a tick each.
             compare(Haptics.selections, haptics + 2)
             const menu = findChild(panel, "chipMenu")
             mouseClick(karaoke, 10, 10, Qt.RightButton)
-            tryVerify(() => menu.opened)
+            tryVerify(() => menu.opened, Fixture.hangMs)
             compare(menu.count, 2)
             menu.close()
-            tryVerify(() => !menu.visible)
+            tryVerify(() => !menu.visible, Fixture.hangMs)
         }
 
         function test_timerFollowsPlay() {
@@ -114,7 +114,7 @@ Item {
             verify(!panel.mixer.ticking)
             Fixture.setPlaying(true)
             verify(panel.mixer.ticking)
-            tryVerify(() => findChild(stem(0), "fader").meter > 0.8)
+            tryVerify(() => findChild(stem(0), "fader").meter > 0.8, Fixture.hangMs)
             Fixture.setPlaying(false)
             verify(!panel.mixer.ticking)
         }
@@ -126,9 +126,9 @@ Item {
             App.settings.hiddenPresets = ""
             const e = createTemporaryObject(editorC, top)
             let handle = null
-            tryVerify(() => { handle = findChild(e, "presetHandle0"); return handle !== null && handle.width > 0 })
+            tryVerify(() => { handle = findChild(e, "presetHandle0"); return handle !== null && handle.width > 0 }, Fixture.hangMs)
             const rows = findChild(e, "barRows")
-            tryVerify(() => rows.itemAtIndex(1) !== null)
+            tryVerify(() => rows.itemAtIndex(1) !== null, Fixture.hangMs)
             const first = rows.itemAtIndex(0).presetId, second = rows.itemAtIndex(1).presetId
             const list = findChild(e, "barList")
             const p = handle.mapToItem(e, handle.width / 2, handle.height / 2)
@@ -136,7 +136,7 @@ Item {
             mouseMove(e, p.x, p.y + 12)
             mouseMove(e, p.x, p.y + 70)
             mouseRelease(e, p.x, p.y + 70)
-            tryVerify(() => rows.itemAtIndex(0) !== null && rows.itemAtIndex(0).presetId === second)
+            tryVerify(() => rows.itemAtIndex(0) !== null && rows.itemAtIndex(0).presetId === second, Fixture.hangMs)
             compare(rows.itemAtIndex(1).presetId, first)
             compare(list.contentY, 0)
             verify(App.settings.presetOrder.startsWith(second + "\n" + first))

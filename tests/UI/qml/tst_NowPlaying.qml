@@ -51,7 +51,7 @@ Item {
 
         function screen() {
             const s = createTemporaryObject(screenC, top)
-            tryVerify(() => item(s, "waveArea") !== null && item(s, "waveArea").width > 0)
+            tryVerify(() => item(s, "waveArea") !== null && item(s, "waveArea").width > 0, Fixture.hangMs)
             return s
         }
 
@@ -61,8 +61,7 @@ Item {
             mouseClick(b)
             compare(b.taps, 1)
             mousePress(b)
-            wait(600)
-            compare(b.holds, 1)
+            tryCompare(b, "holds", 1, Fixture.hangMs)
             compare(Haptics.mediums, mediums + 1)
             mouseRelease(b)
             compare(b.taps, 1) // the release after a hold runs nothing
@@ -76,7 +75,7 @@ Item {
             compare(Fixture.playerCalls(), ["next"])
             Fixture.clearPlayerCalls()
             mousePress(fwd)
-            wait(600)
+            tryVerify(() => Fixture.playerCalls().length > 0, Fixture.hangMs) // the hold acts while pressed
             mouseRelease(fwd)
             compare(Fixture.playerCalls(), ["nextAlbum"])
         }
@@ -123,7 +122,7 @@ Item {
         function test_grabberDragMovesOnlyTheTranslate() {
             const s = screen()
             // The grabber moves with the screen: the finger is tracked in the screen's own points.
-            waitForRendering(s)
+            waitForRendering(s, Fixture.hangMs)
             wait(100) // the first layout settles
             Fixture.watchGeometry(s)
             const before = Fixture.geometryChanges()
@@ -163,7 +162,7 @@ Item {
             verify(findChild(s, "speedPopup") === null, "the menu is made on the first tap")
             mouseClick(item(s, "speedMenu"))
             const menu = findChild(s, "speedPopup")
-            tryVerify(() => menu.opened)
+            tryVerify(() => menu.opened, Fixture.hangMs)
             const two = findChild(menu, "speed-2")
             verify(two !== null)
             mouseClick(two)
@@ -177,7 +176,7 @@ Item {
             mouseClick(k)
             compare(Fixture.playerCalls(), ["setKaraoke true"])
             compare(s.panel, NpPanel.Lyrics)
-            tryVerify(() => item(s, "lyricsPanel") !== null)
+            tryVerify(() => item(s, "lyricsPanel") !== null, Fixture.hangMs)
             mouseClick(k)
             compare(s.panel, NpPanel.Art)
             compare(Fixture.playerCalls(), ["setKaraoke true", "setKaraoke false"])

@@ -33,14 +33,14 @@ Item {
         function test_actionSheetTitlesAndCancel() {
             Fixture.showActions("Blue Hour", ["Play", "Add to Queue", "Delete Playlist"])
             const sheet = findChild(root, "actionSheet")
-            tryVerify(() => sheet !== null && sheet.opened)
+            tryVerify(() => sheet !== null && sheet.opened, Fixture.hangMs)
             compare(findChild(sheet, "sheetTitle").text, "Blue Hour")
             verify(item(sheet, "sheetAction0") !== null)
             verify(item(sheet, "sheetAction2") !== null)
             compare(item(sheet, "sheetAction3"), null)
             const before = Fixture.runs()
             mouseClick(findChild(sheet, "sheetCancel"))
-            tryCompare(overlays().actions, "active", false)
+            tryCompare(overlays().actions, "active", false, Fixture.hangMs)
             compare(Fixture.runs(), before)
         }
 
@@ -48,9 +48,9 @@ Item {
             const before = Fixture.runs()
             Fixture.showActions("Song", ["Play"])
             const sheet = () => findChild(root, "actionSheet")
-            tryVerify(() => sheet() !== null && sheet().opened)
+            tryVerify(() => sheet() !== null && sheet().opened, Fixture.hangMs)
             mouseClick(root, 10, 10)
-            tryCompare(overlays().actions, "active", false)
+            tryCompare(overlays().actions, "active", false, Fixture.hangMs)
             compare(Fixture.runs(), before)
         }
 
@@ -58,16 +58,16 @@ Item {
             const before = Fixture.runs()
             Fixture.showActions("Song", ["Play"])
             const sheet = () => findChild(root, "actionSheet")
-            tryVerify(() => sheet() !== null && sheet().opened)
+            tryVerify(() => sheet() !== null && sheet().opened, Fixture.hangMs)
             mouseClick(item(sheet(), "sheetAction0"))
-            tryCompare(overlays().actions, "active", false)
+            tryCompare(overlays().actions, "active", false, Fixture.hangMs)
             compare(Fixture.runs(), before + 1)
         }
 
         function test_promptTrimRules() {
             Fixture.showPrompt("Rename Playlist", "Old Name")
             const dialog = () => findChild(root, "promptDialog")
-            tryVerify(() => dialog() !== null && dialog().opened)
+            tryVerify(() => dialog() !== null && dialog().opened, Fixture.hangMs)
             const field = findChild(dialog(), "promptField")
             const accept = findChild(dialog(), "promptButton")
             compare(field.text, "Old Name")
@@ -77,15 +77,15 @@ Item {
             compare(accept.enabled, true)
             field.text = "  Road Trip  "
             mouseClick(accept)
-            tryCompare(overlays().prompt, "active", false)
+            tryCompare(overlays().prompt, "active", false, Fixture.hangMs)
             compare(Fixture.prompted(), ["Road Trip"])
             // The next prompt opens with its own initial text.
             Fixture.showPrompt("Rename", "Second")
-            tryVerify(() => dialog() !== null && dialog().opened)
+            tryVerify(() => dialog() !== null && dialog().opened, Fixture.hangMs)
             compare(findChild(dialog(), "promptField").text, "Second")
             findChild(dialog(), "promptField").text = "\n"
             mouseClick(findChild(dialog(), "promptButton"))
-            tryCompare(overlays().prompt, "active", false)
+            tryCompare(overlays().prompt, "active", false, Fixture.hangMs)
             compare(Fixture.prompted(), ["Road Trip"])
         }
 
@@ -93,26 +93,26 @@ Item {
             const before = Fixture.runs()
             Fixture.showConfirm("Delete “Mix & Match”?", "Delete", true)
             const dialog = () => findChild(root, "confirmDialog")
-            tryVerify(() => dialog() !== null && dialog().opened)
+            tryVerify(() => dialog() !== null && dialog().opened, Fixture.hangMs)
             mouseClick(findChild(dialog(), "confirmButton"))
-            tryCompare(overlays().confirm, "active", false)
+            tryCompare(overlays().confirm, "active", false, Fixture.hangMs)
             compare(Fixture.runs(), before + 1)
         }
 
         function test_photoByInjectedUrl() {
             Fixture.pickPhoto()
-            tryCompare(overlays(), "photoShown", true)
+            tryCompare(overlays(), "photoShown", true, Fixture.hangMs)
             overlays().photoChosen(Fixture.writeText("notes.txt"))
-            tryCompare(overlays().hud, "active", true)
+            tryCompare(overlays().hud, "active", true, Fixture.hangMs)
             compare(overlays().hud.text, "Couldn't load that photo")
             compare(overlays().crop.active, false)
             Fixture.pickPhoto()
             overlays().photoChosen(Fixture.writePng("cover.png"))
-            tryCompare(overlays().crop, "active", true)
+            tryCompare(overlays().crop, "active", true, Fixture.hangMs)
             const crop = () => findChild(root, "cropHost")
-            tryVerify(() => crop() !== null && crop().opened)
+            tryVerify(() => crop() !== null && crop().opened, Fixture.hangMs)
             mouseClick(findChild(crop(), "cropCancel"))
-            tryCompare(overlays().crop, "active", false)
+            tryCompare(overlays().crop, "active", false, Fixture.hangMs)
         }
 
         function test_errorRowBothWays() {

@@ -49,10 +49,13 @@ Item {
             frames.clear()
             const ticks = BarsClock.ticks
             const before = heights(b)
+            const start = Date.now()
             wait(1000)
-            verify(frames.count <= 31, "frames: " + frames.count)
-            verify(frames.count >= 5, "frames: " + frames.count)
-            verify(BarsClock.ticks - ticks <= 31)
+            tryVerify(() => frames.count >= 5, Fixture.hangMs, "frames: " + frames.count)
+            // At most 30 a second of the time it took (a busy machine takes longer), one more under way.
+            const most = 30 * (Date.now() - start) / 1000 + 1
+            verify(frames.count <= most, "frames: " + frames.count + " of at most " + most)
+            verify(BarsClock.ticks - ticks <= most, "ticks: " + (BarsClock.ticks - ticks))
             verify(heights(b).some((h, i) => Math.abs(h - before[i]) > 0.01))
             b.playing = false
             verify(!BarsClock.running)
@@ -69,16 +72,16 @@ Item {
             hidden.visible = true                 // shown while playing: the clock runs
             verify(BarsClock.running)
             hidden.destroy()
-            tryVerify(() => !BarsClock.running)
+            tryVerify(() => !BarsClock.running, Fixture.hangMs)
         }
 
         function test_ringClampsItsProgress() {
             const full = createTemporaryObject(ringC, top, { progress: 1.5 })
             const empty = createTemporaryObject(ringC, top, { progress: -0.2 })
-            tryCompare(full, "sweep", 360)
-            tryCompare(empty, "sweep", 0)
+            tryCompare(full, "sweep", 360, Fixture.hangMs)
+            tryCompare(empty, "sweep", 0, Fixture.hangMs)
             full.progress = 0.5
-            tryCompare(full, "sweep", 180, 1000)  // animated over 0.2 s
+            tryCompare(full, "sweep", 180, Fixture.hangMs)  // animated over 0.2 s
         }
     }
 }

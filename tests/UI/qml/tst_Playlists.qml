@@ -38,34 +38,34 @@ Item {
             Fixture.clearWarnings()
             root.ui.selectTab(5) // Playlists
             let screen = null
-            tryVerify(() => { screen = item(root, "playlistsScreen"); return screen !== null })
-            tryVerify(() => screen.playlists.count === 6)
+            tryVerify(() => { screen = item(root, "playlistsScreen"); return screen !== null }, Fixture.hangMs)
+            tryVerify(() => screen.playlists.count === 6, Fixture.hangMs)
             // The Stem side shows its own empty state; back on Plex the rows are there.
             mouseClick(item(screen, "kindStem"))
-            tryCompare(screen.playlists, "kind", PlaylistsModel.Stem)
-            tryVerify(() => item(screen, "noStemPlaylists") !== null)
+            tryCompare(screen.playlists, "kind", PlaylistsModel.Stem, Fixture.hangMs)
+            tryVerify(() => item(screen, "noStemPlaylists") !== null, Fixture.hangMs)
             mouseClick(item(screen, "kindPlex"))
-            tryCompare(screen.playlists, "kind", PlaylistsModel.Plex)
+            tryCompare(screen.playlists, "kind", PlaylistsModel.Plex, Fixture.hangMs)
 
             let row = null
-            tryVerify(() => { row = item(screen, "playlistRow1"); return row !== null })
+            tryVerify(() => { row = item(screen, "playlistRow1"); return row !== null }, Fixture.hangMs)
             mouseClick(row)
             let page = null
-            tryVerify(() => { page = item(root, "playlistScreen"); return page !== null })
-            tryVerify(() => page.page.ready)
+            tryVerify(() => { page = item(root, "playlistScreen"); return page !== null }, Fixture.hangMs)
+            tryVerify(() => page.page.ready, Fixture.hangMs)
             compare(page.page.count, 13)
-            tryCompare(findChild(root, "stack5"), "busy", false)
+            tryCompare(findChild(root, "stack5"), "busy", false, Fixture.hangMs)
 
             page.page.beginEdit()
             let list = null
-            tryVerify(() => { list = item(page, "playlistEditList"); return list !== null })
-            tryCompare(list, "count", 13)
+            tryVerify(() => { list = item(page, "playlistEditList"); return list !== null }, Fixture.hangMs)
+            tryCompare(list, "count", 13, Fixture.hangMs)
             const first = page.page.edit.data(page.page.edit.index(0, 0), 257) // title
             // The delete button of row 0.
             let del = null
-            tryVerify(() => { del = item(list, "deleteButton0"); return del !== null })
+            tryVerify(() => { del = item(list, "deleteButton0"); return del !== null }, Fixture.hangMs)
             mouseClick(del)
-            tryCompare(list, "count", 12)
+            tryCompare(list, "count", 12, Fixture.hangMs)
             verify(page.page.edit.data(page.page.edit.index(0, 0), 257) !== first)
             // Alt+Down moves the chosen row one down; Delete removes it.
             list.forceActiveFocus()
@@ -77,7 +77,7 @@ Item {
             keyClick(Qt.Key_Up, Qt.AltModifier)
             compare(page.page.edit.data(page.page.edit.index(0, 0), 257), second)
             keyClick(Qt.Key_Delete)
-            tryCompare(list, "count", 11)
+            tryCompare(list, "count", 11, Fixture.hangMs)
             // The header still counts the loaded songs.
             compare(page.page.summary.indexOf("13 songs"), 0)
             compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))

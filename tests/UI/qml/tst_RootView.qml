@@ -46,23 +46,23 @@ Item {
                 root.ui.setPathOf(t, [])
             root.ui.nowPlayingOpen = false
             root.ui.selectTab(0)
-            tryVerify(() => stack(0) !== null && stack(0).depth === 1)
+            tryVerify(() => stack(0) !== null && stack(0).depth === 1, Fixture.hangMs)
             // A closing cover still takes the input until its exit ends; it is made on its first opening.
-            tryVerify(() => { const cover = findChild(root, "cover"); return cover === null || !cover.visible })
-            tryCompare(stack(0), "busy", false)
+            tryVerify(() => { const cover = findChild(root, "cover"); return cover === null || !cover.visible }, Fixture.hangMs)
+            tryCompare(stack(0), "busy", false, Fixture.hangMs)
         }
 
         function test_everyRootAndRouteLoadsWithoutWarnings() {
             Fixture.clearWarnings()
             for (let t = 0; t < 9; ++t) {
                 root.ui.selectTab(t)
-                tryVerify(() => stack(t) !== null && stack(t).depth === 1, 3000, "tab " + t)
+                tryVerify(() => stack(t) !== null && stack(t).depth === 1, Fixture.hangMs, "tab " + t)
                 verify(stack(t).currentItem.name !== "", "root of tab " + t + " names its screen")
             }
             root.ui.selectTab(0)
             for (let k = 0; k < 29; ++k) {
                 root.ui.push(root.ui.route(k, texts(k)))
-                tryCompare(stack(0), "depth", k + 2)
+                tryCompare(stack(0), "depth", k + 2, Fixture.hangMs)
                 compare(stack(0).currentItem.route.kind, k)
             }
             compare(stack(0).get(27, 0).detail, "AlbumPage · Title")
@@ -74,47 +74,47 @@ Item {
             const s = stack(0)
             root.ui.push(root.ui.route(Route.Albums, []))
             root.ui.push(root.ui.route(Route.GenrePage, ["Jazz"]))
-            tryCompare(s, "depth", 3)
+            tryCompare(s, "depth", 3, Fixture.hangMs)
             root.ui.pop()
-            tryCompare(s, "depth", 2)
+            tryCompare(s, "depth", 2, Fixture.hangMs)
             compare(s.currentItem.route.kind, Route.Albums)
             root.ui.push(root.ui.route(Route.Songs, []))
-            tryCompare(s, "depth", 3)
+            tryCompare(s, "depth", 3, Fixture.hangMs)
             root.ui.selectTab(0)          // re-tap: back to the root
-            tryCompare(s, "depth", 1)
+            tryCompare(s, "depth", 1, Fixture.hangMs)
             root.ui.selectTab(6)
             root.ui.showInLibrary(root.ui.route(Route.Artists, []))
             compare(root.ui.tab, 0)
-            tryCompare(s, "depth", 2)
+            tryCompare(s, "depth", 2, Fixture.hangMs)
             root.ui.showInLibrary(root.ui.route(Route.Artists, []))
-            tryCompare(s, "depth", 3)
+            tryCompare(s, "depth", 3, Fixture.hangMs)
             compare(s.depth - 1, root.ui.depth(0))
         }
 
         function test_barTapsReachTheNavigationState() {
             const bar = findChild(root, "tabBar")
             root.ui.push(root.ui.route(Route.Albums, []))
-            tryCompare(stack(0), "depth", 2)
+            tryCompare(stack(0), "depth", 2, Fixture.hangMs)
             mouseClick(item(bar, "barItem2"))       // Search in the default bar
-            tryCompare(root.ui, "tab", 6)
+            tryCompare(root.ui, "tab", 6, Fixture.hangMs)
             compare(bar.currentIndex, 2)
             mouseClick(item(bar, "barItem0"))       // back to Library: its path is kept
-            tryCompare(root.ui, "tab", 0)
+            tryCompare(root.ui, "tab", 0, Fixture.hangMs)
             compare(stack(0).depth, 2)
             wait(Qt.styleHints.mouseDoubleClickInterval + 50)
             mouseClick(item(bar, "barItem0"))       // a second tap on the current tab pops to the root
-            tryCompare(stack(0), "depth", 1)
+            tryCompare(stack(0), "depth", 1, Fixture.hangMs)
             compare(bar.currentIndex, 0)
         }
 
         function test_stacksSurviveTabSwitches() {
             root.ui.push(root.ui.route(Route.Albums, []))
-            tryCompare(stack(0), "depth", 2)
+            tryCompare(stack(0), "depth", 2, Fixture.hangMs)
             const page = stack(0).currentItem
             root.ui.selectTab(5)
-            tryVerify(() => stack(5) !== null)
+            tryVerify(() => stack(5) !== null, Fixture.hangMs)
             root.ui.push(root.ui.route(Route.PlaylistPage, ["p", "Mix"]))
-            tryCompare(stack(5), "depth", 2)
+            tryCompare(stack(5), "depth", 2, Fixture.hangMs)
             root.ui.selectTab(0)
             compare(stack(0).currentItem, page)
             compare(stack(5).depth, 2)
@@ -122,16 +122,16 @@ Item {
 
         function test_wideAndNarrowToggleSplitKeepingThePage() {
             root.ui.push(root.ui.route(Route.Albums, []))
-            tryCompare(stack(0), "depth", 2)
+            tryCompare(stack(0), "depth", 2, Fixture.hangMs)
             const page = stack(0).currentItem
-            tryCompare(root.ui, "split", true)
+            tryCompare(root.ui, "split", true, Fixture.hangMs)
             verify(findChild(root, "nowPlayingDocked") !== null)
             top.width = 430; top.height = 932
-            tryCompare(root.ui, "split", false)
+            tryCompare(root.ui, "split", false, Fixture.hangMs)
             compare(stack(0).currentItem, page)
             compare(stack(0).width, 430)
             top.width = 1200; top.height = 800
-            tryCompare(root.ui, "split", true)
+            tryCompare(root.ui, "split", true, Fixture.hangMs)
             compare(stack(0).currentItem, page)
             verify(stack(0).width < 600)
         }
@@ -139,59 +139,59 @@ Item {
         function test_miniPlayerOnlyUnsplitWithACurrentItem() {
             const mini = () => findChild(findChild(root, "tabPage0"), "miniPlayer")
             top.width = 430; top.height = 932
-            tryCompare(root.ui, "split", false)
+            tryCompare(root.ui, "split", false, Fixture.hangMs)
             // Made when something is first current.
             if (mini() !== null)
                 compare(mini().wanted, false)
             Fixture.setCurrent("song-1")
-            tryVerify(() => mini() !== null && mini().wanted)
+            tryVerify(() => mini() !== null && mini().wanted, Fixture.hangMs)
             compare(mini().room, 66)
             top.width = 1200; top.height = 800
-            tryCompare(root.ui, "split", true)
+            tryCompare(root.ui, "split", true, Fixture.hangMs)
             compare(mini().wanted, false)
             compare(mini().room, 0)
         }
 
         function test_coverOpensAndAnyCloseWritesFalse() {
             top.width = 430; top.height = 932
-            tryCompare(root.ui, "split", false)
+            tryCompare(root.ui, "split", false, Fixture.hangMs)
             root.ui.openNowPlaying()
             const cover = findChild(root, "cover")
-            tryCompare(cover, "opened", true)
+            tryCompare(cover, "opened", true, Fixture.hangMs)
             compare(root.ui.overlays.level, 1)
             keyClick(Qt.Key_Escape)
-            tryCompare(root.ui, "nowPlayingOpen", false)
+            tryCompare(root.ui, "nowPlayingOpen", false, Fixture.hangMs)
             compare(root.ui.overlays.level, 0)
         }
 
         function test_aToastRaisedInTheCoverStaysAfterItCloses() {
             top.width = 430; top.height = 932
-            tryCompare(root.ui, "split", false)
+            tryCompare(root.ui, "split", false, Fixture.hangMs)
             root.ui.openNowPlaying()
-            tryCompare(findChild(root, "cover"), "opened", true)
+            tryCompare(findChild(root, "cover"), "opened", true, Fixture.hangMs)
             Fixture.report("Saved to your library")
             const inCover = findChild(root, "toast1")
             const atRoot = findChild(root, "toast0")
-            tryCompare(inCover, "shown", true)
+            tryCompare(inCover, "shown", true, Fixture.hangMs)
             compare(atRoot.shown, false)
             root.ui.nowPlayingOpen = false
-            tryCompare(atRoot, "shown", true)
+            tryCompare(atRoot, "shown", true, Fixture.hangMs)
             compare(inCover.shown, false)
             compare(findChild(atRoot, "toastText").text, "Saved to your library")
         }
 
         function test_clickPassesThroughAToast() {
             top.width = 430; top.height = 932
-            tryCompare(root.ui, "split", false)
+            tryCompare(root.ui, "split", false, Fixture.hangMs)
             // Content over the whole window, under the overlay layer the toast lives on.
             const probe = createTemporaryObject(probeComponent, top)
             Fixture.report("Hello there")
             const toast = findChild(root, "toast0")
-            tryCompare(toast, "shown", true)
-            tryCompare(toast, "opacity", 1)
+            tryCompare(toast, "shown", true, Fixture.hangMs)
+            tryCompare(toast, "opacity", 1, Fixture.hangMs)
             const c = toast.mapToItem(top, toast.width / 2, toast.height / 2)
             mouseClick(top, c.x, c.y)
-            tryCompare(probe, "taps", 1)
+            tryCompare(probe, "taps", 1, Fixture.hangMs)
         }
 
         Component {

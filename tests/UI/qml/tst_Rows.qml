@@ -57,7 +57,7 @@ Item {
             verify(findChild(r, "actionsMenu") === null)
             mouseClick(item(r, "more"))
             let menu = null
-            tryVerify(() => { menu = findChild(r, "actionsMenu"); return menu !== null && menu.opened })
+            tryVerify(() => { menu = findChild(r, "actionsMenu"); return menu !== null && menu.opened }, Fixture.hangMs)
             menu.close()
         }
 
@@ -66,21 +66,21 @@ Item {
             const before = Fixture.runs()
             mouseClick(r, 100, r.height / 2, Qt.RightButton)
             let menu = null
-            tryVerify(() => { menu = findChild(r, "actionsMenu"); return menu !== null && menu.opened })
+            tryVerify(() => { menu = findChild(r, "actionsMenu"); return menu !== null && menu.opened }, Fixture.hangMs)
             compare(menu.count, 2)
             compare(menu.itemAt(1).title, "Add to Queue")
             mouseClick(menu.itemAt(1))
-            tryVerify(() => !menu.visible)
+            tryVerify(() => !menu.visible, Fixture.hangMs)
             compare(Fixture.runs(), before + 1)
 
             // Held: the menu opens while the button is still down, and letting go chooses nothing.
             mousePress(r, 120, r.height / 2)
-            tryVerify(() => menu.opened, 3000)
+            tryVerify(() => menu.opened, Fixture.hangMs)
             mouseRelease(r, 120, r.height / 2)
             compare(Fixture.runs(), before + 1)
             // A click beside the menu closes it without running anything.
             mouseClick(top, top.width - 2, top.height - 2)
-            tryVerify(() => !menu.visible)
+            tryVerify(() => !menu.visible, Fixture.hangMs)
             compare(Fixture.runs(), before + 1)
         }
 
@@ -141,7 +141,7 @@ Item {
         function test_gridTextsFollowTheColumns() {
             for (const c of [[2, Typography.subheadline], [4, Typography.caption]]) {
                 const g = createTemporaryObject(gridC, top, { albums: Fixture.demoAlbums(c[0]) })
-                tryVerify(() => item(g.contentItem, "albumCell0") !== null)
+                tryVerify(() => item(g.contentItem, "albumCell0") !== null, Fixture.hangMs)
                 const cell = item(g.contentItem, "albumCell0")
                 compare(item(cell, "albumTitle").font.pixelSize, c[1])
                 compare(item(cell, "albumTitle").text, "Album 1")
@@ -159,14 +159,14 @@ Item {
             verify(Qt.colorEqual(findChild(b, "outputIcon").color, b.tint))
             mouseClick(b)
             const menu = findChild(b, "outputMenu")
-            tryVerify(() => menu.opened)
+            tryVerify(() => menu.opened, Fixture.hangMs)
             compare(menu.count, 2)
             compare(menu.itemAt(0).name, "Speakers")
             verify(menu.itemAt(0).checked)
             menu.itemAt(1).triggered()
             verify(b.outputs.external)
             verify(Qt.colorEqual(findChild(b, "outputIcon").color, b.active))
-            tryVerify(() => menu.itemAt(1).checked)
+            tryVerify(() => menu.itemAt(1).checked, Fixture.hangMs)
             menu.close()
         }
 

@@ -38,21 +38,21 @@ Item {
         function test_searchShowsSectionsThenNoResults() {
             root.ui.selectTab(6) // Search
             let screen = null
-            tryVerify(() => { screen = item(root, "searchScreen"); return screen !== null })
+            tryVerify(() => { screen = item(root, "searchScreen"); return screen !== null }, Fixture.hangMs)
             verify(item(screen, "searchIdle") !== null)
             const field = item(screen, "searchField")
             field.forceActiveFocus()
             keyClick(Qt.Key_A)
             compare(screen.search.state, SearchModel.Idle) // one letter searches nothing
             keyClick(Qt.Key_N)
-            tryCompare(screen.search, "state", SearchModel.Ok, 3000)
+            tryCompare(screen.search, "state", SearchModel.Ok, Fixture.hangMs)
             verify(screen.search.rowCount() > 0)
-            tryVerify(() => item(screen, "sectionTitle") !== null)
+            tryVerify(() => item(screen, "sectionTitle") !== null, Fixture.hangMs)
             field.text = "  zzzq "
-            tryVerify(() => item(screen, "noResults") !== null, 3000)
+            tryVerify(() => item(screen, "noResults") !== null, Fixture.hangMs)
             compare(item(item(screen, "noResults"), "emptyMessage").text, "Nothing matches \u201Czzzq\u201D.")
             field.text = "z"
-            tryCompare(screen.search, "state", SearchModel.Idle)
+            tryCompare(screen.search, "state", SearchModel.Idle, Fixture.hangMs)
             verify(item(screen, "searchIdle") !== null)
         }
 
@@ -60,13 +60,13 @@ Item {
             root.ui.selectTab(0)
             root.ui.push(root.ui.route(Route.WebRadio, []))
             let screen = null
-            tryVerify(() => { screen = item(root, "webRadioScreen"); return screen !== null })
+            tryVerify(() => { screen = item(root, "webRadioScreen"); return screen !== null }, Fixture.hangMs)
             const before = screen.stations.count
-            tryCompare(screen.StackView, "status", StackView.Active) // taps land once the push has slid in
+            tryCompare(screen.StackView, "status", StackView.Active, Fixture.hangMs) // taps land once the push has slid in
             mouseClick(item(screen, "addStation"))
             const sheet = screen.sheet
-            tryCompare(screen.stations, "editing", true)
-            tryCompare(sheet, "opened", true)
+            tryCompare(screen.stations, "editing", true, Fixture.hangMs)
+            tryCompare(sheet, "opened", true, Fixture.hangMs)
             compare(item(sheet.contentItem, "stationName").text, "")
             const save = item(sheet.header, "stationSave")
             verify(!save.enabled)
@@ -76,20 +76,20 @@ Item {
             item(sheet.contentItem, "stationUrl").text = "HTTPS://radio.invalid/live\t"
             verify(save.enabled)
             mouseClick(save)
-            tryCompare(sheet, "opened", false)
-            tryCompare(screen.stations, "count", before + 1)
+            tryCompare(sheet, "opened", false, Fixture.hangMs)
+            tryCompare(screen.stations, "count", before + 1, Fixture.hangMs)
             root.ui.pop()
         }
 
         function test_downloadsScreensEmpty() {
             root.ui.selectTab(7) // Downloads
             let screen = null
-            tryVerify(() => { screen = item(root, "downloadsScreen"); return screen !== null })
+            tryVerify(() => { screen = item(root, "downloadsScreen"); return screen !== null }, Fixture.hangMs)
             verify(item(screen, "downloadsEmpty") !== null)
             verify(item(screen, "sortButton") === null)
             root.ui.push(root.ui.route(Route.DownloadQueue, []))
             let queue = null
-            tryVerify(() => { queue = item(root, "downloadQueueScreen"); return queue !== null })
+            tryVerify(() => { queue = item(root, "downloadQueueScreen"); return queue !== null }, Fixture.hangMs)
             verify(item(queue, "queueEmpty") !== null)
             verify(item(queue, "retryFailed") === null)
             root.ui.pop()
@@ -99,8 +99,8 @@ Item {
             Fixture.setDownloads("rings")
             root.ui.selectTab(7) // Downloads
             let screen = null
-            tryVerify(() => { screen = item(root, "downloadsScreen"); return screen !== null })
-            tryVerify(() => item(screen, "card0") !== null)
+            tryVerify(() => { screen = item(root, "downloadsScreen"); return screen !== null }, Fixture.hangMs)
+            tryVerify(() => item(screen, "card0") !== null, Fixture.hangMs)
             verify(item(screen, "sortButton") !== null)
             compare(item(screen, "summary").text, "31 songs \u00B7 1.3 GB \u00B7 by download order")
             // The failed playlist comes first: its badge is the warning, no ring.
@@ -110,12 +110,12 @@ Item {
             verify(item(failed, "ring") === null)
             root.ui.push(root.ui.route(Route.DownloadQueue, []))
             let queue = null
-            tryVerify(() => { queue = item(root, "downloadQueueScreen"); return queue !== null })
-            tryVerify(() => item(queue, "retryFailed") !== null)
-            tryVerify(() => item(queue, "queueBar") !== null)
+            tryVerify(() => { queue = item(root, "downloadQueueScreen"); return queue !== null }, Fixture.hangMs)
+            tryVerify(() => item(queue, "retryFailed") !== null, Fixture.hangMs)
+            tryVerify(() => item(queue, "queueBar") !== null, Fixture.hangMs)
             root.ui.pop()
             Fixture.setDownloads("empty")
-            tryVerify(() => item(screen, "downloadsEmpty") !== null)
+            tryVerify(() => item(screen, "downloadsEmpty") !== null, Fixture.hangMs)
         }
     }
 }

@@ -17,7 +17,7 @@ Item {
         when: windowShown
 
         function test_sheetsAndCoverScreenWaitForTheirFirstUse() {
-            tryVerify(() => root.ready)
+            tryVerify(() => root.ready, Fixture.hangMs)
             compare(findChild(root, "actionSheet"), null)
             compare(findChild(root, "photoPicker"), null)
             compare(findChild(root, "cover"), null)
@@ -25,19 +25,19 @@ Item {
 
             Fixture.showActions("Song", ["Play"])
             const sheet = () => findChild(root, "actionSheet")
-            tryVerify(() => sheet() !== null && sheet().opened)
+            tryVerify(() => sheet() !== null && sheet().opened, Fixture.hangMs)
             verify(findChild(root, "photoPicker") !== null)
             mouseClick(findChild(sheet(), "sheetCancel"))
-            tryCompare(root.ui.overlays.actions, "active", false)
+            tryCompare(root.ui.overlays.actions, "active", false, Fixture.hangMs)
             // Made once, then kept.
-            tryCompare(sheet(), "visible", false)
+            tryCompare(sheet(), "visible", false, Fixture.hangMs)
             verify(sheet() !== null)
 
             root.ui.nowPlayingOpen = true
             let screen = null
-            tryVerify(() => { screen = findChild(root, "coverScreen"); return screen !== null && screen.item !== null })
+            tryVerify(() => { screen = findChild(root, "coverScreen"); return screen !== null && screen.item !== null }, Fixture.hangMs)
             root.ui.nowPlayingOpen = false
-            tryCompare(findChild(root, "cover"), "visible", false)
+            tryCompare(findChild(root, "cover"), "visible", false, Fixture.hangMs)
             verify(screen.item !== null)
         }
     }

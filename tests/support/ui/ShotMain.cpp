@@ -250,8 +250,7 @@ int main(int argc, char **argv) {
     RootModel *root = RootModel::of(&view);
     if (!root)
         return fail("no root model for", scenePath);
-    if (component.isEmpty() &&
-        !testutil::spinUntil([&] { return view.rootObject()->property("ready").toBool(); }, 10000))
+    if (component.isEmpty() && !testutil::spinUntil([&] { return view.rootObject()->property("ready").toBool(); }))
         return fail("the tab root never came up:", scenePath);
     view.setColor(root->palette().bg);
 

@@ -127,6 +127,8 @@ double UiFixture::eqFilterGain(int i) const {
     return eq_->active() && i < eq_->active()->filters.size() ? double(eq_->active()->filters[i].gain) : -1.0;
 }
 
+bool UiFixture::eqSavePending() const { return eq_->savePending(); }
+
 int UiFixture::eqWrites() {
     eq_->waitForWrites();
     return eq_->writes();

@@ -3,14 +3,15 @@
 // temp dir, a fake player, artwork from memory, and the installed App. QML reaches it as `Fixture`.
 // GUI thread.
 #include "Platform/AudioSession.h"
+#include "Playback/Lyrics.h"
+#include "UI/ClipboardPort.h"
 #include "support/FakeArtImages.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
-#include "support/ui/FakeLibrary.h"
+#include "support/TestUtil.h"
 #include "support/ui/FakeDownloads.h"
+#include "support/ui/FakeLibrary.h"
 #include "support/ui/FakeRadio.h"
-#include "UI/ClipboardPort.h"
-#include "Playback/Lyrics.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -42,6 +43,8 @@ class UiFixture : public QObject {
     Q_PROPERTY(int warnings READ warnings NOTIFY warningsChanged)
     Q_PROPERTY(QStringList warningTexts READ warningTexts NOTIFY warningsChanged)
     Q_PROPERTY(QString dir READ dir CONSTANT)
+    // The ceiling of a wait for something due to happen: it only bounds a hang.
+    Q_PROPERTY(int hangMs READ hangMs CONSTANT)
 public:
     // `settingsDir` empty: a temp dir of its own.
     explicit UiFixture(const QString &settingsDir = {}, QObject *parent = nullptr);
@@ -60,6 +63,7 @@ public:
     int warnings() const { return int(warnings_.size()); }
     QStringList warningTexts() const { return warnings_; }
     QString dir() const { return dir_; }
+    int hangMs() const { return testutil::kHangMs; }
 
     // Artwork of a thumb at every size, a plain colour: "cached" in memory, "load" after `delayMs`, or
     // "fail" (the load answers no image).
@@ -155,6 +159,8 @@ public:
     Q_INVOKABLE double eqFilterGain(int i) const;
     // Writes of "eq.json" so far, after the pending one (if any) is done.
     Q_INVOKABLE int eqWrites();
+    // A change of the equalizer waits to be written.
+    Q_INVOKABLE bool eqSavePending() const;
     // Fills the program's log with lines up to about `bytes` (info lines of the usual form).
     Q_INVOKABLE void fillLog(int bytes);
     Q_INVOKABLE void setClipboard(const QString &text) { clipboard_.held = text.isNull() ? std::nullopt : std::optional(text); }
