@@ -2,7 +2,7 @@
 #include "App/AppGraph.h"
 #include "App/ArtLoaderImages.h"
 #include "App/LibraryFactsAdapter.h"
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 #include "Core/Connectivity.h"
 #include "Cache/MediaCache.h"
 #include "Playback/StemPlaylists.h"
