@@ -20,7 +20,7 @@
 #include "Plex/ServerList.h"
 #include "UI/App.h"
 #include "UI/RootModel.h"
-#include "UI/SymbolMap.h"
+#include "Shared/SymbolMap.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
