@@ -4,7 +4,7 @@
 // References of the same run: FFmpeg opening and decoding the first 8192 frames of the six files in
 // parallel from plain files, and for loopback the same after fetching their first 512 KiB in parallel.
 #include "BenchMain.h"
-#include "Cache/CacheKeys.h"
+#include "Downloads/CacheKeys.h"
 #include "Cache/CachedResource.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"

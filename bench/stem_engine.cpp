@@ -6,7 +6,7 @@
 #include "BenchMain.h"
 #include "Cache/MediaCache.h"
 #include "Engine/DecoderPool.h"
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/MixKernels.h"
 #include "Engine/NullAudioOutput.h"

@@ -1,6 +1,6 @@
 #include "App/AppGraph.h"
 #include "App/WidgetBridge.h"
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 #include "Cache/MediaCache.h"
 #include "Core/Connectivity.h"
 #include "Core/Http.h"

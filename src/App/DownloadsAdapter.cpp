@@ -1,5 +1,5 @@
 #include "App/DownloadsAdapter.h"
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 #include "Cache/MediaCache.h"
 
 DownloadsAdapter::DownloadsAdapter(Downloads *downloads, MediaCache *cache, QObject *parent)

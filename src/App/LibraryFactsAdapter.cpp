@@ -1,5 +1,5 @@
 #include "App/LibraryFactsAdapter.h"
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 #include "Stems/StemCoverage.h"
 #include "Stems/StemServer.h"
 

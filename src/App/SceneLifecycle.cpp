@@ -1,6 +1,6 @@
 #include "App/SceneLifecycle.h"
 #include "App/AppGraph.h"
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 #include "Core/AppActivity.h"
 #include "EQ/EqController.h"
 #include "Plex/PlexClient.h"

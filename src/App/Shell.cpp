@@ -2,7 +2,7 @@
 #include "App/AppGraph.h"
 #include "App/ArtLoaderImages.h"
 #include "App/LibraryFactsAdapter.h"
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 #include "Core/Connectivity.h"
 #include "Cache/MediaCache.h"
 #include "Playback/StemPlaylists.h"
@@ -20,7 +20,7 @@
 #include "Plex/ServerList.h"
 #include "UI/App.h"
 #include "UI/RootModel.h"
-#include "UI/SymbolMap.h"
+#include "Shared/SymbolMap.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

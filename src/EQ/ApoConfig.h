@@ -2,7 +2,7 @@
 // Equalizer APO parametric text: reading pasted configurations into filters and writing a profile out.
 // Pure functions; any thread.
 #include "EQ/EqProfile.h"
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 
 #include <QList>
 #include <QString>

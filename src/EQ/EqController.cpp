@@ -2,7 +2,7 @@
 #include "Core/AtomicFile.h"
 #include "Core/Log.h"
 #include "Core/TaskQueue.h"
-#include "Engine/EqMath.h"
+#include "Dsp/EqMath.h"
 #include "Platform/AudioSession.h"
 
 #include <QDir>

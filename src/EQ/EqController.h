@@ -2,7 +2,7 @@
 // The one owner of the listener's equaliser: profiles, switches, the devices met so far, the active
 // profile for the current output and the parameters the engine applies; kept in "eq.json". GUI thread.
 #include "EQ/EqState.h"
-#include "Engine/EqParams.h"
+#include "Dsp/EqParams.h"
 
 #include <QObject>
 #include <QTimer>

@@ -2,7 +2,7 @@
 // One equaliser profile: ten graphic bands, parametric filters, a manual preamp and its linked devices.
 // Pure value; any thread.
 #include "EQ/OutputDevice.h"
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 
 #include <QJsonObject>
 #include <QList>

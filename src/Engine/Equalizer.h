@@ -1,7 +1,7 @@
 #pragma once
 // The engine's filter chain: preamp, then one section per stage. Mixer thread only.
-#include "Engine/Biquad.h"
-#include "Engine/EqParams.h"
+#include "Dsp/Biquad.h"
+#include "Dsp/EqParams.h"
 
 #include <optional>
 #include <vector>

@@ -3,7 +3,7 @@
 // Everything private below "engine thread" belongs to the mixer thread "stem-engine".
 #include "Core/UnfairLock.h"
 #include "Engine/AudioOutput.h"
-#include "Engine/EqParams.h"
+#include "Dsp/EqParams.h"
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MeterHistory.h"

@@ -3,7 +3,7 @@
 // says it runs on the "open" pool.
 #include "Playback/PlaybackManager.h"
 
-#include "Cache/CacheKeys.h"
+#include "Downloads/CacheKeys.h"
 #include "Cache/MediaCache.h"
 #include "Core/CancelledError.h"
 #include "Core/Log.h"

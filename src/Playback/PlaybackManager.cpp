@@ -2,7 +2,7 @@
 
 #include "Playback/SavedQueue.h"
 
-#include "Cache/CacheKeys.h"
+#include "Downloads/CacheKeys.h"
 #include "Cache/MediaCache.h"
 #include "Core/AsideCopy.h"
 #include "Core/DebouncedFile.h"

@@ -1,6 +1,6 @@
 #include "System/CarLibrary.h"
 
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 #include "Core/AppError.h"
 #include "Core/NotSignedIn.h"
 #include "Core/Uptime.h"

@@ -1,5 +1,5 @@
 #include "UI/AlbumPageModel.h"
-#include "Cache/DownloadGroup.h"
+#include "Downloads/DownloadGroup.h"
 #include "UI/App.h"
 #include "UI/Formats.h"
 #include "UI/LibraryFacts.h"

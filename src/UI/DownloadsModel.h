@@ -3,7 +3,7 @@
 // lists, the summary line and the menus. Rebuilt from the download manager's maps at most ten times a
 // second (changes in between are coalesced); a progress tick only updates the badges of the cards
 // whose badge moved. GUI thread.
-#include "Cache/DownloadGroup.h"
+#include "Downloads/DownloadGroup.h"
 #include "UI/LibraryCalls.h"
 
 #include <QAbstractListModel>

@@ -2,8 +2,8 @@
 // What the downloads and download queue screens read of the offline downloads and the media cache's
 // pinned bytes, and what they ask of them. The program wraps the download manager (DownloadsAdapter);
 // tests and benchmarks give maps of their own. GUI thread.
-#include "Cache/DownloadGroup.h"
-#include "Cache/DownloadRecord.h"
+#include "Downloads/DownloadGroup.h"
+#include "Downloads/DownloadRecord.h"
 
 #include <QHash>
 #include <QList>

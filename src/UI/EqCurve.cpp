@@ -1,5 +1,5 @@
 #include "UI/EqCurve.h"
-#include "Engine/EqMath.h"
+#include "Dsp/EqMath.h"
 #include "UI/EqFormat.h"
 #include "UI/EqGeometry.h"
 

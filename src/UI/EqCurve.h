@@ -3,7 +3,7 @@
 // right curve when a filter is one-sided, a dashed net-level curve for a negative preamp, one filter
 // drawn on its own and numbered handles. The responses are computed on the shared 200-point table only
 // when the chain or the highlighted filter changes. GUI thread (paint on the render thread's request).
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 
 #include <QColor>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 // The equaliser screens' house style for numbers: frequencies, gains, Q values, filter summaries, the
 // numbers the listener types, and new filters' starting values. Locale-free. Any thread.
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 
 #include <QColor>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "UI/EqGeometry.h"
-#include "Engine/EqMath.h"
+#include "Dsp/EqMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // Where things sit on the equaliser's response curve and what a finger on it or on a slider means:
 // the log frequency axis, the dB axis, grid lines, handle centres, the tap hit test and the value maps
 // of drags and faders. Pure functions; any thread.
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 
 #include <QList>
 #include <QPointF>

@@ -2,7 +2,7 @@
 #include "EQ/EqController.h"
 #include "EQ/EqPresets.h"
 #include "EQ/RouteLabel.h"
-#include "Engine/EqMath.h"
+#include "Dsp/EqMath.h"
 #include "UI/App.h"
 #include "UI/EqFormat.h"
 #include "UI/EqGeometry.h"

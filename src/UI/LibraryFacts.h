@@ -4,8 +4,8 @@
 // the coverage of albums and artists, the download groups and the songs downloaded on their own; and
 // what the menus ask of the downloads. A change signal per song for the downloads. Adapters over the
 // services implement it. GUI thread.
-#include "Cache/DownloadGroup.h"
-#include "Cache/DownloadRecord.h"
+#include "Downloads/DownloadGroup.h"
+#include "Downloads/DownloadRecord.h"
 #include "Plex/Track.h"
 #include "Stems/Coverage.h"
 #include "Stems/StemState.h"

@@ -1,5 +1,5 @@
 #include "UI/MediaMenu.h"
-#include "Cache/DownloadGroup.h"
+#include "Downloads/DownloadGroup.h"
 #include "Core/AppError.h"
 #include "Core/NotSignedIn.h"
 #include "Core/Settings.h"

@@ -1,5 +1,5 @@
 #include "Widgets/WidgetImages.h"
-#include "UI/SymbolMap.h"
+#include "Shared/SymbolMap.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Widgets/WidgetViewModel.h"
 #include "Shared/IntentClient.h"
-#include "UI/SymbolMap.h"
+#include "Shared/SymbolMap.h"
 
 #include <algorithm>
 

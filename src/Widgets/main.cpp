@@ -3,8 +3,8 @@
 //   quavora-widgets [--kind mixer|mix --family small|medium|large|rect|circular] [--gallery]
 //                   [--dark|--light]
 // Without options: the medium mixer and the control.
-#include "UI/SymbolMap.h"
 #include "Core/ImageReading.h"
+#include "Shared/SymbolMap.h"
 #include "Shared/WidgetStore.h"
 #include "Widgets/GroupFeed.h"
 #include "Widgets/WidgetImages.h"

@@ -1,7 +1,7 @@
 #include "App/AppGraph.h"
 #include "App/SceneLifecycle.h"
 #include "App/WidgetBridge.h"
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"
 #include "Core/Connectivity.h"

@@ -1,5 +1,5 @@
 #include "App/LibraryFactsAdapter.h"
-#include "Cache/DownloadsFixture.h"
+#include "Downloads/DownloadsFixture.h"
 #include "Stems/StemCoverage.h"
 
 #include <QSignalSpy>

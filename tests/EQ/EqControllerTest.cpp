@@ -1,5 +1,5 @@
 #include "EQ/EqController.h"
-#include "Engine/EqMath.h"
+#include "Dsp/EqMath.h"
 #include "Platform/AudioSession.h"
 #include "Platform/SoundServer.h"
 #include "support/PrivateSoundServer.h"

@@ -1,5 +1,5 @@
 #include "Engine/Equalizer.h"
-#include "Engine/EqMath.h"
+#include "Dsp/EqMath.h"
 #include "support/EqFixtures.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "Engine/Crossfade.h"
 #include "EngineFixture.h"
 
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 
 #include <functional>
 

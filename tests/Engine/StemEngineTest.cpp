@@ -2,7 +2,7 @@
 
 #include "Core/AppActivity.h"
 #include "Core/Uptime.h"
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MixKernels.h"

@@ -4,7 +4,7 @@
 // manual outputs the test pulls. Test thread.
 #include "PlaybackFixture.h"
 
-#include "Cache/CacheKeys.h"
+#include "Downloads/CacheKeys.h"
 #include "Cache/CachedResource.h"
 #include "Core/Log.h"
 #include "Plex/ServerList.h"

@@ -1,5 +1,5 @@
 #include "Playback/Stems.h"
-#include "Cache/CacheKeys.h"
+#include "Downloads/CacheKeys.h"
 #include "PlaybackFixture.h"
 #include "support/FakePeer.h"
 

@@ -2,8 +2,8 @@
 // The car library over a fake Plex server, real downloads records and stem playlists, with the home answer
 // and the clock in the test's hands. Test thread.
 #include "BackupRig.h"
-#include "Cache/DownloadRecord.h"
-#include "Cache/Downloads.h"
+#include "Downloads/DownloadRecord.h"
+#include "Downloads/Downloads.h"
 #include "Core/Connectivity.h"
 #include "Plex/ServerList.h"
 #include "System/CarLibrary.h"

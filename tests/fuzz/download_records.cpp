@@ -1,7 +1,7 @@
 // The downloads' stored records and groups: any element reads or is refused, and what reads writes
 // back to a record that reads again.
-#include "Cache/DownloadGroup.h"
-#include "Cache/DownloadRecord.h"
+#include "Downloads/DownloadGroup.h"
+#include "Downloads/DownloadRecord.h"
 #include "FuzzCheck.h"
 
 #include <QJsonArray>

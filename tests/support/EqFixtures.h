@@ -1,6 +1,6 @@
 #pragma once
 // Filter records for the equaliser tests. Test thread.
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 
 namespace fixtures {
 

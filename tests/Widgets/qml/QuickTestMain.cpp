@@ -1,5 +1,5 @@
 // Qt Quick tests of the widget views: every button into a recording intent client.
-#include "UI/SymbolMap.h"
+#include "Shared/SymbolMap.h"
 #include "Widgets/WidgetImages.h"
 #include "Widgets/WidgetFixture.h"
 

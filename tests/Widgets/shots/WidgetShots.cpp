@@ -1,6 +1,6 @@
 // quavora-widget-shots <dir>: draws every widget family in each state, offscreen, as <family>-<state>.png,
 // to be looked at (never compared).
-#include "UI/SymbolMap.h"
+#include "Shared/SymbolMap.h"
 #include "Widgets/WidgetFixture.h"
 #include "Widgets/WidgetImages.h"
 

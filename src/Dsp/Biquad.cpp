@@ -1,4 +1,4 @@
-#include "Engine/Biquad.h"
+#include "Dsp/Biquad.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,7 +1,7 @@
 #pragma once
 // One second-order filter section in transposed direct form II, state per channel.
 // design() is pure (any thread); a Biquad's state belongs to the mixer thread.
-#include "Engine/FilterType.h"
+#include "Dsp/FilterType.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "Engine/FilterType.h"
+#include "Dsp/FilterType.h"
 
 namespace filterType {
 

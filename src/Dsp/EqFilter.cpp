@@ -1,4 +1,4 @@
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 #include "Core/LenientObject.h"
 
 #include <QUuid>

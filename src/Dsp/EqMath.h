@@ -1,6 +1,6 @@
 #pragma once
 // Curve maths of a filter chain: response in dB and the anti-clip preamp. Pure functions, any thread.
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 
 #include <QList>
 #include <vector>

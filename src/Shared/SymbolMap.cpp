@@ -1,4 +1,4 @@
-#include "UI/SymbolMap.h"
+#include "Shared/SymbolMap.h"
 #include "Core/Log.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 // What the engine applies: the filter chain in order and the preamp. Pure value; copies share their list
 // (implicit sharing), so handing one to the mixer thread under a lock copies no filters. Any thread.
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 
 #include <QList>
 

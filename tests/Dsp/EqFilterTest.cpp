@@ -1,4 +1,4 @@
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 #include "support/EqFixtures.h"
 
 #include <QJsonDocument>

@@ -1,15 +1,13 @@
 #pragma once
 // The one table from symbol names to glyphs of the Material Icons font; an unknown name gives a
-// question-mark glyph and is logged once. GUI thread.
+// question-mark glyph and is logged once. Shared by both programs; QML sees it as the singleton `SymbolMap`
+// (UI/SymbolMapForeign.h). GUI thread.
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 class SymbolMap : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(QString fontFile READ fontFile CONSTANT)
 public:
     using QObject::QObject;

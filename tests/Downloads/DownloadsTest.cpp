@@ -1,6 +1,6 @@
-#include "Cache/CacheKeys.h"
+#include "Downloads/CacheKeys.h"
 #include "Cache/CacheMeta.h"
-#include "Cache/DownloadsFixture.h"
+#include "Downloads/DownloadsFixture.h"
 
 namespace {
 

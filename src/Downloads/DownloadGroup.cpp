@@ -1,4 +1,4 @@
-#include "Cache/DownloadGroup.h"
+#include "Downloads/DownloadGroup.h"
 
 #include "Core/StrictJson.h"
 

@@ -1,4 +1,4 @@
-#include "Cache/CacheKeys.h"
+#include "Downloads/CacheKeys.h"
 
 namespace CacheKeys {
 

@@ -1,8 +1,8 @@
 #pragma once
 // One parametric filter as profiles, "eq.json" and APO text carry it; pure value. Any thread.
-#include "Engine/Biquad.h"
-#include "Engine/EqChannel.h"
-#include "Engine/FilterType.h"
+#include "Dsp/Biquad.h"
+#include "Dsp/EqChannel.h"
+#include "Dsp/FilterType.h"
 
 #include <QHash>
 #include <QJsonObject>

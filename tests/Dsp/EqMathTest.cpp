@@ -1,4 +1,4 @@
-#include "Engine/EqMath.h"
+#include "Dsp/EqMath.h"
 #include "support/EqFixtures.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Cache/DownloadRecord.h"
+#include "Downloads/DownloadRecord.h"
 
 #include "Core/LenientObject.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Offline downloads over real services in a temp directory: settings, a media cache, a Plex client on a
 // fake Plex server and a stem server client on a fake stem server, both on loopback. Test thread.
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"
 #include "Core/Connectivity.h"

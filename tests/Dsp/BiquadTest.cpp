@@ -1,6 +1,6 @@
 // Cookbook sections checked against the ffmpeg CLI's biquad filters, which implement the same formulas.
-#include "Engine/Biquad.h"
-#include "Engine/EqFilter.h"
+#include "Dsp/Biquad.h"
+#include "Dsp/EqFilter.h"
 #include "support/TestUtil.h"
 
 #include <QByteArray>

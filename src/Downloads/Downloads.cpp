@@ -1,7 +1,7 @@
-#include "Cache/Downloads.h"
+#include "Downloads/Downloads.h"
 
 #include "Cache/ArtLoader.h"
-#include "Cache/CacheKeys.h"
+#include "Downloads/CacheKeys.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppError.h"
 #include "Core/AsideCopy.h"
