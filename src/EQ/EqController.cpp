@@ -50,12 +50,14 @@ void EqController::refreshRoute() {
 
 void EqController::setDevice(const OutputDevice &d) {
     const bool seen = state_.seenDevices.contains(d);
-    if (d == device_ && seen)
-        return;
-    if (d != device_) {
+    // The same device may come back under another name from the system: the label follows.
+    const bool renamed = d == device_ && d.description != device_.description;
+    if (d != device_ || renamed) {
         device_ = d;
         emit deviceChanged();
     }
+    if (d == device_ && seen && !renamed)
+        return;
     if (seen) {
         publish();
         return;
