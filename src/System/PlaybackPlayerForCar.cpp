@@ -59,6 +59,8 @@ void PlaybackPlayerForCar::toggleVocals() { now_->toggleVocals(); }
 void PlaybackPlayerForCar::cycleMix() { now_->cycleMix(); }
 
 bool PlaybackPlayerForCar::playing() const { return pm_->playWhenReady(); }
+qint64 PlaybackPlayerForCar::positionMs() const { return pm_->positionMs(); }
+qint64 PlaybackPlayerForCar::durationMs() const { return pm_->durationMs(); }
 
 void PlaybackPlayerForCar::togglePlay() { pm_->playWhenReady() ? pm_->pause() : pm_->play(); }
 

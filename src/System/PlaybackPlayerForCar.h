@@ -32,6 +32,8 @@ public:
     void toggleVocals() override;
     void cycleMix() override;
     bool playing() const override;
+    qint64 positionMs() const override;
+    qint64 durationMs() const override;
     void togglePlay() override;
     void skip(bool forward) override;
 

@@ -51,6 +51,8 @@ public:
     void toggleVocals() override { calls << "vocals"; }
     void cycleMix() override { calls << "mix"; }
     bool playing() const override { return isPlaying; }
+    qint64 positionMs() const override { return position; }
+    qint64 durationMs() const override { return duration; }
     void togglePlay() override { calls << (isPlaying ? "pause" : "play"); }
     void skip(bool forward) override { calls << (forward ? "next" : "previous"); }
     void changed() {
@@ -64,6 +66,7 @@ public:
     QList<QueueItem> items;
     int at = -1;
     bool shuffled = false, repeat = false, stemsOn = false, silent = false, isPlaying = false;
+    qint64 position = 0, duration = 0;
     QStringList stems;
     QString nextName = QStringLiteral("Acapella");
     QStringList calls;
