@@ -17,7 +17,7 @@ public:
     // How long a call may wait for the program's answer.
     static constexpr int defaultTimeoutMs = 5000;
     // How long it may wait when the bus has to start the program first.
-    static constexpr int startTimeoutMs = 30000;
+    static constexpr int startTimeoutMs = 60000;
 
     // Sends `message` to the program, starting it when nobody holds its name; waits `timeoutMs` for a
     // running program's answer, `startTimeoutMs` for one being started.

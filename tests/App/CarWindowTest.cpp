@@ -159,7 +159,7 @@ TEST_F(CarWindowTest, Shots) {
 TEST_F(CarWindowTest, AHomeOrAwayTabBarKeepsTheTabThatShowed) {
     connectAndLoad();
     showTab(1); // Albums, at home the second tab
-    auto *shown = [&] { return root()->property("shown").value<QObject *>(); };
+    auto shown = [&] { return root()->property("shown").value<QObject *>(); };
     ASSERT_TRUE(shown());
     EXPECT_EQ(shown()->property("title").toString(), "Albums");
     CarTemplate *homeRoot = ic.root();

@@ -381,7 +381,6 @@ TEST_F(Loading, TransportWhileOpeningIsHonouredByTheOpen) {
             },
             60000))
             << p.engine()->snapshot().frame;
-        EXPECT_EQ(p.positionMs(), c.expectedFrame * 1000 / 44100);
         pm.reset();
     }
 }

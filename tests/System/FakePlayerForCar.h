@@ -29,7 +29,9 @@ public:
     QStringList stemNames() const override { return stems; }
     bool vocalsSilent() const override { return silent; }
     // The program's own naming over this player's stems and mix.
-    QString nextMixName() const override { return PlaybackPlayerForCar::nextMixName(*settings, stems, mix); }
+    QString nextMixName() const override {
+        return settings ? PlaybackPlayerForCar::nextMixName(*settings, stems, mix) : QString();
+    }
     void playTracks(const QList<Track> &tracks, int start, bool shuffle) override {
         calls << QStringLiteral("play %1 from %2%3").arg(tracks.size()).arg(start).arg(shuffle ? " shuffled" : "");
     }
