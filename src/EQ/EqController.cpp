@@ -50,14 +50,18 @@ void EqController::refreshRoute() {
 
 void EqController::setDevice(const OutputDevice &d) {
     const bool seen = state_.seenDevices.contains(d);
-    // The same device may come back under another name from the system: the label follows.
-    const bool renamed = d == device_ && d.description != device_.description;
-    if (d != device_ || renamed) {
+    // The same device may come back under another name from the system: only the label follows.
+    const bool same = d == device_;
+    if (same && d.description != device_.description) {
         device_ = d;
         emit deviceChanged();
     }
-    if (d == device_ && seen && !renamed)
+    if (same && seen)
         return;
+    if (!same) {
+        device_ = d;
+        emit deviceChanged();
+    }
     if (seen) {
         publish();
         return;
