@@ -43,10 +43,9 @@ int run(const QStringList &words, QDBusConnection bus) {
                                                           QStringLiteral("org.quavora.PlayMedia1"),
                                                           QStringLiteral("Handle"));
     message.setArguments({*request});
-    message.setAutoStartService(false);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
+    const QDBusMessage reply = IntentClient::callStarting(bus, message, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        std::fprintf(stderr, "quavora: Quavora isn't running (%s)\n", qPrintable(reply.errorMessage()));
+        std::fprintf(stderr, "quavora: Quavora isn't running and couldn't be started (%s)\n", qPrintable(reply.errorMessage()));
         return nobodyAnswered;
     }
     return reply.arguments().first().toInt() == 4 ? played : notPlayed;

@@ -111,6 +111,28 @@ void WidgetBridge::publish(const Input &input, const Settings &settings, bool fo
     timer_->start(); // a burst of changes keeps pushing the write back
 }
 
+WidgetSnapshot WidgetBridge::stopped(WidgetSnapshot snap) {
+    snap.playing = false;
+    snap.mix.clear();
+    snap.next.clear();
+    snap.stems.clear();
+    return snap;
+}
+
+void WidgetBridge::publishStopped() {
+    WidgetSnapshot snap = last_.value_or(WidgetSnapshot{});
+    if (read_ && settings_)
+        snap = make(read_(), *settings_);
+    snap = stopped(std::move(snap));
+    timer_->stop();
+    pending_.reset();
+    last_ = snap;
+    ++publishes;
+    ++forcedPublishes;
+    write(snap);
+    waitForDisk();
+}
+
 void WidgetBridge::write(const WidgetSnapshot &snap) {
     ++writes;
     disk_.post([snap, dir = dir_] { WidgetStore::save(snap, dir); }); // a failed write is dropped

@@ -67,8 +67,14 @@ public:
     void publish(PlaybackManager *pm, Settings *settings, bool force);
     void publish(const Input &input, const Settings &settings, bool force);
 
+    // The program is quitting: the widgets show the last song stopped, with no mix to change, and the
+    // file is on disk before this returns.
+    void publishStopped();
+
     // The snapshot of `input`.
     WidgetSnapshot make(const Input &input, const Settings &settings) const;
+    // `snap` as it reads once nothing plays it: the song stays, playing and the mix go.
+    static WidgetSnapshot stopped(WidgetSnapshot snap);
     static Input read(const PlaybackManager &pm);
     // Level 0.8 is 100; non-finite levels count as 0.8.
     static int percent(float level);

@@ -6,6 +6,7 @@
 #include "App/MixRemote.h"
 #include "App/PlayCommand.h"
 #include "App/Shell.h"
+#include "App/WidgetBridge.h"
 #include "Core/ImageReading.h"
 #include "Core/Log.h"
 #include "Core/Paths.h"
@@ -13,6 +14,7 @@
 #include "Core/Settings.h"
 #include "Platform/AirRoute.h"
 #include "Platform/AudioSession.h"
+#include "Platform/SoundServer.h"
 #include "Playback/MediaStreamPlayer.h"
 #include "Playback/NowPlaying.h"
 #include "Shared/IntentClient.h"
@@ -47,6 +49,8 @@ int main(int argc, char **argv) {
 
     // Before any media object: the backend the web radio's streams need, unless the user picked one.
     MediaStreamPlayer::pinBackend();
+    // Every stream says it plays music, as Quavora: the sound server's role policies then apply to it.
+    SoundServer::nameStreams();
     QGuiApplication app(argc, argv);
     ImageReading::install();
     QGuiApplication::setApplicationName(QStringLiteral("quavora"));
@@ -136,5 +140,7 @@ int main(int argc, char **argv) {
 
     const int code = app.exec();
     intents.setPlayMedia(nullptr);
+    // Nothing plays once the program is gone: the widgets must not go on showing it playing.
+    WidgetBridge::shared().publishStopped();
     return code;
 }

@@ -1,9 +1,9 @@
 #include "Downloads/DownloadGroup.h"
 
+#include "Core/LenientObject.h"
 #include "Core/StrictJson.h"
 
 #include <QJsonArray>
-#include <cmath>
 
 QString DownloadGroup::kindName(Kind kind) {
     switch (kind) {
@@ -42,36 +42,21 @@ QJsonObject DownloadGroup::toJson() const {
 }
 
 std::optional<DownloadGroup> DownloadGroup::fromJson(const QJsonValue &v) {
-    if (!v.isObject())
+    // A group without a known kind or a key has no identity; every other member falls back to its default.
+    const auto o = LenientObject::open(v);
+    if (!o)
         return std::nullopt;
-    const QJsonObject o = v.toObject();
+    const auto kind = kindFromName(o->text(u"kind"));
+    const auto key = o->str(u"key");
+    if (!kind || !key)
+        return std::nullopt;
     DownloadGroup g;
-    QString kind;
-    if (!strictjson::text(o, QLatin1String("kind"), kind) || !strictjson::text(o, QLatin1String("key"), g.key) ||
-        !strictjson::text(o, QLatin1String("title"), g.title) ||
-        !strictjson::text(o, QLatin1String("subtitle"), g.subtitle))
-        return std::nullopt;
-    const auto k = kindFromName(kind);
-    if (!k)
-        return std::nullopt;
-    g.kind = *k;
-    if (o.contains(QLatin1String("thumb"))) {
-        QString thumb;
-        if (!strictjson::text(o, QLatin1String("thumb"), thumb))
-            return std::nullopt;
-        g.thumb = thumb;
-    }
-    const auto keys = strictjson::texts(o.value(QLatin1String("trackKeys")));
-    if (!keys)
-        return std::nullopt;
-    g.trackKeys = *keys;
-    // An integer: a JSON number with no fraction that fits 64 bits.
-    const QJsonValue added = o.value(QLatin1String("added"));
-    if (!added.isDouble())
-        return std::nullopt;
-    const double d = added.toDouble();
-    if (d != std::floor(d) || d < -9.2e18 || d > 9.2e18)
-        return std::nullopt;
-    g.added = added.toInteger();
+    g.kind = *kind;
+    g.key = *key;
+    g.title = o->text(u"title");
+    g.subtitle = o->text(u"subtitle");
+    g.thumb = o->str(u"thumb");
+    g.trackKeys = strictjson::texts(o->value(u"trackKeys")).value_or(QStringList());
+    g.added = o->int64(u"added").value_or(0);
     return g;
 }

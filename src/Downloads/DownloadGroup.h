@@ -24,7 +24,8 @@ struct DownloadGroup {
     static std::optional<Kind> kindFromName(const QString &name);
 
     QJsonObject toJson() const;
-    // Strict: every member but "thumb" required, a known kind, an integer "added".
+    // Lenient, member by member; absent without a known "kind" or a "key". A "trackKeys" that is not a
+    // list of texts reads as empty.
     static std::optional<DownloadGroup> fromJson(const QJsonValue &v);
 
     bool operator==(const DownloadGroup &) const = default;

@@ -1,6 +1,7 @@
 #include "Downloads/DownloadRecord.h"
 
 #include "Core/LenientObject.h"
+#include "Core/StrictJson.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -35,7 +36,7 @@ std::optional<DownloadRecord> DownloadRecord::fromJson(const QJsonValue &v) {
         return std::nullopt;
     DownloadRecord r;
     r.track = *track;
-    r.keys = o->list<QString>(u"keys");
+    r.keys = strictjson::texts(o->value(u"keys")).value_or(QStringList()); // one bad key: none is trusted
     r.stems = o->boolean(u"stems").value_or(false);
     r.done = o->boolean(u"done").value_or(false);
     r.error = o->str(u"error");

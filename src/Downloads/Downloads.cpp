@@ -128,10 +128,20 @@ void Downloads::load() {
     records_ = state_;
 
     const QByteArray groupBytes = readAll(groupFile_, &exists);
-    if (const auto list = strictjson::decodeList<DownloadGroup>(groupBytes); exists && list) {
-        for (const DownloadGroup &g : *list)
-            if (!groups_.contains(g.id()))
-                groups_.insert(g.id(), g);
+    QJsonParseError error;
+    const QJsonDocument groupDoc = QJsonDocument::fromJson(groupBytes, &error);
+    if (exists && error.error == QJsonParseError::NoError && groupDoc.isArray()) {
+        // Each group on its own: one that does not read is skipped, the others stay.
+        bool skipped = false;
+        for (const QJsonValue &v : groupDoc.array()) {
+            const auto g = DownloadGroup::fromJson(v);
+            skipped = skipped || !g;
+            if (g && !groups_.contains(g->id()))
+                groups_.insert(g->id(), *g);
+        }
+        // The next save drops what was skipped: keep the listener's file first.
+        if (skipped)
+            AsideCopy::keep(groupFile_, groupBytes, kTag);
         groupsLoaded_ = true;
         return;
     }

@@ -50,9 +50,15 @@ void EqController::refreshRoute() {
 
 void EqController::setDevice(const OutputDevice &d) {
     const bool seen = state_.seenDevices.contains(d);
-    if (d == device_ && seen)
+    // The same device may come back under another name from the system: only the label follows.
+    const bool same = d == device_;
+    if (same && d.description != device_.description) {
+        device_ = d;
+        emit deviceChanged();
+    }
+    if (same && seen)
         return;
-    if (d != device_) {
+    if (!same) {
         device_ = d;
         emit deviceChanged();
     }

@@ -19,8 +19,11 @@ DeviceKind OutputDevice::kindOf(const QString &t) {
 }
 
 OutputDevice OutputDevice::of(const AudioPort &port) {
-    if (kindOf(port.portType) == DeviceKind::speaker)
-        return speaker();
+    if (kindOf(port.portType) == DeviceKind::speaker) {
+        OutputDevice d = speaker();
+        d.description = port.portName.trimmed();
+        return d;
+    }
     return OutputDevice{port.portType, port.portName};
 }
 
@@ -28,7 +31,7 @@ QString OutputDevice::label() const {
     const bool blank = name.trimmed().isEmpty();
     switch (kind()) {
     case DeviceKind::speaker:
-        return QStringLiteral("Phone Speaker");
+        return description.trimmed().isEmpty() ? QStringLiteral("Speakers") : description;
     case DeviceKind::wired:
         return blank || name == QLatin1String("Headphones") ? QStringLiteral("Wired Headphones") : name;
     case DeviceKind::bluetooth:

@@ -3,7 +3,7 @@
 QString RouteLabel::symbolOf(DeviceKind kind) {
     switch (kind) {
     case DeviceKind::speaker:
-        return QStringLiteral("iphone");
+        return QStringLiteral("desktopcomputer");
     case DeviceKind::wired:
     case DeviceKind::bluetooth:
         return QStringLiteral("headphones");

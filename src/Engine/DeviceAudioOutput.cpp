@@ -5,6 +5,7 @@
 #include "Engine/DecodeError.h"
 #include "Engine/OutputTap.h"
 #include "Engine/TapDevice.h"
+#include "Platform/SoundServer.h"
 
 #include <QAudioSink>
 #include <QMediaDevices>
@@ -47,6 +48,7 @@ const OutputThreadHome &outputThread() {
 } // namespace
 
 DeviceAudioOutput::DeviceAudioOutput() {
+    SoundServer::nameStreams(); // the stream's role, name and icon, before Qt's first connection
     thread_ = outputThread().thread;
     context_ = new QObject;
     context_->moveToThread(thread_);

@@ -41,6 +41,17 @@ void AudioSession::serverChanged() {
         serverLost_ = false;
         emit mediaServicesReset();
     }
+    // The server's role policy holding our streams quiet is an interruption: it begins when another
+    // stream (a call) corks ours and ends, with playback to resume, when that stream is gone.
+    const bool corked = server_->corked();
+    if (corked != corked_) {
+        corked_ = corked;
+        Interruption i;
+        i.type = corked ? Interruption::began : Interruption::ended;
+        if (!corked)
+            i.options = Interruption::shouldResume;
+        emit interrupted(i);
+    }
 }
 
 bool AudioSession::outputAvailable() const {
@@ -63,6 +74,7 @@ AudioSession::~AudioSession() = default;
 
 AudioSession &AudioSession::shared() {
     static AudioSession *s = [] {
+        SoundServer::nameStreams(); // before the first connection to the sound server
         // Lives for the process, like the system session.
         auto *session = new AudioSession(std::make_unique<SoundServer>());
         session->watchSystem();

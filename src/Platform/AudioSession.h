@@ -49,7 +49,8 @@ public:
     // keeps time, which counts.
     bool outputAvailable() const;
 
-    // Interruptions come from `source` (the machine's sleep for the process's session; tests their own).
+    // Interruptions come from `source` (the machine's sleep for the process's session; tests their own),
+    // and from the sound server followed, whose role policy may cork our streams for another one.
     void setInterruptions(std::unique_ptr<InterruptionSource> source);
 
     // Makes an output the sound server's default (the system's own choice, which playback and the
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<InterruptionSource> interruptions_;
     bool serverUp_ = false;   // the sound server answered and still does
     bool serverLost_ = false; // it answered once and went away
+    bool corked_ = false;     // the server's role policy holds our streams quiet
     QByteArray lastDefault_;
     QString lastDefaultName_;
 };

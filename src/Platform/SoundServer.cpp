@@ -7,6 +7,8 @@
 #include <mutex>
 #include <pulse/pulseaudio.h>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,12 +38,14 @@ struct SoundServer::Impl {
     bool done = false; // the first snapshot arrived, or the connection failed
     std::string defaultSink;
     std::vector<RawSink> sinks;
+    bool corked = false;
 
     // Server thread only: the refresh being gathered.
     bool refreshing = false;
     bool again = false;
     std::string pendingDefault;
     std::vector<RawSink> pendingSinks;
+    bool pendingCorked = false;
 
     bool connect();
     void scheduleRetry();
@@ -54,6 +58,7 @@ struct SoundServer::Impl {
     static void onEvent(pa_context *, pa_subscription_event_type_t, uint32_t, void *self);
     static void onServerInfo(pa_context *, const pa_server_info *info, void *self);
     static void onSink(pa_context *, const pa_sink_info *info, int eol, void *self);
+    static void onSinkInput(pa_context *, const pa_sink_input_info *info, int eol, void *self);
 };
 
 void SoundServer::Impl::settle(bool connected) {
@@ -71,7 +76,10 @@ void SoundServer::Impl::onState(pa_context *c, void *self) {
         d->everReady = true;
         pa_context_set_subscribe_callback(c, &Impl::onEvent, d);
         if (pa_operation *op = pa_context_subscribe(
-                c, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr, nullptr))
+                c,
+                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
+                                       PA_SUBSCRIPTION_MASK_SINK_INPUT),
+                nullptr, nullptr))
             pa_operation_unref(op);
         d->refresh();
         break;
@@ -148,6 +156,7 @@ void SoundServer::Impl::refresh() {
     again = false;
     pendingDefault.clear();
     pendingSinks.clear();
+    pendingCorked = false;
     if (pa_operation *op = pa_context_get_server_info(ctx, &Impl::onServerInfo, this))
         pa_operation_unref(op);
     else
@@ -164,7 +173,7 @@ void SoundServer::Impl::onServerInfo(pa_context *c, const pa_server_info *info, 
         d->finishRefresh();
 }
 
-void SoundServer::Impl::onSink(pa_context *, const pa_sink_info *info, int eol, void *self) {
+void SoundServer::Impl::onSink(pa_context *c, const pa_sink_info *info, int eol, void *self) {
     auto *d = static_cast<Impl *>(self);
     if (eol == 0 && info) {
         RawSink sink{info->name, info->description ? info->description : info->name, {}, {}};
@@ -175,6 +184,23 @@ void SoundServer::Impl::onSink(pa_context *, const pa_sink_info *info, int eol, 
         d->pendingSinks.push_back(std::move(sink));
         return;
     }
+    if (pa_operation *op = pa_context_get_sink_input_info_list(c, &Impl::onSinkInput, d))
+        pa_operation_unref(op);
+    else
+        d->finishRefresh();
+}
+
+void SoundServer::Impl::onSinkInput(pa_context *, const pa_sink_input_info *info, int eol, void *self) {
+    auto *d = static_cast<Impl *>(self);
+    if (eol == 0 && info) {
+        // Our own stream (this process's), muted while a role policy holds it: the policy mutes the
+        // streams it corks and unmutes them when the stream that corked them ends.
+        const char *pid = info->proplist ? pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
+        const char *role = info->proplist ? pa_proplist_gets(info->proplist, PA_PROP_MEDIA_ROLE) : nullptr;
+        if (pid && std::to_string(::getpid()) == pid && role && std::string_view(role) == "music" && info->mute)
+            d->pendingCorked = true;
+        return;
+    }
     d->finishRefresh();
 }
 
@@ -182,9 +208,10 @@ void SoundServer::Impl::finishRefresh() {
     bool changedNow = false;
     {
         std::lock_guard g(lock);
-        changedNow = !ready || defaultSink != pendingDefault || sinks != pendingSinks;
+        changedNow = !ready || defaultSink != pendingDefault || sinks != pendingSinks || corked != pendingCorked;
         defaultSink = pendingDefault;
         sinks = pendingSinks;
+        corked = pendingCorked;
         ready = true;
         done = true;
     }
@@ -269,6 +296,24 @@ QList<SoundServer::Sink> SoundServer::sinks() const {
         out << Sink{QByteArray::fromStdString(s.name), QString::fromStdString(s.description),
                     QByteArray::fromStdString(s.port), QString::fromStdString(s.portDescription)};
     return out;
+}
+
+bool SoundServer::corked() const {
+    std::lock_guard g(d->lock);
+    return d->ready && d->corked;
+}
+
+void SoundServer::nameStreams() {
+    // libpulse reads these when a connection to the server is made: every stream of this process carries
+    // them. The name overrides the one Qt gives its connection.
+    const auto set = [](const char *name, const char *value) {
+        if (!qEnvironmentVariableIsSet(name))
+            qputenv(name, value);
+    };
+    set("PULSE_PROP_media.role", "music");
+    set("PULSE_PROP_OVERRIDE_application.name", "Quavora");
+    set("PULSE_PROP_application.icon_name", "quavora");
+    set("PULSE_PROP_application.id", "org.quavora.Quavora");
 }
 
 bool SoundServer::setDefaultSink(const QByteArray &name) {

@@ -1,6 +1,7 @@
 #pragma once
 // The sound server's outputs (PulseAudio, or PipeWire through its PulseAudio protocol): the sinks, the
-// default sink and their changes, which the media layer of Qt 6.4 neither reports nor refreshes on Linux.
+// default sink and their changes, which the media layer of Qt 6.4 neither reports nor refreshes on Linux;
+// and whether the server's role policy holds this process's streams quiet.
 // Callbacks run on the server's own thread; snapshots are read and `changed` arrives on the GUI thread.
 #include <QByteArray>
 #include <QList>
@@ -32,6 +33,14 @@ public:
     // Asks the server to make `name` its default sink; the change comes back through `changed`. False when
     // the server does not answer or the request could not be sent.
     bool setDefaultSink(const QByteArray &name);
+    // Whether the server holds this process's playback quiet: one of its streams was muted by the server's
+    // role policy (a "phone" stream corks the "music" ones) and not yet given back. Comes with `changed`.
+    bool corked() const;
+
+    // What every stream of this process tells the sound server about itself (the role "music", the
+    // program's name and icon), so that its policies apply; a value the user set in the environment
+    // stays. Call before the process's first audio stream.
+    static void nameStreams();
 
 signals:
     // The sinks or the default sink changed.

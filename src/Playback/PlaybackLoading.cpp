@@ -83,6 +83,9 @@ QCoro::Task<> PlaybackManager::runLoad(QueueItem item, qint64 positionMs, int in
         currentEntry_ = opened->entry;
         applySession(*opened->session, opened->entry);
         engine_->load(opened->session, playWhenReady_); // a pause during the open is honoured
+        // A seek made while the item opened (the scrubber, a lyric line, a remote, a restart) wins.
+        if (pendingPositionMs_ != positionMs)
+            engine_->seekTo(pendingPositionMs_);
         failures_ = 0;
         scrobbled_ = -1;
         reportTimeline(playWhenReady_ ? QStringLiteral("playing") : QStringLiteral("paused"));

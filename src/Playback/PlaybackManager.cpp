@@ -538,9 +538,13 @@ void PlaybackManager::stop() {
     queued_.clear();
     setStation(std::nullopt);
     unshuffled_.reset();
+    setShuffle(false); // nothing is left to be shuffled
     setQueue({});
     setIndex(-1);
     setCurrent(std::nullopt);
+    pendingPositionMs_ = 0;
+    setDurationMs(0);
+    setBuffering(false);
     setPlayWhenReady(false);
     setSource(SourceKind::None);
     setStemNames({});

@@ -278,8 +278,10 @@ QString StemPlaylists::fold(const QString &text) {
     for (const uint c : decomposed)
         if (QChar::category(char32_t(c)) != QChar::Mark_NonSpacing)
             kept.push_back(c);
-    const QString folded =
+    QString folded =
         QString::fromUcs4(reinterpret_cast<const char32_t *>(kept.constData()), kept.size()).toCaseFolded();
+    // Qt folds letter by letter; these fold to two letters, as full case folding and the ligatures do.
+    folded.replace(u'\u00df', QLatin1String("ss")).replace(u'\u00e6', QLatin1String("ae")).replace(u'\u0153', QLatin1String("oe"));
     // Spaces of any width and tabs; line breaks stay.
     auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype from = 0;

@@ -1,6 +1,9 @@
 #include "Shared/IntentClient.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+
+#include <algorithm>
 
 IntentClient::IntentClient(QDBusConnection bus, int timeoutMs) : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
 
@@ -11,14 +14,21 @@ bool IntentClient::call(const QString &interface, const QString &method, const Q
     }
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    message.setAutoStartService(false); // an intent never opens the program
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs_);
+    const QDBusMessage reply = callStarting(bus_, message, timeoutMs_);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         lastError_ = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
         return false;
     }
     lastError_.clear();
     return true;
+}
+
+QDBusMessage IntentClient::callStarting(QDBusConnection bus, QDBusMessage message, int timeoutMs) {
+    // The program's start (its window, its keychain) takes longer than an answer.
+    QDBusConnectionInterface *names = bus.interface();
+    const bool running = names && names->isServiceRegistered(service).value();
+    message.setAutoStartService(true);
+    return bus.call(message, QDBus::Block, running ? timeoutMs : std::max(timeoutMs, startTimeoutMs));
 }
 
 bool IntentClient::send(const MixAction &action) {

@@ -1,9 +1,11 @@
 #pragma once
-// Sends intents and the window request to the running program over the session bus. It never starts the
-// program: with nobody holding the name a call simply finds no answer. GUI thread of its process.
+// Sends intents and the window request to the program over the session bus. A closed program is started
+// by the bus (its service file); a call finds no answer only when it cannot be started. GUI thread of its
+// process.
 #include "Shared/MixAction.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QString>
 
 class IntentClient {
@@ -14,6 +16,12 @@ public:
     static inline const QString appInterface = QStringLiteral("org.quavora.App1");
     // How long a call may wait for the program's answer.
     static constexpr int defaultTimeoutMs = 5000;
+    // How long it may wait when the bus has to start the program first.
+    static constexpr int startTimeoutMs = 60000;
+
+    // Sends `message` to the program, starting it when nobody holds its name; waits `timeoutMs` for a
+    // running program's answer, `startTimeoutMs` for one being started.
+    static QDBusMessage callStarting(QDBusConnection bus, QDBusMessage message, int timeoutMs);
 
     explicit IntentClient(QDBusConnection bus = QDBusConnection::sessionBus(), int timeoutMs = defaultTimeoutMs);
     virtual ~IntentClient() = default;

@@ -103,6 +103,7 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("chevron.compact.up"), 0xe5ce},            // expand_less
         {QStringLiteral("chevron.compact.down"), 0xe5cf},          // expand_more
         {QStringLiteral("iphone"), 0xe32c},                        // smartphone
+        {QStringLiteral("desktopcomputer"), 0xe30a},               // computer
         {QStringLiteral("headphones"), 0xe310},                    // headset
         {QStringLiteral("cable.connector"), 0xe1e0},               // usb
         {QStringLiteral("airplayaudio"), 0xe055},                  // airplay

@@ -1,6 +1,6 @@
 #pragma once
-// The one now-playing screen of the car display: the player's custom buttons and the Up Next button.
-// Shared by every connection. GUI thread.
+// The one now-playing screen of the car display: the song with its artwork, progress and times, the
+// player's custom buttons and the Up Next button. Shared by every connection. GUI thread.
 #include "System/CarTemplate.h"
 
 #include <QList>
@@ -22,6 +22,8 @@ class CarNowPlayingTemplate : public CarTemplate {
     Q_PROPERTY(QString songTitle READ songTitle NOTIFY changed)
     Q_PROPERTY(QString songArtist READ songArtist NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    Q_PROPERTY(QString songThumb READ songThumb NOTIFY changed)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY changed)
 public:
     // Told of a tap on Up Next.
     class Observer {
@@ -46,13 +48,21 @@ public:
     // The current song, as the window shows it above the buttons.
     QString songTitle() const { return songTitle_; }
     QString songArtist() const { return songArtist_; }
-    void setSong(const QString &title, const QString &artist) {
-        if (songTitle_ == title && songArtist_ == artist)
+    // Its artwork reference (a library thumb; empty for none) and its length in ms (0 when unknown).
+    QString songThumb() const { return songThumb_; }
+    qint64 durationMs() const { return durationMs_; }
+    void setSong(const QString &title, const QString &artist, const QString &thumb = {}, qint64 durationMs = 0) {
+        if (songTitle_ == title && songArtist_ == artist && songThumb_ == thumb && durationMs_ == durationMs)
             return;
         songTitle_ = title;
         songArtist_ = artist;
+        songThumb_ = thumb;
+        durationMs_ = durationMs;
         emit changed();
     }
+    // Where playback is now, read by the window while it shows (0 without a player).
+    void setPosition(std::function<qint64()> position) { position_ = std::move(position); }
+    Q_INVOKABLE qint64 positionMs() const { return position_ ? position_() : 0; }
     // The transport around the buttons: whether play is wanted, and what its taps run.
     bool playing() const { return playing_; }
     void setPlaying(bool on) {
@@ -121,7 +131,9 @@ private:
     bool playing_ = false;
     std::function<void()> togglePlay_;
     std::function<void(bool)> skip_;
-    QString songTitle_, songArtist_;
+    QString songTitle_, songArtist_, songThumb_;
+    qint64 durationMs_ = 0;
+    std::function<qint64()> position_;
     bool albumArtistEnabled_ = true;
     QList<Observer *> observers_;
 };

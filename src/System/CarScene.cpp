@@ -62,6 +62,7 @@ void CarScene::connectCar(CarInterfaceController *ic) {
             if (weak)
                 weak->d_.player->skip(forward);
         });
+    np.setPosition([weak]() -> qint64 { return weak ? weak->d_.player->positionMs() : 0; });
     listenerId_ = d_.player->addListener([weak] {
         if (weak)
             weak->updateNowPlaying();
@@ -96,6 +97,7 @@ void CarScene::disconnectCar() {
     }
     CarNowPlayingTemplate::shared().removeObserver(this);
     CarNowPlayingTemplate::shared().setTransport({}, {});
+    CarNowPlayingTemplate::shared().setPosition({});
     ic_ = nullptr;
     if (d_.setCar)
         d_.setCar(false);
@@ -293,7 +295,8 @@ void CarScene::updateNowPlaying() {
     const QList<QueueItem> q = d_.player->queue();
     const int i = d_.player->index();
     if (i >= 0 && i < q.size())
-        np.setSong(q[i].track.title, q[i].track.artist);
+        np.setSong(q[i].track.title, q[i].track.artist, q[i].track.thumb.value_or(QString()),
+                   d_.player->durationMs());
     else
         np.setSong({}, {});
     np.setUpNextEnabled(q.size() > 1);

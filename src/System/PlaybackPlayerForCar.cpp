@@ -34,9 +34,11 @@ bool PlaybackPlayerForCar::playsStems() const { return pm_->source() == SourceKi
 QStringList PlaybackPlayerForCar::stemNames() const { return pm_->stemNames(); }
 bool PlaybackPlayerForCar::vocalsSilent() const { return MixPresets::vocalsSilent(pm_->stemNames(), pm_->mix()); }
 
-QString PlaybackPlayerForCar::nextMixName() const {
-    return MixPresets::displayName(MixPresets::next(*settings_, pm_->stemNames(), pm_->mix()), *settings_);
+QString PlaybackPlayerForCar::nextMixName(const Settings &settings, const QStringList &stems, const Mix &mix) {
+    return MixPresets::displayName(MixPresets::next(settings, stems, mix), settings);
 }
+
+QString PlaybackPlayerForCar::nextMixName() const { return nextMixName(*settings_, pm_->stemNames(), pm_->mix()); }
 
 void PlaybackPlayerForCar::playTracks(const QList<Track> &tracks, int start, bool shuffle) {
     pm_->playTracks(tracks, std::nullopt, start, shuffle);
@@ -59,6 +61,8 @@ void PlaybackPlayerForCar::toggleVocals() { now_->toggleVocals(); }
 void PlaybackPlayerForCar::cycleMix() { now_->cycleMix(); }
 
 bool PlaybackPlayerForCar::playing() const { return pm_->playWhenReady(); }
+qint64 PlaybackPlayerForCar::positionMs() const { return pm_->positionMs(); }
+qint64 PlaybackPlayerForCar::durationMs() const { return pm_->durationMs(); }
 
 void PlaybackPlayerForCar::togglePlay() { pm_->playWhenReady() ? pm_->pause() : pm_->play(); }
 

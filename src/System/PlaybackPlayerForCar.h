@@ -1,5 +1,6 @@
 #pragma once
 // The car display's player over the program's player, now-playing controls and settings. GUI thread.
+#include "Playback/StemSetting.h"
 #include "System/PlayerForCar.h"
 
 class PlaybackManager;
@@ -24,6 +25,8 @@ public:
     QStringList stemNames() const override;
     bool vocalsSilent() const override;
     QString nextMixName() const override;
+    // The shown name of the preset that follows `mix` for a song with these stems.
+    static QString nextMixName(const Settings &settings, const QStringList &stems, const Mix &mix);
     void playTracks(const QList<Track> &tracks, int start, bool shuffle) override;
     bool playItem(qint64 uid) override;
     void report(const QString &text) override;
@@ -32,6 +35,8 @@ public:
     void toggleVocals() override;
     void cycleMix() override;
     bool playing() const override;
+    qint64 positionMs() const override;
+    qint64 durationMs() const override;
     void togglePlay() override;
     void skip(bool forward) override;
 

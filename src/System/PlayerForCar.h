@@ -35,6 +35,9 @@ public:
     virtual void cycleMix() = 0;
     // The transport the car's own now-playing screen draws: play wanted, play or pause, next or back.
     virtual bool playing() const = 0;
+    // Where the current song is and how long it lasts, in ms (0 when unknown).
+    virtual qint64 positionMs() const = 0;
+    virtual qint64 durationMs() const = 0;
     virtual void togglePlay() = 0;
     virtual void skip(bool forward) = 0;
 };

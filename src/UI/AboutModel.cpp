@@ -5,7 +5,7 @@
 #include <QDesktopServices>
 
 #ifndef QUAVORA_SITE_URL
-#define QUAVORA_SITE_URL "https://quavora.example.org"
+#define QUAVORA_SITE_URL ""
 #endif
 
 namespace {
@@ -19,20 +19,26 @@ AboutModel::Sources aboutSources() {
 }
 } // namespace
 
+QList<AboutModel::Maintainer> AboutModel::maintainersAt(const QString &site) {
+    Maintainer team;
+    team.name = QStringLiteral("Quavora team");
+    team.role = QStringLiteral("Player, stems and the mixer");
+    team.stem = QStringLiteral("vocals");
+    // Only an absolute web address makes a site row: a link nobody answers is worse than none.
+    const QUrl url(site.trimmed(), QUrl::StrictMode);
+    if (url.isValid() && !url.isRelative() && !url.host().isEmpty() &&
+        (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+        team.siteUrl = url;
+    team.siteTitle = QStringLiteral("Website");
+    team.siteIcon = QStringLiteral("globe");
+    team.siteValue = team.siteUrl.host();
+    team.tipTitle = QStringLiteral("Leave a Tip");
+    team.tipIcon = QStringLiteral("cup.and.saucer.fill");
+    return QList<Maintainer>{team};
+}
+
 const QList<AboutModel::Maintainer> &AboutModel::maintainers() {
-    static const QList<Maintainer> people = [] {
-        Maintainer team;
-        team.name = QStringLiteral("Quavora team");
-        team.role = QStringLiteral("Player, stems and the mixer");
-        team.stem = QStringLiteral("vocals");
-        team.siteUrl = QUrl(QStringLiteral(QUAVORA_SITE_URL));
-        team.siteTitle = QStringLiteral("Website");
-        team.siteIcon = QStringLiteral("globe");
-        team.siteValue = team.siteUrl.host();
-        team.tipTitle = QStringLiteral("Leave a Tip");
-        team.tipIcon = QStringLiteral("cup.and.saucer.fill");
-        return QList<Maintainer>{team};
-    }();
+    static const QList<Maintainer> people = maintainersAt(QStringLiteral(QUAVORA_SITE_URL));
     return people;
 }
 
@@ -72,6 +78,8 @@ QVariant AboutModel::data(const QModelIndex &index, int role) const {
         return m.siteValue;
     case SiteUrlRole:
         return m.siteUrl;
+    case HasSiteRole:
+        return !m.siteUrl.isEmpty();
     case HasTipRole:
         return m.coffee.has_value();
     case TipUrlRole:
@@ -88,7 +96,8 @@ QHash<int, QByteArray> AboutModel::roleNames() const {
     return {{NameRole, "name"},          {RoleRole, "role"},           {InitialsRole, "initials"},
             {RingRole, "ring"},          {SiteTitleRole, "siteTitle"}, {SiteIconRole, "siteIcon"},
             {SiteValueRole, "siteValue"}, {SiteUrlRole, "siteUrl"},    {HasTipRole, "hasTip"},
-            {TipUrlRole, "tipUrl"},      {TipTitleRole, "tipTitle"},   {TipIconRole, "tipIcon"}};
+            {TipUrlRole, "tipUrl"},      {TipTitleRole, "tipTitle"},   {TipIconRole, "tipIcon"},
+            {HasSiteRole, "hasSite"}};
 }
 
 QString AboutModel::version() const { return SettingsText::appVersion(); }

@@ -17,7 +17,7 @@ public:
         QString name, role;
         QString stem; // whose colour rings the picture
         QString siteTitle, siteIcon, siteValue;
-        QUrl siteUrl;
+        QUrl siteUrl; // empty: no site row
         std::optional<QUrl> coffee; // no tip page when absent
         QString tipTitle, tipIcon;
     };
@@ -33,7 +33,8 @@ public:
         HasTipRole,
         TipUrlRole,
         TipTitleRole,
-        TipIconRole
+        TipIconRole,
+        HasSiteRole
     };
     struct Sources {
         std::function<quint32(const QString &)> stemColor; // grey for every stem when empty
@@ -43,8 +44,10 @@ public:
     explicit AboutModel(QObject *parent = nullptr); // QML: the installed App's services
     AboutModel(Sources sources, QList<Maintainer> people, QObject *parent = nullptr);
 
-    // The people shown, built once.
+    // The people shown, built once, with the site configured at build time.
     static const QList<Maintainer> &maintainers();
+    // The same with `site` (an http or https address; anything else, or nothing, gives no site row).
+    static QList<Maintainer> maintainersAt(const QString &site);
     static QString initials(const QString &name);
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(people_.size()); }

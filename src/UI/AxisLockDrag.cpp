@@ -51,6 +51,11 @@ void AxisLockDrag::change(double dx, double dy, double x, double master) {
     }
 }
 
+void AxisLockDrag::cancel() {
+    setScrub(-1);
+    setAxis(None);
+}
+
 void AxisLockDrag::end(double x) {
     if (axis_ == Horizontal && scrub_ >= 0)
         emit seek(at(scrub_));

@@ -30,6 +30,8 @@ public:
     Q_INVOKABLE void change(double dx, double dy, double x, double master);
     // The finger lifted at x.
     Q_INVOKABLE void end(double x);
+    // The system took the touch away (a gesture elsewhere, the window lost the pointer): no seek.
+    Q_INVOKABLE void cancel();
 
 signals:
     void barWidthChanged();

@@ -99,7 +99,7 @@ void BackupController::setBusy(bool on) {
     emit busyChanged();
 }
 
-void BackupController::exportTo(const QString &path) {
+void BackupController::prepareExport() {
     if (busy_)
         return;
     if (!s_.lists || !s_.player || !s_.settings) {
@@ -107,15 +107,57 @@ void BackupController::exportTo(const QString &path) {
         emit finished(false);
         return;
     }
-    // The stores are read here, on their thread; the covers, the encoding and the file's write go to the
-    // worker.
+    // The stores are read here, on their thread; the covers and the encoding go to the worker.
     const QDateTime now = s_.now ? s_.now() : QDateTime::currentDateTimeUtc();
     auto doc = std::make_shared<QuavoraExport>(QuavoraExport::captureState(*s_.lists, *s_.player, *s_.settings, now));
+    prepared_.reset();
     setBusy(true);
     QPointer<BackupController> self(this);
-    worker_.start([self, doc, artDir = s_.lists->artDirectory(), file = localPath(path)] {
+    worker_.start([self, doc, artDir = s_.lists->artDirectory()] {
         doc->readCovers(artDir);
-        const QString error = attempt([&] { ExportDocument{doc->encoded()}.write(file); });
+        auto bytes = std::make_shared<QByteArray>();
+        const QString error = attempt([&] { *bytes = doc->encoded(); });
+        // Worker -> GUI thread: the save dialog opens from there, or the alert says why it does not.
+        QMetaObject::invokeMethod(
+            qApp, [self, bytes, error] {
+                if (!self)
+                    return;
+                self->setBusy(false);
+                if (!error.isEmpty()) {
+                    self->setMessage(error);
+                    emit self->finished(false);
+                    return;
+                }
+                self->prepared_ = bytes;
+                emit self->readyToSave();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BackupController::exportTo(const QString &path) {
+    if (busy_)
+        return;
+    if (!prepared_) { // saved without a prepared document: prepared now, then saved
+        if (!s_.lists || !s_.player || !s_.settings) {
+            setMessage(notReady);
+            emit finished(false);
+            return;
+        }
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(this, &BackupController::readyToSave, this, [this, once, path] {
+            disconnect(*once);
+            exportTo(path);
+        });
+        connect(this, &BackupController::finished, this, [this, once] { disconnect(*once); },
+                Qt::SingleShotConnection);
+        prepareExport();
+        return;
+    }
+    setBusy(true);
+    QPointer<BackupController> self(this);
+    worker_.start([self, bytes = prepared_, file = localPath(path)] {
+        const QString error = attempt([&] { ExportDocument{*bytes}.write(file); });
         // Worker -> GUI thread: the outcome lands where the alert lives.
         QMetaObject::invokeMethod(
             qApp, [self, error] {
@@ -128,6 +170,7 @@ void BackupController::exportTo(const QString &path) {
 
 void BackupController::exported(const QString &error) {
     setBusy(false);
+    prepared_.reset(); // the next export captures the stores as they are then
     if (!error.isEmpty())
         setMessage(error); // a saved file shows no alert
     emit finished(error.isEmpty());

@@ -55,8 +55,12 @@ public:
     static QUrl folder();
     QUrl suggestedFile() const;
 
+    // Captures the stores and encodes the document before any dialog opens: `readyToSave` when it is
+    // encoded, else `message` says why and `finished(false)`. Ignored while busy.
+    Q_INVOKABLE void prepareExport();
     // Both take a path or a file URL and end in `finished`; a failure sets `message`, a restore sets it
-    // to what was restored. Ignored while busy.
+    // to what was restored. An export writes the prepared document (prepared first when there is none).
+    // Ignored while busy.
     Q_INVOKABLE void exportTo(const QString &path);
     Q_INVOKABLE void importFrom(const QString &path);
     // A dialog's own failure, shown in the alert.
@@ -69,6 +73,8 @@ signals:
     void messageChanged();
     void busyChanged();
     void finished(bool ok);
+    // The document is encoded: the save dialog may open.
+    void readyToSave();
 
 private:
     void setMessage(const QString &text);
@@ -78,6 +84,7 @@ private:
     void imported(const std::shared_ptr<const QuavoraExport> &doc, const QString &error);
 
     Sources s_;
+    std::shared_ptr<const QByteArray> prepared_; // the encoded document waiting for the save dialog
     QString message_;
     bool busy_ = false;
     QThreadPool worker_; // one thread

@@ -46,11 +46,14 @@ QStringList LibraryHome::savedOrder(const Settings &settings) { return pieces(se
 void LibraryHome::reorder(const QStringList &names, const QList<int> &offsets, int to, Settings &settings) {
     QStringList list = ordered(names, settings);
     moveOffsets(list, offsets, to);
+    // The other lists' saved names first, then this list. Each list reads only its own names' places, so
+    // a value stored the other way round (this list first) reads the same.
     const QSet<QString> mine(list.begin(), list.end());
-    QStringList stored = list;
+    QStringList stored;
     for (const QString &n : savedOrder(settings))
         if (!mine.contains(n))
             stored << n;
+    stored << list;
     settings.setLibraryOrder(stored.join(QLatin1Char('|')));
 }
 

@@ -106,7 +106,8 @@ void LyricsModel::seekTo(int row) {
 }
 
 void LyricsModel::chooseVocals(int vocals) {
-    if (player_)
+    // A tap on the segment already chosen changes nothing (the player would switch karaoke on).
+    if (player_ && vocals != this->vocals())
         player_->setKaraokeVocals(vocals);
 }
 

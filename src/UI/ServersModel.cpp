@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <chrono>
+#include <utility>
 
 QList<int> LibraryRow::changedRoles(const LibraryRow &a, const LibraryRow &b) {
     QList<int> roles;
@@ -35,6 +36,9 @@ ServersModel::ServersModel(SettingsDeps deps, QObject *parent) : RowsModel(paren
         connect(d_.settings, &Settings::serversJsonChanged, this, [this] {
             rebuild();
             emit storeChanged();
+            // A server signed in elsewhere (the editor) while the page is open: its libraries are read too.
+            if (asked_ && !closed_)
+                load();
         });
         connect(d_.settings, &Settings::plexAccountTokenChanged, this, &ServersModel::storeChanged);
     }
@@ -99,8 +103,11 @@ void ServersModel::rebuild() {
 }
 
 void ServersModel::load() {
-    if (loading_)
+    asked_ = true;
+    if (loading_) {
+        loadAgain_ = true; // servers added meanwhile are read after this pass
         return;
+    }
     loadTask(loadGen_, false);
 }
 
@@ -126,6 +133,8 @@ QCoro::Task<> ServersModel::loadTask(quint64 gen, bool all) {
         rebuild();
     }
     loading_ = false;
+    if (std::exchange(loadAgain_, false))
+        load();
 }
 
 void ServersModel::signIn() {

@@ -92,5 +92,7 @@ private:
     quint64 gen_ = 0;     // a new sign-in ends the one before
     quint64 loadGen_ = 0; // a sync re-reads every server
     bool loading_ = false;
+    bool loadAgain_ = false;
+    bool asked_ = false; // the page asked for the libraries: servers added later are read as they come
     bool closed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "UI/SettingsRootModel.h"
+#include "Cache/MediaCache.h"
 #include "Core/Settings.h"
+#include "EQ/EqController.h"
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
 #include "UI/App.h"
@@ -19,6 +21,8 @@ SettingsRootModel::Sources settingsRootSources() {
         s.stems = app->stems();
         s.cachedBytes = app->services().cachedBytes;
         s.eq = app->services().eq;
+        s.cache = app->cache();
+        s.equaliser = app->equaliser();
         s.crossfadeChanged = app->services().crossfadeChanged;
         s.setKaraokeSoftDb = app->services().setKaraokeSoftDb;
         s.stemColor = app->services().stemColor;
@@ -41,6 +45,13 @@ SettingsRootModel::SettingsRootModel(Sources sources, QObject *parent) : QObject
     }
     if (s_.stems)
         connect(s_.stems, &StemServer::statusChanged, this, &SettingsRootModel::readStatus);
+    // The size and the equaliser change while the page shows (a download, the equaliser screen beside it).
+    if (s_.cache)
+        connect(s_.cache, &MediaCache::usageChanged, this, &SettingsRootModel::reload);
+    if (s_.equaliser) {
+        connect(s_.equaliser, &EqController::stateChanged, this, &SettingsRootModel::reload);
+        connect(s_.equaliser, &EqController::activeChanged, this, &SettingsRootModel::reload);
+    }
     readStatus();
     reload();
 }

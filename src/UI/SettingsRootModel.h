@@ -1,8 +1,7 @@
 #pragma once
 // The settings root page: the set-up path's three stops, the values beside its rows, and the
 // listening rows that write the store (crossfade, sweet fades, soft vocals, cache ahead). Re-reads
-// whenever the store or the stem server's status changes, and when the page shows again (the cache's
-// size and the equaliser are read then). GUI thread.
+// whenever the store, the stem server's status, the cache's size or the equaliser changes. GUI thread.
 #include "Core/SettingEnums.h"
 #include "Stems/StemServerStatus.h"
 
@@ -15,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+class EqController;
+class MediaCache;
 class Settings;
 class StemServer;
 
@@ -46,6 +47,8 @@ public:
         StemServer *stems = nullptr;
         std::function<qint64()> cachedBytes;
         std::function<std::pair<bool, QString>()> eq;
+        MediaCache *cache = nullptr;          // its size changes re-read `cachedBytes`
+        EqController *equaliser = nullptr;    // its changes re-read `eq`
         std::function<void()> crossfadeChanged;
         std::function<void(int)> setKaraokeSoftDb;
         std::function<quint32(const QString &)> stemColor;

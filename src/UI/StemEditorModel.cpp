@@ -7,6 +7,7 @@
 #include "UI/PresetSheetModel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QStringList kKeys = {QStringLiteral("presets"), QStringLiteral("presetOrder"), QStringLiteral("hiddenPresets"),
@@ -48,6 +49,7 @@ void StemEditorModel::refresh() {
             (hiddenIds.contains(p.id()) ? hidden : bar) << p;
     }
     hidden_ = hidden;
+    armed_.clear(); // the list changed under the revealed button
     bool sameIds = bar.size() == bar_.size();
     for (int i = 0; sameIds && i < bar.size(); ++i)
         sameIds = bar[i].id() == bar_[i].id();
@@ -59,7 +61,7 @@ void StemEditorModel::refresh() {
         bar_ = bar;
         // Names may read differently ("acapella"); the ids are the same.
         if (!bar_.isEmpty())
-            emit dataChanged(index(0), index(int(bar_.size()) - 1), {NameRole});
+            emit dataChanged(index(0), index(int(bar_.size()) - 1), {NameRole, ArmedRole});
     }
     emit changed();
 }
@@ -79,13 +81,19 @@ QVariant StemEditorModel::data(const QModelIndex &index, int role) const {
         return p.custom;
     case DeletableRole:
         return p.id() != kFullMixId;
+    case ArmedRole:
+        return !armed_.isEmpty() && p.id() == armed_;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> StemEditorModel::roleNames() const {
-    return {{IdRole, "presetId"}, {NameRole, "name"}, {CustomRole, "custom"}, {DeletableRole, "deletable"}};
+    return {{IdRole, "presetId"},
+            {NameRole, "name"},
+            {CustomRole, "custom"},
+            {DeletableRole, "deletable"},
+            {ArmedRole, "armed"}};
 }
 
 bool StemEditorModel::hasLocked() const { return settings_ && MixPresets::locked(*settings_).has_value(); }
@@ -141,6 +149,23 @@ void StemEditorModel::remove(int row) {
     }
     if (settings_->lockedPreset() == p.id())
         settings_->setLockedPreset(QString());
+}
+
+void StemEditorModel::arm(int row) {
+    if (row < 0 || row >= bar_.size() || bar_[row].id() == kFullMixId)
+        return;
+    setArmed(bar_[row].id() == armed_ ? QString() : bar_[row].id());
+}
+
+void StemEditorModel::disarm() { setArmed(QString()); }
+
+void StemEditorModel::setArmed(const QString &id) {
+    if (id == armed_)
+        return;
+    const QString before = std::exchange(armed_, id);
+    for (int i = 0; i < bar_.size(); ++i)
+        if (bar_[i].id() == before || bar_[i].id() == id)
+            emit dataChanged(index(i), index(i), {ArmedRole});
 }
 
 void StemEditorModel::restoreHidden() {

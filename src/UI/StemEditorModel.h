@@ -25,7 +25,7 @@ class StemEditorModel : public QAbstractListModel {
     // The open preset sheet; null while none is open.
     Q_PROPERTY(PresetSheetModel *sheet READ sheet NOTIFY sheetChanged)
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, CustomRole, DeletableRole };
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, CustomRole, DeletableRole, ArmedRole };
 
     // QML: the settings of the installed App.
     explicit StemEditorModel(QObject *parent = nullptr);
@@ -57,6 +57,11 @@ public:
     // Own presets go; built-ins are hidden. Either is unlocked when it was the locked one. "Full Mix"
     // (the built-in) cannot go.
     Q_INVOKABLE void remove(int row);
+    // The red minus: reveals the row's Delete button (the second step, which calls `remove`), or hides it
+    // again. One row at a time; any other tap, or a change of the list, hides it.
+    Q_INVOKABLE void arm(int row);
+    Q_INVOKABLE void disarm();
+    QString armedId() const { return armed_; }
     Q_INVOKABLE void restoreHidden();
     // Asks first; the lock of an own preset goes with them.
     Q_INVOKABLE void deleteAllOwn();
@@ -79,10 +84,12 @@ private:
     void refresh();
     QString display(const MixPreset &preset) const;
     void setSheet(PresetSheetModel *sheet);
+    void setArmed(const QString &id);
 
     Settings *settings_ = nullptr;
     QPointer<Overlays> overlays_;
     QList<MixPreset> bar_;
     QList<MixPreset> hidden_;
     QPointer<PresetSheetModel> sheet_;
+    QString armed_; // the id of the row showing Delete; empty: none
 };

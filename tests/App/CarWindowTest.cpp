@@ -27,6 +27,7 @@ protected:
     CarInterfaceController ic;
     std::unique_ptr<CarScene> scene;
     std::unique_ptr<QQuickView> view;
+    std::function<void()> homeChanged;
 
     void SetUp() override {
         scene = std::make_unique<CarScene>(CarScene::Deps{
@@ -34,7 +35,7 @@ protected:
             .player = &player,
             .reach = [this]() -> QCoro::Task<bool> { co_return rig.home; },
             .lastHome = [this] { return rig.home; },
-            .onHomeChange = [](std::function<void()>) {},
+            .onHomeChange = [this](std::function<void()> fn) { homeChanged = std::move(fn); },
             .setCar = [](bool) {},
             .limits = {},
             .delays = &delays});
@@ -153,4 +154,52 @@ TEST_F(CarWindowTest, Shots) {
     connectAndLoad();
     showTab(0);
     shot("failure");
+}
+
+TEST_F(CarWindowTest, AHomeOrAwayTabBarKeepsTheTabThatShowed) {
+    connectAndLoad();
+    showTab(1); // Albums, at home the second tab
+    auto shown = [&] { return root()->property("shown").value<QObject *>(); };
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->property("title").toString(), "Albums");
+    CarTemplate *homeRoot = ic.root();
+    ASSERT_TRUE(homeChanged);
+    rig.home = false; // away, Downloads comes first
+    homeChanged();
+    ASSERT_TRUE(testutil::spinUntil([&] { return ic.root() != homeRoot && scene->pending() == 0; }, 60000));
+    EXPECT_EQ(shown()->property("title").toString(), "Albums");
+    EXPECT_EQ(root()->property("tab").toInt(), 2);
+}
+
+TEST_F(CarWindowTest, NowPlayingDrawsArtworkProgressAndTimes) {
+    connectAndLoad();
+    QueueItem q;
+    q.uid = 1;
+    q.track.ratingKey = QStringLiteral("1");
+    q.track.title = QStringLiteral("Song One");
+    q.track.artist = QStringLiteral("The Lanterns");
+    q.track.thumb = QStringLiteral("s1~/library/metadata/1/thumb/1");
+    player.items = {q};
+    player.at = 0;
+    player.duration = 200000;
+    player.position = 50000;
+    player.changed();
+    ic.push(&CarNowPlayingTemplate::shared(), true);
+    auto &np = CarNowPlayingTemplate::shared();
+    EXPECT_EQ(np.songThumb(), *q.track.thumb);
+    EXPECT_EQ(np.durationMs(), 200000);
+    EXPECT_EQ(np.positionMs(), 50000);
+    ASSERT_TRUE(testutil::spinUntil([&] { return find("carElapsed") != nullptr; }));
+    EXPECT_TRUE(find("carArtwork"));
+    EXPECT_EQ(find("carElapsed")->property("text").toString(), "0:50");
+    EXPECT_EQ(find("carRemaining")->property("text").toString(), "-2:30");
+    QQuickItem *fill = find("carProgressFill");
+    ASSERT_TRUE(fill);
+    EXPECT_NEAR(fill->width() / fill->parentItem()->width(), 0.25, 0.01);
+    // Playing: the times follow the player.
+    player.position = 80000;
+    player.isPlaying = true;
+    player.changed();
+    EXPECT_TRUE(testutil::spinUntil([&] { return find("carElapsed")->property("text").toString() == "1:20"; }, 60000));
+    shot("now-playing-progress");
 }

@@ -6,12 +6,18 @@
 #include "Shared/IntentClient.h"
 #include "support/RunServing.h"
 #include "support/TestUtil.h"
+#include "Widgets/WidgetViewModel.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <climits>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using testutil::spinUntil;
@@ -131,4 +137,96 @@ TEST(DesktopFile, OffersChangeMixAsItsAction) {
     EXPECT_TRUE(text.contains("[Desktop Action change-mix]\nName=" + CycleMixIntent::title +
                               "\nExec=quavora intent cycle-mix\n"));
     EXPECT_TRUE(CycleMixIntent::discoverable);
+}
+
+namespace {
+// A session bus of its own whose service directory holds the build's service file for the program, as
+// the installed one does for the listener's session. Test thread.
+struct ActivatingBus {
+    QTemporaryDir dir;
+    QProcess daemon;
+    QString address;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    ActivatingBus() {
+        QFile config(dir.filePath("bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                    "<servicedir>%2</servicedir><policy context=\"default\">"
+                                    "<allow send_destination=\"*\"/><allow own=\"*\"/></policy></busconfig>")
+                         .arg(dir.path(), QStringLiteral(QUAVORA_SERVICE_DIR))
+                         .toUtf8());
+        config.close();
+        // What the started program inherits: a home of its own, no window system, no keyring.
+        env.insert("QUAVORA_HOME", dir.filePath("home"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        daemon.setProcessEnvironment(env);
+        daemon.start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + config.fileName()});
+        if (!daemon.waitForStarted(10000))
+            return;
+        testutil::spinUntil([&] { return daemon.canReadLine() || daemon.state() != QProcess::Running; }, 60000);
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+    ~ActivatingBus() {
+        // The program the bus started is asked to end, then the bus goes.
+        if (QDBusConnection bus = QDBusConnection::connectToBus(address, "activating-quit"); bus.isConnected()) {
+            const QDBusMessage pid = bus.call(QDBusMessage::createMethodCall(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID")
+                                                  << IntentClient::service);
+            if (pid.type() == QDBusMessage::ReplyMessage && !pid.arguments().isEmpty()) {
+                const qint64 id = pid.arguments().first().toLongLong();
+                if (id > 1) {
+                    ::kill(pid_t(id), SIGTERM);
+                    testutil::spinUntil([&] { return ::kill(pid_t(id), 0) != 0; }, 60000);
+                }
+            }
+        }
+        QDBusConnection::disconnectFromBus("activating-quit");
+        daemon.terminate();
+        daemon.waitForFinished(10000);
+    }
+    // Runs `quavora <args>` as a client of this bus; the program's start may take a while.
+    Finished run(const QStringList &args) { return runServing(QStringLiteral(QUAVORA_PROGRAM), args, 120000, env); }
+};
+} // namespace
+
+TEST(IntentActivation, ARequestStartsAClosedProgramThroughTheBus) {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    ActivatingBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    QFile service(QStringLiteral(QUAVORA_SERVICE_DIR "/org.quavora.Quavora.service"));
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(service.readAll());
+    EXPECT_TRUE(text.contains("Name=org.quavora.Quavora\n"));
+    EXPECT_TRUE(text.contains("Exec=" + QStringLiteral(QUAVORA_PROGRAM))) << text.toStdString();
+
+    // Nobody holds the name: the intent starts the program, which takes it.
+    const Finished first = bus.run({"intent", "play-pause"});
+    ASSERT_TRUE(first.ended);
+    EXPECT_EQ(first.code, IntentCommand::done) << first.err.toStdString();
+    // Now running: a second intent is answered by the same program.
+    const Finished second = bus.run({"intent", "cycle-mix"});
+    ASSERT_TRUE(second.ended);
+    EXPECT_EQ(second.code, IntentCommand::done) << second.err.toStdString();
+}
+
+TEST(DesktopFile, TheWidgetsEntryOffersEveryWidget) {
+    QFile f(QStringLiteral(QUAVORA_WIDGETS_DESKTOP_FILE));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("\nExec=quavora-widgets\n"));
+    const QRegularExpression exec("\\nExec=quavora-widgets --kind (mixer|mix) --family (\\w+)\\n");
+    QSet<QString> offered;
+    for (auto it = exec.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const auto kind = m.captured(1) == "mix" ? WidgetViewModel::Kind::mix : WidgetViewModel::Kind::mixer;
+        const auto family = WidgetViewModel::family(m.captured(2));
+        ASSERT_TRUE(family) << m.captured(0).toStdString();
+        EXPECT_TRUE(WidgetViewModel::offers(kind, *family)) << m.captured(0).toStdString();
+        offered << m.captured(1) + " " + m.captured(2);
+    }
+    EXPECT_EQ(offered.size(), 5); // the mixer's two sizes and the mix widget's three shapes
 }

@@ -119,6 +119,24 @@ TEST_F(PlayMediaBus, PlayCommandPlaysWhatTheNamesFind) {
     EXPECT_EQ(messages.filter("zzqx"), QStringList{QStringLiteral("Nothing found for \u201Czzqx\u201D")});
 }
 
+TEST_F(PlayMediaBus, TheRequestsOwnShuffleFlagShufflesWhatWouldPlayInOrder) {
+    // An album by its name plays in order, unless the request asks for shuffle.
+    const Track &first = songs[0];
+    for (const bool shuffled : {false, true, false}) {
+        SCOPED_TRACE(shuffled);
+        QStringList words{"--album", first.album};
+        if (shuffled)
+            words << "--shuffle";
+        const Finished f = play(words);
+        ASSERT_TRUE(f.ended);
+        EXPECT_EQ(f.code, PlayCommand::played) << f.err.toStdString();
+        ASSERT_FALSE(rig->player->queue().isEmpty());
+        for (const QueueItem &item : rig->player->queue())
+            EXPECT_EQ(item.track.albumKey, first.albumKey);
+        EXPECT_EQ(rig->player->shuffle(), shuffled);
+    }
+}
+
 TEST_F(PlayMediaBus, ABareRequestPlaysAllDownloadsShuffled) {
     Finished f = play({});
     ASSERT_TRUE(f.ended);

@@ -197,6 +197,31 @@ TEST(WidgetBridge, ForcedWritesAtOnceAndSupersedesTheWaitingOne) {
     EXPECT_EQ(f.bridge->writes, 2);
 }
 
+TEST(WidgetBridge, AtExitTheLastSongIsWrittenStoppedWithoutAMix) {
+    Fixture f;
+    f.input = stemsPlaying({{"drums", at(0.2f)}});
+    f.bridge->publish(f.input, f.settings, false); // still waiting when the program quits
+    ASSERT_TRUE(f.timer->isActive());
+    f.bridge->publishStopped();
+    EXPECT_FALSE(f.timer->isActive());
+    // On disk before it returns: the process may end right after.
+    const WidgetSnapshot got = WidgetStore::load(f.dir);
+    EXPECT_EQ(got.title, "Harbour Lights");
+    EXPECT_EQ(got.artist, "The Tidewater");
+    EXPECT_FALSE(got.playing);
+    EXPECT_TRUE(got.mix.isEmpty());
+    EXPECT_TRUE(got.next.isEmpty());
+    EXPECT_TRUE(got.stems.isEmpty()); // no stem buttons left that nothing would answer
+    EXPECT_EQ(got, WidgetBridge::stopped(f.bridge->make(f.input, f.settings)));
+    f.fire(); // the change that waited is not written over it
+    EXPECT_EQ(f.stored(), got);
+
+    // Nothing current: an empty snapshot.
+    f.input = {};
+    f.bridge->publishStopped();
+    EXPECT_EQ(WidgetStore::load(f.dir), WidgetSnapshot{});
+}
+
 TEST(WidgetBridge, ArtFollowsTheSong) {
     Fixture f;
     const QString art = *WidgetStore::artPath(f.dir);

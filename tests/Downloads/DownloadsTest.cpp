@@ -28,7 +28,7 @@ TEST_F(DownloadsFixture, RecordsFileReadsLenientlyAndWritesOldestFirst) {
                                     "," + recordJson(b, "\"done\":true,\"error\":404") + ",7,{\"keys\":[]}," +
                                     recordJson(c, "\"stems\":1,\"done\":true,\"added\":\"3000\"") + "," +
                                     recordJson(a, "\"keys\":[\"k2\"],\"stems\":true,\"done\":true,\"added\":6000") +
-                                    "," + recordJson(d, "\"done\":\"1\",\"added\":2000.9") + "]");
+                                    "," + recordJson(d, "\"keys\":[\"k3\",4],\"done\":\"1\",\"added\":2000.9") + "]");
     writeFile("download-groups.json", "[]");
     Downloads &m = make();
 
@@ -43,7 +43,7 @@ TEST_F(DownloadsFixture, RecordsFileReadsLenientlyAndWritesOldestFirst) {
         {a, {"k2"}, true, std::nullopt, 6000},    // the later record of the same track wins
         {b, {}, false, QStringLiteral("404"), 0}, // no "keys", integer error, no "added"
         {c, {}, true, std::nullopt, 3000},        // 1 and a numeric text
-        {d, {}, false, std::nullopt, 2000},       // a number cut toward zero
+        {d, {}, false, std::nullopt, 2000},       // a number cut toward zero; keys with a number: none
     };
     ASSERT_EQ(m.records().size(), 4); // the number and the object without a track are skipped
     for (const Row &r : rows) {
@@ -79,8 +79,7 @@ TEST_F(DownloadsFixture, UnreadableGroupsFileIsKeptAsideAndAlbumGroupsRebuilt) {
                                     recordJson(onAlbum(3, "s1~A", std::nullopt, 9), "\"done\":true,\"added\":5000") +
                                     "," + recordJson(onAlbum(4, "s1~B", 1, 1), "\"done\":true,\"added\":1000") + "," +
                                     recordJson(plain(5), "\"done\":true,\"added\":500") + "]");
-    const QByteArray broken =
-        R"([{"kind":"album","key":"s1~A","title":"T","thumb":"x","trackKeys":[],"added":1}])"; // no subtitle
+    const QByteArray broken = R"([{"kind":"album","key":"s1~A","title":"T","thumb":"x","trackKeys":[],"added":1})"; // cut short
     writeFile("download-groups.json", broken);
     Downloads &m = make();
     m.waitForWrites();
@@ -114,7 +113,7 @@ TEST_F(DownloadsFixture, UnreadableGroupsFileIsKeptAsideAndAlbumGroupsRebuilt) {
     EXPECT_EQ(QDir(appDir()).entryList({"download-groups.json.bad-*"}, QDir::Files).size(), 1);
 }
 
-TEST_F(DownloadsFixture, GroupsFileIsStrict) {
+TEST_F(DownloadsFixture, GroupsFileReadsEachGroupLeniently) {
     const QByteArray good =
         R"({"kind":"playlist","key":"s1~9","title":"T","subtitle":"S","trackKeys":["s1~1"],"added":7})";
     struct Row {
@@ -122,20 +121,47 @@ TEST_F(DownloadsFixture, GroupsFileIsStrict) {
         QByteArray file;
         bool loads;
         int groups;
+        int asides; // a copy of the listener's file whenever part of it is not kept
+        std::function<void(Downloads &)> check;
     };
+    const auto other = [](Downloads &m) { return m.groups().value("album:1"); }; // the row counts it
     const Row rows[] = {
         {"well formed, first of one id wins",
          "[" + good +
              R"(,{"kind":"playlist","key":"s1~9","title":"Later","subtitle":"","trackKeys":[],"added":1},{"kind":"stemPlaylist","key":"abc","title":"","subtitle":"","thumb":"t","trackKeys":[],"added":2}])",
-         true, 2},
-        {"unknown kind",
-         "[" + good + R"(,{"kind":"genre","key":"1","title":"","subtitle":"","trackKeys":[],"added":1}])", false, 0},
-        {"fractional added", R"([{"kind":"album","key":"1","title":"","subtitle":"","trackKeys":[],"added":1.5}])",
-         false, 0},
-        {"a number among the track keys",
-         R"([{"kind":"album","key":"1","title":"","subtitle":"","trackKeys":[1],"added":1}])", false, 0},
-        {"not an array", "{}", false, 0},
-        {"missing", QByteArray(), false, 0},
+         true, 2, 0,
+         [](Downloads &m) {
+             EXPECT_EQ(m.groups().value("playlist:s1~9").title, "T");
+             EXPECT_EQ(m.group(DownloadGroup::Kind::stemPlaylist, "abc")->thumb, "t");
+             EXPECT_FALSE(m.group(DownloadGroup::Kind::album, "s1~9"));
+         }},
+        {"a null thumb is no thumb",
+         "[" + good + R"(,{"kind":"album","key":"1","title":"A","subtitle":"B","thumb":null,"trackKeys":["s1~2"],"added":3}])",
+         true, 2, 0,
+         [&](Downloads &m) {
+             EXPECT_FALSE(other(m).thumb);
+             EXPECT_EQ(other(m).trackKeys, QStringList{"s1~2"});
+         }},
+        {"an unknown kind skips that group only",
+         "[" + good + R"(,{"kind":"genre","key":"1","title":"","subtitle":"","trackKeys":[],"added":1}])", true, 1, 1,
+         [](Downloads &m) { EXPECT_EQ(m.groups().value("playlist:s1~9").trackKeys, QStringList{"s1~1"}); }},
+        {"a group without a key is skipped",
+         "[" + good + R"(,{"kind":"album","title":"","subtitle":"","trackKeys":[],"added":1}])", true, 1, 1, {}},
+        {"fractional added is cut toward zero",
+         R"([{"kind":"album","key":"1","title":"","subtitle":"","trackKeys":[],"added":1.5}])", true, 1, 0,
+         [&](Downloads &m) { EXPECT_EQ(other(m).added, 1); }},
+        {"a number among the track keys: no keys",
+         R"([{"kind":"album","key":"1","title":"","subtitle":"","trackKeys":["s1~1",1],"added":1}])", true, 1, 0,
+         [&](Downloads &m) { EXPECT_TRUE(other(m).trackKeys.isEmpty()); }},
+        {"missing members take their defaults", R"([{"kind":"album","key":"1"}])", true, 1, 0,
+         [&](Downloads &m) {
+             EXPECT_EQ(other(m).title, "");
+             EXPECT_EQ(other(m).subtitle, "");
+             EXPECT_EQ(other(m).added, 0);
+         }},
+        {"not an array", "{}", false, 0, 1, {}},
+        {"not JSON", "[{", false, 0, 1, {}},
+        {"missing", QByteArray(), false, 0, 0, {}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -149,14 +175,9 @@ TEST_F(DownloadsFixture, GroupsFileIsStrict) {
         m.waitForWrites();
         EXPECT_EQ(m.groupsLoaded(), r.loads);
         EXPECT_EQ(m.groups().size(), r.groups);
-        // A missing file needs no copy; a broken one gets exactly one.
-        EXPECT_EQ(QDir(appDir()).entryList({"download-groups.json.bad-*"}, QDir::Files).size(),
-                  (r.loads || r.file.isNull()) ? 0 : 1);
-        if (r.loads) {
-            EXPECT_EQ(m.groups().value("playlist:s1~9").title, "T");
-            EXPECT_EQ(m.group(DownloadGroup::Kind::stemPlaylist, "abc")->thumb, "t");
-            EXPECT_FALSE(m.group(DownloadGroup::Kind::album, "s1~9"));
-        }
+        EXPECT_EQ(QDir(appDir()).entryList({"download-groups.json.bad-*"}, QDir::Files).size(), r.asides);
+        if (r.check)
+            r.check(m);
     }
 }
 

@@ -55,8 +55,11 @@ TEST(OutputDevice, DevicesAndLabels) {
         const char *label;
     };
     const Row rows[] = {
-        {{AudioPort::builtInSpeaker, "Built-in Audio Analog Stereo", "x"}, OutputDevice::speaker(), "Phone Speaker"},
-        {{AudioPort::builtInReceiver, "Earpiece", "y"}, OutputDevice::speaker(), "Phone Speaker"},
+        // The computer's own output: one remembered device, named as the desktop names it.
+        {{AudioPort::builtInSpeaker, "Built-in Audio Analog Stereo", "x"}, OutputDevice::speaker(),
+         "Built-in Audio Analog Stereo"},
+        {{AudioPort::builtInReceiver, "Earpiece", "y"}, OutputDevice::speaker(), "Earpiece"},
+        {{AudioPort::builtInSpeaker, " ", "x"}, OutputDevice::speaker(), "Speakers"},
         {{AudioPort::headphones, "Headphones", "z"}, {AudioPort::headphones, "Headphones"}, "Wired Headphones"},
         {{AudioPort::lineOut, "  ", "z"}, {AudioPort::lineOut, "  "}, "Wired Headphones"},
         {{AudioPort::headphones, "Studio Cans", "z"}, {AudioPort::headphones, "Studio Cans"}, "Studio Cans"},
@@ -72,6 +75,7 @@ TEST(OutputDevice, DevicesAndLabels) {
         const OutputDevice d = OutputDevice::of(r.port);
         EXPECT_EQ(d, r.device) << r.label;
         EXPECT_EQ(d.label(), QString::fromUtf8(r.label));
+        EXPECT_EQ(d.toJson(), r.device.toJson()) << r.label; // the stored key keeps no name the system gave
     }
 }
 

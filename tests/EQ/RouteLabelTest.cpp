@@ -6,7 +6,7 @@
 
 TEST(RouteLabel, NamesTheProfileOnlyWhenTheEqualiserShapesTheSound) {
     EqProfile same;
-    same.name = QStringLiteral("phone SPEAKER");
+    same.name = QStringLiteral("SPEAKERS");
     EqProfile other;
     other.name = QStringLiteral("Bass Boost");
     struct Case {
@@ -16,22 +16,22 @@ TEST(RouteLabel, NamesTheProfileOnlyWhenTheEqualiserShapesTheSound) {
         QString text;
     };
     const Case cases[] = {
-        {"profile named like the output", true, same, QStringLiteral("Phone Speaker · EQ")},
-        {"profile of another name", true, other, QStringLiteral("Phone Speaker · Bass Boost")},
-        {"equaliser off", false, other, QStringLiteral("Phone Speaker")},
-        {"no profile", true, std::nullopt, QStringLiteral("Phone Speaker")},
+        {"profile named like the output", true, same, QStringLiteral("Speakers · EQ")},
+        {"profile of another name", true, other, QStringLiteral("Speakers · Bass Boost")},
+        {"equaliser off", false, other, QStringLiteral("Speakers")},
+        {"no profile", true, std::nullopt, QStringLiteral("Speakers")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const RouteLabel r = RouteLabel::of(OutputDevice::speaker(), c.enabled, c.active);
         EXPECT_EQ(r.text, c.text);
-        EXPECT_EQ(r.symbol, QStringLiteral("iphone"));
+        EXPECT_EQ(r.symbol, QStringLiteral("desktopcomputer"));
     }
 }
 
 TEST(RouteLabel, OneSymbolPerKind) {
     const std::pair<QString, QString> cases[] = {
-        {AudioPort::builtInSpeaker, "iphone"},       {AudioPort::headphones, "headphones"},
+        {AudioPort::builtInSpeaker, "desktopcomputer"}, {AudioPort::headphones, "headphones"},
         {AudioPort::bluetoothA2DP, "headphones"},    {AudioPort::usbAudio, "cable.connector"},
         {AudioPort::hdmi, "airplayaudio"},           {AudioPort::airPlay, "airplayaudio"},
         {AudioPort::carAudio, "car.fill"},           {QStringLiteral("Something"), "hifispeaker"},
@@ -40,4 +40,11 @@ TEST(RouteLabel, OneSymbolPerKind) {
         SCOPED_TRACE(type.toStdString());
         EXPECT_EQ(RouteLabel::of(OutputDevice{type, QStringLiteral("Out")}, false, std::nullopt).symbol, symbol);
     }
+}
+
+TEST(RouteLabel, TheComputersOwnOutputIsNamedAsTheDesktopNamesIt) {
+    const RouteLabel r =
+        RouteLabel::of(OutputDevice::of(AudioPort{AudioPort::builtInSpeaker, QStringLiteral("Laptop Speakers"), "x"}),
+                       false, std::nullopt);
+    EXPECT_EQ(r, (RouteLabel{QStringLiteral("desktopcomputer"), QStringLiteral("Laptop Speakers")}));
 }

@@ -47,7 +47,40 @@ TEST_F(Construction, FirstLaunch) {
 }
 
 TEST_F(Construction, StepsRunInOrder) {
-    auto &p = make();
+    // What changes while the engine is being built shows which steps ran before it and which after: the
+    // song mixes and the master volume were read before, the speed, the equaliser's parameters and the
+    // saved queue are taken after.
+    services();
+    writeFile("song-mixes.json", R"({"1":{"vocals":{"level":0.4}}})");
+    settings->setMasterVolume(0.5f);
+    settings->setPlaybackSpeed(1.0);
+    eq->setEnabled(false);
+    SavedQueue saved;
+    saved.items << QueueItem{5, track(1), std::nullopt};
+    saved.index = 0;
+    saved.positionMs = 4000;
+    auto build = engines();
+    pm = std::make_unique<PlaybackManager>(
+        settings.get(), plex.get(), stems.get(), cache.get(), pool.get(), eq.get(), tmp.path(),
+        [&](std::weak_ptr<StemEngineListener> listener) {
+            writeFile("song-mixes.json", R"({"2":{"drums":{"level":0.3}}})");
+            settings->setMasterVolume(1.0f);
+            settings->setPlaybackSpeed(1.5);
+            eq->setEnabled(true);
+            writeFile("queue.json", QJsonDocument(saved.toJson()).toJson());
+            return build(std::move(listener));
+        },
+        &session, &delays);
+    auto &p = *pm;
+    EXPECT_EQ(p.songMixes().keys(), QStringList{"1"});
+    EXPECT_FLOAT_EQ(p.master(), 0.5f);
+    EXPECT_NEAR(p.engine()->masterGain(), 0.125f, 1e-6);
+    EXPECT_DOUBLE_EQ(p.speed(), 1.5);
+    EXPECT_TRUE(testutil::spinUntil([&] { return p.engine()->snapshot().speed == 1.5; }, 60000));
+    ASSERT_TRUE(eq->currentParams());
+    EXPECT_TRUE(p.engine()->eqParams());
+    EXPECT_EQ(p.queue(), saved.items);
+    EXPECT_EQ(p.positionMs(), 4000);
     EXPECT_EQ(p.trace, (QStringList{"files", "songMixes", "master", "engine", "eqHook", "eqParams", "masterGain",
                                     "speed", "restore", "observeSession", "reportLoop"}));
 }

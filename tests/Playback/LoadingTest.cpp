@@ -348,3 +348,61 @@ TEST_F(Loading, LoadingPausedNeverActivatesTheSession) {
     EXPECT_FALSE(session.active());
     EXPECT_EQ(activations, 0);
 }
+
+// A seek, a restart or a stop made while the item is still opening: the finished open honours it.
+TEST_F(Loading, TransportWhileOpeningIsHonouredByTheOpen) {
+    stemsOnline();
+    struct Case {
+        const char *name;
+        qint64 openAtMs;                                   // where the load opens the first song
+        std::function<void(PlaybackManager &)> whileOpening;
+        qint64 expectedFrame;                              // where the engine then presents it
+    };
+    const Case cases[] = {
+        {"seek", 0, [](PlaybackManager &p) { p.seek(1500); }, 66150},
+        {"seek back to the start", 1500, [](PlaybackManager &p) { p.seek(0); }, 0},
+        {"previous restarts the song", 1500, [](PlaybackManager &p) { p.previous(); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto &p = makeFast();
+        p.playTracks({one, two});
+        ASSERT_TRUE(settled(p));
+        PlaybackProbe::load(p, 0, c.openAtMs, true);
+        ASSERT_TRUE(PlaybackProbe::loading(p));
+        c.whileOpening(p);
+        ASSERT_TRUE(settled(p));
+        EXPECT_EQ(p.index(), 0);
+        const qint64 token = PlaybackProbe::currentToken(p);
+        ASSERT_GE(token, 0);
+        // Nothing is pulled: the engine presents the frame it was last sent to.
+        EXPECT_TRUE(testutil::spinUntil(
+            [&] {
+                const auto snap = p.engine()->snapshot();
+                return snap.token == token && snap.frame == c.expectedFrame;
+            },
+            60000))
+            << p.engine()->snapshot().frame;
+        pm.reset();
+    }
+}
+
+TEST_F(Loading, StopWhileOpeningLeavesAnEmptyPlayer) {
+    stemsOnline();
+    auto &p = makeFast();
+    p.seedRandom(7);
+    p.playTracks({one, two}, std::nullopt, 0, true);
+    ASSERT_TRUE(p.shuffle());
+    ASSERT_TRUE(PlaybackProbe::loading(p));
+    ASSERT_TRUE(p.buffering());
+    ASSERT_GT(p.durationMs(), 0);
+    p.stop();
+    EXPECT_FALSE(PlaybackProbe::loading(p));
+    EXPECT_FALSE(p.shuffle()); // the shuffle button is not left lit on an empty player
+    EXPECT_FALSE(p.buffering());
+    EXPECT_EQ(p.durationMs(), 0);
+    EXPECT_EQ(p.positionMs(), 0);
+    EXPECT_EQ(p.index(), -1);
+    EXPECT_TRUE(p.queue().isEmpty());
+    EXPECT_EQ(PlaybackProbe::currentToken(p), -1);
+}

@@ -112,6 +112,16 @@ TEST_F(StemPlaylistRefresh, Matching) {
         t.artist = "band";
         t.album = "récord";
     });
+    const Track twoLetters = with(stored, [](Track &t) {
+        t.title = "Straße Æon";
+        t.album = "Cœur";
+        t.partFile.reset();
+    });
+    const Track spelledOut = with(twoLetters, [](Track &t) {
+        t.ratingKey = "9";
+        t.title = "STRASSE aeon";
+        t.album = "COEUR";
+    });
     const Track lineBreak = with(stored, [](Track &t) {
         t.title = "Song\n";
         t.partFile.reset();
@@ -142,6 +152,7 @@ TEST_F(StemPlaylistRefresh, Matching) {
          true,
          0},
         {"folding", accented, QList<Track>{other, plain}, {}, plain, true, 0},
+        {"ß, æ and œ fold to two letters", twoLetters, QList<Track>{other, spelledOut}, {}, spelledOut, true, 0},
         {"a line break is not trimmed", lineBreak,
          QList<Track>{other, with(stored,
                                   [](Track &t) {

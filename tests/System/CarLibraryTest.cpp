@@ -2,6 +2,7 @@
 
 #include "Plex/Playlist.h"
 #include "Plex/PlexClient.h"
+#include "System/CarTree.h"
 #include "support/FakeStemServer.h"
 
 #include <QJsonArray>
@@ -393,4 +394,111 @@ TEST(CarLibrary, NameMatchTable) {
         SCOPED_TRACE(std::string(r.name) + " / " + r.term);
         EXPECT_EQ(CarLibrary::nameMatches(r.name, r.term), r.match);
     }
+}
+
+TEST(CarLibrary, StemPlaylistsLeadThePlaylistsAndTheDownloadedOnes) {
+    CarRig rig({FakePlex::music("1", 2, 1, 3)});
+    const QList<Track> songs = allTracks(rig);
+    ASSERT_EQ(songs.size(), 6);
+    rig.fake.addPlaylist("Server list", {songs[0].ratingKey.section('~', -1)});
+    const StemPlaylist mine = rig.lists->create("Mine", {songs[0], songs[1]}, {});
+    const StemPlaylist other = rig.lists->create("Other", {songs[4]}, {});
+    rig.lists->create("Empty", {}, {}); // no songs: no row
+
+    // At home: every stem playlist with songs first, then the server's under their own header.
+    const auto lists = open(rig, "tab:playlists");
+    ASSERT_EQ(lists.size(), 3);
+    QStringList stemRows = ids(lists).mid(0, 2);
+    stemRows.sort();
+    QStringList expected{"stemplaylist:" + mine.id, "stemplaylist:" + other.id};
+    expected.sort();
+    EXPECT_EQ(stemRows, expected);
+    for (const CarItem &r : lists.mid(0, 2)) {
+        EXPECT_EQ(r.group, "Stem Playlists");
+        EXPECT_EQ(r.subtitle, r.title == "Mine" ? "2 songs" : "1 song");
+    }
+    EXPECT_EQ(lists[2].title, "Server list");
+    EXPECT_EQ(lists[2].group, "Plex Playlists");
+
+    // Downloads: only the stem playlists holding a downloaded song.
+    rig.download({songs[1]});
+    const auto downloaded = open(rig, "dl:playlists");
+    ASSERT_FALSE(downloaded.isEmpty());
+    EXPECT_EQ(downloaded[0].id, "stemplaylist:" + mine.id);
+    EXPECT_FALSE(ids(downloaded).contains("stemplaylist:" + other.id));
+    EXPECT_FALSE(titles(downloaded).contains("Server list")); // its one song is not downloaded
+}
+
+TEST(CarLibrary, DownloadedAlbumsAndArtists) {
+    CarRig rig({FakePlex::music("1", 3, 1, 2)});
+    const QList<Track> songs = allTracks(rig);
+    ASSERT_EQ(songs.size(), 6);
+    // One song of two of the three albums (each album has its own artist here).
+    QList<Track> picked;
+    QSet<QString> albums;
+    for (const Track &t : songs)
+        if (albums.size() < 2 && !albums.contains(*t.albumKey)) {
+            albums.insert(*t.albumKey);
+            picked << t;
+        }
+    rig.download(picked);
+
+    const auto albumRows = open(rig, "dl:albums");
+    ASSERT_EQ(albumRows.size(), 2);
+    QStringList albumTitles = titles(albumRows), sorted = albumTitles;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    EXPECT_EQ(albumTitles, sorted); // by title
+    for (const CarItem &r : albumRows) {
+        EXPECT_TRUE(r.id.startsWith("dlalbum:")) << r.id.toStdString();
+        EXPECT_TRUE(albums.contains(r.id.section(':', 1))) << r.id.toStdString();
+        // The album opens its downloaded songs only.
+        EXPECT_EQ(open(rig, r.id).size(), 1) << r.id.toStdString();
+    }
+
+    const auto artistRows = open(rig, "dl:artists");
+    ASSERT_EQ(artistRows.size(), 2);
+    QSet<QString> artistKeys;
+    for (const Track &t : picked)
+        artistKeys.insert(*t.artistKey);
+    for (const CarItem &r : artistRows) {
+        EXPECT_TRUE(r.id.startsWith("dlartist:")) << r.id.toStdString();
+        EXPECT_TRUE(artistKeys.contains(r.id.section(':', 1))) << r.id.toStdString();
+        EXPECT_EQ(r.art, CarItem::Art::letter(CarTree::letterOf(r.title)));
+    }
+}
+
+TEST(CarLibrary, SearchListsHomeAndAway) {
+    CarRig rig({FakePlex::music("1", 2, 1, 3)});
+    const QList<Track> songs = allTracks(rig);
+    const QString artist = songs[0].artistKey->section('~', -1);
+    const QString album = songs[0].albumKey->section('~', -1);
+    const QString song = songs[1].ratingKey.section('~', -1);
+    rig.peer.route("GET", "/hubs/search", [&](const FakeRequest &req) {
+        if (req.query.queryItemValue("query") == "Glow")
+            return hubs(rig.fake, {{song, "Glow"}, {artist, "Glow Band"}, {album, "Glowing"}});
+        return hubs(rig.fake, {});
+    });
+    // At home: the server's songs, then artists and albums, each under its header.
+    const auto rows = rig.run(rig.library->searchItems("Glow"));
+    QStringList groups;
+    for (const CarItem &r : rows)
+        if (r.group && !groups.contains(*r.group))
+            groups << *r.group;
+    EXPECT_EQ(groups, (QStringList{"Songs", "Artists", "Albums"}));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows[0].playable);
+    EXPECT_EQ(rows[0].title, "Glow");
+
+    // Away: the downloaded songs that match, nothing from the server.
+    QList<Track> mine = songs.mid(0, 3);
+    mine[2].title = "Afterglow";
+    rig.download(mine);
+    rig.home = false;
+    const int asked = rig.asked("/hubs/search");
+    const auto away = rig.run(rig.library->searchItems("glow"));
+    EXPECT_EQ(rig.asked("/hubs/search"), asked);
+    ASSERT_EQ(away.size(), 1);
+    EXPECT_EQ(away[0].title, "Afterglow");
+    EXPECT_EQ(away[0].group, "Downloaded songs");
+    EXPECT_TRUE(away[0].playable);
 }

@@ -4,6 +4,9 @@
 #include "FakePlayerForCar.h"
 #include "System/CarScene.h"
 #include "System/CarTabBarTemplate.h"
+#include "System/PlaybackPlayerForCar.h"
+#include "Playback/MixPresets.h"
+#include "Playback/PlaybackManager.h"
 #include "support/ManualDelays.h"
 
 namespace {
@@ -209,7 +212,10 @@ TEST_F(CarSceneTest, ButtonsBySourceAndStems) {
     EXPECT_EQ(kinds(), (QStringList{"shuffle", "repeat"}));
     EXPECT_FALSE(CarNowPlayingTemplate::shared().upNextEnabled());
 
-    // Next mix says the preset's name.
+    // Next mix says the preset's name, as the listener spells it: after Karaoke comes "A Cappella".
+    player.settings = rig.settings.get();
+    rig.settings->setAcapella(true);
+    player.mix = *MixPresets::karaoke().build(player.stems);
     player.stemsOn = true;
     player.changed();
     CarNowPlayingTemplate::shared().tapButton(1);
@@ -218,6 +224,74 @@ TEST_F(CarSceneTest, ButtonsBySourceAndStems) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->titles(), QStringList{"Acapella"});
     EXPECT_EQ(alert->actionTitle(), "OK");
+}
+
+TEST(PlaybackPlayerForCar, NamesTheNextMixAsTheListenerSpellsIt) {
+    CarRig rig({FakePlex::music("1", 1, 1, 1)});
+    const QStringList stems{"vocals", "drums", "bass"};
+    const Mix karaoke = *MixPresets::karaoke().build(stems);
+    EXPECT_EQ(PlaybackPlayerForCar::nextMixName(*rig.settings, stems, karaoke), "A Cappella");
+    rig.settings->setAcapella(true);
+    EXPECT_EQ(PlaybackPlayerForCar::nextMixName(*rig.settings, stems, karaoke), "Acapella");
+    EXPECT_EQ(PlaybackPlayerForCar::nextMixName(*rig.settings, stems, {}), "Karaoke"); // after the full mix
+}
+
+TEST(PlaybackPlayerForCar, MapsTheProgramsPlayer) {
+    CarRig rig({FakePlex::music("1", 1, 1, 4)});
+    const QList<Track> songs = allTracks(rig);
+    ASSERT_EQ(songs.size(), 4);
+    PlaybackManager &pm = *rig.player;
+    PlaybackPlayerForCar car(&pm, nullptr, rig.settings.get());
+    int heard = 0;
+    QStringList messages;
+    const QUuid listener = car.addListener([&] { ++heard; });
+    const QUuid messagesId = car.addMessageListener([&](const QString &m) { messages << m; });
+    EXPECT_TRUE(car.hasListener(listener));
+    EXPECT_TRUE(car.hasListener(messagesId));
+
+    // A request's shuffle flag reaches the player; so does its start.
+    car.playTracks(songs, 2, false);
+    EXPECT_FALSE(car.shuffle());
+    EXPECT_EQ(car.index(), 2);
+    EXPECT_EQ(car.queue(), pm.queue());
+    EXPECT_TRUE(car.playing());
+    EXPECT_GT(heard, 0);
+    car.playTracks(songs, 0, true);
+    EXPECT_TRUE(car.shuffle());
+    EXPECT_TRUE(pm.shuffle());
+    EXPECT_EQ(car.queue().size(), 4);
+
+    // An Up Next row plays its item by uid; a uid that left the queue plays nothing.
+    const QueueItem third = pm.queue()[2];
+    EXPECT_TRUE(car.playItem(third.uid));
+    EXPECT_EQ(pm.index(), 2);
+    EXPECT_FALSE(car.playItem(987654));
+    EXPECT_EQ(pm.index(), 2);
+
+    // Modes, transport and times.
+    EXPECT_FALSE(car.repeatOn());
+    car.cycleRepeat();
+    EXPECT_TRUE(car.repeatOn());
+    car.toggleShuffle();
+    EXPECT_FALSE(pm.shuffle());
+    ASSERT_TRUE(car.playItem(pm.queue()[0].uid));
+    car.skip(true);
+    EXPECT_EQ(pm.index(), 1);
+    EXPECT_TRUE(car.playing());
+    car.togglePlay();
+    EXPECT_FALSE(pm.playWhenReady());
+    EXPECT_FALSE(car.playing());
+    EXPECT_EQ(car.durationMs(), pm.durationMs());
+    EXPECT_EQ(car.positionMs(), pm.positionMs());
+    EXPECT_FALSE(car.playsStems()); // nothing opened from stems
+    EXPECT_EQ(car.stemNames(), pm.stemNames());
+
+    car.report(QStringLiteral("That isn't available offline"));
+    EXPECT_EQ(messages, QStringList{"That isn't available offline"});
+    car.removeListener(listener);
+    car.removeMessageListener(messagesId);
+    EXPECT_FALSE(car.hasListener(listener));
+    EXPECT_FALSE(car.hasListener(messagesId));
 }
 
 TEST_F(CarSceneTest, UpNextListsFromTheCurrentItemAndPlaysByUid) {

@@ -1,5 +1,6 @@
 #pragma once
 // A car player whose state the test sets; its commands are logged. Test thread.
+#include "System/PlaybackPlayerForCar.h"
 #include "System/PlayerForCar.h"
 
 #include <QHash>
@@ -27,7 +28,10 @@ public:
     bool playsStems() const override { return stemsOn; }
     QStringList stemNames() const override { return stems; }
     bool vocalsSilent() const override { return silent; }
-    QString nextMixName() const override { return nextName; }
+    // The program's own naming over this player's stems and mix.
+    QString nextMixName() const override {
+        return settings ? PlaybackPlayerForCar::nextMixName(*settings, stems, mix) : QString();
+    }
     void playTracks(const QList<Track> &tracks, int start, bool shuffle) override {
         calls << QStringLiteral("play %1 from %2%3").arg(tracks.size()).arg(start).arg(shuffle ? " shuffled" : "");
     }
@@ -51,6 +55,8 @@ public:
     void toggleVocals() override { calls << "vocals"; }
     void cycleMix() override { calls << "mix"; }
     bool playing() const override { return isPlaying; }
+    qint64 positionMs() const override { return position; }
+    qint64 durationMs() const override { return duration; }
     void togglePlay() override { calls << (isPlaying ? "pause" : "play"); }
     void skip(bool forward) override { calls << (forward ? "next" : "previous"); }
     void changed() {
@@ -64,8 +70,10 @@ public:
     QList<QueueItem> items;
     int at = -1;
     bool shuffled = false, repeat = false, stemsOn = false, silent = false, isPlaying = false;
+    qint64 position = 0, duration = 0;
     QStringList stems;
-    QString nextName = QStringLiteral("Acapella");
+    Settings *settings = nullptr; // set by the test before a mix name is asked for
+    Mix mix;
     QStringList calls;
 };
 

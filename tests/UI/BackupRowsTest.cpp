@@ -9,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -323,4 +324,24 @@ TEST(DiagnosticsRows, VerboseOffStopsDebugLinesFromTheNextLine) {
     EXPECT_TRUE(text.contains(QStringLiteral("D [T] kept")));
     EXPECT_FALSE(text.contains(QStringLiteral("dropped")));
     EXPECT_TRUE(text.contains(QStringLiteral("I [T] info")));
+}
+
+TEST(BackupRows, TheDocumentIsEncodedBeforeTheSaveDialogOpens) {
+    Filled rig(2);
+    QSignalSpy ready(&rig.backup, &BackupController::readyToSave);
+    QSignalSpy done(&rig.backup, &BackupController::finished);
+    rig.backup.prepareExport();
+    ASSERT_TRUE(testutil::spinUntil([&] { return ready.count() == 1; }, 60000));
+    EXPECT_EQ(done.count(), 0); // nothing is saved yet: the dialog is open
+    EXPECT_FALSE(rig.backup.busy());
+    EXPECT_TRUE(rig.backup.message().isEmpty());
+    // What the listener saves is the document as it was when Export was tapped.
+    rig.rig.lists->create(QStringLiteral("Later"), {song(9)}, mixOf(0.4f));
+    QTemporaryDir out;
+    const QString path = out.filePath("Quavora 2026-12-15.json");
+    ASSERT_EQ(finish(rig.backup, [&] { rig.backup.exportTo(QUrl::fromLocalFile(path).toString()); }), true);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("playlists").toArray().size(), 2);
+    EXPECT_EQ(ready.count(), 1);
 }

@@ -501,3 +501,21 @@ TEST(NowPlayingOptions, SwitchesRewriteTheSetting) {
     m.setOn(1, false);
     EXPECT_EQ(settings.hiddenNowPlaying(), QStringLiteral("Karaoke,Speed"));
 }
+
+TEST(LyricsModel, TappingTheChosenVocalsSegmentChangesNothing) {
+    LyricsRig r;
+    r.make();
+    struct Case {
+        int stored;
+        int tapped;
+        bool asks;
+    } cases[] = {{2, 2, false}, {0, 0, false}, {1, 1, false}, {2, 1, true}, {0, 2, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored * 10 + c.tapped);
+        r.settings.setKaraokeVocals(c.stored);
+        r.player.calls.clear();
+        r.model->chooseVocals(c.tapped); // the player's setKaraokeVocals would switch karaoke on
+        EXPECT_EQ(r.player.calls, c.asks ? QStringList{QStringLiteral("setKaraokeVocals %1").arg(c.tapped)}
+                                         : QStringList{});
+    }
+}

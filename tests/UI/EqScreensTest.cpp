@@ -144,7 +144,7 @@ TEST(EqScreenModel, ProfilesPinDuplicateAndDelete) {
     EqRig r(kOneProfile);
     EqScreenModel m(r.eq.get(), &r.rig.ui());
     m.profileMenu();
-    EXPECT_EQ(r.titles(), (QStringList{"Use for Phone Speaker", "Rename…", "Duplicate"})); // default, single
+    EXPECT_EQ(r.titles(), (QStringList{"Use for Speakers", "Rename…", "Duplicate"})); // default, single
     ASSERT_TRUE(r.choose("Duplicate"));
     EXPECT_EQ(m.activeName(), "Flat Copy");
     EXPECT_FALSE(m.automatic());

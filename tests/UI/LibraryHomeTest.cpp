@@ -205,15 +205,16 @@ TEST(LibraryHome, ReorderExampleAndStrays) {
     const QStringList browse = LibraryHome::titles(LibraryHome::browseRows());
     LibraryHome::reorder(LibraryHome::sections(), {2}, 0, s.settings);
     LibraryHome::reorder(browse, {3}, 0, s.settings);
+    // The other lists' saved names first, then the list just moved.
     EXPECT_EQ(s.settings.libraryOrder(),
-              "Songs|Playlists|Artists|Albums|Genres|Downloads|Web Radio|On This Day|Recent Plays|Recently Added|"
-              "Stations|Browse");
+              "On This Day|Recent Plays|Recently Added|Stations|Browse|Songs|Playlists|Artists|Albums|Genres|"
+              "Downloads|Web Radio");
     EXPECT_EQ(LibraryHome::ordered(LibraryHome::sections(), s.settings),
               QStringList({"On This Day", "Recent Plays", "Recently Added", "Stations", "Browse"}));
-    // Stations move in front; strays and repeats of other lists stay, in their order, behind them.
+    // Strays and repeats of other lists stay, in their order, in front of the moved stations.
     s.settings.setLibraryOrder("Ghost|Browse|Ghost||Library Radio");
     LibraryHome::reorder(LibraryHome::titles(LibraryHome::stationRows()), {1}, 0, s.settings);
-    EXPECT_EQ(s.settings.libraryOrder(), "Random Album Radio|Library Radio|Ghost|Browse|Ghost");
+    EXPECT_EQ(s.settings.libraryOrder(), "Ghost|Browse|Ghost|Random Album Radio|Library Radio");
     // Reordering the browse rows leaves the sections' and stations' relative orders alone.
     LibraryHome::reorder(browse, {0}, 7, s.settings);
     EXPECT_EQ(LibraryHome::ordered(LibraryHome::titles(LibraryHome::stationRows()), s.settings),

@@ -359,3 +359,15 @@ TEST(FrameBoost, TwoDragsAFewTenthsApartAreOneRun) {
     EXPECT_FALSE(r.boost.running());
     EXPECT_EQ(r.boost.runs(), 1);
 }
+
+TEST(AxisLockDrag, ACancelledGestureSeeksNowhere) {
+    for (const auto &moves : {std::initializer_list<std::pair<double, double>>{},
+                              std::initializer_list<std::pair<double, double>>{{40, 2}, {80, 3}}}) {
+        DragRun r(0.5);
+        r.path(moves);
+        r.drag.cancel();
+        EXPECT_TRUE(r.seeks.isEmpty());
+        EXPECT_FALSE(r.drag.scrubbing());
+        EXPECT_EQ(r.drag.axis(), AxisLockDrag::None);
+    }
+}

@@ -129,8 +129,18 @@ TEST(LibraryLayoutPage, MovesAndSwitchesAreStoredThroughTheStartPagesRules) {
     EXPECT_EQ(m.stations()->names(), (QStringList{"Random Album Radio", "Library Radio"}));
     EXPECT_EQ(m.sections()->names(),
               (QStringList{"Browse", "Recent Plays", "Recently Added", "On This Day", "Stations"}));
+    // The other lists' names first, then the moved list.
     EXPECT_EQ(s.settings.libraryOrder(),
-              QStringLiteral("Random Album Radio|Library Radio|Browse|Recent Plays|Recently Added|On This Day|Stations"));
+              QStringLiteral("Browse|Recent Plays|Recently Added|On This Day|Stations|Random Album Radio|Library Radio"));
+
+    // A value stored the earlier way round (the moved list first) reads the same.
+    Store old;
+    old.settings.setLibraryOrder(
+        QStringLiteral("Random Album Radio|Library Radio|Browse|Recent Plays|Recently Added|On This Day|Stations"));
+    LibraryLayoutModel o(&old.settings);
+    EXPECT_EQ(o.stations()->names(), (QStringList{"Random Album Radio", "Library Radio"}));
+    EXPECT_EQ(o.sections()->names(),
+              (QStringList{"Browse", "Recent Plays", "Recently Added", "On This Day", "Stations"}));
 
     m.toggle(int(m.sections()->names().indexOf("On This Day")));
     EXPECT_EQ(s.settings.libraryHidden(), QStringLiteral("On This Day"));
@@ -150,7 +160,7 @@ TEST(LibraryLayoutPage, PartialOrUnknownSavedNamesStillListEverything) {
               (QStringList{"Songs", "Albums", "Playlists", "Artists", "Genres", "Downloads", "Web Radio"}));
     m.move(LibraryLayoutModel::Browse, 6, 0);
     EXPECT_EQ(s.settings.libraryOrder(),
-              QStringLiteral("Web Radio|Songs|Albums|Playlists|Artists|Genres|Downloads|Gone"));
+              QStringLiteral("Gone|Web Radio|Songs|Albums|Playlists|Artists|Genres|Downloads"));
 }
 
 TEST(QualityPage, ExactlyOneRowTickedAndFollowsTheStore) {
@@ -240,7 +250,7 @@ TEST(AboutPage, OneTeamCardWithoutATipAndLinksOpen) {
     QList<QUrl> opened;
     AboutModel m({[](const QString &stem) { return stem == "vocals" ? 0xFF375Fu : 0u; },
                   [&opened](const QUrl &u) { opened << u; }},
-                 AboutModel::maintainers());
+                 AboutModel::maintainersAt(QStringLiteral("https://example.net/team")));
     ASSERT_EQ(m.rowCount(), 1);
     EXPECT_EQ(m.index(0).data(AboutModel::NameRole).toString(), QStringLiteral("Quavora team"));
     EXPECT_FALSE(m.index(0).data(AboutModel::HasTipRole).toBool());
@@ -248,7 +258,19 @@ TEST(AboutPage, OneTeamCardWithoutATipAndLinksOpen) {
     EXPECT_EQ(m.index(0).data(AboutModel::InitialsRole).toString(), QStringLiteral("QT"));
     const QUrl site = m.index(0).data(AboutModel::SiteUrlRole).toUrl();
     EXPECT_TRUE(site.isValid() && !site.isRelative());
+    EXPECT_TRUE(m.index(0).data(AboutModel::HasSiteRole).toBool());
+    EXPECT_EQ(m.index(0).data(AboutModel::SiteValueRole).toString(), QStringLiteral("example.net"));
     m.open(site);
     m.open(QUrl()); // the tip row without an address does nothing
     EXPECT_EQ(opened, QList<QUrl>{site});
+}
+
+TEST(AboutPage, TheSiteRowShowsOnlyWithASiteConfigured) {
+    for (const QString &site : {QString(), QStringLiteral("  "), QStringLiteral("not a site"),
+                                QStringLiteral("ftp://example.net"), QStringLiteral("https://")}) {
+        SCOPED_TRACE(site.toStdString());
+        AboutModel m({}, AboutModel::maintainersAt(site));
+        EXPECT_FALSE(m.index(0).data(AboutModel::HasSiteRole).toBool());
+        EXPECT_TRUE(m.index(0).data(AboutModel::SiteUrlRole).toUrl().isEmpty());
+    }
 }

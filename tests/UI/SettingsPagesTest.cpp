@@ -1,15 +1,21 @@
 // The settings pages' view models against the fake account service, a fake Plex server, a fake
 // Jellyfin server and a fake stem server, with real settings and a real Http.
+#include "Cache/Bits.h"
+#include "Cache/CacheMeta.h"
+#include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"
 #include "Core/Delays.h"
 #include "Core/Http.h"
 #include "Core/Log.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "EQ/EqController.h"
+#include "Platform/AudioSession.h"
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
+#include "UI/Formats.h"
 #include "UI/Overlays.h"
 #include "UI/ServerEditorModel.h"
 #include "UI/ServerListModel.h"
@@ -23,6 +29,7 @@
 #include "support/TestUtil.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -554,4 +561,54 @@ TEST_F(Pages, RootRowsAndCrossfade) {
     testutil::await(stems->refresh(true));
     EXPECT_EQ(m.stemDetail(), "Off, Plex only");
     EXPECT_FALSE(m.stemOn());
+}
+
+TEST_F(Pages, RootFollowsTheCacheAndTheEqualiserWhileShown) {
+    // A cache that already holds half a gigabyte, found by its start-up scan after the page opened.
+    const QString cacheDir = tmp.filePath("media");
+    QDir().mkpath(cacheDir);
+    Bits bits;
+    for (qint64 b = 0; b < 8192; ++b)
+        bits.set(b);
+    CacheMeta meta;
+    meta.length = 8192 * qint64(65536);
+    meta.bits = bits.base64();
+    meta.access = 1;
+    ASSERT_TRUE(meta.write(QDir(cacheDir).filePath(MediaCache::idFor("song") + ".meta")));
+    MediaCache cache(cacheDir, nullptr, [] { return qint64(1) << 40; });
+    AudioSession session;
+    EqController eq(tmp.path(), &session);
+    eq.setEnabled(false);
+
+    SettingsRootModel::Sources src;
+    src.settings = &settings;
+    src.cachedBytes = [&] { return cache.usage().cachedBytes; };
+    src.eq = [&] { return std::pair<bool, QString>{eq.state().enabled, eq.active() ? eq.active()->name : QString()}; };
+    src.cache = &cache;
+    src.equaliser = &eq;
+    src.device = QStringLiteral("Laptop");
+    SettingsRootModel m(src);
+    EXPECT_EQ(m.eqValue(), "Off");
+
+    ASSERT_TRUE(spinUntil([&] { return cache.usage().cachedBytes > 0; }, 60000));
+    EXPECT_EQ(m.deviceDetail(), Formats::gb(8192 * qint64(65536)) + " cached");
+    EXPECT_NE(m.deviceDetail(), Formats::gb(0) + " cached");
+
+    QSignalSpy changed(&m, &SettingsRootModel::changed);
+    eq.setEnabled(true);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(m.eqValue(), SettingsRootModel::eqText(true, eq.active() ? eq.active()->name : QString()));
+    EXPECT_NE(m.eqValue(), "Off");
+}
+
+TEST_F(Pages, AServerSignedInWhileThePageIsOpenHasItsLibrariesRead) {
+    ServersModel m(deps());
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.load(); // the page opens with no server
+    EXPECT_EQ(m.rowCount(), 0);
+    // The editor signs a server in and goes back.
+    ServerList::setServers(settings,
+                           {server(QStringLiteral("s1"), MediaServer::Kind::plex, plexUrl(), QStringLiteral("tok"))});
+    ASSERT_TRUE(spinUntil([&] { return m.rowCount() == 1 && m.rows()[0].shape == LibraryRow::Library; }, 60000));
+    EXPECT_EQ(m.rows()[0].title, "Music 7");
 }

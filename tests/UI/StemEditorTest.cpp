@@ -237,3 +237,34 @@ TEST(PresetSheet, EditsSaveAndCancel) {
     EXPECT_TRUE(stored[1].mix.isEmpty());
     EXPECT_EQ(r.settings.lockedPreset(), "c:Late Night"); // an unlocked save leaves the lock alone
 }
+
+TEST(StemEditor, TheMinusRevealsDeleteAndOnlyDeleteRemoves) {
+    EditorRig r;
+    CustomPreset::add(r.settings, "Mine", {{"bass", muted()}});
+    const auto armed = [&](const QString &id) { return r.editor.index(r.row(id)).data(StemEditorModel::ArmedRole).toBool(); };
+    ASSERT_NE(r.row("c:Mine"), -1);
+    const QStringList stored = r.four();
+
+    r.editor.arm(r.row("c:Mine")); // the red minus
+    EXPECT_TRUE(armed("c:Mine"));
+    EXPECT_EQ(r.four(), stored); // nothing is deleted yet
+    EXPECT_NE(r.row("c:Mine"), -1);
+
+    r.editor.arm(r.row("b:Rhythm")); // another row's minus: one Delete at a time
+    EXPECT_FALSE(armed("c:Mine"));
+    EXPECT_TRUE(armed("b:Rhythm"));
+    r.editor.arm(r.row("b:Rhythm")); // its minus again hides it
+    EXPECT_FALSE(armed("b:Rhythm"));
+    r.editor.arm(r.row("b:Full Mix")); // the built-in Full Mix has no Delete
+    EXPECT_FALSE(armed("b:Full Mix"));
+
+    r.editor.arm(r.row("c:Mine"));
+    r.editor.disarm(); // a tap elsewhere
+    EXPECT_FALSE(armed("c:Mine"));
+    EXPECT_EQ(r.four(), stored);
+
+    r.editor.arm(r.row("c:Mine"));
+    r.editor.remove(r.row("c:Mine")); // Delete
+    EXPECT_EQ(r.row("c:Mine"), -1);
+    EXPECT_EQ(r.editor.armedId(), QString());
+}

@@ -11,11 +11,13 @@ struct Finished {
     QByteArray out, err;
 };
 
-// With a throw-away $QUAVORA_HOME and the offscreen platform; killed after `ms`.
-inline Finished runServing(const QString &program, const QStringList &args, int ms = testutil::kHangMs) {
+// With a throw-away $QUAVORA_HOME and the offscreen platform over `base` (this process's environment when
+// empty); killed after `ms`.
+inline Finished runServing(const QString &program, const QStringList &args, int ms = testutil::kHangMs,
+                           const QProcessEnvironment &base = QProcessEnvironment()) {
     QTemporaryDir home;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = base.isEmpty() ? QProcessEnvironment::systemEnvironment() : base;
     env.insert("QUAVORA_HOME", home.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);

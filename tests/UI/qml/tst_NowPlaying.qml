@@ -45,7 +45,7 @@ Item {
             Fixture.setCurrent("song-1", "")
             Fixture.setNowPlaying({ title: "Song One", artist: "Ann Arbor", durationMs: 205900, positionMs: 65900,
                                     master: 0.5, speed: 1.0, badge: "5 STEMS · OPUS 160", playing: false,
-                                    karaoke: false, routeSymbol: "iphone", routeText: "Phone Speaker" })
+                                    karaoke: false, routeSymbol: "desktopcomputer", routeText: "Speakers" })
             Fixture.clearPlayerCalls()
         }
 
@@ -117,6 +117,29 @@ Item {
             compare(item(s, "elapsed").text, "3:25") // the times follow the finger
             mouseRelease(area, area.width, y)
             compare(Fixture.playerCalls(), ["seek 205900"])
+        }
+
+        function test_aCancelledPressNeverSeeks() {
+            const s = screen()
+            const area = item(s, "waveArea")
+            const y = area.height / 2
+            const cancelled = dismissSpy.createObject(top, { target: area, signalName: "canceled" })
+            // A press, then the touch is taken away before it lifts (as when another item takes it).
+            mousePress(area, area.width / 4, y)
+            area.enabled = false
+            compare(cancelled.count, 1)
+            area.enabled = true
+            mouseRelease(area, area.width / 4, y)
+            compare(Fixture.playerCalls(), [])
+            // A scrub taken away the same way seeks nowhere either.
+            mousePress(area, 10, y)
+            for (let k = 1; k <= 5; ++k)
+                mouseMove(area, 10 + 20 * k, y, -1, Qt.LeftButton)
+            area.enabled = false
+            compare(cancelled.count, 2)
+            area.enabled = true
+            compare(Fixture.playerCalls(), [])
+            compare(item(s, "elapsed").text, "1:05") // back to the player's position
         }
 
         function test_grabberDragMovesOnlyTheTranslate() {

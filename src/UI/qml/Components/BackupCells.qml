@@ -17,14 +17,8 @@ Column {
         objectName: "exportCell"
         title: "Export"; value: cells.backup.exportValue
         icon: "square.and.arrow.up"; iconBg: "#007AFF"
-        TapHandler {
-            onTapped: {
-                // The name is a suggestion: a native dialog shows it, Qt 6.4's own save dialog keeps only
-                // the folder.
-                exportPicker.pick({ saving: true, nameFilters: ["JSON (*.json)"], suffix: "json",
-                                    currentFolder: cells.backup.folder, selectedFile: cells.backup.suggestedFile })
-            }
-        }
+        // The document is encoded first: a failure shows the alert and no dialog opens.
+        TapHandler { onTapped: cells.backup.prepareExport() }
     }
     ValueCell {
         objectName: "importCell"
@@ -40,6 +34,10 @@ Column {
     Connections {
         target: cells.backup
         function onMessageChanged() { if (cells.backup.message !== "") alert.open() }
+        function onReadyToSave() {
+            exportPicker.pick({ saving: true, nameFilters: ["JSON (*.json)"], suffix: "json",
+                                currentFolder: cells.backup.folder, selectedFile: cells.backup.suggestedFile })
+        }
     }
     Dialog {
         id: alert

@@ -10,6 +10,21 @@ Item {
     property int tab: 0
     readonly property QtObject topTemplate: controller ? controller.top : null
     readonly property bool tabs: topTemplate !== null && topTemplate.kind === "tabs"
+    // A new tab bar (home and away offer other tabs) keeps the tab that showed when it still has it, by
+    // title; else its first.
+    property string tabTitle: ""
+    onTabChanged: if (tabs && tab < topTemplate.tabs.length) tabTitle = topTemplate.tabs[tab].title
+    onTopTemplateChanged: {
+        if (!tabs)
+            return
+        let found = 0
+        for (let i = 0; i < topTemplate.tabs.length; ++i)
+            if (topTemplate.tabs[i].title === tabTitle)
+                found = i
+        tab = found
+        if (topTemplate.tabs.length)
+            tabTitle = topTemplate.tabs[tab].title
+    }
     readonly property QtObject shown: tabs ? (topTemplate.tabs.length ? topTemplate.tabs[Math.min(tab, topTemplate.tabs.length - 1)] : null) : topTemplate
     readonly property color ink: "#FFFFFF"
     readonly property color dim: "#9A9AA0"
@@ -192,20 +207,60 @@ Item {
         }
     }
 
-    // The now-playing screen: the player's buttons and Up Next.
-    Column {
-        visible: car.shown !== null && car.shown.kind === "nowPlaying"
+    // The now-playing screen: the artwork beside the song, its progress and times, the player's buttons
+    // and Up Next.
+    Row {
+        id: nowPlaying
+        objectName: "carNowPlaying"
+        readonly property bool showing: car.shown !== null && car.shown.kind === "nowPlaying"
+        readonly property real side: Math.min(220, car.width * 0.3)
+        readonly property real textWidth: Math.min(420, car.width - side - spacing - 48)
+        // The player's position, read on a tick while the screen shows and plays.
+        property real position: 0
+        function readPosition() { position = showing ? car.shown.positionMs() : 0 }
+        visible: showing
         anchors.centerIn: parent
-        spacing: 22
+        anchors.verticalCenterOffset: bar.height / 2
+        spacing: 36
+        onShowingChanged: readPosition()
+        Timer {
+            interval: 500
+            repeat: true
+            triggeredOnStart: true
+            running: nowPlaying.showing && car.shown.playing && car.visible
+            onTriggered: nowPlaying.readPosition()
+        }
+        Connections {
+            target: nowPlaying.showing ? car.shown : null
+            function onChanged() { nowPlaying.readPosition() }
+        }
+        Rectangle {
+            objectName: "carArtwork"
+            anchors.verticalCenter: parent.verticalCenter
+            width: nowPlaying.side; height: nowPlaying.side
+            radius: 10
+            color: "#2C2C2E"
+            Icon { anchors.centerIn: parent; visible: !art.hasImage; name: "music.note"; size: 64; color: car.dim }
+            ArtworkItem {
+                id: art
+                anchors.fill: parent
+                thumb: nowPlaying.showing ? car.shown.songThumb : ""
+                size: nowPlaying.side
+                corner: 10
+            }
+        }
+    Column {
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 16
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(implicitWidth, car.width - 80)
+                width: Math.min(implicitWidth, nowPlaying.textWidth)
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
-                text: car.shown && car.shown.kind === "nowPlaying" ? car.shown.songTitle : ""
+                text: nowPlaying.showing ? car.shown.songTitle : ""
                 textFormat: Text.PlainText
                 color: car.ink
                 font.pixelSize: 26
@@ -213,13 +268,53 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(implicitWidth, car.width - 80)
+                width: Math.min(implicitWidth, nowPlaying.textWidth)
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
-                text: car.shown && car.shown.kind === "nowPlaying" ? car.shown.songArtist : ""
+                text: nowPlaying.showing ? car.shown.songArtist : ""
                 textFormat: Text.PlainText
                 color: car.dim
                 font.pixelSize: 18
+            }
+        }
+        Column {
+            objectName: "carProgress"
+            anchors.horizontalCenter: parent.horizontalCenter
+            readonly property real duration: nowPlaying.showing ? car.shown.durationMs : 0
+            width: nowPlaying.textWidth
+            spacing: 6
+            Rectangle {
+                width: parent.width
+                height: 4
+                radius: 2
+                color: car.line
+                Rectangle {
+                    objectName: "carProgressFill"
+                    height: parent.height
+                    radius: 2
+                    width: parent.width * NowPlayingRules.fraction(nowPlaying.position, parent.parent.duration)
+                    color: car.ink
+                }
+            }
+            Item {
+                width: parent.width
+                height: 18
+                Text {
+                    objectName: "carElapsed"
+                    anchors.left: parent.left
+                    text: NowPlayingRules.elapsed(nowPlaying.position)
+                    textFormat: Text.PlainText
+                    color: car.dim
+                    font.pixelSize: 14
+                }
+                Text {
+                    objectName: "carRemaining"
+                    anchors.right: parent.right
+                    text: NowPlayingRules.remaining(nowPlaying.position, parent.parent.duration)
+                    textFormat: Text.PlainText
+                    color: car.dim
+                    font.pixelSize: 14
+                }
             }
         }
         Row {
@@ -272,6 +367,7 @@ Item {
             background: Rectangle { implicitWidth: 160; implicitHeight: 48; radius: 24; color: "#2C2C2E" }
             onClicked: car.shown.tapUpNext()
         }
+    }
     }
 
     // The tab bar of the root.

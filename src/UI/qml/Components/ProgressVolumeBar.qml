@@ -67,7 +67,7 @@ Item {
             onPressed: mouse => start = Qt.point(mouse.x, mouse.y)
             onPositionChanged: mouse => drag.change(mouse.x - start.x, mouse.y - start.y, mouse.x, bar.player.master)
             onReleased: mouse => drag.end(mouse.x)
-            onCanceled: drag.end(start.x)
+            onCanceled: drag.cancel()
         }
     }
 

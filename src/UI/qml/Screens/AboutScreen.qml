@@ -66,6 +66,7 @@ SettingsPage {
             required property string siteIcon
             required property string siteValue
             required property url siteUrl
+            required property bool hasSite
             required property bool hasTip
             required property url tipUrl
             required property string tipTitle
@@ -128,6 +129,7 @@ SettingsPage {
             }
             ValueCell {
                 objectName: "siteRow"
+                visible: person.hasSite
                 title: person.siteTitle; value: person.siteValue
                 icon: person.siteIcon; iconBg: "#007AFF"
                 TapHandler { onTapped: screen.about.open(person.siteUrl) }

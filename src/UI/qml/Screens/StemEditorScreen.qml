@@ -135,6 +135,7 @@ Page {
                         required property string name
                         required property bool custom
                         required property bool deletable
+                        required property bool armed
                         readonly property bool lifted: bar.dragFrom === index
                         objectName: "preset" + index
                         width: ListView.view.width
@@ -154,7 +155,8 @@ Page {
                             height: 1
                             color: screen.pal.separator
                         }
-                        TapHandler { onTapped: screen.editor.open(row.index) }
+                        // With Delete showing, a tap on the row only hides it again.
+                        TapHandler { onTapped: row.armed ? screen.editor.disarm() : screen.editor.open(row.index) }
                         RowLayout {
                             anchors.fill: parent
                             anchors.leftMargin: 12
@@ -167,7 +169,10 @@ Page {
                                 opacity: row.deletable ? 1 : 0.3
                                 Rectangle { anchors.fill: parent; radius: 11; color: screen.pal.red }
                                 Rectangle { anchors.centerIn: parent; width: 10; height: 2; color: "white" }
-                                TapHandler { enabled: row.deletable; onTapped: screen.editor.remove(row.index) }
+                                rotation: row.armed ? 90 : 0
+                                Behavior on rotation { NumberAnimation { duration: 150 } }
+                                // The first step: reveals Delete.
+                                TapHandler { enabled: row.deletable; onTapped: screen.editor.arm(row.index) }
                             }
                             SettingsIcon {
                                 symbol: row.custom ? "person.fill" : "slider.horizontal.3"
@@ -187,8 +192,24 @@ Page {
                                 size: 18
                                 color: screen.pal.label3
                             }
+                            Rectangle {
+                                objectName: "confirmDelete" + row.index
+                                visible: row.armed
+                                Layout.preferredWidth: deleteLabel.implicitWidth + 24
+                                Layout.fillHeight: true
+                                color: screen.pal.red
+                                Text {
+                                    id: deleteLabel
+                                    anchors.centerIn: parent
+                                    text: "Delete"
+                                    font.pixelSize: Typography.body
+                                    color: "white"
+                                }
+                                TapHandler { onTapped: screen.editor.remove(row.index) }
+                            }
                             Item {
                                 objectName: "presetHandle" + row.index
+                                visible: !row.armed
                                 Layout.preferredWidth: 44
                                 Layout.fillHeight: true
                                 Icon {
