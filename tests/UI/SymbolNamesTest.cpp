@@ -87,7 +87,7 @@ TEST(SymbolNames, EveryNameInUseHasAGlyph) {
     // The reading itself works: the screens use dozens of names, a few known among them.
     EXPECT_GT(uses.size(), 80u);
     for (const char *known : {"ellipsis", "checkmark.circle.fill", "music.note", "gearshape.fill"})
-        EXPECT_TRUE(uses.count(QLatin1String(known))) << known;
+        EXPECT_TRUE(uses.count(QString::fromLatin1(known))) << known;
 
     for (const auto &[name, where] : uses)
         EXPECT_TRUE(SymbolMap::known(name)) << name.toStdString() << " (used at " << where.toStdString() << ")";

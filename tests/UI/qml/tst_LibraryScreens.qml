@@ -60,8 +60,8 @@ Item {
 
         function test_moreButtonOpensTheMenuAndPlaysNothing() {
             root.ui.selectTab(1) // Songs
-            const screen = item(root, "songsScreen")
-            tryVerify(() => screen !== null && screen.songs.count > 0)
+            let screen = null
+            tryVerify(() => { screen = item(root, "songsScreen"); return screen !== null && screen.songs.count > 0 })
             let row = null
             tryVerify(() => { row = item(screen, "trackRow0"); return row !== null })
             const more = item(row, "more")
