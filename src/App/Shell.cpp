@@ -80,7 +80,7 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     s.crossfadeChanged = [playback] { playback->crossfadeChanged(); };
     s.setKaraokeSoftDb = [playback](int db) { playback->setKaraokeSoftDb(db, false); };
     s.stemColor = [](const QString &name) { return Stems::color(name); };
-    s.lyrics = [](Track track) { return LyricsSource::shared().lyrics(std::move(track)); };
+    s.lyrics = [](Track track) { return LyricsSource::shared().lyricsOrUnreachable(std::move(track)); };
     LibraryCalls &lib = s.library;
     lib.tracksPage = [plex](qint64 start, int size, QString sort) { return plex->tracksPage(start, size, sort); };
     lib.randomTracks = [plex](int count) { return plex->randomTracks(count); };

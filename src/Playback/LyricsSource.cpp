@@ -6,6 +6,7 @@
 #include "Core/LenientObject.h"
 #include "Core/OnPool.h"
 #include "Core/Paths.h"
+#include "Core/TransportError.h"
 #include "Core/Url.h"
 #include "Playback/LyricsService.h"
 
@@ -82,7 +83,8 @@ QCoro::Task<std::optional<Lyrics>> LyricsSource::lyrics(Track track) {
     items.emplace_back(QStringLiteral("album_name"), track.album);
     items.emplace_back(QStringLiteral("duration"), roundedSeconds(track.durationMs));
     // Answers are decoded and parsed on the pool: a large one must not hold the GUI thread.
-    std::optional<QByteArray> exact = co_await get(QStringLiteral("get"), items);
+    bool exactUnreached = false, searchUnreached = false;
+    std::optional<QByteArray> exact = co_await get(QStringLiteral("get"), items, &exactUnreached);
     if (exact) {
         QCoro::Task<Parsed> parsing = onPool([body = std::move(*exact)] { return parsed(readRecord(body)); });
         Parsed p = co_await std::move(parsing);
@@ -95,7 +97,7 @@ QCoro::Task<std::optional<Lyrics>> LyricsSource::lyrics(Track track) {
         co_return std::nullopt;
 
     items.erase(items.begin() + 2, items.end()); // the title and the artist
-    std::optional<QByteArray> found = co_await get(QStringLiteral("search"), items);
+    std::optional<QByteArray> found = co_await get(QStringLiteral("search"), items, &searchUnreached);
     if (found) {
         const double seconds = double(track.durationMs) / 1000.0;
         QCoro::Task<Parsed> parsing =
@@ -106,12 +108,27 @@ QCoro::Task<std::optional<Lyrics>> LyricsSource::lyrics(Track track) {
             co_return std::move(p->second);
         }
     }
-    if (self)
+    if (self) {
         misses_.insert(track.ratingKey);
+        if (exactUnreached && searchUnreached)
+            unreached_.insert(track.ratingKey);
+    }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QByteArray>> LyricsSource::get(QString operation, std::vector<QueryItem> items) {
+QCoro::Task<std::optional<Lyrics>> LyricsSource::lyricsOrUnreachable(Track track) {
+    QPointer<LyricsSource> self(this);
+    const QString key = track.ratingKey;
+    auto pending = lyrics(std::move(track));
+    std::optional<Lyrics> got = co_await std::move(pending);
+    if (!got && self && self->unreached(key))
+        throw TransportError(QNetworkReply::UnknownNetworkError, false,
+                             QStringLiteral("The lyrics service could not be reached."));
+    co_return got;
+}
+
+QCoro::Task<std::optional<QByteArray>> LyricsSource::get(QString operation, std::vector<QueryItem> items,
+                                                         bool *unreached) {
     HttpRequest request(Url::with(base_.resolved(QUrl(operation)), items));
     request.setHeader(QByteArrayLiteral("User-Agent"), LyricsService::userAgent());
     request.timeoutMs = LyricsService::timeoutMs;
@@ -120,6 +137,8 @@ QCoro::Task<std::optional<QByteArray>> LyricsSource::get(QString operation, std:
         const HttpResponse answer = co_await http_->session(std::move(request));
         if (answer.status == 200)
             co_return answer.body;
+    } catch (const TransportError &) {
+        *unreached = true; // a miss too, but the listener hears why
     } catch (const std::exception &) {
         // a failure is a miss like any other answer
     }

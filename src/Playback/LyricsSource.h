@@ -62,13 +62,20 @@ public:
     static QString fileName(const QString &ratingKey);
     static constexpr int maxKeyBytes = 200;
 
+    // As lyrics(), but a song not found because the service could not be reached at all throws
+    // TransportError: the listener is told the lookup failed, not that the song has none.
+    QCoro::Task<std::optional<Lyrics>> lyricsOrUnreachable(Track track);
+
     QString dir() const { return dir_; }
     // Whether the song was found nowhere since this instance was made.
     bool missed(const QString &ratingKey) const { return misses_.contains(ratingKey); }
+    // Whether the song's last miss was for want of any answer from the service (no network).
+    bool unreached(const QString &ratingKey) const { return unreached_.contains(ratingKey); }
 
 private:
-    // The body of a 200 answer of one operation; none for any other status or failure.
-    QCoro::Task<std::optional<QByteArray>> get(QString operation, std::vector<QueryItem> items);
+    // The body of a 200 answer of one operation; none for any other status or failure. `unreached`
+    // is set when no answer came at all.
+    QCoro::Task<std::optional<QByteArray>> get(QString operation, std::vector<QueryItem> items, bool *unreached);
     // The lines of a usable cache file, read and parsed on the pool.
     QCoro::Task<std::optional<Lyrics>> cached(QString path);
     QCoro::Task<> keep(QString path, Record record);
@@ -77,4 +84,5 @@ private:
     QString dir_;
     QUrl base_;
     QSet<QString> misses_;
+    QSet<QString> unreached_;
 };

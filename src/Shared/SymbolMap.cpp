@@ -31,6 +31,7 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("waveform"), 0xe1b8},                      // graphic_eq
         {QStringLiteral("checkmark"), 0xe5ca},                     // check
         {QStringLiteral("checkmark.circle.fill"), 0xe86c},         // check_circle
+        {QStringLiteral("checkmark.circle"), 0xe92d},              // check_circle_outline
         {QStringLiteral("exclamationmark.triangle"), 0xe002},      // warning
         {QStringLiteral("info.circle"), 0xe88e},                   // info
         {QStringLiteral("ellipsis"), 0xe5d3},                      // more_horiz

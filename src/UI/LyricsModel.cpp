@@ -1,6 +1,7 @@
 #include "UI/LyricsModel.h"
 #include "Core/Delays.h"
 #include "Core/Settings.h"
+#include "Core/TransportError.h"
 #include "UI/App.h"
 #include "UI/PlayerPort.h"
 
@@ -71,6 +72,8 @@ QHash<int, QByteArray> LyricsModel::roleNames() const {
 QString LyricsModel::message() const {
     if (loading_ || (lyrics_ && !lyrics_->lines.isEmpty()))
         return {};
+    if (unreachable_)
+        return QStringLiteral("Couldn't reach the lyrics service");
     return lyrics_ && lyrics_->instrumental ? QStringLiteral("Instrumental") : QStringLiteral("No lyrics found");
 }
 
@@ -125,6 +128,7 @@ void LyricsModel::trackChanged() {
     const quint64 generation = ++generation_;
     beginResetModel();
     lyrics_.reset();
+    unreachable_ = false;
     at_ = -1;
     loading_ = track.has_value();
     endResetModel();
@@ -137,10 +141,13 @@ void LyricsModel::trackChanged() {
 QCoro::Task<> LyricsModel::follow(quint64 generation, Track track) {
     QPointer<LyricsModel> self(this);
     std::optional<Lyrics> got;
+    bool unreachable = false;
     if (fetch_) {
         try {
             auto pending = fetch_(std::move(track));
             got = co_await std::move(pending);
+        } catch (const TransportError &) {
+            unreachable = true; // said as such: the song may well have lyrics
         } catch (...) {
             got.reset(); // a failed request reads as no lyrics
         }
@@ -149,6 +156,7 @@ QCoro::Task<> LyricsModel::follow(quint64 generation, Track track) {
         co_return; // the song changed meanwhile
     beginResetModel();
     lyrics_ = std::move(got);
+    unreachable_ = unreachable;
     loading_ = false;
     endResetModel();
     emit stateChanged();

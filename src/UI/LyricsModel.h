@@ -88,6 +88,7 @@ private:
     QString key_;
     quint64 generation_ = 0;
     bool loading_ = false;
+    bool unreachable_ = false; // the last lookup got no answer from the service
     std::optional<Lyrics> lyrics_;
     int at_ = -1;
 };

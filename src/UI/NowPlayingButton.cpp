@@ -37,7 +37,7 @@ QString NowPlayingButton::title(Value button) {
     case Route:
         return QStringLiteral("Output & EQ");
     case AirPlay:
-        return QStringLiteral("AirPlay");
+        return QStringLiteral("Output Picker"); // stored as "AirPlay"
     case Karaoke:
         return QStringLiteral("Karaoke");
     }

@@ -356,7 +356,7 @@ void ServerEditorModel::confirmRemove(Overlays *overlays, Ui *ui) {
         return;
     QPointer<ServerEditorModel> self(this);
     QPointer<Ui> nav(ui);
-    overlays->confirm(QStringLiteral("Remove ") + draft_.label() + u'?', QStringLiteral("Downloads stay on this phone."),
+    overlays->confirm(QStringLiteral("Remove ") + draft_.label() + u'?', QStringLiteral("Downloads stay on this computer."),
                       QStringLiteral("Remove"), true, [self, nav] {
                           if (self)
                               self->remove();

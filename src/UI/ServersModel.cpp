@@ -67,6 +67,14 @@ void ServersModel::setState(bool busy, std::optional<QString> status) {
     emit stateChanged();
 }
 
+QString ServersModel::headerFor(const QString &label) {
+    const QString last = label.trimmed().section(u' ', -1);
+    if (last.compare(QLatin1String("Library"), Qt::CaseInsensitive) == 0 ||
+        last.compare(QLatin1String("Libraries"), Qt::CaseInsensitive) == 0)
+        return label;
+    return label + QStringLiteral(" Libraries");
+}
+
 void ServersModel::rebuild() {
     QList<LibraryRow> next;
     const QList<MediaServer> servers = d_.settings ? ServerList::servers(*d_.settings) : QList<MediaServer>();
@@ -75,7 +83,7 @@ void ServersModel::rebuild() {
             continue;
         LibraryRow base;
         base.serverId = s.id;
-        base.header = s.label() + QStringLiteral(" Libraries");
+        base.header = headerFor(s.label());
         base.color = ServerListModel::kindColor(s.kind == MediaServer::Kind::jellyfin);
         base.opens = true;
         const auto found = libs_.constFind(s.id);

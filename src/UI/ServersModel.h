@@ -18,7 +18,7 @@ struct MediaServer;
 struct LibraryRow {
     enum Shape { Loading, Empty, Library };
     QString serverId;
-    QString header; // "<label> Libraries"
+    QString header; // headerFor(label)
     QColor color;
     Shape shape = Loading;
     QString key;
@@ -50,6 +50,9 @@ public:
     ~ServersModel() override;
 
     static QString accountHost() { return SettingsDeps::accountHost(); }
+    // A server's section heading: "<label> Libraries", or the label alone when it already ends in
+    // "Library" or "Libraries" (never "Demo Library Libraries").
+    static QString headerFor(const QString &label);
     // `sections` switched on or off by `key`, and the titles that follow from `all`.
     static void switchSection(MediaServer &server, const QString &key, bool on, const QList<MusicSection> &all);
 

@@ -2,6 +2,7 @@
 // choice among search results, remembered misses, and the reading of timed and plain lyrics.
 #include "Playback/LyricsSource.h"
 #include "Core/Http.h"
+#include "Core/TransportError.h"
 #include "Playback/LyricsService.h"
 #include "support/FakeLyrics.h"
 #include "support/FileText.h"
@@ -244,6 +245,15 @@ TEST_F(LyricsSourceTest, AMissIsNotAskedAgainInTheProcess) {
         const Track t = song(QStringLiteral("m%1").arg(++n));
         EXPECT_FALSE(await(src->lyrics(t)).has_value()) << c.name;
         EXPECT_TRUE(src->missed(t.ratingKey)) << c.name;
+        // Only a service that gave no answer at all is told apart, for the listener's message.
+        EXPECT_EQ(src->unreached(t.ratingKey), c.unreachable) << c.name;
+        bool thrown = false;
+        try {
+            await(src->lyricsOrUnreachable(t));
+        } catch (const TransportError &) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, c.unreachable) << c.name;
         // The service would now answer; the miss stands until the process ends.
         fake.setGet(R"({"plainLyrics":"late"})");
         fake.setSearch("[]");

@@ -1,11 +1,15 @@
 // The deck's panels without QML: the tab spacing, the queue panel's rows and commands, the lyrics
 // panel's line following and karaoke rows, the now-playing button choice and the panels' gestures.
+#include "Core/Http.h"
 #include "Core/Settings.h"
+#include "Playback/LyricsSource.h"
 #include "UI/LyricsModel.h"
 #include "UI/NowPlayingButton.h"
 #include "UI/NowPlayingOptionsModel.h"
 #include "UI/NowPlayingRules.h"
 #include "UI/QueueModel.h"
+#include "support/FakeLyrics.h"
+#include "support/FakePeer.h"
 #include "support/FakePlayer.h"
 #include "support/ManualDelays.h"
 #include "support/TestUtil.h"
@@ -348,6 +352,40 @@ TEST(LyricsModel, MessagesForEachAnswer) {
     }
 }
 
+// The program's lookup against a lyrics service that answers "none" and against one that cannot be
+// reached: only the second says the lookup failed.
+TEST(LyricsModel, SaysWhenTheServiceCannotBeReached) {
+    FakeLyrics service;
+    service.setGet("{}", 404);
+    service.setSearch("[]");
+    FakePeer gone;
+    const QUrl goneBase = gone.url(QStringLiteral("/api/"));
+    gone.stop();
+    struct Case {
+        const char *name;
+        QUrl base;
+        QString message;
+    };
+    const Case cases[] = {
+        {"answered, none found", service.base(), "No lyrics found"},
+        {"no answer at all", goneBase, "Couldn't reach the lyrics service"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Http http{10, 10, QString()};
+        LyricsSource source(&http, dir.filePath(QStringLiteral("lyrics")), c.base);
+        LyricsRig rig;
+        rig.playKey(QStringLiteral("k"));
+        rig.model = std::make_unique<LyricsModel>(
+            &rig.player, &rig.settings, [&source](Track t) { return source.lyricsOrUnreachable(std::move(t)); },
+            rig.delays);
+        ASSERT_TRUE(testutil::spinUntil([&] { return !rig.model->loading(); }, 60000));
+        EXPECT_EQ(rig.model->message(), c.message);
+        EXPECT_EQ(rig.model->rowCount(), 0);
+    }
+}
+
 TEST(LyricsModel, FollowsThePositionOnlyAtLineChanges) {
     LyricsRig rig;
     rig.fetch.answers[QStringLiteral("a")] = synced({{-500, "intro"}, {3000, "first"}, {6000, ""}});
@@ -483,6 +521,9 @@ TEST(NowPlayingOptions, SwitchesRewriteTheSetting) {
     for (int r = 0; r < 5; ++r)
         EXPECT_TRUE(m.index(r).data(NowPlayingOptionsModel::OnRole).toBool());
     EXPECT_EQ(m.index(2).data(NowPlayingOptionsModel::TitleRole).toString(), QStringLiteral("Output & EQ"));
+    // The output picker's row speaks the desktop's words; its stored name stays.
+    EXPECT_EQ(m.index(3).data(NowPlayingOptionsModel::TitleRole).toString(), QStringLiteral("Output Picker"));
+    EXPECT_EQ(m.index(3).data(NowPlayingOptionsModel::NameRole).toString(), QStringLiteral("AirPlay"));
     EXPECT_TRUE(settings.hiddenNowPlaying().isEmpty());
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
     for (int r = 0; r < 5; ++r)

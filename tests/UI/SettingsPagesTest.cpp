@@ -311,6 +311,18 @@ TEST_F(Pages, BrowserSignInSyncsAndStoresTheAccountTokenLast) {
     EXPECT_EQ(m.serverCount(), "1");
 }
 
+TEST(ServersModel, SectionHeadingsNeverRepeatLibrary) {
+    const std::pair<QString, QString> cases[] = {
+        {"Den", "Den Libraries"},
+        {"Demo Library", "Demo Library"},
+        {"Home libraries", "Home libraries"},
+        {"Librarian", "Librarian Libraries"},
+        {"My Library Box", "My Library Box Libraries"},
+    };
+    for (const auto &[label, header] : cases)
+        EXPECT_EQ(ServersModel::headerFor(label), header) << label.toStdString();
+}
+
 TEST_F(Pages, BrowserSignInTimesOutAndFailuresShowTheMessage) {
     {
         ServersModel m(deps());
@@ -449,7 +461,7 @@ TEST_F(Pages, EditorTestsAndNames) {
     e.setName(QString());
     e.confirmRemove(&overlays, nullptr);
     EXPECT_EQ(overlays.confirm().title, "Remove Plex?");
-    EXPECT_EQ(overlays.confirm().messageText(), "Downloads stay on this phone.");
+    EXPECT_EQ(overlays.confirm().messageText(), "Downloads stay on this computer.");
     EXPECT_EQ(overlays.confirm().button, "Remove");
     EXPECT_TRUE(overlays.confirm().destructive);
     EXPECT_EQ(stored().size(), 1); // asked, not yet removed

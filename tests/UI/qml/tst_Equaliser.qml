@@ -9,6 +9,7 @@ Item {
     height: 932
 
     RootView { id: root; anchors.fill: parent }
+    Component { id: deckEqC; DeckEqPanel { width: 390; height: 420 } }
 
     TestCase {
         name: "Equaliser"
@@ -39,6 +40,31 @@ Item {
             root.ui.setPathOf(8, [])
             tryVerify(() => stack() !== null && stack().depth === 1, Fixture.hangMs)
             tryCompare(stack(), "busy", false, Fixture.hangMs)
+        }
+
+        // The deck's profile menu: preset names from data shown as they are ("R&B", not a mnemonic), and
+        // the menu inside the window wherever its button sits.
+        function test_deckProfileMenuShowsNamesWholeInsideTheWindow() {
+            for (const at of [0, top.height - 420]) {
+                const panel = createTemporaryObject(deckEqC, top, { y: at })
+                const button = findChild(panel, "deckProfileMenu")
+                tryVerify(() => button.visible)
+                mouseClick(button)
+                const menu = findChild(panel, "deckProfileMenuPopup")
+                tryVerify(() => menu.opened)
+                let rnb = null
+                for (let i = 0; i < menu.count; ++i)
+                    if (menu.itemAt(i) && menu.itemAt(i).label === "R&B")
+                        rnb = menu.itemAt(i)
+                verify(rnb !== null)
+                compare(rnb.contentItem.text, "R&B")
+                compare(rnb.contentItem.textFormat, Text.PlainText)
+                const corner = menu.background.mapToItem(top, 0, 0)
+                verify(corner.y >= 0, "top at " + corner.y)
+                verify(corner.y + menu.height <= top.height, "bottom at " + (corner.y + menu.height))
+                menu.close()
+                tryVerify(() => !menu.visible)
+            }
         }
 
         function test_bandDragSetsTenthsAndWritesOnce() {

@@ -58,6 +58,26 @@ Item {
             compare(Haptics.selections, before + 3)
         }
 
+        function test_moreButtonOpensTheMenuAndPlaysNothing() {
+            root.ui.selectTab(1) // Songs
+            let screen = null
+            tryVerify(() => { screen = item(root, "songsScreen"); return screen !== null && screen.songs.count > 0 })
+            let row = null
+            tryVerify(() => { row = item(screen, "trackRow0"); return row !== null })
+            const more = item(row, "more")
+            verify(more.visible)
+            const before = Fixture.plays()
+            mouseClick(more)
+            let menu = null
+            tryVerify(() => { menu = findChild(row, "actionsMenu"); return menu !== null && menu.opened })
+            compare(Fixture.plays(), before)
+            menu.close()
+            tryVerify(() => !menu.visible)
+            // The rest of the row still plays its song.
+            mouseClick(row, 120, row.height / 2)
+            tryVerify(() => Fixture.plays() === before + 1)
+        }
+
         function test_sortMenuPicksAndFlips() {
             root.ui.selectTab(1) // Songs
             let button = null

@@ -89,6 +89,48 @@ Item {
             compare(Fixture.prompted(), ["Road Trip"])
         }
 
+        function test_promptTakesTypingEnterAndEscape() {
+            Fixture.showPrompt("New Stem Playlist", "")
+            const dialog = () => findChild(root, "promptDialog")
+            tryVerify(() => dialog() !== null && dialog().opened)
+            const field = findChild(dialog(), "promptField")
+            tryVerify(() => field.activeFocus)
+            keyClick(Qt.Key_Return)          // blank: Enter does nothing
+            compare(overlays().prompt.active, true)
+            keyClick(Qt.Key_J)
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_M)
+            compare(field.text, "jam")
+            const before = Fixture.prompted().length
+            keyClick(Qt.Key_Return)
+            tryCompare(overlays().prompt, "active", false)
+            compare(Fixture.prompted().length, before + 1)
+            compare(Fixture.prompted()[before], "jam")
+            // Escape cancels: nothing is saved.
+            Fixture.showPrompt("Save Preset", "Warm")
+            tryVerify(() => dialog() !== null && dialog().opened)
+            tryVerify(() => findChild(dialog(), "promptField").activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryCompare(overlays().prompt, "active", false)
+            compare(Fixture.prompted().length, before + 1)
+        }
+
+        function test_actionSheetClosesOnEscapeAndDimsTheWholeWindow() {
+            const before = Fixture.runs()
+            Fixture.showActions("Song", ["Play"])
+            const sheet = () => findChild(root, "actionSheet")
+            tryVerify(() => sheet() !== null && sheet().opened)
+            const dim = sheet().dim
+            verify(dim !== null && dim.visible)
+            const corner = dim.mapToItem(root, 0, 0)
+            compare(corner.x, 0)
+            compare(dim.width, root.width)
+            verify(dim.height >= root.height)
+            keyClick(Qt.Key_Escape)
+            tryCompare(overlays().actions, "active", false)
+            compare(Fixture.runs(), before)
+        }
+
         function test_confirmRunsOnce() {
             const before = Fixture.runs()
             Fixture.showConfirm("Delete “Mix & Match”?", "Delete", true)

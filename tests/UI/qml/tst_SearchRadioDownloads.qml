@@ -81,6 +81,31 @@ Item {
             root.ui.pop()
         }
 
+        function test_stationRowPlaysFromALoopbackStream() {
+            root.ui.selectTab(0)
+            root.ui.push(root.ui.route(Route.WebRadio, []))
+            let screen = null
+            tryVerify(() => { screen = item(root, "webRadioScreen"); return screen !== null })
+            tryCompare(screen.StackView, "status", StackView.Active)
+            mouseClick(item(screen, "addStation"))
+            const sheet = screen.sheet
+            tryCompare(sheet, "opened", true)
+            item(sheet.contentItem, "stationName").text = "Loopback FM"
+            item(sheet.contentItem, "stationUrl").text = Fixture.serveStream()
+            mouseClick(item(sheet.header, "stationSave"))
+            tryCompare(sheet, "opened", false)
+            const last = screen.stations.count - 1
+            let row = null
+            tryVerify(() => { row = item(screen, "stationRow" + last); return row !== null })
+            compare(Fixture.streamRequests(), 0)
+            mouseClick(row, row.width / 3, row.height / 2)
+            tryVerify(() => Fixture.streamRequests() === 1, 60000)
+            tryVerify(() => Fixture.radioBytes() > 0, 60000)
+            tryCompare(screen.stations, "onAir", true)
+            compare(screen.stations.onAirName, "Loopback FM")
+            root.ui.pop()
+        }
+
         function test_downloadsScreensEmpty() {
             root.ui.selectTab(7) // Downloads
             let screen = null

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 import QtTest
 import Quavora
 import QuavoraTest
@@ -71,6 +72,82 @@ Item {
             verify(item(stack().currentItem, "connect") !== null)
             compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
             root.ui.setPathOf(8, [])
+        }
+
+        function test_backFromASubPageKeepsTheScrollPosition() {
+            root.ui.selectTab(8)
+            root.ui.setPathOf(8, [])
+            tryVerify(() => stack() !== null && stack().depth === 1)
+            tryCompare(stack(), "busy", false)
+            const page = stack().currentItem
+            const list = findChild(page, "settingsList")
+            const about = item(page, "aboutRow")
+            list.contentY = about.mapToItem(list.contentItem, 0, 0).y - list.height / 2
+            const y = list.contentY
+            verify(y > 0)
+            mouseClick(about)
+            tryCompare(stack(), "depth", 2)
+            tryCompare(stack(), "busy", false)
+            compare(stack().currentItem.objectName, "aboutScreen")
+            tap("backButton")
+            tryCompare(stack(), "depth", 1)
+            tryCompare(stack(), "busy", false)
+            compare(list.contentY, y)
+            // The row is where the listener left it: clicking there opens it again.
+            mouseClick(about)
+            tryCompare(stack(), "depth", 2)
+            tryCompare(stack(), "busy", false)
+            compare(stack().currentItem.objectName, "aboutScreen")
+            root.ui.pop()
+            tryCompare(stack(), "depth", 1)
+        }
+
+        function test_aboutLeavesOutTheTipRowWithoutATipPage() {
+            root.ui.selectTab(8)
+            root.ui.setPathOf(8, [])
+            tryVerify(() => stack() !== null && stack().depth === 1)
+            root.ui.push(root.ui.route(Route.About, []))
+            tryCompare(stack(), "depth", 2)
+            tryCompare(stack(), "busy", false)
+            const about = stack().currentItem
+            verify(item(about, "siteRow") !== null)
+            compare(item(about, "tipSoon"), null)
+            const says = (from, text) => {
+                if (from.text === text && from.visible)
+                    return true
+                const kids = from.children !== undefined ? from.children : []
+                for (let i = 0; i < kids.length; ++i)
+                    if (says(kids[i], text))
+                        return true
+                return false
+            }
+            verify(!says(about, "Coming soon"))
+            root.ui.pop()
+            tryCompare(stack(), "depth", 1)
+        }
+
+        // A picker's list comes up in the window's theme, its text readable on its card.
+        function test_popupsFollowTheTheme() {
+            root.ui.selectTab(8)
+            root.ui.setPathOf(8, [])
+            tryVerify(() => stack() !== null && stack().depth === 1)
+            const combo = findChild(stack().currentItem, "crossfade")
+            const luma = (c) => 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b
+            for (const t of [["Black", Material.Dark], ["White", Material.Light], ["Dark", Material.Dark]]) {
+                Fixture.setTheme(t[0])
+                tryVerify(() => root.pal.dark === (t[1] === Material.Dark))
+                combo.popup.open()
+                tryVerify(() => combo.popup.opened)
+                compare(combo.popup.Material.theme, t[1])
+                const entry = combo.popup.contentItem.itemAtIndex(combo.currentIndex === 0 ? 1 : 0) // not the accent one
+                verify(entry !== null)
+                const ink = luma(entry.contentItem.color)
+                const card = luma(combo.popup.background.color)
+                verify(Math.abs(ink - card) > 0.5, t[0] + ": text " + ink + " on " + card)
+                combo.popup.close()
+                tryVerify(() => !combo.popup.visible)
+            }
+            Fixture.setTheme("Black") // the stored default
         }
 
         function test_crossfadeShowsSweetFades() {

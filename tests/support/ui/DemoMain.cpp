@@ -1,7 +1,7 @@
 // quavora-demo: the program over a fake Plex library (2 artists x 2 albums x 4 songs) and a fake stem
 // server on 127.0.0.1, with tones rendered once by ffmpeg (kept in the build folder), in a throw-away
 // home and keyring removed at exit.   quavora-demo [--smoke]
-// --smoke: exits 0 once the first frame is drawn and the stem index was fetched, 1 after 60 s.
+// --smoke: exits 0 once the first frame is drawn and the first song plays from its six stems, 1 after 60 s.
 // Without it the library's first four songs are queued, paused, so the now-playing screen has a song.
 #include "App/AppGraph.h"
 #include "App/BuildInfo.h"
@@ -15,6 +15,7 @@
 #include "Plex/MediaServer.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "Stems/StemServer.h"
 #include "support/FakePeer.h"
 #include "support/FakePlex.h"
 #include "support/FakeStemServer.h"
@@ -30,7 +31,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
@@ -42,6 +45,7 @@ struct Song {
     QString key; // rating key
     QString title;
     QString file;    // path on the media server
+    QString source;  // the same file as the stem server names it: under its own root
     QString partKey; // where the media server serves it
     double seconds = 0;
     QString stemKey; // folder on the stem server
@@ -57,12 +61,18 @@ QList<Song> songsOf(const FakePlex &plex) {
         s.key = key;
         s.title = item.value("title").toString();
         s.file = part.value("file").toString();
+        // The stem server knows the file below its own music folder, as "Artist/Album/01 Title.flac".
+        s.source = s.file.section(u'/', -3);
         s.partKey = part.value("key").toString();
         s.seconds = item.value("duration").toDouble() / 1000.0;
         s.stemKey = QStringLiteral("%1/%2/%3")
                         .arg(item.value("grandparentTitle").toString(), item.value("parentTitle").toString(), s.title);
         out << s;
     }
+    // In the library's title order, the order the demo queues them in: the first songs are the ones with stems.
+    std::stable_sort(out.begin(), out.end(), [](const Song &a, const Song &b) {
+        return QString::compare(a.title, b.title, Qt::CaseInsensitive) < 0;
+    });
     return out;
 }
 
@@ -85,17 +95,33 @@ QString tone(const QString &cache, const Song &song, int part, QList<QProcess *>
     });
     return path;
 }
-// The library's first four songs in the queue, paused on the first; a failure leaves the queue empty.
-QCoro::Task<> queueFirstSongs(AppGraph &graph) {
+// The library's first four songs in the queue, paused on the first unless `play`; a failure leaves the queue
+// empty.
+QCoro::Task<> queueFirstSongs(AppGraph &graph, bool play = false) {
     try {
         const TracksPage page = co_await graph.plex->tracksPage(0, 4, QStringLiteral("titleSort"));
         if (page.tracks.isEmpty())
             co_return;
         graph.playback->playTracks(page.tracks);
-        graph.playback->pause();
+        if (!play)
+            graph.playback->pause();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quavora-demo: no queue: %s\n", e.what());
     }
+}
+// Runs `then` once the program holds the stem index, so the first song opens as stems.
+void whenIndexed(AppGraph &graph, std::function<void()> then) {
+    if (graph.stems->index()) {
+        then();
+        return;
+    }
+    auto *once = new QObject(graph.stems.get());
+    QObject::connect(graph.stems.get(), &StemServer::indexChanged, once, [&graph, once, then] {
+        if (!graph.stems->index())
+            return;
+        once->deleteLater();
+        then();
+    });
 }
 } // namespace
 
@@ -138,7 +164,7 @@ int main(int argc, char **argv) {
             stems.addFile(s.stemKey + u'/' + kStems[n] + QStringLiteral(".flac"), local);
             files.append(QJsonObject{{"name", kStems[n]}, {"file", QString(kStems[n] + QStringLiteral(".flac"))}});
         }
-        tracks.append(QJsonObject{{"key", s.stemKey}, {"source", s.file}, {"duration", s.seconds}, {"stems", files}});
+        tracks.append(QJsonObject{{"key", s.stemKey}, {"source", s.source}, {"duration", s.seconds}, {"stems", files}});
     }
     if (!rendering.isEmpty())
         std::fprintf(stderr, "quavora-demo: rendering %d tones once into %s\n", int(rendering.size()),
@@ -149,7 +175,7 @@ int main(int argc, char **argv) {
     }
     stems.setIndex(QJsonDocument(QJsonObject{{"version", 2}, {"tracks", tracks}}).toJson(QJsonDocument::Compact),
                    "\"demo\"");
-    stems.setQueue({songs.value(songs.size() - 2).file}, {}, tracks.size());
+    stems.setQueue({songs.value(songs.size() - 2).source}, {}, tracks.size());
 
     {
         // Written through the settings store before the program reads it.
@@ -179,23 +205,35 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "quavora-demo: library at %s, stems at %s\n", qPrintable(plex.base().toString()),
                  qPrintable(stems.address()));
     if (!smoke) {
-        QTimer::singleShot(0, &app, [&graph] { queueFirstSongs(graph); });
+        whenIndexed(graph, [&graph] { queueFirstSongs(graph); });
         return app.exec();
     }
 
+    // The first song of the library plays from its six stems, as a listener pressing play would hear it.
     bool drawn = false;
     QObject::connect(&shell, &Shell::firstFrame, [&] { drawn = true; });
+    whenIndexed(graph, [&graph] { queueFirstSongs(graph, true); });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (drawn && stems.count(QStringLiteral("/api/index")) > 0) {
-            std::fprintf(stderr, "quavora-demo: first frame drawn, stem index fetched\n");
+        PlaybackManager &player = *graph.playback;
+        if (!drawn)
+            return;
+        if (player.source() == SourceKind::Stems && player.stemNames().size() == kStems.size() &&
+            player.playWhenReady() && player.positionMs() > 0) {
+            std::fprintf(stderr, "quavora-demo: first frame drawn, \"%s\" plays from %d stems\n",
+                         qPrintable(player.current() ? player.current()->title() : QString()),
+                         int(player.stemNames().size()));
             app.exit(0);
         }
     });
     poll.start(50);
     QTimer::singleShot(60000, [&] {
-        std::fprintf(stderr, "quavora-demo: smoke test timed out (frame %d, index requests %d)\n", int(drawn),
-                     stems.count(QStringLiteral("/api/index")));
+        PlaybackManager &player = *graph.playback;
+        std::fprintf(stderr,
+                     "quavora-demo: smoke test timed out (frame %d, index requests %d, source %d, stems %d, "
+                     "position %lld ms)\n",
+                     int(drawn), stems.count(QStringLiteral("/api/index")), int(player.source()),
+                     int(player.stemNames().size()), qlonglong(player.positionMs()));
         app.exit(1);
     });
     return app.exec();

@@ -10,7 +10,8 @@
 //   "stemPlaylists": [{"title", "songs"}], "settings": {key: value}; the "menu" overlay {"of": "song" | "album"
 //   | "playlist" | "stemPlaylist"} shows that item's action menu as a sheet; "invoke" [{"item", "target",
 //   "method", "arg"}] calls methods of named items' objects once they are ready; "addToPlaylist" takes "songs" and
-//   "choose" (a row tapped once the sheet is up)}
+//   "choose" (a row tapped once the sheet is up); "deckPage": the deck on that page; "tap": [names] clicks
+//   each named item on show, menus and pickers opened as the listener opens them}
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
 #include "Core/Tab.h"
@@ -38,6 +39,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QTest>
+#include <functional>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -126,6 +129,20 @@ void applyOverlay(Overlays &o, const QJsonObject &overlay) {
     } else if (kind == QLatin1String("photo")) {
         o.pickPhoto([](const QByteArray &) {});
     }
+}
+// The first item on show under `from` (breadth first; pages on a stack are not QObject children of the
+// root, so items are walked) named `name` that `fits`.
+QQuickItem *shownItem(QQuickItem *from, const QString &name, const std::function<bool(QQuickItem *)> &fits = {}) {
+    QList<QQuickItem *> items{from};
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == name && (!fits || fits(item)))
+            return item;
+        items += item->childItems();
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -279,17 +296,9 @@ int main(int argc, char **argv) {
     testutil::spinFor(scene.value(QStringLiteral("cover")).toBool() ? 450 : 50);
     // {"open": "sortMenu"}: the named menu of the screen on show.
     if (const QString open = scene.value(QStringLiteral("open")).toString(); !open.isEmpty()) {
-        // Pages on a stack are not the QObject children of the root: walk the visible items.
-        QObject *menu = nullptr;
-        QList<QQuickItem *> items{view.rootObject()};
-        while (!items.isEmpty() && !menu) {
-            QQuickItem *item = items.takeFirst();
-            if (!item->isVisible())
-                continue;
-            if (item->objectName() == open + QStringLiteral("Button"))
-                menu = item->property("menu").value<QObject *>();
-            items += item->childItems();
-        }
+        const auto menuOf = [](QQuickItem *item) { return item->property("menu").value<QObject *>(); };
+        QQuickItem *button = shownItem(view.rootObject(), open + QStringLiteral("Button"), menuOf);
+        QObject *menu = button ? menuOf(button) : nullptr;
         if (!menu)
             return fail("nothing to open in", scenePath);
         QMetaObject::invokeMethod(menu, "open");
@@ -300,17 +309,11 @@ int main(int argc, char **argv) {
         const QJsonObject invoke = step.toObject();
         QObject *target = nullptr;
         const QString name = invoke.value(QStringLiteral("item")).toString();
+        const QByteArray property = invoke.value(QStringLiteral("target")).toString().toLatin1();
+        const auto targetOf = [&](QQuickItem *item) { return item->property(property).value<QObject *>(); };
         testutil::spinUntil([&] {
-            target = nullptr;
-            QList<QQuickItem *> items{view.rootObject()};
-            while (!items.isEmpty() && !target) {
-                QQuickItem *item = items.takeFirst();
-                if (!item->isVisible())
-                    continue;
-                if (item->objectName() == name)
-                    target = item->property(invoke.value(QStringLiteral("target")).toString().toLatin1()).value<QObject *>();
-                items += item->childItems();
-            }
+            QQuickItem *holder = shownItem(view.rootObject(), name, targetOf);
+            target = holder ? targetOf(holder) : nullptr;
             const QVariant ready = target ? target->property("ready") : QVariant();
             return target && (!ready.isValid() || ready.toBool());
         });
@@ -343,6 +346,22 @@ int main(int argc, char **argv) {
         });
         if (QObject *model = sheet ? sheet->property("model").value<QObject *>() : nullptr)
             QMetaObject::invokeMethod(model, "choose", Q_ARG(int, overlay.value(QStringLiteral("choose")).toInt()));
+    }
+    // {"deckPage": 3}: the deck on that page. {"tap": ["speedMenu"]}: a click on the centre of each named
+    // item on show (popups included), in order, as the listener would open a menu.
+    if (scene.contains(QStringLiteral("deckPage"))) {
+        ui.showDeckPage(scene.value(QStringLiteral("deckPage")).toInt());
+        testutil::spinFor(450);
+    }
+    for (const QJsonValue &v : scene.value(QStringLiteral("tap")).toArray()) {
+        const QString name = v.toString();
+        QQuickItem *target = nullptr;
+        testutil::spinUntil([&] { return (target = shownItem(view.contentItem(), name)) != nullptr; });
+        if (!target)
+            return fail("nothing to tap in", scenePath);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+        testutil::spinFor(450);
     }
     if (scene.value(QStringLiteral("closeCover")).toBool()) {
         testutil::spinFor(200);

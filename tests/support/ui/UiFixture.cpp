@@ -752,6 +752,21 @@ void UiFixture::setDownloads(const QString &mode) {
     d.tick();
 }
 
+QString UiFixture::serveStream() {
+    if (!stream_) {
+        stream_ = std::make_unique<FakePeer>();
+        stream_->route("GET", QStringLiteral("/live.mp3"), [](const FakeRequest &) {
+            // A live stream: no end in sight, bounded here so the peer stops by itself.
+            FakeResponse r;
+            r.body = QByteArray(4096, '\xff');
+            r.streamBytes = 8 << 20;
+            r.noLength = true;
+            return r.header("Content-Type", "audio/mpeg");
+        });
+    }
+    return stream_->url(QStringLiteral("/live.mp3")).toString();
+}
+
 void UiFixture::setStations(int count, int onAir, bool playing) {
     static const char *const names[] = {"Harbour FM", "Night Jazz Radio", "Coastline Classics", "Deep Focus",
                                         "Morning Folk"};

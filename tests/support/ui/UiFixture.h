@@ -7,6 +7,7 @@
 #include "UI/ClipboardPort.h"
 #include "support/FakeArtImages.h"
 #include "support/FakeLibraryFacts.h"
+#include "support/FakePeer.h"
 #include "support/FakePlayer.h"
 #include "support/TestUtil.h"
 #include "support/ui/FakeDownloads.h"
@@ -86,6 +87,8 @@ public:
     Q_INVOKABLE void setSong(const QString &source, const QStringList &stems, const QString &muted = {},
                              const QString &solo = {}, const QList<double> &levels = {});
     Q_INVOKABLE QStringList playerCalls() const { return player_.calls; }
+    // How many times a list started playing songs through the library (a row's tap).
+    Q_INVOKABLE int plays() const { return int(library_.played.size()); }
     Q_INVOKABLE void setTabLayout(const QString &text);
     Q_INVOKABLE void setTheme(const QString &theme, const QString &accent = QStringLiteral("Music"));
     Q_INVOKABLE void setSources(bool on) { sources_ = on; }
@@ -140,6 +143,11 @@ public:
     Q_INVOKABLE void setDownloads(const QString &mode);
     // `count` stored stations; the one at `onAir` set on the radio (-1: none), playing or paused.
     Q_INVOKABLE void setStations(int count, int onAir = -1, bool playing = true);
+    // A live stream on 127.0.0.1 (its address), how often it was asked for, and the bytes the radio got.
+    Q_INVOKABLE QString serveStream();
+    Q_INVOKABLE int streamRequests() const { return stream_ ? stream_->count(QStringLiteral("/live.mp3")) : 0; }
+    Q_INVOKABLE qint64 radioBytes() const { return radio_.received; }
+    Q_INVOKABLE QStringList radioCalls() const { return radio_.calls; }
     // A stored value, as the screens' view keys are kept.
     Q_INVOKABLE void store(const QString &key, const QVariant &value);
     // The menus' and the add-to-playlist sheet's services: a fake Plex server with these playlists (each
@@ -189,6 +197,7 @@ private:
     FakeLibraryFacts facts_;
     FakeLibrary library_;
     FakeRadio radio_;
+    std::unique_ptr<FakePeer> stream_;
     FakeDownloads downloads_;
     AudioSession audio_; // two injected outputs: the speakers (in use) and a USB DAC
     std::unique_ptr<Http> http_;

@@ -21,7 +21,20 @@ Drawer {
     height: Math.min(column.implicitHeight + 16, parent ? parent.height * 0.9 : 400)
     interactive: wanted   // a closed sheet takes no presses from the overlay
     dragMargin: 0         // and never opens by a swipe from the edge
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+    focus: true           // Escape reaches it
+    // A bottom drawer dims only its own width: the shade reaches out over the whole window.
+    property Item dim: null
+    Overlay.modal: Item {
+        Rectangle {
+            objectName: "sheetDim"
+            x: -parent.x
+            y: -parent.y
+            width: parent.parent ? parent.parent.width : 0
+            height: parent.parent ? parent.parent.height : 0
+            color: Qt.rgba(0, 0, 0, 0.45)
+            Component.onCompleted: sheet.dim = this
+        }
+    }
     background: Rectangle { color: sheet.pal.cell; radius: 14 }
 
     Column {

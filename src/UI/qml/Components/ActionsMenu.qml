@@ -14,19 +14,10 @@ Item {
         menu.popup(x, y)
     }
 
-    Menu {
+    PaletteMenu {
         id: menu
         objectName: "actionsMenu"
-        // Kept off the window's edges on a narrow phone.
-        margins: 8
-        // Drawn from the palette: the style's own card vanished on the software renderer.
-        background: Rectangle {
-            implicitWidth: 240
-            color: Env.palette.cell
-            radius: 10
-            border.width: 1
-            border.color: Env.palette.separator
-        }
+        cardWidth: 240
         Instantiator {
             model: area.actions
             delegate: MenuItem {

@@ -21,6 +21,7 @@ Drawer {
     height: parent ? parent.height * (expanded ? 1.0 : 0.5) : 0
     interactive: wanted   // a closed sheet takes no presses from the overlay
     dragMargin: 0         // and never opens by a swipe from the edge
+    focus: true           // Escape reaches it
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
     background: Rectangle { color: sheet.pal.groupedBg; radius: 14 }
 

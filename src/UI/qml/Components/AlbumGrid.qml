@@ -68,11 +68,13 @@ GridView {
             }
             Item { width: 1; height: 6 }
             Row {
+                id: titleRow
                 width: grid.inner
                 spacing: 6
                 Text {
+                    id: titleText
                     objectName: "albumTitle"
-                    width: Math.min(implicitWidth, grid.inner - (flag.visible ? flag.width + 6 : 0))
+                    width: Math.min(implicitWidth, grid.inner - (cell.flagBesideTitle ? flag.width + 6 : 0))
                     anchors.verticalCenter: parent.verticalCenter
                     text: cell.title
                     textFormat: Text.PlainText
@@ -82,25 +84,35 @@ GridView {
                     font.weight: Font.Medium
                     color: grid.pal.label
                 }
-                Tag {
-                    id: flag
-                    objectName: "stemFlag"
+            }
+            Row {
+                id: subtitleRow
+                width: grid.inner
+                spacing: 6
+                Text {
+                    objectName: "albumSubtitle"
+                    visible: cell.subtitle.length > 0
+                    width: Math.min(implicitWidth, grid.inner - (flag.visible && !cell.flagBesideTitle ? flag.width + 6 : 0))
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: cell.stemFlag.length > 0
-                    text: cell.stemFlag
+                    text: cell.subtitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: grid.textSize
+                    color: grid.pal.label2
                 }
             }
-            Text {
-                objectName: "albumSubtitle"
-                visible: cell.subtitle.length > 0
-                width: grid.inner
-                text: cell.subtitle
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: grid.textSize
-                color: grid.pal.label2
-            }
+        }
+        // The title keeps its room first: the flag sits beside it only where both fit whole, else it
+        // moves down beside the second line.
+        readonly property bool flagBesideTitle: titleText.implicitWidth + 6 + flag.width <= grid.inner
+        Tag {
+            id: flag
+            objectName: "stemFlag"
+            parent: cell.flagBesideTitle ? titleRow : subtitleRow
+            anchors.verticalCenter: parent.verticalCenter
+            visible: cell.stemFlag.length > 0
+            text: cell.stemFlag
         }
         TapHandler { onTapped: grid.open(cell.index) }
         OptionalMenu { items: grid.menuFor ? grid.menuFor(cell.index) : null }

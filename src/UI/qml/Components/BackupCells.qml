@@ -49,6 +49,7 @@ Column {
         width: Math.min(320, parent ? parent.width - 40 : 320)
         modal: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        focus: true
         onClosed: cells.backup.dismiss()
         background: Rectangle { color: alert.pal.cell; radius: 14 }
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }

@@ -20,6 +20,7 @@ Dialog {
     width: Math.min(320, parent ? parent.width - 40 : 320)
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    focus: true           // Escape reaches it
 
     // Our own card: the style's is drawn through a shader effect, which the software renderer skips.
     background: Rectangle { color: dialog.pal.cell; radius: 14 }

@@ -19,6 +19,7 @@ Popup {
     height: parent ? parent.height : 0
     modal: true
     closePolicy: Popup.CloseOnEscape
+    focus: true           // Escape reaches it
     padding: 0
     background: Rectangle { color: "black" }
     contentItem: CoverCropper {

@@ -32,6 +32,8 @@ Column {
             width: 96
             flat: true
             model: cells.settings.crossfadeChoices
+            popup.background: MenuCard {}
+            popup.margins: 8
             currentIndex: cells.settings.crossfadeSec
             onActivated: index => {
                 Haptics.selection()

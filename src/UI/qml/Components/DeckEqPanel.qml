@@ -64,17 +64,17 @@ Item {
                     color: panel.pal.label
                 }
             }
-            TapHandler { onTapped: profileMenu.popup() }
-            Menu {
+            TapHandler { onTapped: profileMenu.popup(0, profileButton.height) }
+            PaletteMenu {
                 id: profileMenu
                 objectName: "deckProfileMenuPopup"
                 MenuSeparator { contentItem: Label { text: "Profile"; textFormat: Text.PlainText; color: panel.pal.label2; font.pixelSize: 12 } }
                 Instantiator {
                     model: panel.eq.profileNames
-                    delegate: MenuItem {
+                    delegate: PlainMenuItem {
                         required property int index
                         required property string modelData
-                        text: (index === panel.eq.activeIndex ? "✓ " : "") + modelData
+                        label: (index === panel.eq.activeIndex ? "✓ " : "") + modelData
                         onTriggered: panel.eq.pin(index)
                     }
                     onObjectAdded: (i, o) => profileMenu.insertItem(1 + i, o)
@@ -83,10 +83,11 @@ Item {
                 MenuSeparator { contentItem: Label { text: "Load Preset"; textFormat: Text.PlainText; color: panel.pal.label2; font.pixelSize: 12 } }
                 Instantiator {
                     model: panel.eq.presetNames
-                    delegate: MenuItem {
+                    delegate: PlainMenuItem {
                         required property int index
                         required property string modelData
-                        text: modelData
+                        objectName: "deckPreset" + index
+                        label: modelData
                         onTriggered: panel.eq.loadPreset(index)
                     }
                     onObjectAdded: (i, o) => profileMenu.addItem(o)

@@ -46,7 +46,7 @@ SettingsRow {
             text: cell.placeholder
             textFormat: Text.PlainText
             font.pixelSize: Typography.body
-            color: cell.pal.placeholder
+            color: cell.pal.label3 // the hint; `placeholder` is the artwork tile's fill
             elide: Text.ElideLeft
         }
     }

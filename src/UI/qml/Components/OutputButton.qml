@@ -22,23 +22,18 @@ Item {
     }
     TapHandler { onTapped: menu.popup(0, button.height) }
 
-    Menu {
+    PaletteMenu {
         id: menu
         objectName: "outputMenu"
+        cardWidth: 260
         Instantiator {
             model: button.outputs
-            delegate: MenuItem {
+            delegate: PlainMenuItem {
                 required property int index
                 required property string name
                 required checked                // the role sets the item's own check
                 checkable: true
-                contentItem: Label {
-                    text: parent.name
-                    textFormat: Text.PlainText
-                    leftPadding: parent.indicator ? parent.indicator.width + 8 : 16
-                    color: Env.palette.label
-                    elide: Text.ElideRight
-                }
+                label: name
                 onTriggered: button.outputs.choose(index)
             }
             onObjectAdded: (i, o) => menu.insertItem(i, o)

@@ -89,7 +89,7 @@ Popup {
                     placeholderText: "Preset name"
                     text: sheet.model ? sheet.model.name : ""
                     color: sheet.pal.label
-                    placeholderTextColor: sheet.pal.placeholder
+                    placeholderTextColor: sheet.pal.label3
                     background: null
                     onTextEdited: if (sheet.model) sheet.model.name = text
                 }

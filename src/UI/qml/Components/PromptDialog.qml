@@ -20,7 +20,14 @@ Dialog {
     width: Math.min(320, parent ? parent.width - 40 : 320)
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    focus: true                    // Escape reaches it
+    onOpened: field.forceActiveFocus() // typing goes into the name at once
     RequestFollow { popup: dialog; wanted: dialog.wanted; onDismissed: dialog.overlays.dismissPrompt() }
+    // Enter accepts as the button does, and only when it would.
+    function acceptTyped() {
+        if (overlays.promptAcceptable(field.text))
+            overlays.acceptPrompt(field.text)
+    }
     onRequestChanged: field.text = request.active ? request.initial : ""
     Component.onCompleted: field.text = request.active ? request.initial : ""
     // Closed by a tap outside, Esc or a swipe: the request goes; a cleared one needs nothing.
@@ -57,7 +64,9 @@ Dialog {
             placeholderText: dialog.request.placeholder
             inputMethodHints: Qt.ImhNoPredictiveText
             selectByMouse: true
-            onAccepted: if (accept.enabled) dialog.overlays.acceptPrompt(text)
+            focus: true
+            Keys.onEnterPressed: (event) => { event.accepted = true; dialog.acceptTyped() }
+            Keys.onReturnPressed: (event) => { event.accepted = true; dialog.acceptTyped() }
         }
     }
     footer: RowLayout {

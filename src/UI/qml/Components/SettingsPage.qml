@@ -59,8 +59,18 @@ Page {
         }
     }
 
+    // Back from a sub-page the list stands where it was left, so the next click lands on the row the
+    // listener sees under the pointer.
+    property real keptY: 0
+    StackView.onDeactivating: keptY = flick.contentY
+    StackView.onActivating: flick.keep()
+    StackView.onActivated: flick.keep()
+
     Flickable {
         id: flick
+        function keep() {
+            contentY = Math.max(originY, Math.min(page.keptY, originY + contentHeight - height))
+        }
         objectName: "settingsList"
         anchors.fill: parent
         anchors.bottomMargin: page.room

@@ -35,8 +35,9 @@ FadeButton {
     }
     Component {
         id: menuComponent
-        Menu {
+        PaletteMenu {
             id: popupMenu
+            cardWidth: 140
             objectName: "speedPopup"
             title: "Speed"
             ActionGroup { id: speeds; exclusive: true }

@@ -19,6 +19,7 @@ Dialog {
     width: Math.min(400, parent ? parent.width - 32 : 360)
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    focus: true           // Escape reaches it
     padding: 16
 
     function fill() {

@@ -173,7 +173,11 @@ Item {
 
     TapHandler {
         objectName: "tap"
-        onTapped: row.tapped()
+        // A tap on "..." opens the menu only: both handlers see it, so the row skips it here.
+        onTapped: (point) => {
+            if (!more.visible || !more.contains(more.mapFromItem(row, point.position)))
+                row.tapped()
+        }
     }
     OptionalMenu {
         id: menuArea

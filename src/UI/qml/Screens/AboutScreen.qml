@@ -132,6 +132,7 @@ SettingsPage {
                 visible: person.hasSite
                 title: person.siteTitle; value: person.siteValue
                 icon: person.siteIcon; iconBg: "#007AFF"
+                line: person.hasTip // without a tip address the tip row is left out, not promised
                 TapHandler { onTapped: screen.about.open(person.siteUrl) }
             }
             ValueCell {
@@ -141,39 +142,6 @@ SettingsPage {
                 icon: person.tipIcon; iconBg: "#FF9500"
                 line: false
                 TapHandler { onTapped: screen.about.open(person.tipUrl) }
-            }
-            SettingsRow {
-                objectName: "tipSoon"
-                visible: !person.hasTip
-                line: false
-                Accessible.name: "Leave a Tip, Coming soon"
-                Row {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 14
-                    SettingsIcon {
-                        name: "cup.and.saucer.fill"
-                        tint: "#8E8E93"
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Label {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Leave a Tip"
-                        textFormat: Text.PlainText
-                        font.pixelSize: Typography.body
-                        color: screen.pal.label3
-                    }
-                }
-                Label {
-                    anchors.right: parent.right
-                    anchors.rightMargin: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Coming soon"
-                    textFormat: Text.PlainText
-                    font.pixelSize: Typography.body
-                    color: screen.pal.label3
-                }
             }
         }
     }

@@ -121,7 +121,7 @@ SettingsPage {
 
     SettingsSection {
         header: "Now Playing"
-        footer: "Left-Align moves the art to the left edge on the folded iPhone Duo."
+        footer: "Left-Align moves the art to the left edge on a folded two-screen device."
         ToggleCell {
             objectName: "foldedArtLeft"
             title: "Left-Align Art When Folded"; line: false
@@ -132,7 +132,7 @@ SettingsPage {
 
     SettingsSection {
         header: "Mix Names"
-        footer: "Shows the A Cappella mix as Acapella in the mixer, CarPlay, the lock screen and widgets."
+        footer: "Shows the A Cappella mix as Acapella in the mixer, on the car display, in the media controls and in widgets."
         ToggleCell {
             objectName: "acapella"
             title: "Spell It “Acapella”"; line: false

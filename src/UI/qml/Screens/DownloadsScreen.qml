@@ -55,7 +55,7 @@ Page {
             objectName: "downloadsEmpty"
             icon: "arrow.down.circle"
             title: "Nothing Downloaded"
-            message: "Hold any playlist, album or artist and choose Download to play it, stems and all, without your server."
+            message: "Right-click any playlist, album or artist and choose Download to play it, stems and all, without your server."
         }
     }
 

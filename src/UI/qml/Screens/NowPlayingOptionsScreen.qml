@@ -43,8 +43,8 @@ SettingsPage {
     }
 
     SettingsSection {
-        header: "Lock Screen"
-        footer: "While stems play, the back button on the lock screen, Control Center and headphones moves to the next mix instead of the previous song, like the Mix button in CarPlay. The mix name shows after the artist."
+        header: "Media Controls"
+        footer: "While stems play, the back button of the desktop\u2019s media controls and of headphones moves to the next mix instead of the previous song, like the Mix button on the car display. The mix name shows after the artist."
         ToggleCell {
             objectName: "lockScreenMix"
             title: "Back Button Changes Mix"; icon: "lock.fill"; iconBg: "#FF9500"; line: false

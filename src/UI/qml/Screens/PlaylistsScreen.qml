@@ -91,7 +91,7 @@ Page {
                 width: parent.width
                 icon: "music.note.list"
                 title: "No Playlists"
-                message: "Hold any song, album, artist or playlist and choose \u201CAdd to Playlist\u201D, or + to make one from your queue. They sync with your music server."
+                message: "Right-click any song, album, artist or playlist and choose \u201CAdd to Playlist\u201D, or + to make one from your queue. They sync with your music server."
             }
         }
         delegate: PlaylistRow {
@@ -128,7 +128,7 @@ Page {
             width: stemList.width
             icon: "slider.horizontal.3"
             title: "No Stem Playlists"
-            message: "Each song plays with its own mix, like an instrumental or a cappella. Hold any song and choose \u201CAdd to Stem Playlist\u201D, or copy a Plex playlist with +."
+            message: "Each song plays with its own mix, like an instrumental or a cappella. Right-click any song and choose \u201CAdd to Stem Playlist\u201D, or copy a Plex playlist with +."
         }
         delegate: StemPlaylistRow {
             id: stemRow

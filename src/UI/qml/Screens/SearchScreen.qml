@@ -87,7 +87,7 @@ Page {
             objectName: "searchIdle"
             icon: "magnifyingglass"
             title: "Search Your Library"
-            message: "Find artists, albums, songs and playlists on your Plex server."
+            message: "Find artists, albums, songs and playlists in your library."
         }
     }
     Component {

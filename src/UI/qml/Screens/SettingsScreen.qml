@@ -104,7 +104,7 @@ SettingsPage {
     }
 
     SettingsSection {
-        header: "On this phone"
+        header: "On this computer"
         footer: "Export saves your stem playlists, their mixes and your sound settings to a file. Server addresses and sign-ins stay out of it."
         StepperCell {
             title: "Cache Ahead"; icon: "arrow.down.to.line"; iconBg: "#FF9500"
@@ -121,6 +121,7 @@ SettingsPage {
 
     SettingsSection {
         NavCell {
+            objectName: "aboutRow"
             title: "About"; icon: "info.circle.fill"; iconBg: "#8E8E93"; line: false
             route: screen.to(Route.About, [])
         }

@@ -104,7 +104,7 @@ Page {
                 }
                 SectionText {
                     Layout.topMargin: 6
-                    text: "Every song starts with this mix, whether or not Keep Stem Mix Between Songs is on. Long press a preset in the mixer to lock or unlock it."
+                    text: "Every song starts with this mix, whether or not Keep Stem Mix Between Songs is on. Right-click a preset in the mixer to lock or unlock it."
                 }
             }
             SectionText { text: "MIXER BAR"; Layout.topMargin: 18; Layout.bottomMargin: 6 }
@@ -257,7 +257,7 @@ Page {
             }
             SectionText {
                 Layout.topMargin: 6
-                text: "Drag to reorder and tap one of yours to change it. The Mix button in CarPlay, on the lock screen and in the widgets goes through this list in this order."
+                text: "Drag to reorder and tap one of yours to change it. The Mix button on the car display, in the media controls and in the widgets goes through this list in this order."
             }
             Rectangle {
                 Layout.fillWidth: true

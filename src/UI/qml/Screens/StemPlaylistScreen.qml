@@ -88,7 +88,7 @@ Page {
             width: list.width
             icon: "slider.horizontal.3"
             title: "No Songs"
-            message: "Hold any song, album or playlist and choose \u201CAdd to Stem Playlist\u201D."
+            message: "Right-click any song, album or playlist and choose \u201CAdd to Stem Playlist\u201D."
         }
     }
 

@@ -11,7 +11,7 @@ SettingsPage {
     property StorageModel storage: StorageModel { overlays: screen.ui ? screen.ui.overlays : null }
 
     SettingsSection {
-        header: "On This Phone"
+        header: "On This Computer"
         ValueCell {
             objectName: "downloadsRow"
             title: "Downloads"; value: screen.storage.downloads

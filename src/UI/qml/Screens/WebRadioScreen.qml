@@ -222,8 +222,18 @@ Page {
                     radioModel.edit(row.index)
                 }
             }
-            onClicked: radioModel.play(index)
             OptionalMenu { items: radioModel.menu(row.index) }
+            // The row's tap, as every list row takes it: the control's own click never came through
+            // its menu area, and a swipe past the drag threshold cancels the tap.
+            TapHandler {
+                objectName: "stationTap"
+                onTapped: {
+                    if (row.swipe.position !== 0)
+                        row.swipe.close()
+                    else
+                        radioModel.play(row.index)
+                }
+            }
         }
         footer: Column {
             width: list.width

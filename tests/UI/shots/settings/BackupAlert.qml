@@ -9,7 +9,7 @@ Page {
     SettingsSection {
         y: 24
         width: parent.width
-        header: "On this phone"
+        header: "On this computer"
         BackupCells { id: cells; line: false }
     }
     // Once the page is in its window, where the alert opens.

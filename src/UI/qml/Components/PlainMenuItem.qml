@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Controls
+import Quavora
+
+// A menu entry whose title is shown as it is: a control's own `text` reads "&" as a mnemonic ("R&B").
+MenuItem {
+    id: entry
+    property string label
+    property color tint: Env.palette.label
+    readonly property real indicatorRoom: checkable && indicator ? indicator.width + spacing : 0
+    contentItem: Label {
+        leftPadding: entry.mirrored ? 0 : entry.indicatorRoom
+        rightPadding: entry.mirrored ? entry.indicatorRoom : 0
+        text: entry.label
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        font: entry.font
+        color: entry.enabled ? entry.tint : Env.palette.label3
+    }
+}
