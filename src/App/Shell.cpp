@@ -86,6 +86,7 @@ Shell::Shell(AppGraph &graph, QObject *parent)
     lib.randomTracks = [plex](int count) { return plex->randomTracks(count); };
     lib.albums = [plex](QString sort) { return plex->albums(sort); };
     lib.artists = [plex](QString sort) { return plex->artists(sort); };
+    lib.genreAlbums = [plex](std::optional<QString> genre) { return plex->genreAlbums(std::move(genre)); };
     lib.album = [plex](QString key) { return plex->album(key); };
     lib.albumTracks = [plex](QString key) { return plex->albumTracks(key); };
     lib.artistAlbums = [plex](QString key) { return plex->artistAlbums(key); };

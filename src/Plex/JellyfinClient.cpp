@@ -8,6 +8,7 @@
 #include "Core/Settings.h"
 #include "Core/Url.h"
 #include "Plex/JFolder.h"
+#include "Plex/PlexClientInfo.h"
 #include "Plex/ServerAddress.h"
 
 #include <QJsonArray>
@@ -34,15 +35,17 @@ std::optional<QString> textOf(const QJsonValue &v) {
 } // namespace
 
 JellyfinClient::JellyfinClient(Http *http, Settings *settings, MediaServer server)
-    : http_(http), settings_(settings), server_(std::move(server)) {}
+    : http_(http), settings_(settings), server_(std::move(server)), reports_(std::make_shared<AsyncLock>()) {}
 
 JellyfinClient::~JellyfinClient() = default;
 
 std::shared_ptr<JellyfinClient> JellyfinClient::keep() { return weak_from_this().lock(); }
 
 QByteArray JellyfinClient::authorization(const QString &token) const {
-    QString value = QStringLiteral("MediaBrowser Client=\"Quavora\", Device=\"iPhone\", DeviceId=\"") +
-                    settings_->clientId() + QStringLiteral("\", Version=\"1.0\"");
+    // The server lists this computer under the name the Plex client gives it.
+    static const QString device = PlexClientInfo::deviceName(PlexClientInfo::deviceModel());
+    QString value = QStringLiteral("MediaBrowser Client=\"Quavora\", Device=\"") + device +
+                    QStringLiteral("\", DeviceId=\"") + settings_->clientId() + QStringLiteral("\", Version=\"1.0\"");
     if (!token.isEmpty())
         value += QStringLiteral(", Token=\"") + token + u'"';
     return value.toUtf8();
@@ -205,9 +208,12 @@ QCoro::Task<QList<MusicSection>> JellyfinClient::musicSections() {
             QStringLiteral("/Users/") + ServerAddress::segment(server_.userId) + QStringLiteral("/Views"), Query());
 
     QHash<QString, QStringList> locations;
-    // Sections without folder paths are still sections.
-    const std::optional<QByteArray> folders =
-        co_await attempt(http_->data(request(url(QStringLiteral("/Library/VirtualFolders")), "GET")));
+    // Sections without folder paths are still sections. The server shows its folders to administrators
+    // only: an ordinary user is not sent to be refused.
+    co_await learnRights();
+    std::optional<QByteArray> folders;
+    if (administrator_.load() != 0)
+        folders = co_await attempt(http_->data(request(url(QStringLiteral("/Library/VirtualFolders")), "GET")));
     if (folders) {
         for (const JFolder &f : lenient::list<JFolder>(QJsonDocument::fromJson(*folders).array()))
             locations.insert(f.id, f.locations);
@@ -219,6 +225,27 @@ QCoro::Task<QList<MusicSection>> JellyfinClient::musicSections() {
             out.push_back(MusicSection{v.id, v.name, locations.value(v.id)});
     }
     co_return out;
+}
+
+QCoro::Task<> JellyfinClient::learnRights() {
+    const auto self = keep();
+    if (administrator_.load() != -1 || server_.token.isEmpty())
+        co_return;
+    std::optional<QUrl> address;
+    try {
+        address = url(QStringLiteral("/Users/") + ServerAddress::segment(server_.userId));
+    } catch (const AppError &) {
+        co_return;
+    }
+    HttpRequest r = request(*address, "GET");
+    r.neverCache = true; // rights change on the server; an old answer must not grant them
+    const std::optional<QByteArray> body = co_await attempt(http_->data(std::move(r)));
+    if (!body)
+        co_return;
+    const QJsonValue admin =
+        QJsonDocument::fromJson(*body).object().value(u"Policy").toObject().value(u"IsAdministrator");
+    if (admin.isBool())
+        administrator_ = admin.toBool() ? 1 : 0;
 }
 
 QCoro::Task<> JellyfinClient::serialised(QString key, std::function<QCoro::Task<>()> edit) {

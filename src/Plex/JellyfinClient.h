@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,9 +32,9 @@ public:
     // Every request ends after this long without progress; tests shorten it before the first call.
     static constexpr int requestTimeoutMs = 60000;
     void setRequestTimeout(int ms) { requestTimeoutMs_ = ms; }
-    // What every item listing asks for besides the defaults.
-    static constexpr const char *standardFields =
-        "Path,MediaSources,SortName,Genres,PremiereDate,ChildCount,ProductionYear";
+    // What every item listing asks for besides the defaults: only names the server knows as fields (the
+    // year and release date come with every item anyway).
+    static constexpr const char *standardFields = "Path,MediaSources,SortName,Genres,ChildCount";
 
     MediaServer server() const override { return server_; }
     QCoro::Task<QList<Artist>> artists(QString sort) override;
@@ -47,6 +48,8 @@ public:
     QCoro::Task<std::optional<Album>> album(QString key) override;
     QCoro::Task<QList<Track>> albumTracks(QString key) override;
     QCoro::Task<QList<Album>> artistAlbums(QString key) override;
+    QCoro::Task<QList<ServerGenre>> genres() override;
+    QCoro::Task<QList<Album>> genreAlbums(QString key) override;
     QCoro::Task<QList<Track>> artistTracks(QString key) override;
     QCoro::Task<QList<Track>> searchTracks(QString query) override;
     // Jellyfin offers no loudness curve: always nothing, without a request.
@@ -62,14 +65,25 @@ public:
     QCoro::Task<> removeFromPlaylist(QString key, qint64 playlistItemId) override;
     QCoro::Task<> movePlaylistItem(QString key, qint64 playlistItemId, std::optional<qint64> afterItemId) override;
     QCoro::Task<> renamePlaylist(QString key, QString title) override;
+    // Administrators only: offered once the user's rights are read and allow it (see learnRights).
     QCoro::Task<> setPlaylistArt(QString key, QByteArray jpeg) override;
+    bool canSetPlaylistArt() const override { return administrator_.load() != 0; }
+    // Reads once whether the signed-in user is an administrator ("Policy.IsAdministrator" of the user);
+    // unknown after a failure, and asked again next time. Never fails. The playlist list and the search
+    // read it, so the menus of the playlists they give know it.
+    QCoro::Task<> learnRights();
+    // 1 administrator, 0 ordinary user, -1 not known.
+    int administrator() const { return administrator_.load(); }
     QCoro::Task<> deletePlaylist(QString key) override;
     QCoro::Task<> scrobble(QString key) override;
+    // The first report of a song starts its play session on the server, a later one reports progress,
+    // "stopped" ends it; a new song ends the session of the one before. Reports go out one at a time.
     QCoro::Task<> timeline(Track track, QString state, qint64 positionMs) override;
     std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override;
     std::optional<QUrl> partUrl(QString partKey) const override;
     // partUrl(partKey): the file is always streamed as stored.
     QCoro::Task<std::optional<QUrl>> streamUrl(QString ratingKey, QString partKey) override;
+    // The folder paths (administrators only) are not asked of an ordinary user.
     QCoro::Task<QList<MusicSection>> musicSections() override;
 
     // Sign-in. Neither needs nor changes the record's token; answers are never cached.
@@ -104,8 +118,23 @@ public:
     // The server index that puts the entry at `from` just after the one at `after` (front when absent),
     // positions taken from the caller's listing.
     static qint64 moveIndex(qint64 from, std::optional<qint64> after);
+    // "DirectPlay" for the file as stored (a "static" address), else "DirectStream".
+    static QString playMethodOf(const std::optional<QUrl> &address);
 
 private:
+    // The song whose play session the server was told of.
+    struct PlayReport {
+        QString itemId;
+        QString mediaSourceId;
+        QString playSessionId;
+        QString playMethod;
+        qint64 ticks = 0; // where it was last heard
+    };
+    static QString newPlaySession();
+    // `paused` present for a start or progress report, absent for a stop report.
+    QJsonObject reportBody(const PlayReport &r, std::optional<bool> paused) const;
+    // True when the server took it; failures are dropped.
+    QCoro::Task<bool> postReport(QString path, QJsonObject body);
     QCoro::Task<QList<JItem>> entries(QString key);
     QCoro::Task<QString> entryId(QString key, qint64 position);
     QCoro::Task<JellyfinLogin> signIn(HttpRequest request, bool byKey, QString typedUser);
@@ -121,4 +150,7 @@ private:
     int requestTimeoutMs_ = requestTimeoutMs;
     std::mutex editLocksMutex_; // guards editLocks_
     QHash<QString, std::shared_ptr<AsyncLock>> editLocks_;
+    const std::shared_ptr<AsyncLock> reports_;
+    std::atomic<int> administrator_{-1};
+    std::optional<PlayReport> playing_; // reports_ held
 };

@@ -183,6 +183,30 @@ QCoro::Task<QList<Track>> JellyfinClient::albumTracks(QString key) {
     co_return tracksOf(found.items);
 }
 
+QCoro::Task<QList<ServerGenre>> JellyfinClient::genres() {
+    const auto self = keep();
+    // The genres of each section's albums.
+    QList<ServerGenre> out;
+    for (const QString &section : server_.sections) {
+        Query q{{QStringLiteral("userId"), server_.userId},
+                {QStringLiteral("ParentId"), section},
+                {QStringLiteral("IncludeItemTypes"), musicAlbum},
+                {QStringLiteral("SortBy"), QStringLiteral("SortName")}};
+        const JList found = co_await get(QStringLiteral("/Genres"), std::move(q));
+        for (const JItem &g : found.items)
+            ServerGenre::addOnce(out, ServerGenre{g.id, g.name});
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<Album>> JellyfinClient::genreAlbums(QString key) {
+    const auto self = keep();
+    Query extra{{QStringLiteral("GenreIds"), key}};
+    const Query sort = sortParams(QStringLiteral("titleSort"), false);
+    extra.insert(extra.end(), sort.begin(), sort.end());
+    co_return albumsOf(co_await pooled(musicAlbum, std::move(extra)));
+}
+
 QCoro::Task<QList<Album>> JellyfinClient::artistAlbums(QString key) {
     const auto self = keep();
     Query q = standard(musicAlbum, std::nullopt, std::nullopt, std::nullopt,
@@ -235,6 +259,7 @@ QCoro::Task<SearchResults> JellyfinClient::search(QString query) {
     QCoro::Task<QList<JItem>> albumsTask = searchItems(musicAlbum, query, cancel);
     QCoro::Task<QList<JItem>> songsTask = searchItems(audio, query, cancel);
     QCoro::Task<QList<JItem>> playlistsTask = searchItems(playlist, query, cancel);
+    QCoro::Task<> rightsTask = learnRights(); // never fails; for the menus of the playlists found
 
     SearchResults out;
     std::exception_ptr failure;
@@ -251,6 +276,7 @@ QCoro::Task<SearchResults> JellyfinClient::search(QString query) {
     } catch (...) {
         failure = std::current_exception();
     }
+    co_await std::move(rightsTask);
     if (!failure)
         co_return out;
 

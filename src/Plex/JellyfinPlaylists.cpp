@@ -1,6 +1,7 @@
 // JellyfinClient: playlists, play reports and media addresses.
 #include "Plex/JellyfinClient.h"
 
+#include "Core/AsyncLock.h"
 #include "Core/Http.h"
 #include "Core/NotSignedIn.h"
 #include "Core/PlainError.h"
@@ -9,12 +10,16 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrlQuery>
+#include <QUuid>
 
 namespace {
 
 QString jellyfinPlaylistPath(const QString &key) { return QStringLiteral("/Playlists/") + ServerAddress::segment(key); }
 
 } // namespace
+
+QString JellyfinClient::newPlaySession() { return QUuid::createUuid().toString(QUuid::Id128); }
 
 qint64 JellyfinClient::moveIndex(qint64 from, std::optional<qint64> after) {
     if (!after)
@@ -25,6 +30,7 @@ qint64 JellyfinClient::moveIndex(qint64 from, std::optional<qint64> after) {
 
 QCoro::Task<QList<Playlist>> JellyfinClient::playlists(QString sort) {
     const auto self = keep();
+    co_await learnRights(); // the playlists' menus offer a cover upload only to administrators
     Query q = standard(QStringLiteral("Playlist"), std::nullopt, std::nullopt, std::nullopt, sortParams(sort, false));
     const JList found = co_await get(QStringLiteral("/Items"), std::move(q));
     co_return JItem::toPlaylists(found.items);
@@ -151,22 +157,71 @@ QCoro::Task<> JellyfinClient::scrobble(QString key) {
     }
 }
 
+QString JellyfinClient::playMethodOf(const std::optional<QUrl> &address) {
+    // The file as stored is played directly; an address the server remuxes on the way is a direct stream.
+    const bool stored = address && QUrlQuery(*address).queryItemValue(QStringLiteral("static")) == u"true";
+    return stored ? QStringLiteral("DirectPlay") : QStringLiteral("DirectStream");
+}
+
+QJsonObject JellyfinClient::reportBody(const PlayReport &r, std::optional<bool> paused) const {
+    QJsonObject body{{QStringLiteral("ItemId"), r.itemId},
+                     {QStringLiteral("MediaSourceId"), r.mediaSourceId},
+                     {QStringLiteral("PlaySessionId"), r.playSessionId},
+                     {QStringLiteral("PositionTicks"), r.ticks}};
+    if (paused) { // start and progress; a stop report has none of these
+        body.insert(QStringLiteral("IsPaused"), *paused);
+        body.insert(QStringLiteral("CanSeek"), true);
+        body.insert(QStringLiteral("PlayMethod"), r.playMethod);
+    }
+    return body;
+}
+
+QCoro::Task<bool> JellyfinClient::postReport(QString path, QJsonObject body) {
+    try {
+        co_await send("POST", path, Query(), std::move(body), true);
+        co_return true;
+    } catch (...) {
+        co_return false; // reports never fail the player
+    }
+}
+
 QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positionMs) {
     const auto self = keep();
-    const QString path = state == QLatin1String("stopped") ? QStringLiteral("/Sessions/Playing/Stopped")
-                                                           : QStringLiteral("/Sessions/Playing/Progress");
+    if (server_.token.isEmpty())
+        co_return;
     qint64 ticks = 0;
     if (__builtin_mul_overflow(positionMs, ticksPerMs, &ticks)) // a position no song has; never wrap
         ticks = positionMs < 0 ? 0 : std::numeric_limits<qint64>::max();
-    const QJsonObject body{{QStringLiteral("ItemId"), track.ratingKey},
-                           {QStringLiteral("PositionTicks"), ticks},
-                           {QStringLiteral("IsPaused"), state == QLatin1String("paused")},
-                           {QStringLiteral("CanSeek"), true}};
-    try {
-        co_await send("POST", path, Query(), body, true);
-    } catch (...) {
-        // Progress reports never fail the player.
-    }
+    // One report after the other: the server must hear a song's start before its progress.
+    auto report = [this, track, state, ticks]() -> QCoro::Task<> {
+        const QString partKey = track.partKey.value_or(track.ratingKey);
+        const bool same = playing_ && playing_->itemId == track.ratingKey;
+        if (state == QLatin1String("stopped")) {
+            PlayReport r = same ? *playing_
+                                : PlayReport{track.ratingKey, partKey, newPlaySession(), playMethodOf(partUrl(partKey))};
+            playing_.reset();
+            r.ticks = ticks;
+            co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(r, std::nullopt));
+            co_return;
+        }
+        const bool paused = state == QLatin1String("paused");
+        if (same) {
+            playing_->ticks = ticks;
+            co_await postReport(QStringLiteral("/Sessions/Playing/Progress"), reportBody(*playing_, paused));
+            co_return;
+        }
+        // Another song: the one before ends where it was last heard, then this one starts.
+        if (playing_) {
+            const PlayReport before = *playing_;
+            playing_.reset();
+            co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(before, std::nullopt));
+        }
+        PlayReport r{track.ratingKey, partKey, newPlaySession(), playMethodOf(partUrl(partKey)), ticks};
+        // A start the server did not take is sent again with the next report.
+        if (co_await postReport(QStringLiteral("/Sessions/Playing"), reportBody(r, paused)))
+            playing_ = r;
+    };
+    co_await reports_->run(report);
 }
 
 std::optional<QUrl> JellyfinClient::artUrl(std::optional<QString> thumb, int px) const {

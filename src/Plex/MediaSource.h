@@ -27,6 +27,24 @@ struct TracksPage {
     qint64 total = 0;
 };
 
+// One genre the server files albums under: its own key (for genreAlbums) and its name.
+struct ServerGenre {
+    QString key;
+    QString name;
+    bool operator==(const ServerGenre &) const = default;
+
+    // Adds `genre` unless the list holds its key already (a genre is one on its server, whichever of the
+    // server's sections lists it) or the key is empty.
+    static void addOnce(QList<ServerGenre> &list, ServerGenre genre) {
+        if (genre.key.isEmpty())
+            return;
+        for (const ServerGenre &g : list)
+            if (g.key == genre.key)
+                return;
+        list.push_back(std::move(genre));
+    }
+};
+
 class MediaSource {
 public:
     virtual ~MediaSource() = default;
@@ -47,6 +65,13 @@ public:
     virtual QCoro::Task<std::optional<Album>> album(QString key) = 0;
     virtual QCoro::Task<QList<Track>> albumTracks(QString key) = 0;
     virtual QCoro::Task<QList<Album>> artistAlbums(QString key) = 0;
+    // The genres the server files the switched-on sections' albums under, and the albums under one of
+    // them in title order: for libraries whose album listings name no genre. None by default.
+    virtual QCoro::Task<QList<ServerGenre>> genres() { co_return QList<ServerGenre>(); }
+    virtual QCoro::Task<QList<Album>> genreAlbums(QString key) {
+        Q_UNUSED(key);
+        co_return QList<Album>();
+    }
     virtual QCoro::Task<QList<Track>> artistTracks(QString key) = 0;
     virtual QCoro::Task<QList<Track>> searchTracks(QString query) = 0;
     // `samples` levels in time order, or nothing when the server offers none.
@@ -62,6 +87,9 @@ public:
     virtual QCoro::Task<> movePlaylistItem(QString key, qint64 playlistItemId, std::optional<qint64> afterItemId) = 0;
     virtual QCoro::Task<> renamePlaylist(QString key, QString title) = 0;
     virtual QCoro::Task<> setPlaylistArt(QString key, QByteArray jpeg) = 0;
+    // Whether the signed-in listener may upload a playlist cover here, as far as known by now (a server
+    // that keeps it to its administrators says so once the listener's rights have been read).
+    virtual bool canSetPlaylistArt() const { return true; }
     virtual QCoro::Task<> deletePlaylist(QString key) = 0;
     // Never fails.
     virtual QCoro::Task<> scrobble(QString key) = 0;

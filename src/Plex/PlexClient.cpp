@@ -11,6 +11,39 @@
 
 namespace {
 
+// One server's albums by genre (see genreAlbums): the albums' own genres where the listing names any.
+QCoro::Task<QList<Album>> filedByGenre(PlexClient::Source source, std::optional<QString> genre) {
+    const std::optional<QString> wanted =
+        genre ? std::optional<QString>(genre->normalized(QString::NormalizationForm_C)) : std::nullopt;
+    const auto wants = [&](const QString &name) {
+        return !wanted || name.normalized(QString::NormalizationForm_C) == *wanted;
+    };
+    const QList<Album> all = co_await source->albums(QStringLiteral("titleSort"));
+    QList<Album> out;
+    bool named = false;
+    for (const Album &a : all) {
+        if (!a.genre || a.genre->isEmpty())
+            continue;
+        named = true;
+        if (wants(*a.genre))
+            out.push_back(a);
+    }
+    if (named)
+        co_return out;
+    // Many servers list albums without their genres: ask the server which albums it files where.
+    const QList<ServerGenre> genres = co_await source->genres();
+    for (const ServerGenre &g : genres) {
+        if (g.name.isEmpty() || !wants(g.name))
+            continue;
+        QList<Album> filed = co_await source->genreAlbums(g.key);
+        for (Album &a : filed) {
+            a.genre = g.name;
+            out.push_back(std::move(a));
+        }
+    }
+    co_return out;
+}
+
 template <typename T>
 void shuffleAndCut(QList<T> &list, int count) {
     std::shuffle(list.begin(), list.end(), *QRandomGenerator::global());
@@ -47,6 +80,14 @@ QCoro::Task<QList<Album>> PlexClient::albums(QString sort) {
     const Call<Album> call = [sort](Source s) { return FanOut::tagged(s, s->albums(sort)); };
     QList<Album> joined = co_await pool<Album>(call);
     QCoro::Task<QList<Album>> ordering = byName(std::move(joined), sort, [](const Album &a) { return a.title; });
+    co_return co_await std::move(ordering);
+}
+
+QCoro::Task<QList<Album>> PlexClient::genreAlbums(std::optional<QString> genre) {
+    const Call<Album> call = [genre](Source s) { return FanOut::tagged(s, filedByGenre(s, genre)); };
+    QList<Album> joined = co_await pool<Album>(call);
+    QCoro::Task<QList<Album>> ordering =
+        byName(std::move(joined), QStringLiteral("titleSort"), [](const Album &a) { return a.title; });
     co_return co_await std::move(ordering);
 }
 
@@ -178,6 +219,11 @@ QCoro::Task<std::optional<QString>> PlexClient::setPlaylistArt(QString key, QByt
             co_return ::tagged(p.thumb, source->server().id);
     }
     co_return std::nullopt;
+}
+
+bool PlexClient::canSetPlaylistArt(const QString &key) const {
+    const auto found = route(key);
+    return !found || found->first->canSetPlaylistArt();
 }
 
 QCoro::Task<std::optional<Playlist>> PlexClient::createPlaylist(QString title, QStringList trackKeys) {

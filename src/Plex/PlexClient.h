@@ -93,6 +93,12 @@ public:
     // All usable servers as one list, the first server's songs first; asked one after another.
     QCoro::Task<TracksPage> tracksPage(qint64 start, int size, QString sort);
 
+    // Albums as filed by genre, each carrying the genre: from a server whose albums name their genre,
+    // those albums; from a server whose album listings name none, the albums it files under each of its
+    // genres (an album under two genres comes twice). With `genre`, only that genre (the exact text, in
+    // any Unicode composition). Title order.
+    QCoro::Task<QList<Album>> genreAlbums(std::optional<QString> genre);
+
     // Routed: a key that routes nowhere fails with NotSignedIn.
     QCoro::Task<std::optional<Album>> album(QString key);
     QCoro::Task<QList<Track>> albumTracks(QString key);
@@ -101,6 +107,9 @@ public:
     QCoro::Task<QList<Track>> playlistTracks(QString key);
     // Uploads the cover, then answers the playlist's new thumb, tagged (nothing when it is not listed).
     QCoro::Task<std::optional<QString>> setPlaylistArt(QString key, QByteArray jpeg);
+    // Whether the playlist's server lets this listener upload its cover, as far as known; a key that
+    // routes nowhere says yes (the upload then fails as not signed in). No request; any thread.
+    bool canSetPlaylistArt(const QString &key) const;
 
     // On the first song's server, with that server's songs only; nothing for no songs.
     QCoro::Task<std::optional<Playlist>> createPlaylist(QString title, QStringList trackKeys);

@@ -50,6 +50,8 @@ public:
     QCoro::Task<std::optional<Album>> album(QString key) override;
     QCoro::Task<QList<Track>> albumTracks(QString key) override;
     QCoro::Task<QList<Album>> artistAlbums(QString key) override;
+    QCoro::Task<QList<ServerGenre>> genres() override;
+    QCoro::Task<QList<Album>> genreAlbums(QString key) override;
     QCoro::Task<QList<Track>> artistTracks(QString key) override;
     QCoro::Task<QList<Track>> searchTracks(QString query) override;
     QCoro::Task<std::optional<QList<float>>> loudness(QString key, int samples) override;

@@ -267,6 +267,27 @@ QCoro::Task<QList<Album>> PlexServer::artistAlbums(QString key) {
     co_return albumsOf(co_await pooled(q));
 }
 
+QCoro::Task<QList<ServerGenre>> PlexServer::genres() {
+    const auto alive = keep();
+    // The genres of each section's albums.
+    QList<ServerGenre> out;
+    for (const QString &section : server_.sections) {
+        // The query is built outside co_await: g++ 12 cannot keep an initializer list's array in a frame.
+        Query albumsOnly{{kType, 9}};
+        const MediaContainer c = co_await get(
+            QStringLiteral("/library/sections/") + segment(section) + QStringLiteral("/genre"), std::move(albumsOnly));
+        for (const PlexDirectory &d : c.directories)
+            ServerGenre::addOnce(out, ServerGenre{d.key, d.title});
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<Album>> PlexServer::genreAlbums(QString key) {
+    const auto alive = keep();
+    const Query q{{kType, 9}, {QStringLiteral("genre"), key}, {kSort, QStringLiteral("titleSort")}};
+    co_return albumsOf(co_await pooled(q));
+}
+
 QCoro::Task<QList<Track>> PlexServer::artistTracks(QString key) {
     const auto alive = keep();
     co_return tracksOf((co_await get(metadataPath(key) + QStringLiteral("/allLeaves"), {})).metadata);

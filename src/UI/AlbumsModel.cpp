@@ -42,7 +42,7 @@ AlbumsModel::AlbumsModel(LibraryCalls calls, Settings *settings, LibraryFacts *f
       load_(new ListLoad(
           [this]() -> QString {
               return (calls_.libraryKey ? calls_.libraryKey() : QString()) + QLatin1Char('|') +
-                     (genre_.isNull() ? sort_->token() : QString());
+                     (genre_.isNull() ? sort_->token() : QStringLiteral("genre:") + genre_);
           },
           [this] { request(); }, this)) {
     setShowArtist(true);
@@ -61,6 +61,7 @@ void AlbumsModel::setGenre(const QString &genre) {
     genre_ = genre.normalized(QString::NormalizationForm_C);
     setColumns(fewest);
     refilter();
+    load_->recheck(); // another genre is another request
 }
 
 bool AlbumsModel::pinchEnded(double m) {
@@ -81,8 +82,12 @@ QVariant AlbumsModel::route(int row) const {
 }
 
 void AlbumsModel::request() {
-    const QString sort = genre_.isNull() ? sort_->param() : QStringLiteral("titleSort");
-    load_->run(calls_.albums ? calls_.albums(sort) : LibraryCalls::notSignedIn<QList<Album>>(),
+    // A genre page asks for that genre's albums: a server may file them without naming the genre on them.
+    QCoro::Task<QList<Album>> asking =
+        !genre_.isNull() ? (calls_.genreAlbums ? calls_.genreAlbums(genre_) : LibraryCalls::notSignedIn<QList<Album>>())
+        : calls_.albums  ? calls_.albums(sort_->param())
+                         : LibraryCalls::notSignedIn<QList<Album>>();
+    load_->run(std::move(asking),
                [this](QList<Album> albums) {
                    // The same list again (a return to the screen): the rows and the scroll stay.
                    if (albums == loaded_)

@@ -92,7 +92,7 @@ QVariant GenresModel::route(int row) const {
 
 void GenresModel::request() {
     QCoro::Task<QList<Album>> albums =
-        calls_.albums ? calls_.albums(QStringLiteral("titleSort")) : LibraryCalls::notSignedIn<QList<Album>>();
+        calls_.genreAlbums ? calls_.genreAlbums(std::nullopt) : LibraryCalls::notSignedIn<QList<Album>>();
     load_->run(fetchAndGroup(std::move(albums)), [this](QList<Genre> genres) {
         beginResetModel();
         rows_ = std::move(genres);

@@ -1,5 +1,6 @@
 #pragma once
-// The genres list, made on the device from every album: one row per genre text (the same text in
+// The genres list, made on the device from the albums as filed by genre (their own genre, or where the
+// server lists albums without one, the server's genres): one row per genre text (the same text in
 // composed and decomposed form is one genre; case matters), with its album count, in case-insensitive
 // name order (digits as characters; names equal but for case ordered by their exact text). Grouped on
 // the pool; a grouping of a superseded list is dropped. GUI thread.

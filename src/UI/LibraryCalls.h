@@ -24,6 +24,9 @@ struct LibraryCalls {
     std::function<QCoro::Task<QList<Track>>(int count)> randomTracks;
     std::function<QCoro::Task<QList<Album>>(QString sort)> albums;
     std::function<QCoro::Task<QList<Artist>>(QString sort)> artists;
+    // Albums as filed by genre, each carrying the genre, in title order: every genre's, or one genre's
+    // (its exact text). A server whose album listings name no genre is asked for its own genre lists.
+    std::function<QCoro::Task<QList<Album>>(std::optional<QString> genre)> genreAlbums;
     // One album's full record (none when its server has no such album), its songs in the server's
     // order; one artist's albums and every song of the artist.
     std::function<QCoro::Task<std::optional<Album>>(QString key)> album;

@@ -356,7 +356,7 @@ QList<SheetAction> MediaMenu::playlist(const Playlist &playlist, const QList<She
 QList<SheetAction> MediaMenu::playlistEdits(const Playlist &playlist,
                                             std::function<void(const Playlist &)> changed) const {
     const MediaMenu self = *this;
-    return {
+    QList<SheetAction> out{
         act(QStringLiteral("Rename\u2026"), QStringLiteral("pencil"), false,
             [self, playlist, changed] {
                 if (!self.overlays_)
@@ -365,8 +365,11 @@ QList<SheetAction> MediaMenu::playlistEdits(const Playlist &playlist,
                                        QStringLiteral("Save"), QString(), [self, playlist, changed](const QString &name) {
                                            renameTask(self, playlist, name, changed);
                                        });
-            }),
-        act(QStringLiteral("Change Cover\u2026"), QStringLiteral("photo"), false,
+            })};
+    // Offered only where the upload can work: some servers keep covers to their administrators.
+    if (s_.plex && !s_.plex->canSetPlaylistArt(playlist.ratingKey))
+        return out;
+    out << act(QStringLiteral("Change Cover\u2026"), QStringLiteral("photo"), false,
             [self, playlist, changed] {
                 if (!self.overlays_)
                     return;
@@ -378,8 +381,8 @@ QList<SheetAction> MediaMenu::playlistEdits(const Playlist &playlist,
                     }
                     coverTask(self, playlist, *jpeg, changed);
                 });
-            }),
-    };
+            });
+    return out;
 }
 
 QCoro::Task<> MediaMenu::renameTask(MediaMenu m, Playlist playlist, QString name,

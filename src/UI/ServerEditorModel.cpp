@@ -129,13 +129,13 @@ QString ServerEditorModel::codeFooter() const {
 bool ServerEditorModel::canUseManual() const { return !SettingsText::trim(manual_).isEmpty(); }
 bool ServerEditorModel::canSignIn() const { return !SettingsText::trim(user_).isEmpty(); }
 
-void ServerEditorModel::setPin(qint64 id, std::optional<QString> code) {
+void ServerEditorModel::setPin(qint64 id, std::optional<QString> code, qint64 deadlineMs) {
     pinId_ = id;
     pinCode_ = std::move(code);
     // A new code ends the polling of the one before.
     const quint64 gen = ++pollGen_;
     if (id != 0 && !closed_)
-        pollTask(gen, id);
+        pollTask(gen, id, deadlineMs);
     emit changed();
 }
 
@@ -191,8 +191,10 @@ QCoro::Task<> ServerEditorModel::pinTask() {
             co_return;
         auto creating = account->createPin();
         const PlexPin pin = co_await std::move(creating);
-        if (self && self->alive())
-            self->setPin(pin.id, pin.code);
+        if (self && self->alive()) {
+            const qint64 now = self->d_.nowMs();
+            self->setPin(pin.id, pin.code, now + pin.lifetimeMs(now));
+        }
     } catch (const AppError &e) {
         if (self && self->alive())
             self->setSignError(QStringLiteral("Couldn't reach ") + SettingsDeps::accountHost() + QStringLiteral(": ") +
@@ -200,14 +202,20 @@ QCoro::Task<> ServerEditorModel::pinTask() {
     }
 }
 
-QCoro::Task<> ServerEditorModel::pollTask(quint64 gen, qint64 id) {
+QCoro::Task<> ServerEditorModel::pollTask(quint64 gen, qint64 id, qint64 deadlineMs) {
     QPointer<ServerEditorModel> self(this);
     const auto account = d_.plexServer(SettingsDeps::plexAt({}));
     const int pollMs = d_.pollMs;
-    for (int count = 0;; ++count) {
+    for (;;) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
         if (!self || !self->alive() || self->pollGen_ != gen)
             co_return;
+        // Asked until the code's own lifetime is over, not for a fixed number of checks.
+        if (self->d_.nowMs() >= deadlineMs) {
+            self->signError_ = QStringLiteral("The code expired. Try again.");
+            self->setPin(0, std::nullopt);
+            co_return;
+        }
         std::optional<QString> token;
         if (account) {
             try {
@@ -222,11 +230,6 @@ QCoro::Task<> ServerEditorModel::pollTask(quint64 gen, qint64 id) {
         if (token && !token->isEmpty()) {
             self->setPin(0, std::nullopt);
             self->finishPlex(*token); // its own task: the code's polling ends here, the sign-in does not
-            co_return;
-        }
-        if (count == codeChecks - 1) {
-            self->signError_ = QStringLiteral("The code expired. Try again.");
-            self->setPin(0, std::nullopt);
             co_return;
         }
     }

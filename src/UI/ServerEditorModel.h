@@ -40,8 +40,6 @@ class ServerEditorModel : public QObject {
     Q_PROPERTY(bool canUseManual READ canUseManual NOTIFY changed)
     Q_PROPERTY(bool canSignIn READ canSignIn NOTIFY changed)
 public:
-    static constexpr int codeChecks = 300;
-
     explicit ServerEditorModel(QObject *parent = nullptr); // QML: the installed App's services
     ServerEditorModel(SettingsDeps deps, const QString &id, QObject *parent = nullptr);
     ~ServerEditorModel() override;
@@ -95,13 +93,14 @@ signals:
 private:
     void reset();
     void persist();
-    void setPin(qint64 id, std::optional<QString> code);
+    // `deadlineMs` on the deps' clock: when the code expires.
+    void setPin(qint64 id, std::optional<QString> code, qint64 deadlineMs = 0);
     void setSignError(std::optional<QString> error);
     void jellyfinSignIn(bool byKey);
     bool alive() const { return !closed_; }
     QCoro::Task<> testTask();
     QCoro::Task<> pinTask();
-    QCoro::Task<> pollTask(quint64 gen, qint64 id);
+    QCoro::Task<> pollTask(quint64 gen, qint64 id, qint64 deadlineMs);
     QCoro::Task<> tokenTask(QString token);
     QCoro::Task<> finishPlex(QString token);
     QCoro::Task<> jellyfinTask(bool byKey, QString user, QString secret);

@@ -161,15 +161,19 @@ QCoro::Task<> ServersModel::signInTask(quint64 gen) {
         const PlexPin pin = co_await std::move(creating);
         if (!self || !self->live(gen))
             co_return;
+        const qint64 answeredMs = self->d_.nowMs();
+        const qint64 deadlineMs = answeredMs + pin.lifetimeMs(answeredMs);
         const std::optional<QUrl> page = account->authUrl(pin.code);
         if (!page)
             throw PlainError(QStringLiteral("Bad address"));
         d_.openUrl(*page);
         const int pollMs = d_.pollMs;
-        for (int i = 0; i < signInChecks; ++i) {
+        for (;;) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
             if (!self || !self->live(gen))
                 co_return; // the page went away or another sign-in began: nothing more is sent
+            if (self->d_.nowMs() >= deadlineMs)
+                break; // the PIN's own lifetime is over
             std::optional<QString> token;
             try {
                 auto checking = account->checkPin(pin.id);

@@ -43,7 +43,6 @@ class ServersModel : public RowsModel<LibraryRow> {
     Q_PROPERTY(QString accountHost READ accountHost CONSTANT)
 public:
     enum Role { ServerIdRole = Qt::UserRole + 1, HeaderRole, ColorRole, ShapeRole, KeyRole, TitleRole, OnRole, OpensRole };
-    static constexpr int signInChecks = 150;
 
     explicit ServersModel(QObject *parent = nullptr); // QML: the installed App's services
     explicit ServersModel(SettingsDeps deps, QObject *parent = nullptr);

@@ -6,6 +6,7 @@
 #include "Plex/PlexServer.h"
 #include "UI/App.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 
 SettingsDeps SettingsDeps::fromApp() {
@@ -25,6 +26,8 @@ void SettingsDeps::openUrl(const QUrl &url) const {
     else
         QDesktopServices::openUrl(url);
 }
+
+qint64 SettingsDeps::nowMs() const { return clockMs ? clockMs() : QDateTime::currentMSecsSinceEpoch(); }
 
 std::shared_ptr<MediaSource> SettingsDeps::client(const MediaServer &server) const {
     return plex ? plex->make(server) : nullptr;

@@ -4,8 +4,10 @@
 #include "Core/Log.h"
 #include "Core/NotSignedIn.h"
 #include "Core/PlainError.h"
+#include "Plex/PlexClientInfo.h"
 
 #include <QFile>
+#include <atomic>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -42,15 +44,19 @@ TEST_F(JellyfinClientTest, AuthorizationHeaderWithAndWithoutToken) {
     await(c->albums("titleSort"));
     EXPECT_TRUE(await(c->probe()));
 
+    // The computer's name as the Plex client sends it, not a phone's.
+    const QByteArray device = PlexClientInfo::deviceName(PlexClientInfo::deviceModel()).toUtf8();
+    ASSERT_NE(device, "iPhone");
     const auto items = sent("/Items");
     ASSERT_FALSE(items.empty());
-    EXPECT_EQ(items[0].header("Authorization"), "MediaBrowser Client=\"Quavora\", Device=\"iPhone\", DeviceId=\"" +
-                                                    id.toUtf8() + "\", Version=\"1.0\", Token=\"jf-token\"");
+    EXPECT_EQ(items[0].header("Authorization"), "MediaBrowser Client=\"Quavora\", Device=\"" + device +
+                                                    "\", DeviceId=\"" + id.toUtf8() +
+                                                    "\", Version=\"1.0\", Token=\"jf-token\"");
     EXPECT_EQ(items[0].header("Accept"), "application/json");
     const auto probe = sent("/System/Info/Public");
     ASSERT_EQ(probe.size(), 1u);
-    EXPECT_EQ(probe[0].header("Authorization"),
-              "MediaBrowser Client=\"Quavora\", Device=\"iPhone\", DeviceId=\"" + id.toUtf8() + "\", Version=\"1.0\"");
+    EXPECT_EQ(probe[0].header("Authorization"), "MediaBrowser Client=\"Quavora\", Device=\"" + device +
+                                                    "\", DeviceId=\"" + id.toUtf8() + "\", Version=\"1.0\"");
 }
 
 TEST_F(JellyfinClientTest, StandardQueryAndSingleSlash) {
@@ -60,9 +66,75 @@ TEST_F(JellyfinClientTest, StandardQueryAndSingleSlash) {
     await(c->albumTracks("al/1"));
     const auto r = sent("/Items").at(0);
     EXPECT_EQ(queryNames(r), QStringList({"userId", "IncludeItemTypes", "Recursive", "Fields", "ParentId", "SortBy"}));
-    EXPECT_EQ(q(r, "Fields"), "Path,MediaSources,SortName,Genres,PremiereDate,ChildCount,ProductionYear");
+    EXPECT_EQ(q(r, "Fields"), "Path,MediaSources,SortName,Genres,ChildCount");
     EXPECT_EQ(q(r, "ParentId"), "al/1");
     EXPECT_EQ(q(r, "Recursive"), "true");
+}
+
+// Every listing asks only for fields the server knows, and the year and release date still arrive.
+TEST_F(JellyfinClientTest, OnlyKnownFieldNames) {
+    startWithSongs({20});
+    auto c = client();
+    const QList<Album> albums = await(c->albums("titleSort"));
+    ASSERT_FALSE(albums.isEmpty());
+    await(c->artists("titleSort"));
+    await(c->tracksPage(0, 5, "titleSort"));
+    await(c->recentlyAdded(3));
+    await(c->album(albums[0].ratingKey));
+    await(c->albumTracks(albums[0].ratingKey));
+    await(c->search("a"));
+    const QString playlist = fake->addPlaylist("Mix", fake->trackIds("v1").mid(0, 2));
+    await(c->playlistTracks(playlist));
+    EXPECT_EQ(fake->unknownFields(), QStringList());
+    EXPECT_TRUE(albums[0].year);
+    EXPECT_TRUE(albums[0].released);
+}
+
+// The user's rights are read once: an ordinary user is not sent to the administrators' folder list and
+// is not offered cover uploads (which the server refuses); an administrator is. A failed read leaves
+// them unknown (uploads offered) and is asked again.
+TEST_F(JellyfinClientTest, RightsOfOrdinaryUsersAndAdministrators) {
+    for (const bool admin : {false, true}) {
+        SCOPED_TRACE(admin ? "administrator" : "ordinary user");
+        fake.reset();
+        FakeJellyfin::Options o;
+        o.sections = {FakeJellyfin::music(QStringLiteral("v1"), 2, 1, 10)};
+        o.administrator = admin;
+        fake = std::make_unique<FakeJellyfin>(peer, o);
+        peer.clearRequests();
+        auto c = client();
+        EXPECT_EQ(c->administrator(), -1);
+        EXPECT_TRUE(c->canSetPlaylistArt());
+        const QList<MusicSection> sections = await(c->musicSections());
+        ASSERT_EQ(sections.size(), 1);
+        EXPECT_EQ(c->administrator(), admin ? 1 : 0);
+        EXPECT_EQ(c->canSetPlaylistArt(), admin);
+        EXPECT_EQ(sent("/Library/VirtualFolders").size(), admin ? 1u : 0u);
+        EXPECT_EQ(sections[0].locations, admin ? QStringList{"/srv/music/v1"} : QStringList());
+        await(c->playlists("titleSort"));
+        await(c->search("a"));
+        EXPECT_EQ(sent("/Users/" + fake->options().userId).size(), 1u);
+        // A fresh client learns them from the playlist list.
+        auto d = client();
+        await(d->playlists("titleSort"));
+        EXPECT_EQ(d->canSetPlaylistArt(), admin);
+        const QString list = fake->addPlaylist("Mix", fake->trackIds("v1").mid(0, 1));
+        if (admin)
+            await(d->setPlaylistArt(list, "jpeg"));
+        else
+            EXPECT_THROW(await(d->setPlaylistArt(list, "jpeg")), HttpError);
+    }
+    std::atomic<int> refused{0};
+    peer.route("GET", "/Users/" + fake->options().userId, [&](const FakeRequest &) {
+        ++refused;
+        return FakeResponse::code(500);
+    });
+    auto c = client();
+    await(c->playlists("titleSort"));
+    EXPECT_EQ(c->administrator(), -1);
+    EXPECT_TRUE(c->canSetPlaylistArt());
+    await(c->playlists("titleSort"));
+    EXPECT_EQ(refused.load(), 2);
 }
 
 TEST_F(JellyfinClientTest, PasswordSignIn) {

@@ -4,6 +4,7 @@
 #include "Core/HttpError.h"
 
 #include <QDir>
+#include <atomic>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -255,23 +256,51 @@ TEST_F(JellyfinPlaylistTest, ScrobbleWithItsFallback) {
     EXPECT_TRUE(peer.requests().empty());
 }
 
-TEST_F(JellyfinPlaylistTest, TimelineInTicks) {
+// A song's first report starts its play session, later ones report progress in the same session, and a
+// stop or the next song ends it; each body carries exactly the members of its report's schema.
+TEST_F(JellyfinPlaylistTest, TimelineStartsProgressesAndStopsAPlaySession) {
     Track t;
     t.ratingKey = songs[1];
+    t.partKey = songs[1];
     t.durationMs = 1000;
+    Track next;
+    next.ratingKey = songs[2];
+    next.partKey = songs[2];
     await(c->timeline(t, "paused", 1234));
     await(c->timeline(t, "playing", 0));
     await(c->timeline(t, "stopped", 5000));
+    await(c->timeline(t, "playing", 700));
+    await(c->timeline(next, "playing", 0));
     const auto reports = fake->progress();
-    ASSERT_EQ(reports.size(), 3);
-    EXPECT_EQ(reports[0].first, "/Sessions/Playing/Progress");
-    EXPECT_EQ(reports[0].second,
-              (QJsonObject{{"ItemId", songs[1]}, {"PositionTicks", 12340000}, {"IsPaused", true}, {"CanSeek", true}}));
-    EXPECT_EQ(reports[1].first, "/Sessions/Playing/Progress");
-    EXPECT_EQ(reports[1].second.value("IsPaused"), false);
-    EXPECT_EQ(reports[2].first, "/Sessions/Playing/Stopped");
-    EXPECT_EQ(reports[2].second.value("PositionTicks").toInteger(), 50000000);
-    EXPECT_EQ(reports[2].second.value("IsPaused"), false);
+    ASSERT_EQ(reports.size(), 6);
+    const QStringList paths{"/Sessions/Playing",         "/Sessions/Playing/Progress", "/Sessions/Playing/Stopped",
+                            "/Sessions/Playing",         "/Sessions/Playing/Stopped",  "/Sessions/Playing"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(reports[i].first, paths[i]) << i;
+
+    const QString session = reports[0].second.value("PlaySessionId").toString();
+    EXPECT_EQ(session.size(), 32);
+    // The stop report's schema has no pause, seek or play method.
+    const auto stopped = [&](const QString &id, qint64 ticks) {
+        return QJsonObject{{"ItemId", songs[1]}, {"MediaSourceId", songs[1]}, {"PlaySessionId", id},
+                           {"PositionTicks", ticks}};
+    };
+    const auto playing = [&](qint64 ticks, bool paused) {
+        QJsonObject o = stopped(session, ticks);
+        o.insert("IsPaused", paused);
+        o.insert("CanSeek", true);
+        o.insert("PlayMethod", "DirectPlay");
+        return o;
+    };
+    EXPECT_EQ(reports[0].second, playing(12340000, true));
+    EXPECT_EQ(reports[1].second, playing(0, false));
+    EXPECT_EQ(reports[2].second, stopped(session, 50000000));
+    // Played again after the stop: a new session, ended where it was last heard when the next song starts.
+    const QString again = reports[3].second.value("PlaySessionId").toString();
+    EXPECT_NE(again, session);
+    EXPECT_EQ(reports[4].second, stopped(again, 7000000));
+    EXPECT_EQ(reports[5].second.value("ItemId"), songs[2]);
+    EXPECT_NE(reports[5].second.value("PlaySessionId").toString(), again);
     EXPECT_EQ(sent("/Sessions/Playing/Progress").at(0).header("Content-Type"), "application/json");
 
     MediaServer noToken = record();
@@ -279,6 +308,31 @@ TEST_F(JellyfinPlaylistTest, TimelineInTicks) {
     peer.clearRequests();
     await(client(noToken)->timeline(t, "playing", 1));
     EXPECT_TRUE(peer.requests().empty());
+}
+
+// A start the server refused is sent again with the next report, never skipped to progress.
+TEST_F(JellyfinPlaylistTest, ARefusedStartIsSentAgain) {
+    Track t;
+    t.ratingKey = songs[0];
+    t.partKey = songs[0];
+    std::atomic<int> starts{0};
+    peer.route("POST", "/Sessions/Playing", [&](const FakeRequest &r) {
+        return starts++ == 0 ? FakeResponse::code(500) : fake->handle(r);
+    });
+    await(c->timeline(t, "playing", 100));
+    await(c->timeline(t, "playing", 200));
+    await(c->timeline(t, "playing", 300));
+    const auto reports = fake->progress();
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[0].first, "/Sessions/Playing");
+    EXPECT_EQ(reports[0].second.value("PositionTicks").toInteger(), 2000000);
+    EXPECT_EQ(reports[1].first, "/Sessions/Playing/Progress");
+}
+
+TEST(JellyfinPlayMethod, FromTheAddress) {
+    EXPECT_EQ(JellyfinClient::playMethodOf(QUrl("http://h/Audio/a/stream?static=true&api_key=k")), "DirectPlay");
+    EXPECT_EQ(JellyfinClient::playMethodOf(QUrl("http://h/Audio/a/stream?container=opus")), "DirectStream");
+    EXPECT_EQ(JellyfinClient::playMethodOf(std::nullopt), "DirectStream");
 }
 
 TEST_F(JellyfinPlaylistTest, ReportsEndWithinTheirTimeOutAgainstABlackHole) {

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMap>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ struct Script {
     QList<Album> albums;
     QList<Playlist> playlists;
     QList<Track> tracks;
+    QList<ServerGenre> genres;           // the server's own genre list
+    QMap<QString, QList<Album>> filed;   // genre key -> the albums filed under it
     int delayMs = 0;
     std::optional<QString> failWith;
     QStringList calls;
@@ -110,6 +113,14 @@ public:
     QCoro::Task<QList<Album>> artistAlbums(QString key) override {
         co_await answer("artistAlbums " + key);
         co_return copy(s_->albums);
+    }
+    QCoro::Task<QList<ServerGenre>> genres() override {
+        co_await answer("genres");
+        co_return copy(s_->genres);
+    }
+    QCoro::Task<QList<Album>> genreAlbums(QString key) override {
+        co_await answer("genreAlbums " + key);
+        co_return s_->filed.value(key);
     }
     QCoro::Task<QList<Track>> artistTracks(QString key) override {
         co_await answer("artistTracks " + key);
@@ -254,6 +265,51 @@ TEST_F(FacadeTest, ServerSetIsBuiltOnlyWhenTheStoredTextChanges) {
     settings.setServersJson(QStringLiteral("[{\"id\":1}]")); // does not decode: an empty set
     EXPECT_TRUE(plex.all().isEmpty());
     EXPECT_THROW(await(plex.artists("titleSort")), NotSignedIn);
+}
+
+namespace {
+Album filedAlbum(const QString &key, std::optional<QString> genre = std::nullopt) {
+    Album a;
+    a.ratingKey = key;
+    a.title = QStringLiteral("Album ") + key;
+    a.genre = std::move(genre);
+    return a;
+}
+QStringList genreRows(const QList<Album> &albums) {
+    QStringList out;
+    for (const Album &a : albums)
+        out << a.ratingKey + u'=' + a.genre.value_or(QStringLiteral("-"));
+    return out;
+}
+} // namespace
+
+// Albums by genre: a server whose albums name their genre is read as it is; one whose album listings name
+// none is asked for its genre list and each genre's albums, which then carry that genre.
+TEST_F(FacadeTest, GenresFromTheAlbumsOrFromTheServer) {
+    configure({server("s1"), server("s2")});
+    script("s1")->albums = {filedAlbum("a", "Jazz"), filedAlbum("b", "Rock"), filedAlbum("c")};
+    script("s1")->genres = {{"x", "Jazz"}}; // never asked: the albums say it themselves
+    script("s2")->albums = {filedAlbum("d"), filedAlbum("e"), filedAlbum("f", QString())};
+    script("s2")->genres = {{"g1", "Jazz"}, {"g2", "Folk"}, {"g3", QString()}};
+    script("s2")->filed = {{"g1", {filedAlbum("d")}}, {"g2", {filedAlbum("d"), filedAlbum("e")}}};
+
+    EXPECT_EQ(genreRows(await(plex.genreAlbums(std::nullopt))),
+              (QStringList{"s1~a=Jazz", "s1~b=Rock", "s2~d=Jazz", "s2~d=Folk", "s2~e=Folk"}));
+    EXPECT_FALSE(script("s1")->calls.contains("genres"));
+    EXPECT_EQ(script("s2")->calls, (QStringList{"albums", "genres", "genreAlbums g1", "genreAlbums g2"}));
+
+    // One genre, in any Unicode composition: only that genre's albums are asked for.
+    script("s2")->calls.clear();
+    EXPECT_EQ(genreRows(await(plex.genreAlbums(QStringLiteral("Jazz")))), (QStringList{"s1~a=Jazz", "s2~d=Jazz"}));
+    EXPECT_EQ(script("s2")->calls, (QStringList{"albums", "genres", "genreAlbums g1"}));
+    script("s2")->genres = {{"g4", QStringLiteral("Chanson franc\u0327aise")}};
+    script("s2")->filed = {{"g4", {filedAlbum("e")}}};
+    EXPECT_EQ(genreRows(await(plex.genreAlbums(QStringLiteral("Chanson fran\u00e7aise")))),
+              (QStringList{QStringLiteral("s2~e=Chanson franc\u0327aise")}));
+
+    // A failing server is left out; the other's genres still come.
+    script("s2")->failWith = QStringLiteral("down");
+    EXPECT_EQ(genreRows(await(plex.genreAlbums(std::nullopt))), (QStringList{"s1~a=Jazz", "s1~b=Rock"}));
 }
 
 TEST_F(FacadeTest, RoutingFollowsTheTable) {

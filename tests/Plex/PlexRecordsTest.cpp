@@ -1,4 +1,5 @@
 #include "Plex/PlexPin.h"
+#include <QDateTime>
 #include "Plex/PlexResource.h"
 #include "Plex/PlexResponse.h"
 #include "Plex/PlexUser.h"
@@ -180,6 +181,28 @@ TEST(PlexRecords, AlbumBuilder) {
     EXPECT_FALSE(a.artistKey);
     EXPECT_EQ(item(R"({"originallyAvailableAt":"1999-05-15T00:00:00Z"})").toAlbum().released, "1999-05-15T00:00:00Z");
     EXPECT_FALSE(item(R"({"originallyAvailableAt":"1999-05-1"})").toAlbum().released);
+}
+
+// How long a PIN is asked about: the service's own lifetime, bounded by half an hour.
+TEST(PlexRecords, PinLifetime) {
+    const qint64 now = QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    const struct {
+        const char *json;
+        qint64 ms;
+    } cases[] = {
+        {R"({"expiresIn":900,"expiresAt":"2026-12-16T10:05:00Z"})", 900000}, // the relative one wins
+        {R"({"expiresIn":"900"})", 900000},
+        {R"({"expiresIn":7200})", 1800000},
+        {R"({"expiresIn":-5})", 0},
+        {R"({"expiresIn":null,"expiresAt":"2026-12-16T10:20:00Z"})", 1200000},
+        {R"({"expiresAt":"2026-12-16T10:20:00.500Z"})", 1200500},
+        {R"({"expiresAt":"2026-12-16T11:00:00Z"})", 1800000},
+        {R"({"expiresAt":"2026-12-16T09:59:00Z"})", 0},
+        {R"({"expiresAt":"soon"})", 900000},
+        {R"({})", 900000},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlexPin::fromJson(json(c.json))->lifetimeMs(now), c.ms) << c.json;
 }
 
 TEST(PlexRecords, AccountRecords) {

@@ -4,6 +4,7 @@
 #include "Core/Settings.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "Plex/TaggedKey.h"
 #include "UI/AlbumsModel.h"
 #include "UI/ArtistsModel.h"
 #include "UI/GenreAlbumsModel.h"
@@ -17,6 +18,7 @@
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePeer.h"
 #include "support/FakePlayer.h"
+#include "support/FakeJellyfin.h"
 #include "support/FakePlex.h"
 #include "support/TestUtil.h"
 #include "support/ui/FakeLibrary.h"
@@ -674,7 +676,8 @@ TEST(GenresModel, TwoServersAndTheGenrePage) {
     genres.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return genres.load()->state() == ListLoad::Ok; }));
     EXPECT_EQ(genreRows(genres.genres()), (QStringList{"Jazz=3", "jazz=1"}));
-    EXPECT_EQ(lib.asks.back().sort, QStringLiteral("titleSort"));
+    EXPECT_EQ(lib.asks.back().what, QStringLiteral("genreAlbums"));
+    EXPECT_EQ(lib.asks.back().sort, QString()); // every genre
 
     facts.setIndex(false, {});
     facts.setCoverage(true, {{"a~1", Coverage{5, 2}}, {"b~2", Coverage{3, 0}}});
@@ -686,7 +689,8 @@ TEST(GenresModel, TwoServersAndTheGenrePage) {
     EXPECT_EQ(page.album(0).ratingKey, QStringLiteral("a~1"));
     s.settings.setStemsOnly(false); // the filter goes out of force: no new request, all three show
     ASSERT_TRUE(testutil::spinUntil([&] { return page.count() == 3; }));
-    EXPECT_EQ(lib.count(QStringLiteral("albums")), 2);
+    EXPECT_EQ(lib.count(QStringLiteral("genreAlbums")), 2);
+    EXPECT_EQ(lib.asks.back().sort, QStringLiteral("Jazz")); // the page asks for its genre only
 }
 
 TEST(ListLoad, LateAnswersAndFailures) {
@@ -820,6 +824,79 @@ TEST(SongsModel, PagesFromAFakePlexServer) {
     m.sort()->pick(0);
     ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 200 && !m.loading(); }));
     EXPECT_NE(m.track(0).ratingKey, first);
+}
+
+// Real servers list albums without their genres: the genres screen and a genre's page come from the
+// servers' own genre lists (a Plex server and a Jellyfin server, each answering as real ones do).
+TEST(GenresModel, FromServersWhoseAlbumListingsNameNoGenre) {
+    QTemporaryDir dir;
+    Settings settings(dir.filePath("prefs"));
+    Http http(6, 30, dir.filePath("http"));
+    FakePeer plexPeer;
+    FakePlex::Options o;
+    o.sections = {FakePlex::music("1", 6, 3, 1), FakePlex::music("2", 4, 2, 1)};
+    FakePlex plexFake(plexPeer, o);
+    FakePeer jfPeer;
+    FakeJellyfin::Options j;
+    j.sections = {FakeJellyfin::music("aaaaaa01", 5, 2, 1)};
+    FakeJellyfin jfFake(jfPeer, j);
+    MediaServer p = plexFake.server();
+    p.id = QStringLiteral("p1");
+    ServerList::setServers(settings, {p, jfFake.server(QStringLiteral("j1"))});
+    PlexClient plex(&http, &settings);
+    LibraryCalls calls;
+    calls.genreAlbums = [&](std::optional<QString> genre) { return plex.genreAlbums(std::move(genre)); };
+    calls.libraryKey = [&] { return ServerList::libraryKey(settings); };
+
+    // As the servers file them: genre -> tagged album keys.
+    QMap<QString, QSet<QString>> filed;
+    for (const QString section : {"1", "2"})
+        for (const QString &k : plexFake.albumKeys(section))
+            filed[plexFake.albumGenre(k)] << tagged(k, "p1");
+    for (const QString &k : jfFake.albumIds("aaaaaa01"))
+        filed[jfFake.genreOf(k)] << tagged(k, "j1");
+    ASSERT_GE(filed.size(), 3);
+    // The precondition: no album, as listed, names a genre.
+    for (const Album &a : testutil::await(plex.albums("titleSort")))
+        EXPECT_FALSE(a.genre && !a.genre->isEmpty()) << a.ratingKey.toStdString();
+
+    GenresModel genres(calls, &settings);
+    QAbstractItemModelTester tester(&genres, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    genres.start();
+    ASSERT_TRUE(testutil::spinUntil([&] { return genres.load()->state() == ListLoad::Ok; }, 60000));
+    QMap<QString, int> rows;
+    for (const GenresModel::Genre &g : genres.genres())
+        rows.insert(g.name, g.albums);
+    QMap<QString, int> want;
+    for (auto it = filed.cbegin(); it != filed.cend(); ++it)
+        want.insert(it.key(), int(it.value().size()));
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(genres.count(), want.size());
+
+    // Each server was asked for its genres and for albums by genre id.
+    bool typed = false;
+    for (const FakeRequest &r : plexPeer.requests())
+        if (r.path == "/library/sections/2/genre")
+            typed = r.query.queryItemValue("type") == "9";
+    EXPECT_TRUE(typed);
+    EXPECT_GE(jfPeer.count("/Genres"), 1);
+
+    // A genre's page: exactly the albums filed under it, from both servers.
+    for (auto it = filed.cbegin(); it != filed.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        GenreAlbumsModel page(it.key(), calls, &settings, nullptr);
+        page.start();
+        ASSERT_TRUE(testutil::spinUntil([&] { return page.load()->state() == ListLoad::Ok; }, 60000));
+        QSet<QString> shown;
+        for (int r = 0; r < page.count(); ++r)
+            shown << page.album(r).ratingKey;
+        EXPECT_EQ(shown, it.value());
+        EXPECT_EQ(page.count(), it.value().size());
+    }
+    bool byId = false;
+    for (const FakeRequest &r : jfPeer.requests())
+        byId = byId || (r.path == "/Items" && !r.query.queryItemValue("GenreIds").isEmpty());
+    EXPECT_TRUE(byId);
 }
 
 TEST(TrackListModel, AppendedRowsJoinTheirKeysRows) {

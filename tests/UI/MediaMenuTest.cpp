@@ -12,6 +12,7 @@
 #include "Plex/TaggedKey.h"
 #include "Stems/StemServer.h"
 #include "UI/MediaMenu.h"
+#include "support/FakeJellyfin.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlex.h"
 #include "support/FakeStemServer.h"
@@ -440,6 +441,34 @@ TEST(MediaMenu, RenameCoverAndDeleteChangeTheServer) {
     ASSERT_TRUE(spinUntil([&] { return r.toasts.last().startsWith(QStringLiteral("Couldn't delete: ")); }));
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(r.ui().playlistEdits(), 4);
+}
+
+// A Jellyfin server keeps playlist covers to its administrators: "Change Cover…" is offered only where
+// the upload can work, once the playlist list has read the listener's rights.
+TEST(MediaMenu, ChangeCoverOnlyWhereTheServerTakesIt) {
+    for (const bool admin : {false, true}) {
+        SCOPED_TRACE(admin ? "administrator" : "ordinary user");
+        Rig r;
+        FakePeer jfPeer;
+        FakeJellyfin::Options j;
+        j.sections = {FakeJellyfin::music(QStringLiteral("aaaaaa01"), 1, 1, 2)};
+        j.administrator = admin;
+        FakeJellyfin jf(jfPeer, j);
+        ServerList::setServers(r.settings, {jf.server(QStringLiteral("j1"))});
+        const QString key = jf.addPlaylist(QStringLiteral("Mix"), jf.trackIds(QStringLiteral("aaaaaa01")));
+        const QList<Playlist> listed = await(r.plex->playlists(QStringLiteral("titleSort")));
+        ASSERT_EQ(listed.size(), 1);
+        const QList<Item> menu = items(r.menu().playlist(listed[0]));
+        EXPECT_TRUE(menu.contains(kRename));
+        EXPECT_EQ(menu.contains(kCover), admin);
+        if (!admin)
+            continue;
+        r.run(r.menu().playlist(listed[0]), QStringLiteral("Change Cover\u2026"));
+        ASSERT_TRUE(r.cropShown());
+        r.overlays().cropDone(jpegBytes());
+        ASSERT_TRUE(r.toasted(QStringLiteral("Cover updated")));
+        EXPECT_FALSE(jf.playlistImage(key).isEmpty());
+    }
 }
 
 TEST(MediaMenu, CopyToStemsToastsTheCount) {

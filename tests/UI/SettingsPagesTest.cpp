@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <atomic>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ struct Pages : ::testing::Test {
     QStringList toasts;
     qint64 lastPin = 0;
     int checksBeforeApproval = 0; // a 2 ms poll may already have asked once
+    std::atomic<qint64> clockMs{0}; // the pages' clock: moved only by the test
 
     void SetUp() override {
         AppActivity::setPhone(false);
@@ -88,6 +90,7 @@ struct Pages : ::testing::Test {
         d.stems = stems.get();
         d.open = [this](const QUrl &u) { opened << u; };
         d.pollMs = 2;
+        d.clockMs = [this] { return clockMs.load(); };
         return d;
     }
     template <typename M>
@@ -246,27 +249,66 @@ TEST_F(Pages, SignInPaths) {
     }
 }
 
-// The code is given up after 300 checks without a token; a new code starts its own count.
-TEST_F(Pages, LinkCodeExpiresAndANewCodeRestartsTheCount) {
+// The code is asked for as long as the service said it lives (900 s here), on the page's clock, not for a
+// fixed number of checks: still at minute 12, given up at minute 15. A new code starts its own lifetime.
+TEST_F(Pages, LinkCodeLivesAsLongAsTheServiceSaysAndANewCodeStartsAgain) {
+    constexpr qint64 minute = 60000;
     ServerEditorModel m(deps(), QStringLiteral("new-plex"));
     m.newPin();
     ASSERT_TRUE(spinUntil([&] { return m.hasCode(); }));
     const qint64 first = m.pinId();
     EXPECT_EQ(m.codeTitle(), "Get a New Code");
-    ASSERT_TRUE(spinUntil([&] { return account.checks(first) >= 100; }));
-    m.newPin();
+    ASSERT_TRUE(spinUntil([&] { return account.checks(first) >= 3; }));
+    clockMs = 12 * minute;
+    const int at12 = account.checks(first);
+    ASSERT_TRUE(spinUntil([&] { return account.checks(first) >= at12 + 2; }, 60000));
+    EXPECT_TRUE(m.hasCode());
+    EXPECT_EQ(m.pinId(), first);
+    EXPECT_FALSE(m.signError());
+
+    m.newPin(); // lives until minute 27
     ASSERT_TRUE(spinUntil([&] { return m.pinId() != first && m.pinId() != 0; }));
     const qint64 second = m.pinId();
     const int firstChecks = account.checks(first);
-    ASSERT_TRUE(spinUntil([&] { return !m.hasCode(); }));
+    clockMs = 26 * minute;
+    const int at26 = account.checks(second);
+    ASSERT_TRUE(spinUntil([&] { return account.checks(second) >= at26 + 2; }, 60000));
+    EXPECT_EQ(m.pinId(), second);
+
+    clockMs = 27 * minute;
+    ASSERT_TRUE(spinUntil([&] { return !m.hasCode(); }, 60000));
     EXPECT_EQ(m.signError(), "The code expired. Try again.");
     EXPECT_EQ(m.codeFooter(), "The code expired. Try again.");
-    EXPECT_EQ(account.checks(second), 300);
     EXPECT_LE(account.checks(first), firstChecks + 1); // the old code's polling ended
     EXPECT_EQ(m.pinId(), 0);
     EXPECT_TRUE(settings.serversJson().isEmpty());
+    const int last = account.checks(second);
     testutil::spinFor(20);
-    EXPECT_EQ(account.checks(second), 300);
+    EXPECT_EQ(account.checks(second), last);
+}
+
+// A lifetime beyond half an hour is cut to half an hour; a PIN naming none lives the usual 15 minutes.
+TEST_F(Pages, LinkCodeLifetimeIsBounded) {
+    constexpr qint64 minute = 60000;
+    struct Case {
+        std::optional<qint64> expiresIn;
+        qint64 stillAsked, expired; // minutes
+    };
+    for (const Case &c : {Case{7200, 29, 30}, Case{std::nullopt, 14, 15}}) {
+        clockMs = 0;
+        account.setPinLifetime(c.expiresIn, std::nullopt);
+        ServerEditorModel m(deps(), QStringLiteral("new-plex"));
+        m.newPin();
+        ASSERT_TRUE(spinUntil([&] { return m.hasCode(); }));
+        const qint64 id = m.pinId();
+        clockMs = c.stillAsked * minute;
+        const int before = account.checks(id);
+        ASSERT_TRUE(spinUntil([&] { return account.checks(id) >= before + 2; }, 60000));
+        EXPECT_TRUE(m.hasCode());
+        clockMs = c.expired * minute;
+        ASSERT_TRUE(spinUntil([&] { return !m.hasCode(); }, 60000));
+        EXPECT_EQ(m.signError(), "The code expired. Try again.");
+    }
 }
 
 // A closed page asks nothing more and stores nothing.
@@ -325,12 +367,24 @@ TEST(ServersModel, SectionHeadingsNeverRepeatLibrary) {
 
 TEST_F(Pages, BrowserSignInTimesOutAndFailuresShowTheMessage) {
     {
+        // Asked until the PIN's own lifetime (900 s) is over: still at minute 12, no more at minute 15.
         ServersModel m(deps());
         m.signIn();
-        ASSERT_TRUE(spinUntil([&] { return !m.busy(); }));
+        ASSERT_TRUE(spinUntil([&] { return !opened.isEmpty(); }));
+        const qint64 pin = pinOf(opened.first());
+        ASSERT_TRUE(spinUntil([&] { return account.checks(pin) >= 2; }));
+        clockMs = 12 * 60000;
+        const int at12 = account.checks(pin);
+        ASSERT_TRUE(spinUntil([&] { return account.checks(pin) >= at12 + 2; }, 60000));
+        EXPECT_TRUE(m.busy());
+        clockMs = 15 * 60000;
+        ASSERT_TRUE(spinUntil([&] { return !m.busy(); }, 60000));
         EXPECT_EQ(m.status(), "Sign-in timed out.");
         ASSERT_EQ(opened.size(), 1);
-        EXPECT_EQ(account.checks(pinOf(opened.first())), 150);
+        const int last = account.checks(pin);
+        testutil::spinFor(20);
+        EXPECT_EQ(account.checks(pin), last);
+        clockMs = 0;
     }
     // A sync that fails: nothing stored, the message shown without the token.
     const QString before = settings.serversJson();

@@ -1,6 +1,8 @@
 #include "support/FakeJellyfin.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QMap>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <algorithm>
@@ -176,6 +178,7 @@ bool FakeJellyfin::authorised(const FakeRequest &req) const {
 FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
     const QString &path = req.path;
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    noteFields(req);
 
     if (path == QLatin1String("/System/Info/Public") && req.method == "GET")
         return jsonAnswer(
@@ -184,15 +187,19 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
         const QJsonObject body = QJsonDocument::fromJson(req.body).object();
         if (body.value("Username").toString() != options_.user || body.value("Pw").toString() != options_.password)
             return FakeResponse::text("Error processing request.", 401);
-        return jsonAnswer(QJsonObject{{"AccessToken", options_.token},
-                                      {"User", QJsonObject{{"Id", options_.userId}, {"Name", options_.user}}},
-                                      {"ServerId", options_.serverId}});
+        return jsonAnswer(QJsonObject{{"AccessToken", options_.token}, {"User", user()}, {"ServerId", options_.serverId}});
     }
     if (!authorised(req))
         return FakeResponse::code(401);
     if (path == QLatin1String("/Users") && req.method == "GET")
-        return jsonAnswer(
-            QJsonArray{QJsonObject{{"Id", options_.userId}, {"Name", options_.user}, {"ServerId", options_.serverId}}});
+        return jsonAnswer(QJsonArray{user()});
+    if (parts.size() == 2 && parts[0] == QLatin1String("Users") && req.method == "GET")
+        return parts[1] == options_.userId ? jsonAnswer(user()) : FakeResponse::code(404);
+    const bool adminOnly = path == QLatin1String("/Library/VirtualFolders") ||
+                           (parts.size() == 4 && parts[0] == QLatin1String("Items") &&
+                            parts[2] == QLatin1String("Images") && req.method == "POST");
+    if (adminOnly && !options_.administrator)
+        return FakeResponse::code(403);
 
     std::lock_guard g(mutex_);
     if (path == QLatin1String("/UserViews") && req.method == "GET")
@@ -208,6 +215,8 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
         return albumArtists(req);
     if (path == QLatin1String("/Artists") && req.method == "GET")
         return artistSearch(req);
+    if (path == QLatin1String("/Genres") && req.method == "GET")
+        return genres(req);
     if (!parts.isEmpty() && parts[0] == QLatin1String("Playlists"))
         return playlistCall(parts, req);
     if (parts.size() == 4 && parts[0] == QLatin1String("Items") && parts[2] == QLatin1String("Images")) {
@@ -247,9 +256,14 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
     if (parts.size() == 4 && parts[0] == QLatin1String("Users") && parts[2] == QLatin1String("PlayedItems") &&
         req.method == "POST")
         return markPlayedLocked(parts[3]);
-    if (parts.size() == 3 && parts[0] == QLatin1String("Sessions") && parts[1] == QLatin1String("Playing") &&
-        req.method == "POST") {
-        progress_.push_back({path, QJsonDocument::fromJson(req.body).object()});
+    if ((parts.size() == 2 || parts.size() == 3) && parts[0] == QLatin1String("Sessions") &&
+        parts[1] == QLatin1String("Playing") && req.method == "POST") {
+        const QJsonObject body = QJsonDocument::fromJson(req.body).object();
+        // The play method is an enumeration: any other text fails the whole report.
+        static const QStringList methods = {"Transcode", "DirectStream", "DirectPlay"};
+        if (body.contains("PlayMethod") && !methods.contains(body.value("PlayMethod").toString()))
+            return FakeResponse::text("Error processing request.", 400);
+        progress_.push_back({path, body});
         return noContent();
     }
     if (parts.size() == 3 && parts[0] == QLatin1String("Audio") && parts[2] == QLatin1String("stream")) {
@@ -258,6 +272,43 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
         return FakeResponse::text("audio of " + parts[1].toUtf8());
     }
     return FakeResponse::code(404);
+}
+
+namespace {
+// The names the server takes in "Fields"; it drops any other.
+const QStringList kItemFields = {
+    "AirTime", "CanDelete", "CanDownload", "ChannelInfo", "Chapters", "Trickplay", "ChildCount",
+    "CumulativeRunTimeTicks", "CustomRating", "DateCreated", "DateLastMediaAdded", "DisplayPreferencesId", "Etag",
+    "ExternalUrls", "Genres", "HomePageUrl", "ItemCounts", "MediaSourceCount", "MediaSources", "OriginalTitle",
+    "Overview", "ParentId", "Path", "People", "PlayAccess", "ProductionLocations", "ProviderIds",
+    "PrimaryImageAspectRatio", "RecursiveItemCount", "Settings", "SeriesStudio", "SortName", "SpecialEpisodeNumbers",
+    "Studios", "Taglines", "Tags", "RemoteTrailers", "MediaStreams", "SeasonUserData", "DateLastRefreshed",
+    "DateLastSaved", "RefreshState", "ChannelImage", "EnableMediaSourceDisplay", "Width", "Height", "ExtraIds",
+    "LocalTrailerCount", "IsHD", "SpecialFeatureCount"};
+} // namespace
+
+QJsonObject FakeJellyfin::user() const {
+    return QJsonObject{{"Id", options_.userId},
+                       {"Name", options_.user},
+                       {"ServerId", options_.serverId},
+                       {"HasPassword", true},
+                       {"Policy", QJsonObject{{"IsAdministrator", options_.administrator},
+                                              {"IsDisabled", false},
+                                              {"EnableAllFolders", true}}}};
+}
+
+void FakeJellyfin::noteFields(const FakeRequest &req) {
+    const QStringList asked =
+        req.query.queryItemValue(QStringLiteral("Fields"), QUrl::FullyDecoded).split(u',', Qt::SkipEmptyParts);
+    std::lock_guard g(mutex_);
+    for (const QString &f : asked)
+        if (!kItemFields.contains(f) && !unknownFields_.contains(f))
+            unknownFields_ << f;
+}
+
+QStringList FakeJellyfin::unknownFields() const {
+    std::lock_guard g(mutex_);
+    return unknownFields_;
 }
 
 QJsonObject FakeJellyfin::json(const Node &n, const QStringList &fields) const {
@@ -281,12 +332,14 @@ QJsonObject FakeJellyfin::json(const Node &n, const QStringList &fields) const {
         o.insert("AlbumArtists", refs);
         o.insert("ArtistItems", refs);
     }
-    if (want("ProductionYear"))
-        o.insert("ProductionYear", n.year);
-    if (want("PremiereDate") && !n.premiere.isEmpty())
+    // Not fields one asks for: the server sends them with every item.
+    o.insert("ProductionYear", n.year);
+    if (!n.premiere.isEmpty())
         o.insert("PremiereDate", n.premiere);
+    // Songs carry the genre of their tags; albums, as many servers list them, none. The server files
+    // both under the genre (see "/Genres" and "GenreIds").
     if (want("Genres"))
-        o.insert("Genres", QJsonArray{n.genre});
+        o.insert("Genres", n.type == QLatin1String("MusicAlbum") ? QJsonArray{} : QJsonArray{n.genre});
     o.insert("CommunityRating", n.rating);
     if (n.type == QLatin1String("MusicAlbum")) {
         if (want("ChildCount"))
@@ -408,6 +461,7 @@ FakeResponse FakeJellyfin::items(const FakeRequest &req) {
     const QStringList ids = decoded(q, "Ids").split(u',', Qt::SkipEmptyParts);
     const QString albumArtist = decoded(q, "AlbumArtistIds");
     const QString artist = decoded(q, "ArtistIds");
+    const QStringList genreIds = decoded(q, "GenreIds").split(u'|', Qt::SkipEmptyParts);
     const bool playedOnly = decoded(q, "Filters").split(u',').contains(QLatin1String("IsPlayed"));
     const bool descending = decoded(q, "SortOrder") == QLatin1String("Descending");
 
@@ -438,6 +492,8 @@ FakeResponse FakeJellyfin::items(const FakeRequest &req) {
             continue;
         if (playedOnly && n->lastPlayed == 0)
             continue;
+        if (!genreIds.isEmpty() && !genreIds.contains(genreId(n->genre)))
+            continue;
         found.push_back(n.get());
     }
     const QString sortBy = decoded(q, "SortBy");
@@ -464,6 +520,39 @@ FakeResponse FakeJellyfin::artistSearch(const FakeRequest &req) {
         if (n->type == QLatin1String("MusicArtist") && n->name.contains(term, Qt::CaseInsensitive))
             found.push_back(n.get());
     return jsonAnswer(page<const Node *>(found, req, [&](const Node *n) { return json(*n, {}); }));
+}
+
+QString FakeJellyfin::genreId(const QString &name) {
+    return name.isEmpty() ? QString()
+                          : QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// The genres of a library's items of the asked types, with the number of such items under each.
+FakeResponse FakeJellyfin::genres(const FakeRequest &req) {
+    const QString parent = decoded(req.query, "ParentId");
+    const QStringList types = decoded(req.query, "IncludeItemTypes").split(u',', Qt::SkipEmptyParts);
+    QMap<QString, int> counts; // sorted by name
+    for (const auto &n : nodes_)
+        if (!n->genre.isEmpty() && (parent.isEmpty() || n->section == parent) &&
+            (types.isEmpty() || types.contains(n->type)))
+            ++counts[n->genre];
+    QList<QPair<QString, int>> all;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        all.push_back({it.key(), it.value()});
+    const bool albums = types == QStringList{"MusicAlbum"};
+    return jsonAnswer(page<QPair<QString, int>>(all, req, [&](const QPair<QString, int> &g) {
+        QJsonObject o{{"Name", g.first},
+                      {"Id", genreId(g.first)},
+                      {"ServerId", options_.serverId},
+                      {"Type", "MusicGenre"},
+                      {"ImageTags", QJsonObject{}}};
+        if (!types.isEmpty()) {
+            o.insert("ChildCount", g.second);
+            if (albums)
+                o.insert("AlbumCount", g.second);
+        }
+        return o;
+    }));
 }
 
 FakeResponse FakeJellyfin::views() {
@@ -582,6 +671,12 @@ QJsonObject FakeJellyfin::item(const QString &id) const {
     if (!n)
         return {};
     return json(*n, {"Path", "MediaSources", "SortName", "Genres", "PremiereDate", "ChildCount", "ProductionYear"});
+}
+
+QString FakeJellyfin::genreOf(const QString &id) const {
+    std::lock_guard g(mutex_);
+    const Node *n = byId_.value(id);
+    return n ? n->genre : QString();
 }
 
 void FakeJellyfin::markPlayed(const QStringList &songIds) {

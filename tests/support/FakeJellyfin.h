@@ -1,10 +1,12 @@
 #pragma once
 // A fake Jellyfin server on a FakePeer: a music library generated from a seed, item queries that honour
-// StartIndex/Limit, SortBy/SortOrder, searchTerm, Filters, Ids and the parent and artist filters, the two
+// StartIndex/Limit, SortBy/SortOrder, searchTerm, Filters, Ids and the parent, artist and genre filters,
+// the genres (albums are listed without theirs, as many real libraries answer), the two
 // sign-in calls, library views and folders, playlists whose edits change real state (entries with their
 // own ids, moves by index with the entry taken out), played marks and progress reports.
 // Any thread: its state is guarded, and the peer's thread serves. Routes a test adds later on the same
 // peer win over these; handle() lets such a route pass the requests it does not change through.
+#include "Plex/MediaServer.h"
 #include "support/FakePeer.h"
 
 #include <QHash>
@@ -34,6 +36,9 @@ public:
         QString userId = QStringLiteral("u0000000000000000000000000000001");
         QString serverId = QStringLiteral("srv00000000000000000000000000001");
         QList<Section> sections;
+        // An ordinary user is refused what the server keeps to administrators (image uploads, the
+        // library folders) with 403, as the server does.
+        bool administrator = true;
     };
     // A music library view of artists x albums x tracks songs.
     static Section music(const QString &id, int artists, int albumsPerArtist, int tracksPerAlbum);
@@ -47,6 +52,22 @@ public:
     QUrl base() const { return peer_.base(); }
     const Options &options() const { return options_; }
 
+    // The stored server that reaches this fake, signed in, with its music libraries switched on.
+    MediaServer server(const QString &id, const QString &name = QStringLiteral("Attic")) const {
+        MediaServer s;
+        s.id = id;
+        s.kind = MediaServer::Kind::jellyfin;
+        s.name = name;
+        s.url = base().toString();
+        s.token = options_.token;
+        s.userId = options_.userId;
+        s.user = options_.user;
+        for (const Section &section : options_.sections)
+            if (section.collectionType == QLatin1String("music"))
+                s.sections << section.id;
+        return s;
+    }
+
     // Answers one request as the fake server does (for routes that wrap it).
     FakeResponse handle(const FakeRequest &req);
 
@@ -57,6 +78,9 @@ public:
     QStringList albumTrackIds(const QString &album) const;
     // The JSON object served for an item, with every field; empty when unknown.
     QJsonObject item(const QString &id) const;
+    // The genre an album or song is filed under (album listings name none), and that genre's id.
+    QString genreOf(const QString &id) const;
+    static QString genreId(const QString &name);
     // Marks songs played, the first most recently.
     void markPlayed(const QStringList &songIds);
 
@@ -68,9 +92,11 @@ public:
     QByteArray playlistImage(const QString &id) const; // the decoded upload
     QStringList playlistIds() const;
 
-    // Play reports as received: played marks (song ids) and progress bodies, with their paths.
+    // Play reports as received: played marks (song ids) and start, progress and stop bodies, with their paths.
     QStringList played() const;
     QList<QPair<QString, QJsonObject>> progress() const;
+    // Names asked for in "Fields" that the server does not know (it drops them), first use first.
+    QStringList unknownFields() const;
 
 private:
     struct Node;
@@ -80,9 +106,12 @@ private:
     const List *findList(const QString &id) const; // lock held
     QStringList idsWhere(const std::function<bool(const Node &)> &keep) const;
     bool authorised(const FakeRequest &req) const;
+    void noteFields(const FakeRequest &req);
+    QJsonObject user() const; // the user record, with its policy
     FakeResponse items(const FakeRequest &req);
     FakeResponse albumArtists(const FakeRequest &req);
     FakeResponse artistSearch(const FakeRequest &req);
+    FakeResponse genres(const FakeRequest &req);
     FakeResponse views();
     FakeResponse folders();
     FakeResponse playlistCall(const QStringList &parts, const FakeRequest &req);
@@ -101,4 +130,5 @@ private:
     qint64 playClock_ = 0;
     QStringList played_;
     QList<QPair<QString, QJsonObject>> progress_;
+    QStringList unknownFields_;
 };

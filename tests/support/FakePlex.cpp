@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -108,12 +109,14 @@ struct FakePlex::Node {
     QString parent;
     QString grandparent;
     QStringList children;
+    QSet<QString> genres; // an artist's: its albums' genres
     qint64 addedAt = 0;
     qint64 lastViewedAt = 0;
     qint64 viewCount = 0;
     qint64 year = 0;
     qint64 duration = 0;
     qint64 streamId = 0;
+    QString genre; // an album's, as the server files it (its listings do not name it)
     QJsonObject json;
     QByteArray bytes; // json, serialised once
 };
@@ -213,6 +216,8 @@ void FakePlex::generate() {
                 artist->children << album->key;
                 add(album);
                 const QString genre = QString::fromLatin1(kGenres[pick(int(std::size(kGenres)))]);
+                album->genre = genre;
+                artist->genres.insert(genre);
                 for (int t = 0; t < section.tracksPerAlbum; ++t) {
                     auto *track = new Node;
                     track->key = QString::number(nextKey_++);
@@ -284,8 +289,7 @@ void FakePlex::generate() {
                     {"thumb", QString("/library/metadata/" + album->key + "/thumb/" + QString::number(album->addedAt))},
                     {"leafCount", section.tracksPerAlbum},
                     {"addedAt", album->addedAt},
-                    {"librarySectionID", section.key},
-                    {"Genre", QJsonArray{QJsonObject{{"tag", genre}}}}};
+                    {"librarySectionID", section.key}};
                 if (album->viewCount) {
                     album->json.insert("viewCount", album->viewCount);
                     album->json.insert("lastViewedAt", album->lastViewedAt);
@@ -300,6 +304,13 @@ void FakePlex::generate() {
                 {"thumb", QString("/library/metadata/" + artist->key + "/thumb/" + QString::number(artist->addedAt))},
                 {"addedAt", artist->addedAt},
                 {"librarySectionID", section.key}};
+            // Artists name their genres; their albums, as listed, do not.
+            QStringList artistGenres(artist->genres.begin(), artist->genres.end());
+            artistGenres.sort();
+            QJsonArray tags;
+            for (const QString &g : artistGenres)
+                tags.append(QJsonObject{{"tag", g}});
+            artist->json.insert("Genre", tags);
         }
     }
     for (auto &n : nodes_) {
@@ -326,6 +337,12 @@ QStringList FakePlex::albumTrackKeys(const QString &album) const {
     std::lock_guard g(mutex_);
     const Node *n = byKey_.value(album);
     return n ? n->children : QStringList();
+}
+
+QString FakePlex::albumGenre(const QString &album) const {
+    std::lock_guard g(mutex_);
+    const Node *n = byKey_.value(album);
+    return n ? n->genre : QString();
 }
 
 QJsonObject FakePlex::item(const QString &ratingKey) const {
@@ -451,6 +468,8 @@ FakeResponse FakePlex::handle(const FakeRequest &req) {
         }
         if (s.size() == 4 && s[1] == u"sections" && s[3] == u"all" && req.method == "GET")
             return sectionAll(s[2], req);
+        if (s.size() == 4 && s[1] == u"sections" && s[3] == u"genre" && req.method == "GET")
+            return sectionGenres(s[2], req);
         if (s.size() == 4 && s[1] == u"sections" && s[3] == u"search" && req.method == "GET")
             return sectionSearch(s[2], req);
         if (s.size() >= 3 && s[1] == u"metadata")
@@ -530,6 +549,7 @@ FakeResponse FakePlex::sectionAll(const QString &section, const FakeRequest &req
                          : typeNo == u"9" ? QStringLiteral("album")
                                           : QStringLiteral("artist");
     const QString artistId = param(req, QStringLiteral("artist.id"));
+    const QString genreId = param(req, QStringLiteral("genre"));
     const bool played = hasParam(req, QStringLiteral("viewCount>>"));
     const qint64 playedOver = param(req, QStringLiteral("viewCount>>")).toLongLong();
 
@@ -554,6 +574,8 @@ FakeResponse FakePlex::sectionAll(const QString &section, const FakeRequest &req
             return;
         if (played && n->viewCount <= playedOver)
             return;
+        if (!genreId.isEmpty() && (n->type != u"album" || genreKey(n->genre) != genreId))
+            return;
         nodes << n;
     };
     if (keep) {
@@ -575,6 +597,36 @@ FakeResponse FakePlex::sectionAll(const QString &section, const FakeRequest &req
     for (qint64 i = from; i < to; ++i)
         items << nodes[i]->bytes;
     return jsonBody(container(items, total, from));
+}
+
+QString FakePlex::genreKey(const QString &genre) {
+    for (int i = 0; i < int(std::size(kGenres)); ++i)
+        if (genre == QLatin1String(kGenres[i]))
+            return QString::number(3000 + i);
+    return {};
+}
+
+// The genres a section files its items of one type under (artists unless "type" says otherwise).
+FakeResponse FakePlex::sectionGenres(const QString &section, const FakeRequest &req) {
+    const QString typeNo = param(req, QStringLiteral("type"));
+    QSet<QString> names;
+    for (const auto &n : nodes_) {
+        if (n->section != section)
+            continue;
+        if (typeNo == u"9" && n->type == u"album")
+            names.insert(n->genre);
+        else if (typeNo.isEmpty() || typeNo == u"8")
+            names += n->genres;
+    }
+    QStringList sorted(names.begin(), names.end());
+    sorted.sort();
+    QList<QByteArray> dirs;
+    for (const QString &g : sorted)
+        dirs << compact(QJsonObject{{"fastKey", QString("/library/sections/" + section + "/all?genre=" + genreKey(g))},
+                                    {"key", genreKey(g)},
+                                    {"title", g},
+                                    {"type", "genre"}});
+    return jsonBody(container(dirs, std::nullopt, 0, "Directory"));
 }
 
 FakeResponse FakePlex::sectionSearch(const QString &section, const FakeRequest &req) {

@@ -1,6 +1,8 @@
 #pragma once
 // A fake Plex Media Server on a FakePeer: a music library generated from a seed, paged listings that
-// honour "X-Plex-Container-Start"/"X-Plex-Container-Size" and report totalSize, search, loudness levels,
+// honour "X-Plex-Container-Start"/"X-Plex-Container-Size" and report totalSize, the sections' genres and
+// the album filter by genre (album listings name no genre, artists do, as real servers answer), search,
+// loudness levels,
 // audio playlists whose edits change real state, play reports and the stream decision.
 // Any thread: its state is guarded, and the peer's thread serves. Routes a test adds later on the same
 // peer win over these, so one answer can be replaced while the rest keeps working.
@@ -61,6 +63,9 @@ public:
     QStringList albumKeys(const QString &section) const;
     QStringList trackKeys(const QString &section) const;
     QStringList albumTrackKeys(const QString &album) const;
+    // The genre an album is filed under (album listings do not name it), and a genre's key on the server.
+    QString albumGenre(const QString &album) const;
+    static QString genreKey(const QString &genre);
     // The JSON object served for a library item or playlist; empty when unknown.
     QJsonObject item(const QString &ratingKey) const;
 
@@ -96,6 +101,7 @@ private:
     QStringList keysOf(const QString &section, QStringView type) const;
     FakeResponse sectionAll(const QString &section, const FakeRequest &req);
     FakeResponse sectionSearch(const QString &section, const FakeRequest &req);
+    FakeResponse sectionGenres(const QString &section, const FakeRequest &req);
     FakeResponse metadata(const QStringList &parts, const FakeRequest &req);
     FakeResponse hubSearch(const FakeRequest &req);
     FakeResponse levels(const QString &streamId, const FakeRequest &req);

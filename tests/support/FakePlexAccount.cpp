@@ -1,5 +1,6 @@
 #include "support/FakePlexAccount.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <mutex>
 
@@ -18,6 +19,9 @@ struct FakePlexAccount::State {
     std::map<qint64, Pin> pins;
     QJsonObject user{{"id", 7}, {"username", "listener"}, {"title", "Listener"}, {"email", "l@example.org"}};
     QByteArray resources = "[]";
+    bool lifetimeSet = false;
+    std::optional<qint64> expiresIn;
+    std::optional<QString> expiresAt;
     int resourcesStatus = 200;
 };
 
@@ -55,6 +59,21 @@ int FakePlexAccount::checks(qint64 id) const {
     std::lock_guard g(state_->mutex);
     auto it = state_->pins.find(id);
     return it == state_->pins.end() ? 0 : it->second.checks;
+}
+
+int FakePlexAccount::allChecks() const {
+    std::lock_guard g(state_->mutex);
+    int n = 0;
+    for (const auto &[id, pin] : state_->pins)
+        n += pin.checks;
+    return n;
+}
+
+void FakePlexAccount::setPinLifetime(std::optional<qint64> expiresIn, std::optional<QString> expiresAt) {
+    std::lock_guard g(state_->mutex);
+    state_->lifetimeSet = true;
+    state_->expiresIn = expiresIn;
+    state_->expiresAt = std::move(expiresAt);
 }
 
 void FakePlexAccount::setUser(const QJsonObject &user) {
@@ -95,7 +114,20 @@ FakeResponse FakePlexAccount::handle(const FakeRequest &req) {
         State::Pin &pin = s.pins[id];
         pin.strong = req.query.queryItemValue(QStringLiteral("strong")) == u"true";
         pin.code = pin.strong ? QStringLiteral("strongcode%1x9").arg(id) : QStringLiteral("AB%1").arg(id % 100);
-        return FakeResponse::json(body({{"id", id}, {"code", pin.code}, {"authToken", QJsonValue::Null}}), 201);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const std::optional<qint64> in = s.lifetimeSet ? s.expiresIn : std::optional<qint64>(900);
+        const std::optional<QString> at =
+            s.lifetimeSet ? s.expiresAt : std::optional<QString>(now.addSecs(900).toString(Qt::ISODate));
+        return FakeResponse::json(body({{"id", id},
+                                        {"code", pin.code},
+                                        {"product", "Quavora"},
+                                        {"trusted", false},
+                                        {"qr", QString("https://plex.tv/api/v2/pins/qr/" + pin.code)},
+                                        {"expiresIn", in ? QJsonValue(*in) : QJsonValue(QJsonValue::Null)},
+                                        {"createdAt", now.toString(Qt::ISODate)},
+                                        {"expiresAt", at ? QJsonValue(*at) : QJsonValue(QJsonValue::Null)},
+                                        {"authToken", QJsonValue::Null}}),
+                                  201);
     }
     if (path.startsWith(u"/api/v2/pins/") && req.method == "GET") {
         bool ok = false;

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <map>
+#include <optional>
 #include <memory>
 
 class FakePlexAccount {
@@ -30,8 +31,12 @@ public:
 
     // The PIN `id` carries `token` from its `afterChecks`+1-th check on.
     void approve(qint64 id, const QString &token, int afterChecks = 0);
-    // Checks of one PIN so far.
+    // Checks of one PIN so far, and of every PIN.
     int checks(qint64 id) const;
+    int allChecks() const;
+    // What new PINs say of their lifetime (default: "expiresIn" 900 and an "expiresAt" 900 s from now,
+    // as the service answers); absent values are sent as null.
+    void setPinLifetime(std::optional<qint64> expiresIn, std::optional<QString> expiresAt);
 
     void setUser(const QJsonObject &user);
     void setResources(const QJsonArray &resources);

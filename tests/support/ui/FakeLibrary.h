@@ -17,8 +17,8 @@ class FakeLibrary : public QObject {
     Q_OBJECT
 public:
     struct Ask {
-        QString what; // "page", "random", "albums", "artists", "album", "albumTracks", "artistAlbums",
-                      // "artistTracks", "played", "newest", "search" (the text in `sort`)
+        QString what; // "page", "random", "albums", "genreAlbums", "artists", "album", "albumTracks",
+                      // "artistAlbums", "artistTracks", "played", "newest", "search" (the text in `sort`)
         qint64 start = 0;
         int size = 0;
         QString sort; // the sort, or the item's key
@@ -81,6 +81,7 @@ public:
         c.albums = [this](QString sort) {
             return list(QStringLiteral("albums"), std::move(sort), &FakeLibrary::albums);
         };
+        c.genreAlbums = [this](std::optional<QString> genre) { return genreAlbums(std::move(genre)); };
         c.artists = [this](QString sort) {
             return list(QStringLiteral("artists"), std::move(sort), &FakeLibrary::artists);
         };
@@ -161,6 +162,22 @@ private:
         QList<T> out = this->*items;
         if (sort.startsWith(QLatin1String("titleSort:desc")))
             std::reverse(out.begin(), out.end());
+        co_return out;
+    }
+    // Albums as filed by genre, as the facade answers for servers whose albums name their genre: those
+    // with a genre, or with exactly `genre` (the text in `sort`, "" for all), in list order.
+    QCoro::Task<QList<Album>> genreAlbums(std::optional<QString> genre) {
+        const int ask = int(asks.size());
+        asks << Ask{QStringLiteral("genreAlbums"), 0, 0, genre.value_or(QString())};
+        QPointer<FakeLibrary> self(this);
+        const bool fails = co_await gate(ask);
+        if (!self || fails || self->failing.contains(QStringLiteral("albums")))
+            throw AppError(self && !self->failure.isEmpty() ? self->failText() : QStringLiteral("Server error"));
+        const auto nfc = [](const QString &s) { return s.normalized(QString::NormalizationForm_C); };
+        QList<Album> out;
+        for (const Album &a : self->albums)
+            if (a.genre && !a.genre->isEmpty() && (!genre || nfc(*a.genre) == nfc(*genre)))
+                out << a;
         co_return out;
     }
     // An album's songs or an artist's albums or songs: the items whose key field is `key`, in list order.
