@@ -64,8 +64,8 @@ public:
     QCoro::Task<> renamePlaylist(QString key, QString title) override;
     QCoro::Task<> setPlaylistArt(QString key, QByteArray jpeg) override;
     QCoro::Task<> deletePlaylist(QString key) override;
-    QCoro::Task<> scrobble(QString key) override;
-    QCoro::Task<> timeline(Track track, QString state, qint64 positionMs) override;
+    QCoro::Task<> scrobble(QString key, CancelToken cancel = {}) override;
+    QCoro::Task<> timeline(Track track, QString state, qint64 positionMs, CancelToken cancel = {}) override;
     std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override;
     std::optional<QUrl> partUrl(QString partKey) const override;
     // partUrl(partKey): the file is always streamed as stored.
@@ -89,7 +89,8 @@ public:
     QCoro::Task<JList> get(QString path, Query query, CancelToken cancel = CancelToken());
     // A JSON body goes out as application/json; without one, an empty body (none for DELETE).
     QCoro::Task<QByteArray> send(QByteArray method, QString path, Query query,
-                                 std::optional<QJsonObject> body = std::nullopt, bool neverCache = false);
+                                 std::optional<QJsonObject> body = std::nullopt, bool neverCache = false,
+                                 CancelToken cancel = {});
     // The standard item query, then `extra`.
     Query standard(const QString &type, std::optional<QString> parent = std::nullopt,
                    std::optional<qint64> start = std::nullopt, std::optional<qint64> limit = std::nullopt,

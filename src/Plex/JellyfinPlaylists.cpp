@@ -127,7 +127,7 @@ QCoro::Task<> JellyfinClient::deletePlaylist(QString key) {
     co_await send("DELETE", QStringLiteral("/Items/") + ServerAddress::segment(key), Query());
 }
 
-QCoro::Task<> JellyfinClient::scrobble(QString key) {
+QCoro::Task<> JellyfinClient::scrobble(QString key, CancelToken cancel) {
     const auto self = keep();
     if (server_.token.isEmpty())
         co_return;
@@ -135,7 +135,7 @@ QCoro::Task<> JellyfinClient::scrobble(QString key) {
     Query byUser{{QStringLiteral("userId"), server_.userId}};
     try {
         co_await send("POST", QStringLiteral("/UserPlayedItems/") + ServerAddress::segment(key), std::move(byUser),
-                      std::nullopt, true);
+                      std::nullopt, true, cancel);
     } catch (...) {
         first = false;
     }
@@ -145,13 +145,13 @@ QCoro::Task<> JellyfinClient::scrobble(QString key) {
         co_await send("POST",
                       QStringLiteral("/Users/") + ServerAddress::segment(server_.userId) +
                           QStringLiteral("/PlayedItems/") + ServerAddress::segment(key),
-                      Query(), std::nullopt, true);
+                      Query(), std::nullopt, true, cancel);
     } catch (...) {
         // A lost play mark is not repeated.
     }
 }
 
-QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positionMs) {
+QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positionMs, CancelToken cancel) {
     const auto self = keep();
     const QString path = state == QLatin1String("stopped") ? QStringLiteral("/Sessions/Playing/Stopped")
                                                            : QStringLiteral("/Sessions/Playing/Progress");
@@ -163,7 +163,7 @@ QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positi
                            {QStringLiteral("IsPaused"), state == QLatin1String("paused")},
                            {QStringLiteral("CanSeek"), true}};
     try {
-        co_await send("POST", path, Query(), body, true);
+        co_await send("POST", path, Query(), body, true, std::move(cancel));
     } catch (...) {
         // Progress reports never fail the player.
     }
