@@ -14,7 +14,7 @@
 #include "Engine/StemDecoder.h"
 #include "Engine/StemEngine.h"
 #include "Engine/TrackSession.h"
-#include "support/FakePeer.h"
+#include "SixStems.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,14 +27,11 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kStems = 6;
+using Fixture = bench::SixStems;
 constexpr int kSeconds = 180;
-const float kWeights[kStems] = {1.2f, 0.8f, 1.0f, 0.6f, 1.5f, 0.9f};
-const float kBands[10] = {3, 2, 1, 0.5f, -1, -2, 1.5f, 2.5f, -3, 1};
-struct Param {
-    float freq, gain, q;
-} const kParams[4] = {{80, -4, 0.9f}, {450, 2.5f, 2.0f}, {3200, -3, 4.0f}, {11000, 3.5f, 0.7f}};
+constexpr int kRate = Fixture::kRate;
+constexpr int kStems = Fixture::kStems;
+constexpr const float *kBands = Fixture::kBands;
 
 double processCpuSeconds(int who = RUSAGE_SELF) {
     rusage u{};
@@ -48,78 +45,8 @@ double threadCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-struct Fixture {
-    QTemporaryDir tmp;
-    FakePeer peer;
-    std::unique_ptr<MediaCache> cache;
-    DecoderPool pool; // after the cache: its decoders read from it
-    QStringList files;
-    std::vector<std::shared_ptr<CachedResource>> held;
-
-    Fixture() {
-        cache = std::make_unique<MediaCache>(tmp.filePath("media"), nullptr, [] { return qint64(1) << 40; });
-        for (int i = 0; i < kStems; ++i) {
-            const QString f = tmp.filePath(QStringLiteral("stem%1.flac").arg(i));
-            QProcess p;
-            p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                               QStringLiteral("anoisesrc=color=pink:amplitude=0.08:seed=%1:sample_rate=%2:duration=%3")
-                                   .arg(i + 1)
-                                   .arg(kRate)
-                                   .arg(kSeconds),
-                               "-ac", "2", f});
-            p.waitForFinished(-1);
-            files << f;
-            peer.serveFile(QStringLiteral("/stem%1").arg(i), f);
-            // Fully cached up front: the comparison is about decoding and mixing, not the network.
-            auto r = resource(i);
-            r->downloadAll({}, [] { return false; });
-            held.push_back(r);
-        }
-    }
-    std::shared_ptr<CachedResource> resource(int i) {
-        const QUrl url = peer.url(QStringLiteral("/stem%1").arg(i));
-        return cache->acquire(QStringLiteral("bench|%1").arg(i), [url]() -> std::optional<QUrl> { return url; });
-    }
-    std::shared_ptr<TrackSession> session(qint64 token) {
-        std::vector<std::shared_ptr<StemSource>> ds;
-        QStringList names;
-        for (int i = 0; i < kStems; ++i) {
-            auto r = resource(i);
-            MediaCache *c = cache.get();
-            auto src = std::make_shared<ResourceDataSource>(r, [c, r] { c->release(r); });
-            auto d = std::make_shared<StemDecoder>(pool, QStringLiteral("s%1").arg(i), src, 144000, "flac");
-            d->start(0, 0);
-            ds.push_back(std::move(d));
-            names << QStringLiteral("s%1").arg(i);
-        }
-        for (auto &d : ds)
-            static_cast<StemDecoder &>(*d).waitPrepared(std::chrono::seconds(30));
-        return std::make_shared<TrackSession>(token, names, std::move(ds));
-    }
-    static EqParams eq() {
-        EqParams p;
-        p.filters = EqFilter::graphic(QList<float>(std::begin(kBands), std::end(kBands)));
-        for (int i = 0; i < 4; ++i) {
-            EqFilter f;
-            f.id = QStringLiteral("p%1").arg(i);
-            f.freq = kParams[i].freq;
-            f.gain = kParams[i].gain;
-            f.q = kParams[i].q;
-            p.filters << f;
-        }
-        p.preampDb = -3;
-        return p;
-    }
-    static QHash<QString, float> mix() {
-        QHash<QString, float> m;
-        for (int i = 0; i < kStems; ++i)
-            m.insert(QStringLiteral("s%1").arg(i), kWeights[i]);
-        return m;
-    }
-};
-
 Fixture &fixture() {
-    static Fixture f;
+    static Fixture f(kSeconds);
     return f;
 }
 
@@ -161,13 +88,13 @@ void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
         for (int i = 0; i < kStems; ++i)
             graph += QStringLiteral("[%1:a]").arg(i);
         QStringList weights;
-        for (float w : kWeights)
+        for (float w : Fixture::kWeights)
             weights << QString::number(w);
         graph +=
             QStringLiteral("amix=inputs=%1:weights='%2':normalize=0,volume=-3dB").arg(kStems).arg(weights.join(' '));
         for (int i = 0; i < 10; ++i)
             graph += QStringLiteral(",equalizer=f=%1:t=q:w=1.41:g=%2").arg(EQ_BANDS[size_t(i)]).arg(kBands[i]);
-        for (const auto &p : kParams)
+        for (const auto &p : Fixture::kParams)
             graph += QStringLiteral(",equalizer=f=%1:t=q:w=%2:g=%3").arg(p.freq).arg(p.q).arg(p.gain);
         graph += QStringLiteral(",alimiter=level=0:limit=0.985");
         args << "-filter_complex" << graph << "-f"

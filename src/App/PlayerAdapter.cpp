@@ -40,6 +40,7 @@ PlayerAdapter::PlayerAdapter(PlaybackManager &player, EqController &eq, StemServ
                         &PlaybackManager::currentChanged})
         connect(p, signal, this, &PlayerPort::mixStateChanged);
     connect(p, &PlaybackManager::songMixesChanged, this, &PlayerPort::songMixesChanged);
+    connect(p, &PlaybackManager::outputHealthChanged, this, &PlayerPort::outputHealthChanged);
     connect(&settings_, &Settings::stemQualityChanged, this, &PlayerAdapter::readBadge);
     connect(&stems_, &StemServer::statusChanged, this, &PlayerAdapter::readBadge);
     for (auto signal : {&EqController::stateChanged, &EqController::deviceChanged, &EqController::activeChanged})
@@ -91,6 +92,8 @@ void PlayerAdapter::toggleMute(const QString &stem) { player_.toggleMute(stem); 
 void PlayerAdapter::toggleSolo(const QString &stem) { player_.toggleSolo(stem); }
 void PlayerAdapter::setSongMix(const std::optional<Mix> &mix) { player_.setSongMix(mix); }
 void PlayerAdapter::applyMix(const Mix &mix) { player_.applyMix(mix); }
+OutputHealth PlayerAdapter::outputHealth() const { return player_.outputHealth(); }
+
 qint64 PlayerAdapter::positionMs() const { return player_.positionMs(); }
 void PlayerAdapter::play() { player_.play(); }
 void PlayerAdapter::pause() { player_.pause(); }

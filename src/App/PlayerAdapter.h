@@ -35,6 +35,7 @@ public:
     void setSongMix(const std::optional<Mix> &mix) override;
     void applyMix(const Mix &mix) override;
 
+    OutputHealth outputHealth() const override;
     qint64 positionMs() const override;
     void play() override;
     void pause() override;

@@ -47,7 +47,14 @@ Http::Http(double connectTimeout, double readTimeout, const QString &offlineCach
         cache_ = std::make_shared<OfflineCache>(offlineCache);
 }
 
-Http::~Http() = default;
+Http::~Http() {
+    // A request still under way ends now, as cancelled: the coroutine awaiting it resumes and unwinds
+    // here rather than wait forever on a reply that goes with the manager (its frame, and every frame
+    // awaiting it, would never be freed).
+    for (QNetworkReply *reply : nam_->findChildren<QNetworkReply *>())
+        if (!reply->isFinished())
+            reply->abort();
+}
 
 QString Http::cacheFile(const HttpRequest &request) const { return cache_ ? cache_->fileFor(request) : QString(); }
 

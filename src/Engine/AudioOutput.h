@@ -26,6 +26,9 @@ public:
     virtual bool isRunning() const = 0;
     // Audio buffered between the tap and the listener's ears.
     virtual qint64 latencyNanos() const = 0;
+    // Whether the thread that pulls runs with real-time priority (an output pulled by its caller: as
+    // the caller schedules it). Any thread.
+    virtual bool realtime() const { return true; }
     // The system's default output may have changed: a device output moves there (and reports the
     // reset) when it did. Returns at once. Any thread.
     virtual void routeChanged() {}

@@ -14,15 +14,20 @@
 #include <algorithm>
 
 namespace {
-constexpr int bufferMs = 100; // the sound server refills in 20 ms periods: keep several in hand
+// The sound server refills in 20 ms periods: keep several in hand. Without real-time priority the
+// output thread may miss a whole scheduling slice of a loaded machine before it refills: keep more.
+constexpr int bufferMs = 100;
+constexpr int bufferUnscheduledMs = 250;
 constexpr int latencyEveryMs = 250;
 constexpr qint64 maxLatencyNanos = 2'000'000'000; // beyond this the server's report is not believed
+
+std::atomic<bool> outputRealtime{false};
 
 class OutputThread : public QThread {
 protected:
     void run() override {
         AudioThread::begin(QStringLiteral("audio-out"));
-        AudioThread::requestRealtime();
+        outputRealtime = AudioThread::requestRealtime();
         exec();
     }
 };
@@ -109,8 +114,9 @@ bool DeviceAudioOutput::build() {
     }
     sink_ = new QAudioSink(audioDevice_, format, context_);
     device_ = new TapDevice(tap_, format.sampleFormat(), context_);
-    sink_->setBufferSize(qsizetype(rate) * device_->bytesPerFrame() * bufferMs / 1000);
-    latency_ = qint64(bufferMs) * 1'000'000;
+    const int ms = outputRealtime ? bufferMs : bufferUnscheduledMs;
+    sink_->setBufferSize(qsizetype(rate) * device_->bytesPerFrame() * ms / 1000);
+    latency_ = qint64(ms) * 1'000'000;
     QObject::connect(sink_, &QAudioSink::stateChanged, context_, [this](QAudio::State state) {
         running_ = state == QAudio::ActiveState || state == QAudio::IdleState;
         if (state == QAudio::StoppedState && sink_ && sink_->error() == QAudio::IOError) {
@@ -247,6 +253,8 @@ void DeviceAudioOutput::pause() {
 bool DeviceAudioOutput::isRunning() const { return running_; }
 
 qint64 DeviceAudioOutput::latencyNanos() const { return latency_; }
+
+bool DeviceAudioOutput::realtime() const { return outputRealtime; }
 
 QString DeviceAudioOutput::deviceName() const {
     QString name;

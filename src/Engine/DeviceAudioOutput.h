@@ -28,6 +28,8 @@ public:
     void pause() override;
     bool isRunning() const override;
     qint64 latencyNanos() const override;
+    // The output thread's grant, known once it has asked (before it builds any stream).
+    bool realtime() const override;
     // Qt 6.4 keeps the default output up to date on Linux but never signals it: the owner relays the
     // sound server's route changes.
     void routeChanged() override;

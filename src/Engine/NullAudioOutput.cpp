@@ -33,6 +33,8 @@ void NullAudioOutput::start() {
 
 void NullAudioOutput::run() {
     AudioThread::begin(QStringLiteral("audio-null"));
+    // Like a sound card's thread: the pull must come on time for the clock to be smooth.
+    realtime_ = AudioThread::requestRealtime();
     std::unique_lock lock(mutex_);
     qint64 last = 0;  // uptime of the last pull; 0 after a pause
     qint64 carry = 0; // nanoseconds not yet turned into whole frames

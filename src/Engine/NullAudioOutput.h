@@ -4,6 +4,7 @@
 // thread; the pulling runs on the output's own thread.
 #include "Engine/SoftwareAudioOutput.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@ public:
     Kind kind() const override { return Kind::null; }
     void start() override;
     qint64 latencyNanos() const override { return 0; }
+    bool realtime() const override { return realtime_; }
 
 private:
     void run();
@@ -23,5 +25,6 @@ private:
     std::condition_variable wake_;
     bool quit_ = false;
     std::vector<float> scratch_;
+    std::atomic<bool> realtime_{false};
     std::thread thread_;
 };

@@ -15,7 +15,10 @@ constexpr qint64 tapPieceFrames = 4096;
 OutputTap::OutputTap(int rate, qint64 frames)
     : ring_(frames), rate_(rate), stretcher_(rate >= 8000 ? std::make_unique<TimeStretcher>(rate) : nullptr) {}
 
-qint64 OutputTap::ringFramesFor(int rate) { return std::max<qint64>(4096, qint64(std::max(rate, 0)) * 600 / 1000); }
+qint64 OutputTap::ringFramesFor(int rate, bool realtime) {
+    const qint64 ms = realtime ? 600 : 1200;
+    return std::max<qint64>(4096, qint64(std::max(rate, 0)) * ms / 1000);
+}
 
 bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *filled) {
     if (filled)
@@ -32,6 +35,8 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
         }
         now_ = Clock{};
         now_.flush = flush;
+        primed_ = false;
+        gap_ = 0;
         publish();
     }
     const double speed = speed_.load(std::memory_order_relaxed);
@@ -42,8 +47,15 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
         now_.released = now_.consumed;
     }
     if (!running_.load(std::memory_order_acquire)) {
+        wasRunning_ = false;
         std::memset(dst, 0, size_t(frames) * 2 * sizeof(float));
         return true;
+    }
+    if (!wasRunning_) {
+        // A fresh start: silence before its first audio is the start's, not a gap.
+        wasRunning_ = true;
+        primed_ = false;
+        gap_ = 0;
     }
     now_.lastNanos = nowNanos > 0 ? nowNanos : uptimeNanos();
     now_.speed = speed;
@@ -55,6 +67,7 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
             stretcher_->render(dst, frames, speed, &OutputTap::pullRing, this, ending_.load(std::memory_order_acquire));
         now_.released = std::max<qint64>(0, now_.consumed - stretcher_->heldSourceFrames());
         publish();
+        account(out, frames);
         if (filled)
             *filled = out;
         return false;
@@ -74,9 +87,28 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
         std::memset(dst + 2 * done, 0, size_t(frames - done) * 2 * sizeof(float));
     now_.released = now_.consumed;
     publish();
+    account(done, frames);
     if (filled)
         *filled = done;
     return false;
+}
+
+void OutputTap::account(qint64 filled, qint64 frames) {
+    if (filled > 0) {
+        gap_ = 0; // audio came (back)
+        primed_ = true;
+    }
+    if (filled >= frames || !primed_ || ending_.load(std::memory_order_acquire))
+        return;
+    if (gap_ == 0)
+        dropCount_.fetch_add(1, std::memory_order_relaxed);
+    gap_ += frames - filled;
+    if (gap_ > dropLongest_.load(std::memory_order_relaxed))
+        dropLongest_.store(gap_, std::memory_order_relaxed);
+}
+
+OutputTap::Dropouts OutputTap::dropouts() const {
+    return {dropCount_.load(std::memory_order_relaxed), dropLongest_.load(std::memory_order_relaxed)};
 }
 
 qint64 OutputTap::pullRing(void *self, float *dst, qint64 frames) {

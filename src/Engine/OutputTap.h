@@ -18,8 +18,9 @@ public:
     OutputTap(const OutputTap &) = delete;
     OutputTap &operator=(const OutputTap &) = delete;
 
-    // The engine's ring size for a rate: 600 ms, at least 4096 frames.
-    static qint64 ringFramesFor(int rate);
+    // The engine's ring size for a rate: 600 ms, at least 4096 frames; 1.2 s when the mixer runs without
+    // real-time priority (it keeps a deeper lead then).
+    static qint64 ringFramesFor(int rate, bool realtime = true);
 
     int rate() const { return rate_; }
     FloatRing &ring() { return ring_; }
@@ -54,6 +55,15 @@ public:
     // Frames taken by render() since the last flush.
     qint64 consumed() const;
 
+    // Times the output had to play silence for want of mixed audio, and the longest such gap. A gap is
+    // counted once the output has played audio since it was started or flushed, and not after the engine
+    // said the end is written; a stopped output is silent by request, not for want. Any thread.
+    struct Dropouts {
+        qint64 count = 0;
+        qint64 longestFrames = 0;
+    };
+    Dropouts dropouts() const;
+
 private:
     // What the last pull left: the clock's base.
     struct Clock {
@@ -66,6 +76,8 @@ private:
     };
     static qint64 pullRing(void *self, float *dst, qint64 frames);
     void publish(); // output thread
+    // Output thread: books `filled` frames of audio in a pull of `frames`.
+    void account(qint64 filled, qint64 frames);
     Clock clock() const;
 
     FloatRing ring_;
@@ -83,6 +95,12 @@ private:
     Clock now_;
     std::unique_ptr<TimeStretcher> stretcher_; // none below 8 kHz: such a tap plays at normal speed
     bool stretching_ = false;                  // the stretcher holds audio
+    bool wasRunning_ = false;
+    bool primed_ = false; // audio played since the last start or flush: silence now is a gap
+    qint64 gap_ = 0;      // frames of the gap under way
+
+    std::atomic<qint64> dropCount_{0};
+    std::atomic<qint64> dropLongest_{0};
 
     // The published clock: written by the output thread, read under a sequence number.
     std::atomic<unsigned> seq_{0};

@@ -65,10 +65,14 @@ bool StemEngine::stallBuffers(bool buffering, qint64 written, qint64 waitingSinc
     return !buffering && (written == 0 || now - waitingSince > kStallNanos);
 }
 
-qint64 StemEngine::ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive) {
-    const int ms = uiActive ? kRingTargetActiveMs : kRingTargetIdleMs;
+qint64 StemEngine::ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime) {
+    int ms = uiActive ? kRingTargetActiveMs : kRingTargetIdleMs;
+    if (!realtime)
+        ms = std::max(ms, kRingTargetUnscheduledMs);
     return std::min(capacityFrames, qint64(rate) * ms / 1000);
 }
+
+qint64 StemEngine::primeFrames(qint64 target) { return std::min(target, kStartFrames) - kChunkFrames; }
 
 int StemEngine::drainSleepMs(qint64 queued, qint64 target, int rate, double speed) {
     const double ms = double(queued - target / 2) * 1000.0 / double(std::max(1, rate)) / speed;
@@ -203,6 +207,8 @@ void StemEngine::closeOutput() {
         stopTap();
         output_->pause();
         output_->attach(nullptr);
+        noteDropouts();
+        tapDropsSeen_ = 0;
         tap_.reset();
         trackRate_ = 0;
     });
@@ -311,6 +317,15 @@ void StemEngine::deliverEvents() {
         e = Event{};
         if (ev.kind == Event::dispose || ev.kind == Event::none)
             continue;
+        if (ev.kind == Event::dropout) {
+            const Dropouts d = dropouts();
+            Log::e(QStringLiteral("audio"), QStringLiteral("The output ran dry for want of mixed audio (%1 times so far, "
+                                                           "longest gap %2 ms)")
+                                                .arg(d.count)
+                                                .arg(d.longestMs));
+            emit dropoutsChanged();
+            continue;
+        }
         const auto l = listener_.lock();
         if (!l)
             continue;
@@ -365,6 +380,7 @@ void StemEngine::postError(qint64 token, const QString &message) {
 
 void StemEngine::loop() {
     AudioThread::begin(QStringLiteral("stem-engine"));
+    realtime_ = AudioThread::requestRealtime();
     auto runCommands = [this](bool close) {
         std::unique_lock l(cmdLock_);
         while (!commands_.empty()) {
@@ -410,6 +426,7 @@ void StemEngine::loop() {
     dropAll();
     output_->pause();
     output_->attach(nullptr);
+    noteDropouts();
     tap_.reset();
     setFlags(false, false);
     publish();
@@ -445,6 +462,7 @@ void StemEngine::step() {
     // Hand-over may replace session_ while this step runs: keep this one alive, and let it go off this
     // thread if it was replaced.
     std::shared_ptr<TrackSession> keep = session_;
+    noteDropouts();
     stepWith(keep.get());
     if (keep && keep != session_ && keep != next_ && keep != xf_)
         retire(keep);
@@ -471,8 +489,9 @@ void StemEngine::stepWith(TrackSession *current) {
         c.rate = s.sampleRate();
         const bool sameTap = tap_ && c.rate == trackRate_;
         c.queued = sameTap ? tap_->ring().queuedFrames() : 0;
-        const qint64 capacity = sameTap ? tap_->ring().capacityFrames() : OutputTap::ringFramesFor(c.rate);
-        c.target = ringTargetFrames(capacity, c.rate, AppActivity::isActive());
+        const bool rt = realtime_;
+        const qint64 capacity = sameTap ? tap_->ring().capacityFrames() : OutputTap::ringFramesFor(c.rate, rt);
+        c.target = ringTargetFrames(capacity, c.rate, AppActivity::isActive(), rt);
     }
     const StepPlan plan = planStep(c);
     switch (plan.kind) {
@@ -490,6 +509,11 @@ void StemEngine::stepWith(TrackSession *current) {
     case StepKind::mix:
         waitingSince_ = 0;
         ensureOutput(c.rate);
+        if (plan.kind == StepKind::mix && primes(*current, c)) {
+            // The output starts once its ring holds a first period.
+            mixStep(*current);
+            break;
+        }
         if (!outputStarted()) {
             // Not the track's fault: the device went with its stream. The output's reset (or a new
             // engine after the sound server's return) takes it on from here.
@@ -631,14 +655,45 @@ void StemEngine::dropAll() {
     clearOutput();
 }
 
+bool StemEngine::primes(TrackSession &s, const StepContext &c) {
+    if (tap_->running() || c.queued >= primeFrames(c.target) || xf_ || s.finished())
+        return false;
+    // Only a chunk that mixes audio: at a fade's start, or with a stem dry, the output starts with what it has.
+    return std::min<qint64>(available(s), framesBeforeFade(s)) > 0;
+}
+
+void StemEngine::noteDropouts() {
+    if (!tap_)
+        return;
+    const OutputTap::Dropouts d = tap_->dropouts();
+    const qint64 longestMs = d.longestFrames * 1000 / std::max(1, tap_->rate());
+    if (longestMs > dropLongestMs_.load(std::memory_order_relaxed))
+        dropLongestMs_.store(longestMs, std::memory_order_relaxed);
+    if (d.count == tapDropsSeen_)
+        return;
+    dropCount_.fetch_add(d.count - tapDropsSeen_, std::memory_order_relaxed);
+    tapDropsSeen_ = d.count;
+    Event e;
+    e.kind = Event::dropout;
+    send(e);
+}
+
+StemEngine::Dropouts StemEngine::dropouts() const {
+    return {dropCount_.load(std::memory_order_relaxed), dropLongestMs_.load(std::memory_order_relaxed)};
+}
+
+bool StemEngine::realtime() const { return realtime_ && output_->realtime(); }
+
 void StemEngine::ensureOutput(int rate) {
     if (tap_ && rate == trackRate_)
         return;
     output_->pause();
     output_->attach(nullptr);
+    noteDropouts();
+    tapDropsSeen_ = 0;
     tap_.reset();
     trackRate_ = 0;
-    auto tap = rate >= 1 ? std::make_shared<OutputTap>(rate, OutputTap::ringFramesFor(rate)) : nullptr;
+    auto tap = rate >= 1 ? std::make_shared<OutputTap>(rate, OutputTap::ringFramesFor(rate, realtime_)) : nullptr;
     if (!tap || !output_->attach(tap))
         throw DecodeError(QStringLiteral("Unsupported sample rate %1").arg(rate));
     tap->setSpeedFactor(speed_);

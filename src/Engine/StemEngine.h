@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -53,6 +54,10 @@ public:
     static constexpr int kChunkFrames = 1024;
     static constexpr int kRingTargetActiveMs = 120;
     static constexpr int kRingTargetIdleMs = 600;
+    // Without real-time priority the mixer may wait a whole scheduling slice of a loaded machine before
+    // it runs (tens of milliseconds, past 100 ms with twice as many busy threads as cores). It refills
+    // from half the target, so that half stays well above such a wait.
+    static constexpr int kRingTargetUnscheduledMs = 400;
     static constexpr qint64 kStallNanos = 60'000'000;
     static constexpr float kCeiling = 0.985f;
     static constexpr int kOutputRetryMs = 100; // between tries of an output the platform refuses
@@ -90,8 +95,11 @@ public:
     static qint64 startThreshold(qint64 written, bool buffering);
     // Whether waiting for audio since `waitingSince` turns into buffering at `now`.
     static bool stallBuffers(bool buffering, qint64 written, qint64 waitingSince, qint64 now);
-    // Frames the output ring is kept filled to.
-    static qint64 ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive);
+    // Frames the output ring is kept filled to. `realtime`: the mixer thread runs with real-time priority.
+    static qint64 ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime = true);
+    // Frames to mix into a stopped output's ring before it starts: a stream's first pull takes a whole
+    // period, and a ring holding only the first chunk would answer most of it with silence.
+    static qint64 primeFrames(qint64 target);
     // How long to sleep until the ring has drained to half its target, at least 5 ms.
     static int drainSleepMs(qint64 queued, qint64 target, int rate, double speed);
     // The frame a seek to `ms` lands on: clamped to the track, 0 for negative times.
@@ -152,11 +160,25 @@ public:
     // CPU time the mixer thread has used, in nanoseconds (benchmarks).
     qint64 mixerCpuNanos() const;
 
+    // Gaps the output played for want of mixed audio since the engine started, and the longest of them.
+    struct Dropouts {
+        qint64 count = 0;
+        qint64 longestMs = 0;
+    };
+    Dropouts dropouts() const;
+    // Whether the mixer thread and the output's thread both run with real-time priority (false until the
+    // mixer thread has asked). Any thread.
+    bool realtime() const;
+
+signals:
+    // The dropout count rose (also logged). Creating thread.
+    void dropoutsChanged();
+
 private:
     using Command = std::function<void()>;
     // Mixer -> creating thread: listener events, and values to destroy off the mixer thread.
     struct Event {
-        enum Kind { none, state, transition, ended, error, dispose } kind = none;
+        enum Kind { none, state, transition, ended, error, dispose, dropout } kind = none;
         qint64 token = -1;
         QString message;
         std::shared_ptr<TrackSession> session;
@@ -189,6 +211,10 @@ private:
     void restartOutput();
     void doSeek(qint64 ms);
     void reportFailure(TrackSession &s);
+    // Takes the output's new dropouts into the engine's counts.
+    void noteDropouts();
+    // Whether this step fills the stopped output's ring before it starts.
+    bool primes(TrackSession &s, const StepContext &c);
 
     int available(TrackSession &s);
     int mixChunk(TrackSession &s);
@@ -250,6 +276,9 @@ private:
     std::vector<float> meterSums_;
     std::optional<EqParams> eqCopy_; // the mixer's copy of the parameters, refreshed on a new version
     int eqSeen_ = -1;
+    qint64 tapDropsSeen_ = 0; // of tap_'s count
+    std::atomic<bool> realtime_{false};
+    std::atomic<qint64> dropCount_{0}, dropLongestMs_{0};
 
     // Shared state: guarded by shared_, held only for copies.
     mutable UnfairLock shared_;

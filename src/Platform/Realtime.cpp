@@ -6,6 +6,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <algorithm>
+#include <mutex>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,19 +29,39 @@ QVariant brokerProperty(QDBusConnection &bus, const QString &name, int timeoutMs
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
+// The calling thread's name, for the log.
+QString threadName() {
+    char buf[32] = {};
+    pthread_getname_np(pthread_self(), buf, sizeof buf);
+    return QString::fromUtf8(buf);
+}
+
+std::mutex brokerLock;
+std::function<bool()> standIn;
+
 } // namespace
 
+void setBroker(std::function<bool()> grant) {
+    std::lock_guard g(brokerLock);
+    standIn = std::move(grant);
+}
+
 bool request(int timeoutMs) {
+    {
+        std::lock_guard g(brokerLock);
+        if (standIn)
+            return standIn();
+    }
     const auto tid = quint64(syscall(SYS_gettid));
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        Log::i(QStringLiteral("audio"), QStringLiteral("No system bus: the output thread keeps normal priority"));
+        Log::i(QStringLiteral("audio"), QStringLiteral("No system bus: %1 keeps normal priority").arg(threadName()));
         return false;
     }
     bool ok = false;
     const int maxPriority = brokerProperty(bus, QStringLiteral("MaxRealtimePriority"), timeoutMs).toInt(&ok);
     if (!ok || maxPriority < 1) {
-        Log::i(QStringLiteral("audio"), QStringLiteral("No real-time broker: the output thread keeps normal priority"));
+        Log::i(QStringLiteral("audio"), QStringLiteral("No real-time broker: %1 keeps normal priority").arg(threadName()));
         return false;
     }
     // The broker only serves processes whose real-time CPU budget is capped at or below its own limit.
@@ -55,8 +77,8 @@ bool request(int timeoutMs) {
     const QDBusMessage reply = bus.call(m, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         Log::i(QStringLiteral("audio"),
-               QStringLiteral("Real-time priority refused (%1): the output thread keeps normal priority")
-                   .arg(reply.errorName()));
+               QStringLiteral("Real-time priority refused (%1): %2 keeps normal priority")
+                   .arg(reply.errorName(), threadName()));
         return false;
     }
     return true;

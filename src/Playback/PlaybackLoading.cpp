@@ -23,8 +23,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 #include <chrono>
 
 namespace {
@@ -114,7 +112,7 @@ bool PlaybackManager::itemCached(const Track &track) const {
 QCoro::Task<bool> PlaybackManager::cachedOffThread(Track track) {
     // The cache's state is on disk: looked at on the "open" pool, answered back here.
     QFuture<bool> looking = QtConcurrent::run(&openPool_, [this, track] { return itemCached(track); });
-    co_return co_await looking;
+    co_return co_await tasks_.wait(looking);
 }
 
 QCoro::Task<PlaybackManager::Opened> PlaybackManager::openDetached(Track track, qint64 positionMs, CancelToken cancel) {
@@ -134,7 +132,7 @@ QCoro::Task<PlaybackManager::Opened> PlaybackManager::openDetached(Track track, 
         l.originalCached = cache_->isComplete(plexKey(track));
         return l;
     });
-    const Look look = co_await looking;
+    const Look look = co_await tasks_.wait(looking);
     if (gone())
         throw CancelledError();
 
@@ -142,7 +140,7 @@ QCoro::Task<PlaybackManager::Opened> PlaybackManager::openDetached(Track track, 
     if (look.entry && !useStems) {
         // Only the server's first answer decides: a short, bounded wait for it.
         for (int i = 0; i < timing.statusPolls && stems_->status().kind == StemServerStatus::Kind::unknown; ++i) {
-            co_await QCoro::sleepFor(ms(timing.statusPollMs));
+            co_await tasks_.sleep(ms(timing.statusPollMs));
             if (gone())
                 throw CancelledError();
         }
@@ -223,7 +221,7 @@ QCoro::Task<PlaybackManager::Opened> PlaybackManager::openOn(Track track, qint64
         }
         return out;
     });
-    OpenOutcome out = co_await opening;
+    OpenOutcome out = co_await tasks_.wait(opening);
     if (out.cancelled)
         throw CancelledError();
     if (!out.session)
@@ -387,7 +385,7 @@ QCoro::Task<> PlaybackManager::preOpen(QueueItem item, int upcoming, CancelToken
         }
         if (ready)
             break;
-        co_await QCoro::sleepFor(ms(timing.pollMs));
+        co_await tasks_.sleep(ms(timing.pollMs));
     }
     std::optional<Opened> opened;
     try {
@@ -461,7 +459,7 @@ QCoro::Task<> PlaybackManager::precacheAhead(int from, CancelToken cancel) {
             cached = co_await std::move(again);
             if (cached || gone())
                 break;
-            co_await QCoro::sleepFor(ms(timing.pollMs));
+            co_await tasks_.sleep(ms(timing.pollMs));
         }
         // What arrived stays in the cache as ordinary entries; nothing is pinned.
         opened->session->releaseSources();

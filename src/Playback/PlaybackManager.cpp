@@ -100,6 +100,7 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
     trace << QStringLiteral("master");
 
     engine_ = engines_(events_);
+    connect(engine_.get(), &StemEngine::dropoutsChanged, this, &PlaybackManager::outputHealthChanged);
     trace << QStringLiteral("engine");
 
     // Every later parameter set reaches whichever engine is current.
@@ -135,6 +136,8 @@ PlaybackManager::~PlaybackManager() {
         loadTask_->cancel();
     if (nextTask_)
         nextTask_->cancel();
+    // Every coroutine waiting on the pool or a timer unwinds now; reports under way are aborted.
+    tasks_.cancel();
     // A cancelled open stops waiting for its decoders and releases them; nothing may outlive the player.
     openPool_.waitForDone();
     if (eq_)
@@ -918,6 +921,15 @@ void PlaybackManager::reportLoop() {
     });
 }
 
+OutputHealth PlaybackManager::outputHealth() const {
+    OutputHealth h = formerEngines_;
+    const StemEngine::Dropouts now = engine_->dropouts();
+    h.dropouts += now.count;
+    h.longestGapMs = std::max(h.longestGapMs, now.longestMs);
+    h.realtime = engine_->realtime();
+    return h;
+}
+
 void PlaybackManager::reportTimeline(const QString &state) {
     if (!current_)
         return;
@@ -929,7 +941,7 @@ void PlaybackManager::reportTimeline(const QString &state) {
     if (const auto routed = plex_->route(current_->track.ratingKey)) {
         Track track = current_->track;
         track.ratingKey = routed->second;
-        routed->first->timeline(std::move(track), state, position);
+        routed->first->timeline(std::move(track), state, position, tasks_.token());
     }
     // More than 90 % heard counts as a play, whatever happens to the rest.
     if (state == QLatin1String("playing") && durationMs_ > 0 && double(position) > 0.9 * double(durationMs_))
@@ -945,7 +957,7 @@ void PlaybackManager::scrobble() {
         return;
     scrobbled_ = current_->uid;
     if (const auto routed = plex_->route(current_->track.ratingKey))
-        routed->first->scrobble(routed->second);
+        routed->first->scrobble(routed->second, tasks_.token());
 }
 
 bool PlaybackManager::activateSession() {
@@ -1003,7 +1015,11 @@ void PlaybackManager::onMediaServicesReset() {
     currentToken_ = -1;
     // The old engine's stream died with the server: it stops, and hands back its sessions as it goes.
     engine_->shutdown();
+    const StemEngine::Dropouts gone = engine_->dropouts();
+    formerEngines_.dropouts += gone.count;
+    formerEngines_.longestGapMs = std::max(formerEngines_.longestGapMs, gone.longestMs);
     engine_ = engines_(events_);
+    connect(engine_.get(), &StemEngine::dropoutsChanged, this, &PlaybackManager::outputHealthChanged);
     engine_->setEqParams(eq_->currentParams());
     engine_->setMasterGain(masterGainOf(master_));
     engine_->setSpeed(speed_);

@@ -4,8 +4,10 @@
 #include "Core/CancelToken.h"
 #include "Core/PlainError.h"
 #include "Core/SettingEnums.h"
+#include "Core/TaskGroup.h"
 #include "Playback/AppMessage.h"
 #include "Playback/KaraokeVocals.h"
+#include "Playback/OutputHealth.h"
 #include "Playback/QueueItem.h"
 #include "Playback/RepeatMode.h"
 #include "Playback/SourceKind.h"
@@ -252,10 +254,14 @@ public:
 
     // The current engine (replaced after a media-services reset).
     StemEngine *engine() const { return engine_.get(); }
+    // Dropouts over every engine this player made, and the current engine's priority.
+    OutputHealth outputHealth() const;
     // The steps of construction as they ran; tests read the order.
     QStringList trace;
 
 signals:
+    // The output played another gap for want of mixed audio.
+    void outputHealthChanged();
     void queueChanged();
     void indexChanged();
     void currentChanged();
@@ -458,4 +464,9 @@ private:
     std::weak_ptr<TrackSession> lastOpened_; // under tokenLock_; tests read it
     // Opens block here while their decoders get ready; the destructor waits for it.
     QThreadPool openPool_;
+    // The coroutines the player starts and does not await (loads, the next item's open, precaching,
+    // play reports): their waits on the pool and timers go through it, reports carry its token, and the
+    // destructor ends them all before anything they use goes.
+    TaskGroup tasks_;
+    OutputHealth formerEngines_; // dropouts of the engines replaced so far
 };

@@ -81,12 +81,13 @@ QCoro::Task<JList> JellyfinClient::get(QString path, Query query, CancelToken ca
 }
 
 QCoro::Task<QByteArray> JellyfinClient::send(QByteArray method, QString path, Query query,
-                                             std::optional<QJsonObject> body, bool neverCache) {
+                                             std::optional<QJsonObject> body, bool neverCache, CancelToken cancel) {
     const auto self = keep();
     if (server_.token.isEmpty())
         throw NotSignedIn();
     HttpRequest r = request(url(path, query), method);
     r.neverCache = neverCache;
+    r.cancel = std::move(cancel);
     if (body) {
         r.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
         r.setHeader("Content-Type", "application/json");

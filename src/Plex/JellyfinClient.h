@@ -75,10 +75,10 @@ public:
     // 1 administrator, 0 ordinary user, -1 not known.
     int administrator() const { return administrator_.load(); }
     QCoro::Task<> deletePlaylist(QString key) override;
-    QCoro::Task<> scrobble(QString key) override;
+    QCoro::Task<> scrobble(QString key, CancelToken cancel = {}) override;
     // The first report of a song starts its play session on the server, a later one reports progress,
     // "stopped" ends it; a new song ends the session of the one before. Reports go out one at a time.
-    QCoro::Task<> timeline(Track track, QString state, qint64 positionMs) override;
+    QCoro::Task<> timeline(Track track, QString state, qint64 positionMs, CancelToken cancel = {}) override;
     std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override;
     std::optional<QUrl> partUrl(QString partKey) const override;
     // partUrl(partKey): the file is always streamed as stored.
@@ -103,7 +103,8 @@ public:
     QCoro::Task<JList> get(QString path, Query query, CancelToken cancel = CancelToken());
     // A JSON body goes out as application/json; without one, an empty body (none for DELETE).
     QCoro::Task<QByteArray> send(QByteArray method, QString path, Query query,
-                                 std::optional<QJsonObject> body = std::nullopt, bool neverCache = false);
+                                 std::optional<QJsonObject> body = std::nullopt, bool neverCache = false,
+                                 CancelToken cancel = {});
     // The standard item query, then `extra`.
     Query standard(const QString &type, std::optional<QString> parent = std::nullopt,
                    std::optional<qint64> start = std::nullopt, std::optional<qint64> limit = std::nullopt,
@@ -134,7 +135,7 @@ private:
     // `paused` present for a start or progress report, absent for a stop report.
     QJsonObject reportBody(const PlayReport &r, std::optional<bool> paused) const;
     // True when the server took it; failures are dropped.
-    QCoro::Task<bool> postReport(QString path, QJsonObject body);
+    QCoro::Task<bool> postReport(QString path, QJsonObject body, CancelToken cancel);
     QCoro::Task<QList<JItem>> entries(QString key);
     QCoro::Task<QString> entryId(QString key, qint64 position);
     QCoro::Task<JellyfinLogin> signIn(HttpRequest request, bool byKey, QString typedUser);

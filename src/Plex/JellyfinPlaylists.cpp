@@ -133,7 +133,7 @@ QCoro::Task<> JellyfinClient::deletePlaylist(QString key) {
     co_await send("DELETE", QStringLiteral("/Items/") + ServerAddress::segment(key), Query());
 }
 
-QCoro::Task<> JellyfinClient::scrobble(QString key) {
+QCoro::Task<> JellyfinClient::scrobble(QString key, CancelToken cancel) {
     const auto self = keep();
     if (server_.token.isEmpty())
         co_return;
@@ -141,7 +141,7 @@ QCoro::Task<> JellyfinClient::scrobble(QString key) {
     Query byUser{{QStringLiteral("userId"), server_.userId}};
     try {
         co_await send("POST", QStringLiteral("/UserPlayedItems/") + ServerAddress::segment(key), std::move(byUser),
-                      std::nullopt, true);
+                      std::nullopt, true, cancel);
     } catch (...) {
         first = false;
     }
@@ -151,7 +151,7 @@ QCoro::Task<> JellyfinClient::scrobble(QString key) {
         co_await send("POST",
                       QStringLiteral("/Users/") + ServerAddress::segment(server_.userId) +
                           QStringLiteral("/PlayedItems/") + ServerAddress::segment(key),
-                      Query(), std::nullopt, true);
+                      Query(), std::nullopt, true, cancel);
     } catch (...) {
         // A lost play mark is not repeated.
     }
@@ -176,16 +176,16 @@ QJsonObject JellyfinClient::reportBody(const PlayReport &r, std::optional<bool> 
     return body;
 }
 
-QCoro::Task<bool> JellyfinClient::postReport(QString path, QJsonObject body) {
+QCoro::Task<bool> JellyfinClient::postReport(QString path, QJsonObject body, CancelToken cancel) {
     try {
-        co_await send("POST", path, Query(), std::move(body), true);
+        co_await send("POST", path, Query(), std::move(body), true, std::move(cancel));
         co_return true;
     } catch (...) {
         co_return false; // reports never fail the player
     }
 }
 
-QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positionMs) {
+QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positionMs, CancelToken cancel) {
     const auto self = keep();
     if (server_.token.isEmpty())
         co_return;
@@ -193,7 +193,7 @@ QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positi
     if (__builtin_mul_overflow(positionMs, ticksPerMs, &ticks)) // a position no song has; never wrap
         ticks = positionMs < 0 ? 0 : std::numeric_limits<qint64>::max();
     // One report after the other: the server must hear a song's start before its progress.
-    auto report = [this, track, state, ticks]() -> QCoro::Task<> {
+    auto report = [this, track, state, ticks, cancel]() -> QCoro::Task<> {
         const QString partKey = track.partKey.value_or(track.ratingKey);
         const bool same = playing_ && playing_->itemId == track.ratingKey;
         if (state == QLatin1String("stopped")) {
@@ -201,24 +201,24 @@ QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positi
                                 : PlayReport{track.ratingKey, partKey, newPlaySession(), playMethodOf(partUrl(partKey))};
             playing_.reset();
             r.ticks = ticks;
-            co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(r, std::nullopt));
+            co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(r, std::nullopt), cancel);
             co_return;
         }
         const bool paused = state == QLatin1String("paused");
         if (same) {
             playing_->ticks = ticks;
-            co_await postReport(QStringLiteral("/Sessions/Playing/Progress"), reportBody(*playing_, paused));
+            co_await postReport(QStringLiteral("/Sessions/Playing/Progress"), reportBody(*playing_, paused), cancel);
             co_return;
         }
         // Another song: the one before ends where it was last heard, then this one starts.
         if (playing_) {
             const PlayReport before = *playing_;
             playing_.reset();
-            co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(before, std::nullopt));
+            co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(before, std::nullopt), cancel);
         }
         PlayReport r{track.ratingKey, partKey, newPlaySession(), playMethodOf(partUrl(partKey)), ticks};
         // A start the server did not take is sent again with the next report.
-        if (co_await postReport(QStringLiteral("/Sessions/Playing"), reportBody(r, paused)))
+        if (co_await postReport(QStringLiteral("/Sessions/Playing"), reportBody(r, paused), cancel))
             playing_ = r;
     };
     co_await reports_->run(report);

@@ -7,6 +7,7 @@
 // Operations that may fail throw the client's errors; scrobble, timeline, artUrl, partUrl and streamUrl
 // never fail and report a failure as their empty answer.
 // Parameters are taken by value: coroutines outlive their callers' temporaries.
+#include "Core/CancelToken.h"
 #include "Plex/Album.h"
 #include "Plex/Artist.h"
 #include "Plex/MediaServer.h"
@@ -91,10 +92,11 @@ public:
     // that keeps it to its administrators says so once the listener's rights have been read).
     virtual bool canSetPlaylistArt() const { return true; }
     virtual QCoro::Task<> deletePlaylist(QString key) = 0;
-    // Never fails.
-    virtual QCoro::Task<> scrobble(QString key) = 0;
+    // Never fails. Play reports are not awaited: `cancel` is their owner's, which ends them when it goes;
+    // otherwise they end on the request layer's own deadline.
+    virtual QCoro::Task<> scrobble(QString key, CancelToken cancel = {}) = 0;
     // `state` is "playing", "paused" or "stopped"; the track's ratingKey is the server's own. Never fails.
-    virtual QCoro::Task<> timeline(Track track, QString state, qint64 positionMs) = 0;
+    virtual QCoro::Task<> timeline(Track track, QString state, qint64 positionMs, CancelToken cancel = {}) = 0;
     // No request is made; nothing when no address can be formed.
     virtual std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const = 0;
     virtual std::optional<QUrl> partUrl(QString partKey) const = 0;

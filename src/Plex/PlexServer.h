@@ -65,8 +65,8 @@ public:
     QCoro::Task<> renamePlaylist(QString key, QString title) override;
     QCoro::Task<> setPlaylistArt(QString key, QByteArray jpeg) override;
     QCoro::Task<> deletePlaylist(QString key) override;
-    QCoro::Task<> scrobble(QString key) override;
-    QCoro::Task<> timeline(Track track, QString state, qint64 positionMs) override;
+    QCoro::Task<> scrobble(QString key, CancelToken cancel = {}) override;
+    QCoro::Task<> timeline(Track track, QString state, qint64 positionMs, CancelToken cancel = {}) override;
     std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override;
     std::optional<QUrl> partUrl(QString partKey) const override;
     QCoro::Task<std::optional<QUrl>> streamUrl(QString ratingKey, QString partKey) override;
@@ -134,7 +134,7 @@ private:
     QCoro::Task<PlexPin> newPin(bool strong);
     QCoro::Task<bool> identifies(QString url, QString machineId, int timeoutMs);
     // A play report: never cached, never failing.
-    QCoro::Task<> report(QString path, Query query);
+    QCoro::Task<> report(QString path, Query query, CancelToken cancel);
 
     // The server's address without leading and trailing "/", and the address it parses to (absent
     // when it is not an http(s) address with a host).

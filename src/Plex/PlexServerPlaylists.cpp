@@ -104,25 +104,26 @@ QCoro::Task<> PlexServer::deletePlaylist(QString key) {
     co_await send("DELETE", playlistPath(key), {});
 }
 
-QCoro::Task<> PlexServer::report(QString path, Query query) {
+QCoro::Task<> PlexServer::report(QString path, Query query, CancelToken cancel) {
     try {
         if (server_.token.isEmpty())
             throw NotSignedIn();
         HttpRequest r = request(url(path, query), true, "GET");
         r.neverCache = true; // a report replayed from the offline cache would report nothing
+        r.cancel = std::move(cancel);
         co_await http_->data(std::move(r));
     } catch (...) {
         // Play reports are fire and forget: the player never waits for their outcome.
     }
 }
 
-QCoro::Task<> PlexServer::scrobble(QString key) {
+QCoro::Task<> PlexServer::scrobble(QString key, CancelToken cancel) {
     const auto alive = keep();
     const Query q{{"key", key}, {"identifier", PlexClientInfo::library}};
-    co_await report(QStringLiteral("/:/scrobble"), q);
+    co_await report(QStringLiteral("/:/scrobble"), q, std::move(cancel));
 }
 
-QCoro::Task<> PlexServer::timeline(Track track, QString state, qint64 positionMs) {
+QCoro::Task<> PlexServer::timeline(Track track, QString state, qint64 positionMs, CancelToken cancel) {
     const auto alive = keep();
     const Query q{{"ratingKey", track.ratingKey},
                   {"key", QStringLiteral("/library/metadata/") + track.ratingKey},
@@ -130,7 +131,7 @@ QCoro::Task<> PlexServer::timeline(Track track, QString state, qint64 positionMs
                   {"time", positionMs},
                   {"duration", track.durationMs},
                   {"hasMDE", 1}};
-    co_await report(QStringLiteral("/:/timeline"), q);
+    co_await report(QStringLiteral("/:/timeline"), q, std::move(cancel));
 }
 
 std::optional<QUrl> PlexServer::artUrl(std::optional<QString> thumb, int px) const {

@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Core/Settings.h"
 #include "UI/App.h"
+#include "UI/PlayerPort.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -16,6 +17,7 @@ DiagnosticsModel::Sources diagnosticsSources() {
     if (const App *app = App::instance()) {
         s.settings = app->settings();
         s.open = app->services().openUrl;
+        s.player = app->player();
     }
     s.log = &Log::shared();
     return s;
@@ -28,6 +30,8 @@ DiagnosticsModel::DiagnosticsModel(Sources sources, QObject *parent) : QObject(p
     worker_.setMaxThreadCount(1);
     if (s_.settings)
         connect(s_.settings, &Settings::verboseLoggingChanged, this, &DiagnosticsModel::verboseChanged);
+    if (s_.player)
+        connect(s_.player, &PlayerPort::outputHealthChanged, this, &DiagnosticsModel::outputChanged);
     refresh();
 }
 
@@ -58,6 +62,18 @@ void DiagnosticsModel::setVerbose(bool on) {
 }
 
 QString DiagnosticsModel::text() const { return text_.isEmpty() ? QStringLiteral("Nothing logged yet.") : text_; }
+
+QString DiagnosticsModel::dropouts() const {
+    const OutputHealth h = s_.player ? s_.player->outputHealth() : OutputHealth{};
+    if (h.dropouts < 1)
+        return QStringLiteral("None");
+    return QString::number(h.dropouts) + QStringLiteral(", longest ") + QString::number(h.longestGapMs) +
+           QStringLiteral(" ms");
+}
+
+QString DiagnosticsModel::realtime() const {
+    return s_.player && s_.player->outputHealth().realtime ? QStringLiteral("Granted") : QStringLiteral("Not granted");
+}
 
 QString DiagnosticsModel::exportTitle() const {
     return prepared() ? QStringLiteral("Export Log") : QStringLiteral("Prepare Log for Export");

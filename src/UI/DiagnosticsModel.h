@@ -1,6 +1,6 @@
 #pragma once
-// The troubleshooting rows and the log viewer: verbose logging, the log's text, the file prepared for
-// export, saving a copy, opening its folder, clearing. File work runs in order on a worker of its own;
+// The troubleshooting rows and the log viewer: verbose logging, the sound output's dropouts and priority,
+// the log's text, the file prepared for export, saving a copy, opening its folder, clearing. File work runs in order on a worker of its own;
 // its results land on the GUI thread. GUI thread.
 #include <QObject>
 #include <QPointer>
@@ -10,6 +10,7 @@
 #include <functional>
 
 class Log;
+class PlayerPort;
 class Settings;
 
 class DiagnosticsModel : public QObject {
@@ -25,11 +26,16 @@ class DiagnosticsModel : public QObject {
     Q_PROPERTY(QString exportTitle READ exportTitle NOTIFY preparedChanged)
     Q_PROPERTY(bool prepared READ prepared NOTIFY preparedChanged)
     Q_PROPERTY(QString preparedPath READ preparedPath NOTIFY preparedChanged)
+    // Gaps the output played for want of audio: "None", or the count and the longest ("2, longest 40 ms").
+    Q_PROPERTY(QString dropouts READ dropouts NOTIFY outputChanged)
+    // "Granted" or "Not granted": whether the mixing and output threads run with real-time priority.
+    Q_PROPERTY(QString realtime READ realtime NOTIFY outputChanged)
 public:
     struct Sources {
         Settings *settings = nullptr; // "verboseLogging"; the log follows it
         Log *log = nullptr;
         std::function<void(const QUrl &)> open; // the desktop's file manager when empty
+        PlayerPort *player = nullptr;           // the output rows read "None" and "Not granted" without
     };
 
     explicit DiagnosticsModel(QObject *parent = nullptr); // QML: the installed App's settings, the shared log
@@ -44,6 +50,8 @@ public:
     QString exportTitle() const;
     bool prepared() const { return !prepared_.isEmpty(); }
     QString preparedPath() const { return prepared_; }
+    QString dropouts() const;
+    QString realtime() const;
 
     // Reads the whole log again into `text`.
     Q_INVOKABLE void refresh();
@@ -63,6 +71,7 @@ signals:
     void textChanged();
     void preparedChanged();
     void saved(bool ok, const QString &error);
+    void outputChanged();
 
 private:
     // Runs `work` on the worker, then `done` with its result on the GUI thread unless this model went.

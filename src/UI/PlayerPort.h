@@ -4,6 +4,7 @@
 // saved song mixes and insertion for the menus; for the now-playing screen the current song, the
 // transport state, the quality badge, the output route and the waveform's bar values, and the player's
 // commands. The player's adapter implements it. GUI thread.
+#include "Playback/OutputHealth.h"
 #include "Playback/QueueItem.h"
 #include "Playback/SourceKind.h"
 #include "Playback/StemSetting.h"
@@ -93,6 +94,9 @@ public:
     QString routeText() const { return routeText_; }
     QList<float> bars() const { return bars_; }
 
+    // For the diagnostics; outputHealthChanged() tells of each new gap.
+    virtual OutputHealth outputHealth() const = 0;
+
     // Read on the position tick, never observed.
     Q_INVOKABLE virtual qint64 positionMs() const = 0;
     Q_INVOKABLE virtual void play() = 0;
@@ -132,6 +136,7 @@ signals:
     void routeChanged();
     void barsChanged();
     void queueChanged();
+    void outputHealthChanged();
 
 protected:
     // Each emits its signal only when the value changes.

@@ -462,3 +462,28 @@ TEST_F(HttpTest, OnlyABodyTheReaderAcceptsIsKeptOffline) {
         http.forceCache = nullptr;
     }
 }
+
+// A request still under way when its Http goes ends there, as cancelled: the coroutine awaiting it (and
+// every one awaiting that) unwinds instead of waiting on a reply that went with the network manager.
+TEST(HttpTeardown, ARequestUnderWayEndsCancelledWithItsHttp) {
+    FakePeer peer;
+    peer.route("GET", "/hole", [](const FakeRequest &) { return silence(); });
+    auto http = std::make_unique<Http>(0, 0, QString());
+    std::exception_ptr error;
+    bool done = false;
+    auto fetch = [](Http &h, QUrl url, std::exception_ptr &e, bool &finished) -> QCoro::Task<> {
+        try {
+            co_await h.data(HttpRequest(url));
+        } catch (...) {
+            e = std::current_exception();
+        }
+        finished = true;
+    };
+    fetch(*http, peer.url("/hole"), error, done);
+    ASSERT_TRUE(testutil::spinUntil([&] { return !peer.requests().empty(); }, 60000));
+    EXPECT_FALSE(done);
+    http.reset();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(thrown<CancelledError>([&] { std::rethrow_exception(error); }).has_value());
+}
+

@@ -551,8 +551,9 @@ TEST(SettingsSignalChild, RunsOnlyAsAChildProcess) {
     if (dir.isEmpty())
         GTEST_SKIP() << "started by SettingsTest.TerminationSignalStillSavesTheLastChange";
     static MemorySecretStore secrets;
-    // Never deleted, like the program's own store: only the flush at quit can save it.
-    auto *s = new Settings(dir, &secrets);
+    // Never deleted, like the program's own store: only the flush at quit can save it. (Held by a static,
+    // so that the leak checker sees it reachable to the end, as the program's is.)
+    static Settings *const s = new Settings(dir, &secrets);
     s->setSaveDelay(std::chrono::seconds(60));
     QuitOnSignal::install();
     s->setMasterVolume(0.25f);

@@ -12,6 +12,7 @@
 #include "Engine/StemEngineListener.h"
 #include "Engine/TrackSession.h"
 #include "Engine/WavWriter.h"
+#include "Platform/Realtime.h"
 #include "support/FakePeer.h"
 #include "support/TestUtil.h"
 #include "support/ToneFiles.h"
@@ -56,6 +57,9 @@ public:
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The engine as on a machine that grants its threads real-time priority: the ring lead the
+        // hand-over and meter tests measure against. (Tests of the other sizing set their own answer.)
+        Realtime::setBroker([] { return true; });
         ASSERT_TRUE(tmp.isValid());
         cache = std::make_unique<MediaCache>(tmp.filePath(QStringLiteral("media")), nullptr,
                                              [] { return qint64(1) << 32; });
@@ -72,6 +76,7 @@ protected:
         }
         pool.reset();
         cache.reset();
+        Realtime::setBroker({});
     }
 
     void makeEngine() {

@@ -112,6 +112,70 @@ TEST(OutputTap, UnderrunIsSilenceAndDoesNotAdvanceTheClock) {
     EXPECT_EQ(tap.presented(t0 + 1000 * ms, 1 << 30), 5000);
 }
 
+// The output counts the gaps it plays for want of mixed audio: not the silence before a start's first
+// audio, not a stopped output, not the run-out after the engine said the end was written.
+TEST(OutputTap, CountsGapsOnlyWhenAudioWasWanted) {
+    struct Pull {
+        qint64 write; // frames written to the ring before the pull
+        qint64 pull;
+        enum Before { none, stop, start, flush, ending } before = none;
+    };
+    struct Row {
+        const char *what;
+        std::vector<Pull> pulls;
+        qint64 count;
+        qint64 longest;
+    };
+    const Row rows[] = {
+        {"a start before the first audio", {{0, 512}, {0, 512}, {1000, 1000}}, 0, 0},
+        {"a steady stream", {{1000, 1000}, {1000, 1000}}, 0, 0},
+        {"audio, then dry", {{1000, 1000}, {0, 256}}, 1, 256},
+        {"one gap across pulls", {{1000, 1000}, {0, 256}, {0, 300}}, 1, 556},
+        {"a pull that runs dry halfway", {{600, 1000}}, 1, 400},
+        {"two gaps, the longest kept", {{1000, 1000}, {0, 500}, {100, 100}, {50, 150}}, 2, 500},
+        {"a gap that ends midway and another begins", {{1000, 1000}, {0, 200}, {50, 150}}, 2, 200},
+        {"stopped by request", {{1000, 1000}, {0, 500, Pull::stop}, {0, 500}}, 0, 0},
+        {"a restart before its first audio", {{1000, 1000}, {0, 500, Pull::stop}, {0, 500, Pull::start}}, 0, 0},
+        {"after a flush", {{1000, 1000}, {0, 500, Pull::flush}}, 0, 0},
+        {"the end run out", {{1000, 1000}, {200, 500, Pull::ending}}, 0, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        OutputTap tap(48000, 16384);
+        tap.setRunning(true);
+        std::vector<float> out(2 * 2048);
+        for (const Pull &p : r.pulls) {
+            switch (p.before) {
+            case Pull::stop:
+                tap.setRunning(false);
+                break;
+            case Pull::start:
+                tap.setRunning(true);
+                break;
+            case Pull::flush:
+                tap.flush();
+                break;
+            case Pull::ending:
+                tap.setEnding();
+                break;
+            case Pull::none:
+                break;
+            }
+            if (p.write > 0)
+                fill(tap, p.write, 1);
+            tap.render(out.data(), p.pull, t0);
+        }
+        EXPECT_EQ(tap.dropouts().count, r.count);
+        EXPECT_EQ(tap.dropouts().longestFrames, r.longest);
+    }
+}
+
+TEST(OutputTap, DeeperRingWithoutRealtimePriority) {
+    EXPECT_EQ(OutputTap::ringFramesFor(48000, true), 28800);
+    EXPECT_EQ(OutputTap::ringFramesFor(48000, false), 57600);
+    EXPECT_EQ(OutputTap::ringFramesFor(1000, false), 4096);
+}
+
 TEST(OutputTap, NonFiniteSpeedIsIgnored) {
     OutputTap tap(48000, 8192);
     tap.setSpeedFactor(std::numeric_limits<double>::quiet_NaN());

@@ -1,11 +1,14 @@
 #include "EngineFixture.h"
-
 #include "Core/AppActivity.h"
+#include "Core/Log.h"
 #include "Core/Uptime.h"
 #include "Dsp/EqFilter.h"
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MixKernels.h"
+#include "Platform/Realtime.h"
+
+#include <QSignalSpy>
 
 using namespace std::chrono_literals;
 using testutil::spinUntil;
@@ -91,6 +94,18 @@ TEST(StemEngineRules, RingTargetAndSleep) {
     EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 44100, 2.0), 30);
     EXPECT_EQ(StemEngine::drainSleepMs(2700, 5292, 44100, 1.0), 5); // at least 5 ms
     EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 0, 1.0), 60000); // bounded
+}
+
+TEST(StemEngineRules, LeadWithoutRealtimePriority) {
+    // Without real-time priority the mixer keeps at least 400 ms, so it refills from 200 ms: far more
+    // than the scheduling slice it may wait on a loaded machine.
+    EXPECT_EQ(StemEngine::ringTargetFrames(52920, 44100, true, false), 17640);
+    EXPECT_EQ(StemEngine::ringTargetFrames(52920, 44100, false, false), 26460); // the idle target is deeper
+    EXPECT_EQ(StemEngine::ringTargetFrames(4096, 8000, true, false), 3200);
+    EXPECT_EQ(StemEngine::ringTargetFrames(52920, 44100, true, true), 5292);
+    // A stopped output starts once its ring holds the start's worth less one chunk, or its target less one.
+    EXPECT_EQ(StemEngine::primeFrames(26460), StemEngine::kStartFrames - StemEngine::kChunkFrames);
+    EXPECT_EQ(StemEngine::primeFrames(5292), 5292 - StemEngine::kChunkFrames);
 }
 
 TEST(StemEngineRules, SeekFrameClampsToTheTrack) {
@@ -341,6 +356,58 @@ TEST_F(EngineFixture, StallBeyond60msTurnsIntoBuffering) {
     sb->feedAll();
     ASSERT_EQ(render(1000).size(), 2u * 1000);
     EXPECT_TRUE(engine->playing());
+}
+
+// The mixer's ring is sized by what the system granted its thread: a deeper ring, and a deeper lead,
+// without real-time priority.
+TEST_F(EngineFixture, RingDepthFollowsTheRealtimeGrant) {
+    struct Restore {
+        ~Restore() { Realtime::setBroker({}); }
+    } restore;
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(granted);
+        Realtime::setBroker([granted] { return granted; });
+        makeEngine();
+        engine->load(memory(1, {"a"}, {sine(440, 2.0)}), true);
+        ASSERT_TRUE(spinUntil([&] { return engine->playing(); }, 60000));
+        EXPECT_EQ(engine->realtime(), granted);
+        ASSERT_TRUE(output->tap());
+        EXPECT_EQ(output->tap()->ring().capacityFrames(), OutputTap::ringFramesFor(44100, granted));
+        engine.reset();
+    }
+}
+
+// The output counts what it plays for want of mixed audio: the first pull after the start is all audio
+// (the ring was filled before the output started), a pull past what the stem holds leaves a gap that is
+// counted, reported and logged once, and the silence of the buffering that follows is not counted again.
+TEST_F(EngineFixture, CountsTheGapsTheOutputPlaysForWantOfAudio) {
+    auto sa = std::make_shared<BufferSource>(44100, sine(440, 5.0), BufferSource::Mode::scripted);
+    ASSERT_EQ(sa->feed(20000), 20000);
+    makeEngine();
+    QSignalSpy reported(engine.get(), &StemEngine::dropoutsChanged);
+    engine->load(std::make_shared<TrackSession>(1, QStringList{"a"}, std::vector<std::shared_ptr<StemSource>>{sa}),
+                 true);
+    ASSERT_TRUE(spinUntil([&] { return engine->playing(); }, 60000));
+    const bool rt = engine->realtime();
+    const qint64 first = StemEngine::primeFrames(
+        StemEngine::ringTargetFrames(OutputTap::ringFramesFor(44100, rt), 44100, AppActivity::isActive(), rt));
+    std::vector<float> buf(2 * 40000);
+    EXPECT_EQ(output->pull(buf.data(), first), first);
+    EXPECT_EQ(engine->dropouts().count, 0);
+
+    // 20 000 frames fed, the stream not ended: a pull of 30 000 more runs dry.
+    const qint64 got = output->pull(buf.data(), 30000);
+    EXPECT_LT(got, 30000);
+    ASSERT_TRUE(spinUntil([&] { return engine->dropouts().count == 1 && reported.count() == 1; }, 60000));
+    EXPECT_GE(engine->dropouts().longestMs, (30000 - got) * 1000 / 44100);
+    ASSERT_TRUE(spinUntil([&] { return engine->buffering(); }, 60000));
+    EXPECT_TRUE(spinUntil([] { return Log::shared().read().contains(QStringLiteral("The output ran dry")); }, 60000));
+
+    // Buffering is silence by request: fed again, the output restarts without another count.
+    sa->feedAll();
+    ASSERT_EQ(render(4000).size(), 2u * 4000);
+    EXPECT_EQ(engine->dropouts().count, 1);
+    EXPECT_EQ(reported.count(), 1);
 }
 
 TEST_F(EngineFixture, OneErrorPerFailingToken) {

@@ -353,6 +353,36 @@ TEST_F(JellyfinPlaylistTest, ReportsEndWithinTheirTimeOutAgainstABlackHole) {
     EXPECT_EQ(sent("/Users/" + fake->options().userId + "/PlayedItems/" + songs[0]).size(), 1u);
 }
 
+// Reports are not awaited by the player: its token ends them when it goes, long before the request
+// layer's deadline would.
+TEST_F(JellyfinPlaylistTest, ReportsEndWhenTheirOwnerCancels) {
+    peer.route("POST", "/*", [](const FakeRequest &) {
+        FakeResponse r;
+        r.blackHole = true;
+        return r;
+    });
+    c->setRequestTimeout(3'600'000);
+    Track t;
+    t.ratingKey = songs[0];
+    peer.clearRequests();
+    CancelToken owner;
+    int ended = 0;
+    auto run = [](QCoro::Task<> task, int &count) -> QCoro::Task<> {
+        co_await std::move(task);
+        ++count;
+    };
+    auto timeline = c->timeline(t, "playing", 10, owner);
+    auto scrobble = c->scrobble(songs[0], owner);
+    run(std::move(timeline), ended);
+    run(std::move(scrobble), ended);
+    ASSERT_TRUE(testutil::spinUntil([&] { return peer.requests().size() >= 2; }, 60000));
+    EXPECT_EQ(ended, 0);
+    owner.cancel();
+    ASSERT_TRUE(testutil::spinUntil([&] { return ended == 2; }, 60000));
+    // The scrobble's second address is never tried once its owner is gone.
+    EXPECT_TRUE(sent("/Users/" + fake->options().userId + "/PlayedItems/" + songs[0]).empty());
+}
+
 TEST_F(JellyfinPlaylistTest, PlayReportsNeverEnterTheOfflineCache) {
     Track t;
     t.ratingKey = songs[0];

@@ -157,8 +157,8 @@ public:
     QCoro::Task<> renamePlaylist(QString, QString) override { co_return; }
     QCoro::Task<> setPlaylistArt(QString key, QByteArray) override { co_await answer("setPlaylistArt " + key); }
     QCoro::Task<> deletePlaylist(QString) override { co_return; }
-    QCoro::Task<> scrobble(QString) override { co_return; }
-    QCoro::Task<> timeline(Track, QString, qint64) override { co_return; }
+    QCoro::Task<> scrobble(QString, CancelToken) override { co_return; }
+    QCoro::Task<> timeline(Track, QString, qint64, CancelToken) override { co_return; }
     std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override {
         return QUrl(QStringLiteral("http://%1.art/%2?px=%3").arg(name(), thumb.value_or(QString())).arg(px));
     }

@@ -5,6 +5,7 @@
 #include "System/QuavoraExport.h"
 #include "UI/BackupController.h"
 #include "UI/DiagnosticsModel.h"
+#include "support/FakePlayer.h"
 #include "support/TestUtil.h"
 
 #include <QDirIterator>
@@ -344,4 +345,41 @@ TEST(BackupRows, TheDocumentIsEncodedBeforeTheSaveDialogOpens) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("playlists").toArray().size(), 2);
     EXPECT_EQ(ready.count(), 1);
+}
+
+// The output rows read the player's port and follow each new gap.
+TEST(DiagnosticsRows, OutputDropoutsAndPriorityFollowThePlayer) {
+    QTemporaryDir home;
+    Log log{home.filePath("Caches/quavora.log")};
+    FakePlayer player;
+    DiagnosticsModel none{DiagnosticsModel::Sources{nullptr, &log, {}}};
+    EXPECT_EQ(none.dropouts(), QStringLiteral("None"));
+    EXPECT_EQ(none.realtime(), QStringLiteral("Not granted"));
+
+    DiagnosticsModel::Sources s;
+    s.log = &log;
+    s.player = &player;
+    DiagnosticsModel model{s};
+    QSignalSpy changed(&model, &DiagnosticsModel::outputChanged);
+    struct Row {
+        OutputHealth health;
+        const char *dropouts;
+        const char *realtime;
+    };
+    const Row rows[] = {
+        {{0, 0, false}, "None", "Not granted"},
+        {{0, 0, true}, "None", "Granted"},
+        {{1, 72, false}, "1, longest 72 ms", "Not granted"},
+        {{3, 125, true}, "3, longest 125 ms", "Granted"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.dropouts);
+        const int before = int(changed.count());
+        player.setOutputHealth(r.health);
+        EXPECT_EQ(changed.count(), before + 1);
+        EXPECT_EQ(model.dropouts(), QString::fromLatin1(r.dropouts));
+        EXPECT_EQ(model.realtime(), QString::fromLatin1(r.realtime));
+    }
+    model.waitIdle();
+    none.waitIdle();
 }

@@ -63,6 +63,11 @@ public:
         emit mixStateChanged();
     }
     void setLevels(std::function<bool(std::vector<float> &)> levels) { levels_ = std::move(levels); }
+    OutputHealth outputHealth() const override { return health_; }
+    void setOutputHealth(const OutputHealth &h) {
+        health_ = h;
+        emit outputHealthChanged();
+    }
     QStringList calls;
     // The song made of the key, thumb and now-playing values the test set, over `track` when given.
     // A queue set by the test gives its current item's song.
@@ -291,6 +296,7 @@ private:
     Mix mix_;
     std::optional<Mix> songMix_;
     std::function<bool(std::vector<float> &)> levels_;
+    OutputHealth health_;
     qint64 position_ = 0;
     QList<QueueItem> queue_;
     qint64 lastUid_ = 100000;

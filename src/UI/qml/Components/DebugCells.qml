@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Quavora
 
-// The troubleshooting rows: verbose logging, the log viewer, the log prepared for export (then saved
-// as a copy or shown in its folder), and clearing the log.
+// The troubleshooting rows: verbose logging, the sound output's dropouts and priority, the log viewer,
+// the log prepared for export (then saved as a copy or shown in its folder), and clearing the log.
 Column {
     id: cells
     width: parent ? parent.width : 0
@@ -15,6 +15,16 @@ Column {
         title: "Verbose Logging"; icon: "ladybug.fill"; iconBg: "#FF9500"
         checked: cells.diagnostics.verbose
         onToggled: on => cells.diagnostics.verbose = on
+    }
+    ValueCell {
+        objectName: "dropoutsCell"
+        title: "Output Dropouts"
+        value: cells.diagnostics.dropouts
+    }
+    ValueCell {
+        objectName: "realtimeCell"
+        title: "Real-Time Audio"
+        value: cells.diagnostics.realtime
     }
     ActionCell {
         objectName: "viewLogCell"

@@ -1,0 +1,168 @@
+// Playback through load: six generated FLAC stems decoded, mixed through the 14-filter EQ and the limiter,
+// played in real time into the null output while twice as many busy threads as this process may use
+// cores keep every core busy. Real-time priority is refused (as on a desktop without rtkit set up for the
+// user) or granted (the stand-in broker does what rtkit does: round-robin priority 10 and a capped
+// real-time budget). Prints the output's own count of dropouts (silence played for want of mixed audio),
+// the longest of them, and the same engine's count over the same span on an idle machine as the
+// reference measured in the same run.
+//
+//   output_soak [--seconds=300] [--realtime=refused|granted] [--load=<threads>] [--ui=active|idle]
+//               [--reference-seconds=30]
+#include "Core/AppActivity.h"
+#include "Engine/NullAudioOutput.h"
+#include "Engine/StemEngine.h"
+#include "Platform/Realtime.h"
+#include "SixStems.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <sched.h>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int seconds = 300;
+    int referenceSeconds = 30;
+    bool realtime = false;
+    int load = 0; // busy threads; 0: twice the cores this process may use
+    bool uiActive = true;
+};
+
+bool value(const char *arg, const char *name, std::string &out) {
+    const size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0 || arg[n] != '=')
+        return false;
+    out = arg + n + 1;
+    return true;
+}
+
+Options parse(int argc, char **argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string v;
+        if (value(argv[i], "--seconds", v))
+            o.seconds = std::max(1, std::stoi(v));
+        else if (value(argv[i], "--reference-seconds", v))
+            o.referenceSeconds = std::max(0, std::stoi(v));
+        else if (value(argv[i], "--realtime", v))
+            o.realtime = v == "granted";
+        else if (value(argv[i], "--load", v))
+            o.load = std::max(0, std::stoi(v));
+        else if (value(argv[i], "--ui", v))
+            o.uiActive = v != "idle";
+        else
+            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+    }
+    return o;
+}
+
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return int(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
+
+// What rtkit does for a thread it accepts.
+bool grantLikeTheBroker() {
+    rlimit lim{200'000, 200'000}; // the broker's default real-time budget, in microseconds
+    setrlimit(RLIMIT_RTTIME, &lim);
+    sched_param p{};
+    p.sched_priority = 10;
+    return sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &p) == 0;
+}
+
+struct Busy {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    explicit Busy(int n) {
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([this] {
+                volatile double x = 1.0;
+                while (!stop.load(std::memory_order_relaxed))
+                    for (int k = 0; k < 10000; ++k)
+                        x = x * 1.0000001 + 1e-9;
+            });
+    }
+    ~Busy() {
+        stop = true;
+        for (auto &t : threads)
+            t.join();
+    }
+};
+
+struct Result {
+    StemEngine::Dropouts dropouts;
+    double heardSeconds = 0;
+};
+
+Result play(bench::SixStems &stems, int seconds, qint64 token) {
+    auto engine = std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::make_unique<NullAudioOutput>());
+    engine->setEqParams(bench::SixStems::eq());
+    engine->setMix(bench::SixStems::mix());
+    engine->load(stems.session(token), true);
+    QElapsedTimer started;
+    started.start();
+    while (!engine->playing() && started.elapsed() < 60'000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const qint64 from = engine->positionMs();
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < qint64(seconds) * 1000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QCoreApplication::processEvents(); // the engine's events (its dropout log) land here
+    }
+    Result r;
+    r.heardSeconds = double(engine->positionMs() - from) / 1000.0;
+    r.dropouts = engine->dropouts();
+    std::printf("  real-time priority: %s\n", engine->realtime() ? "granted" : "refused");
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const Options o = parse(argc, argv);
+    const int cores = usableCores();
+    const int load = o.load > 0 ? o.load : 2 * cores;
+    Realtime::setBroker(o.realtime ? std::function<bool()>(grantLikeTheBroker) : std::function<bool()>([] {
+        return false;
+    }));
+    AppActivity::setPhone(o.uiActive);
+
+    std::printf("output soak: six stems, %d s, real-time %s, %d busy threads on %d cores, window %s\n", o.seconds,
+                o.realtime ? "granted" : "refused", load, cores, o.uiActive ? "shown" : "hidden");
+    std::fflush(stdout);
+    bench::SixStems stems(o.seconds + std::max(o.referenceSeconds, 0) + 30);
+
+    Result reference;
+    if (o.referenceSeconds > 0) {
+        std::printf("reference, idle machine (%d s):\n", o.referenceSeconds);
+        reference = play(stems, o.referenceSeconds, 1);
+        std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard\n", (long long)reference.dropouts.count,
+                    (long long)reference.dropouts.longestMs, reference.heardSeconds);
+        std::fflush(stdout);
+    }
+    std::printf("under load (%d s):\n", o.seconds);
+    std::fflush(stdout);
+    Result loaded;
+    {
+        Busy busy(load);
+        loaded = play(stems, o.seconds, 2);
+    }
+    std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard\n", (long long)loaded.dropouts.count,
+                (long long)loaded.dropouts.longestMs, loaded.heardSeconds);
+    std::printf("underruns_under_load=%lld longest_gap_ms=%lld reference_underruns=%lld heard_over_wall=%.4f\n",
+                (long long)loaded.dropouts.count, (long long)loaded.dropouts.longestMs,
+                (long long)reference.dropouts.count, loaded.heardSeconds / double(o.seconds));
+    return loaded.dropouts.count == 0 ? 0 : 1;
+}
