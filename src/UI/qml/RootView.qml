@@ -27,9 +27,9 @@ Item {
     Material.foreground: pal.label
     // Popups (menus, pickers, the file dialog) live on the window's overlay and take the window's look,
     // not this item's: the window follows the theme as well.
-    Binding { target: root.Window.window; when: target !== null; property: "Material.theme"; value: root.Material.theme }
-    Binding { target: root.Window.window; when: target !== null; property: "Material.accent"; value: tint.color }
-    Binding { target: root.Window.window; when: target !== null; property: "Material.foreground"; value: root.pal.label }
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.theme"; value: root.Material.theme }
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.accent"; value: tint.color }
+    Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.foreground"; value: root.pal.label }
 
     // Tint changes ease over 0.4 s.
     QtObject {

@@ -89,7 +89,7 @@ Item {
             compare(Fixture.prompted(), ["Road Trip"])
         }
 
-        function test_promptTakesTypingEnterAndEscape() {
+        function test_promptWithKeysTypingEnterEscape() {
             Fixture.showPrompt("New Stem Playlist", "")
             const dialog = () => findChild(root, "promptDialog")
             tryVerify(() => dialog() !== null && dialog().opened)
@@ -120,7 +120,7 @@ Item {
             Fixture.showActions("Song", ["Play"])
             const sheet = () => findChild(root, "actionSheet")
             tryVerify(() => sheet() !== null && sheet().opened)
-            const dim = sheet().dim
+            const dim = sheet().shade
             verify(dim !== null && dim.visible)
             const corner = dim.mapToItem(root, 0, 0)
             compare(corner.x, 0)

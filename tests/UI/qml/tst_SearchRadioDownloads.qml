@@ -93,17 +93,19 @@ Item {
             item(sheet.contentItem, "stationName").text = "Loopback FM"
             item(sheet.contentItem, "stationUrl").text = Fixture.serveStream()
             mouseClick(item(sheet.header, "stationSave"))
-            tryCompare(sheet, "opened", false)
+            tryCompare(sheet, "visible", false) // its modal shade gone too
             const last = screen.stations.count - 1
             let row = null
             tryVerify(() => { row = item(screen, "stationRow" + last); return row !== null })
             compare(Fixture.streamRequests(), 0)
             mouseClick(row, row.width / 3, row.height / 2)
+            tryVerify(() => Fixture.radioCalls().length > 0, 5000, "calls " + Fixture.radioCalls())
             tryVerify(() => Fixture.streamRequests() === 1, 60000)
             tryVerify(() => Fixture.radioBytes() > 0, 60000)
             tryCompare(screen.stations, "onAir", true)
             compare(screen.stations.onAirName, "Loopback FM")
             root.ui.pop()
+            tryVerify(() => item(root, "webRadioScreen") === null) // gone before the next test pushes one
         }
 
         function test_downloadsScreensEmpty() {

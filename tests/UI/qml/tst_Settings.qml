@@ -100,6 +100,8 @@ Item {
             compare(stack().currentItem.objectName, "aboutScreen")
             root.ui.pop()
             tryCompare(stack(), "depth", 1)
+            tryCompare(stack(), "busy", false)
+            list.contentY = list.originY // the next tests tap rows near the top
         }
 
         function test_aboutLeavesOutTheTipRowWithoutATipPage() {

@@ -23,7 +23,7 @@ Drawer {
     dragMargin: 0         // and never opens by a swipe from the edge
     focus: true           // Escape reaches it
     // A bottom drawer dims only its own width: the shade reaches out over the whole window.
-    property Item dim: null
+    property Item shade: null
     Overlay.modal: Item {
         Rectangle {
             objectName: "sheetDim"
@@ -32,7 +32,7 @@ Drawer {
             width: parent.parent ? parent.parent.width : 0
             height: parent.parent ? parent.parent.height : 0
             color: Qt.rgba(0, 0, 0, 0.45)
-            Component.onCompleted: sheet.dim = this
+            Component.onCompleted: sheet.shade = this
         }
     }
     background: Rectangle { color: sheet.pal.cell; radius: 14 }

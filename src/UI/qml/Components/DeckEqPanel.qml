@@ -68,7 +68,7 @@ Item {
             PaletteMenu {
                 id: profileMenu
                 objectName: "deckProfileMenuPopup"
-                MenuSeparator { contentItem: Label { text: "Profile"; textFormat: Text.PlainText; color: panel.pal.label2; font.pixelSize: 12 } }
+                MenuSeparator { contentItem: Label { leftPadding: 8; text: "Profile"; textFormat: Text.PlainText; color: panel.pal.label2; font.pixelSize: 12 } }
                 Instantiator {
                     model: panel.eq.profileNames
                     delegate: PlainMenuItem {
@@ -80,7 +80,7 @@ Item {
                     onObjectAdded: (i, o) => profileMenu.insertItem(1 + i, o)
                     onObjectRemoved: (i, o) => profileMenu.removeItem(o)
                 }
-                MenuSeparator { contentItem: Label { text: "Load Preset"; textFormat: Text.PlainText; color: panel.pal.label2; font.pixelSize: 12 } }
+                MenuSeparator { contentItem: Label { leftPadding: 8; text: "Load Preset"; textFormat: Text.PlainText; color: panel.pal.label2; font.pixelSize: 12 } }
                 Instantiator {
                     model: panel.eq.presetNames
                     delegate: PlainMenuItem {

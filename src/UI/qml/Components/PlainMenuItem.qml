@@ -8,6 +8,8 @@ MenuItem {
     property string label
     property color tint: Env.palette.label
     readonly property real indicatorRoom: checkable && indicator ? indicator.width + spacing : 0
+    // The style centres the check when `text` is empty: it stands at the leading edge, before the label.
+    Component.onCompleted: if (indicator) indicator.x = Qt.binding(() => mirrored ? width - indicator.width - rightPadding : leftPadding)
     contentItem: Label {
         leftPadding: entry.mirrored ? 0 : entry.indicatorRoom
         rightPadding: entry.mirrored ? entry.indicatorRoom : 0
