@@ -264,7 +264,7 @@ TEST_F(Pages, LinkCodeLivesAsLongAsTheServiceSaysAndANewCodeStartsAgain) {
     ASSERT_TRUE(spinUntil([&] { return account.checks(first) >= at12 + 2; }, 60000));
     EXPECT_TRUE(m.hasCode());
     EXPECT_EQ(m.pinId(), first);
-    EXPECT_FALSE(m.signError());
+    EXPECT_TRUE(m.signError().isEmpty());
 
     m.newPin(); // lives until minute 27
     ASSERT_TRUE(spinUntil([&] { return m.pinId() != first && m.pinId() != 0; }));
