@@ -381,6 +381,9 @@ TEST_F(EngineFixture, RingDepthFollowsTheRealtimeGrant) {
 // (the ring was filled before the output started), a pull past what the stem holds leaves a gap that is
 // counted, reported and logged once, and the silence of the buffering that follows is not counted again.
 TEST_F(EngineFixture, CountsTheGapsTheOutputPlaysForWantOfAudio) {
+    // Without real-time priority: the ring's target then holds nearly all that is fed below, so the
+    // mixer runs dry and buffers without further pulls.
+    Realtime::setBroker([] { return false; });
     auto sa = std::make_shared<BufferSource>(44100, sine(440, 5.0), BufferSource::Mode::scripted);
     ASSERT_EQ(sa->feed(20000), 20000);
     makeEngine();
