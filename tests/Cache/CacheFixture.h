@@ -11,8 +11,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
-// One cache block: the unit of most sizes in the cache's tests.
+// One cache block and one megabyte: the units of most sizes in the cache's tests.
 inline constexpr qint64 B = CachedResource::blockSize;
+inline constexpr qint64 MB = qint64(1) << 20;
 
 class CacheFixture : public ::testing::Test {
 protected:

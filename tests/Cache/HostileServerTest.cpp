@@ -10,7 +10,6 @@
 #include <zlib.h>
 
 namespace {
-constexpr qint64 MB = qint64(1) << 20;
 
 // gzip of `size` bytes of `fill`, deflated a megabyte at a time.
 QByteArray gzipOf(qint64 size, char fill) {

@@ -10,8 +10,6 @@
 #include <thread>
 
 namespace {
-constexpr qint64 B = CachedResource::blockSize;
-constexpr qint64 MB = qint64(1) << 20;
 
 // Bytes of every data file in the cache's directory.
 qint64 dataBytes(const QString &dir) {
