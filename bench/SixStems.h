@@ -3,7 +3,7 @@
 // track sessions that decode them: what the engine benchmarks play. GUI thread (the cache and the peer).
 #include "Cache/MediaCache.h"
 #include "Engine/DecoderPool.h"
-#include "Engine/EqFilter.h"
+#include "Dsp/EqFilter.h"
 #include "Engine/EqParams.h"
 #include "Engine/ResourceDataSource.h"
 #include "Engine/StemDecoder.h"
