@@ -2,9 +2,9 @@
 // Six generated FLAC stems (pink noise, 44.1 kHz stereo) served by a fake peer and fully cached, and the
 // track sessions that decode them: what the engine benchmarks play. GUI thread (the cache and the peer).
 #include "Cache/MediaCache.h"
-#include "Engine/DecoderPool.h"
 #include "Dsp/EqFilter.h"
-#include "Engine/EqParams.h"
+#include "Dsp/EqParams.h"
+#include "Engine/DecoderPool.h"
 #include "Engine/ResourceDataSource.h"
 #include "Engine/StemDecoder.h"
 #include "Engine/TrackSession.h"
