@@ -265,9 +265,13 @@ TEST_F(EngineFixture, SeekGoesToTheFrameAndClamps) {
 
     engine->seekTo(-100);
     ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 0; }));
+    // Paused: playing, the last frame would start a drain that a test thread held up by a busy machine
+    // could see end by its one-second deadline before it read the frame.
+    engine->setPlaying(false);
     engine->seekTo(60'000);
     ASSERT_TRUE(spinUntil([&] { return engine->snapshot().frame == 44099; }));
     // One frame is left: the track plays out and ends.
+    engine->setPlaying(true);
     render(1);
     ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }));
     EXPECT_EQ(listener->of(EngineEvent::ended)[0].token, 1);
