@@ -15,6 +15,7 @@
 #include "Plex/MediaServer.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "Stems/StemIndex.h"
 #include "Stems/StemServer.h"
 #include "support/FakePeer.h"
 #include "support/FakePlex.h"
@@ -109,15 +110,17 @@ QCoro::Task<> queueFirstSongs(AppGraph &graph, bool play = false) {
         std::fprintf(stderr, "quavora-demo: no queue: %s\n", e.what());
     }
 }
-// Runs `then` once the program holds the stem index, so the first song opens as stems.
+// Runs `then` once the program holds the served stem index (not the empty one it starts with), so the first
+// song opens as stems.
 void whenIndexed(AppGraph &graph, std::function<void()> then) {
-    if (graph.stems->index()) {
+    const auto held = [&graph] { return graph.stems->index() && !graph.stems->index()->entries().isEmpty(); };
+    if (held()) {
         then();
         return;
     }
     auto *once = new QObject(graph.stems.get());
-    QObject::connect(graph.stems.get(), &StemServer::indexChanged, once, [&graph, once, then] {
-        if (!graph.stems->index())
+    QObject::connect(graph.stems.get(), &StemServer::indexChanged, once, [held, once, then] {
+        if (!held())
             return;
         once->deleteLater();
         then();

@@ -371,6 +371,10 @@ int main(int argc, char **argv) {
     testutil::spinFor(scene.value(QStringLiteral("settleMs")).toInt(600));
 
     const QImage shot = view.grabWindow();
+    // Focus leaves an open picker while everything is alive: a focused combo box tearing down with the
+    // window runs its focus-out transition on freed state.
+    view.contentItem()->forceActiveFocus();
+    testutil::spinFor(50);
     QDir().mkpath(QFileInfo(outPath).absolutePath());
     if (shot.isNull() || !shot.save(outPath))
         return fail("could not write", outPath);

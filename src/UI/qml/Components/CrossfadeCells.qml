@@ -32,6 +32,7 @@ Column {
             width: 96
             flat: true
             model: cells.settings.crossfadeChoices
+            focusPolicy: Qt.NoFocus // a settings row's picker: a focused combo box torn down with its window crashed
             popup.background: MenuCard {}
             popup.margins: 8
             currentIndex: cells.settings.crossfadeSec
