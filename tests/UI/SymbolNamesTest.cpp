@@ -4,7 +4,7 @@
 #include "EQ/RouteLabel.h"
 #include "UI/BarGeometry.h"
 #include "UI/NowPlayingButton.h"
-#include "UI/SymbolMap.h"
+#include "Shared/SymbolMap.h"
 
 #include <QDirIterator>
 #include <QFile>
