@@ -73,7 +73,7 @@ void scan(const QString &folder, Uses &uses) {
 TEST(SymbolNames, EveryNameInUseHasAGlyph) {
     Uses uses;
     const QString src = QStringLiteral(QUAVORA_SOURCE_DIR);
-    for (const char *folder : {"UI", "EQ", "Core", "System"})
+    for (const char *folder : {"UI", "EQ", "Core", "System", "Shared"})
         scan(src + u'/' + QLatin1String(folder), uses);
     // Names put together in code rather than written out whole.
     for (NowPlayingButton::Value b : NowPlayingButton::all())
