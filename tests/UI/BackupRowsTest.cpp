@@ -8,8 +8,10 @@
 #include "support/FakePlayer.h"
 #include "support/TestUtil.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,7 +78,14 @@ struct Filled {
     Filled(int playlists = 3) {
         QList<StemPlaylist> lists;
         QDir().mkpath(rig.artDir());
-        writeFile(QDir(rig.artDir()).filePath("cover-0.jpg"), QByteArray("\xFF\xD8jpeg-bytes", 12));
+        // A real picture: an import takes only covers that decode.
+        QImage cover(8, 8, QImage::Format_RGB32);
+        cover.fill(Qt::red);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        cover.save(&buffer, "JPEG");
+        writeFile(QDir(rig.artDir()).filePath("cover-0.jpg"), jpeg);
         for (int p = 0; p < playlists; ++p) {
             StemPlaylist l;
             l.id = QStringLiteral("P%1").arg(p);

@@ -657,7 +657,8 @@ TEST_F(Pages, RootFollowsTheCacheAndTheEqualiserWhileShown) {
     EXPECT_EQ(m.eqValue(), "Off");
 
     ASSERT_TRUE(spinUntil([&] { return cache.usage().cachedBytes > 0; }, 60000));
-    EXPECT_EQ(m.deviceDetail(), Formats::gb(8192 * qint64(65536)) + " cached");
+    // The figure leads the detail; the download rule may follow it.
+    EXPECT_TRUE(m.deviceDetail().startsWith(Formats::gb(8192 * qint64(65536)) + " cached")) << m.deviceDetail().toStdString();
     EXPECT_NE(m.deviceDetail(), Formats::gb(0) + " cached");
 
     QSignalSpy changed(&m, &SettingsRootModel::changed);
