@@ -154,7 +154,8 @@ struct ActivatingBus {
             return;
         config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
                                     "<servicedir>%2</servicedir><policy context=\"default\">"
-                                    "<allow send_destination=\"*\"/><allow own=\"*\"/></policy></busconfig>")
+                                    "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
+                                    "</policy></busconfig>")
                          .arg(dir.path(), QStringLiteral(QUAVORA_SERVICE_DIR))
                          .toUtf8());
         config.close();

@@ -124,20 +124,21 @@ Item {
             const area = item(s, "waveArea")
             const y = area.height / 2
             const cancelled = dismissSpy.createObject(top, { target: area, signalName: "canceled" })
-            // A press, then the touch is taken away before it lifts (as when another item takes it).
+            // A press, then the touch is taken away before it lifts (as when another item takes it). Hiding the
+            // area takes its grab; disabling it does not in Qt 6.4.
             mousePress(area, area.width / 4, y)
-            area.enabled = false
+            area.visible = false
             compare(cancelled.count, 1)
-            area.enabled = true
+            area.visible = true
             mouseRelease(area, area.width / 4, y)
             compare(Fixture.playerCalls(), [])
             // A scrub taken away the same way seeks nowhere either.
             mousePress(area, 10, y)
             for (let k = 1; k <= 5; ++k)
                 mouseMove(area, 10 + 20 * k, y, -1, Qt.LeftButton)
-            area.enabled = false
+            area.visible = false
             compare(cancelled.count, 2)
-            area.enabled = true
+            area.visible = true
             compare(Fixture.playerCalls(), [])
             compare(item(s, "elapsed").text, "1:05") // back to the player's position
         }

@@ -107,8 +107,9 @@ Item {
         function test_layoutSwitchHidesASection() {
             Fixture.store("libraryHidden", "")
             const page = open(Route.LibraryLayout)
-            const row = item(page, "layout-On This Day")
-            verify(row !== null)
+            let row = null
+            tryVerify(() => (row = item(page, "layout-On This Day")) !== null, Fixture.hangMs)
+            waitForItemPolished(row.ListView.view) // the rows are placed before the tap lands on one
             mouseClick(item(row, "switch"))
             tryCompare(App.settings, "libraryHidden", "On This Day", Fixture.hangMs)
             mouseClick(item(row, "switch"))
@@ -158,12 +159,21 @@ Item {
             tryCompare(cells.backup, "message", "", Fixture.hangMs)
             tryCompare(alert, "visible", false, Fixture.hangMs)
 
-            // Export opens the save dialog, loaded on first use; its choice goes to the controller.
+            // Export encodes the document first: without a player there is none, so the alert says so and no
+            // dialog opens.
             const list = findChild(page, "settingsList")
             list.contentY = Math.max(0, cells.mapToItem(list.contentItem, 0, 0).y - 100)
             waitForRendering(list, Fixture.hangMs)
             tap(page, "exportCell")
+            tryCompare(alert, "opened", true, Fixture.hangMs)
+            compare(findChild(alert, "backupMessage").text, "Backups aren't available right now.")
             const picker = findChild(cells, "exportPicker")
+            compare(picker.item, null)
+            mouseClick(findChild(alert, "backupOk"))
+            tryCompare(alert, "visible", false, Fixture.hangMs)
+
+            // A prepared document opens the save dialog, loaded on first use; its choice goes to the controller.
+            cells.backup.readyToSave()
             tryVerify(() => picker.item !== null, Fixture.hangMs)
             compare(picker.item.fileMode, 2) // save
             compare(picker.item.defaultSuffix, "json")
