@@ -356,10 +356,23 @@ int main(int argc, char **argv) {
     for (const QJsonValue &v : scene.value(QStringLiteral("tap")).toArray()) {
         const QString name = v.toString();
         QQuickItem *target = nullptr;
-        testutil::spinUntil([&] { return (target = shownItem(view.contentItem(), name)) != nullptr; });
+        // On a busy machine the item may still be sliding in: tapped once it is inside the window and has
+        // kept its place for a tenth of a second.
+        QPointF centre(-1, -1);
+        const QRectF window(QPointF(0, 0), QSizeF(view.size()));
+        testutil::spinUntil([&] {
+            target = shownItem(view.contentItem(), name);
+            if (!target)
+                return false;
+            const QPointF now = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            const bool still = now == centre && window.contains(now);
+            centre = now;
+            if (!still)
+                testutil::spinFor(100);
+            return still;
+        });
         if (!target)
             return fail("nothing to tap in", scenePath);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
         testutil::spinFor(450);
     }
