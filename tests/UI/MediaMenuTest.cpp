@@ -357,8 +357,10 @@ TEST(MediaMenu, StemNowToastsByCount) {
         const QString source = t.partFile->mid(QStringLiteral("/srv/music/1/").size());
         entries.append(QJsonObject{{"key", source}, {"source", source}, {"duration", double(t.durationMs) / 1000.0}});
     }
-    testutil::writeFile(r.dir.filePath(QStringLiteral("stem_index.json")),
-                        QJsonDocument(QJsonObject{{"version", 1}, {"tracks", entries}}).toJson());
+    const QByteArray index = QJsonDocument(QJsonObject{{"version", 1}, {"tracks", entries}}).toJson();
+    testutil::writeFile(r.dir.filePath(QStringLiteral("stem_index.json")), index);
+    // The server answers the same index: its first refresh may land before the menu asks.
+    r.stemFake.setIndex(index);
     r.stems = std::make_unique<StemServer>(&r.http, &r.settings, r.dir.path());
     ASSERT_TRUE(r.stems->find(tracks.front()).has_value());
     r.run(r.menu().album(twelve), QStringLiteral("Stem Now"));

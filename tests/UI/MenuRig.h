@@ -124,12 +124,15 @@ struct Rig : UiRig {
     // The presenter shows what follows a dismissed sheet 450 ms later.
     void later() { delays.advance(Overlays::replaceDelayMs); }
     bool toasted(const QString &text) {
-        return spinUntil([&] {
+        const bool seen = spinUntil([&] {
             for (const QString &t : toasts)
                 if (t.section(u'|', 0, 0) == text)
                     return true;
             return false;
         });
+        if (!seen) // what was shown instead says why
+            ADD_FAILURE() << "toasts so far: " << toasts.join(QStringLiteral(" / ")).toStdString();
+        return seen;
     }
     bool waitActions() {
         return spinUntil([&] {

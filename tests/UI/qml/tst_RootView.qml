@@ -125,7 +125,7 @@ Item {
             tryCompare(stack(0), "depth", 2, Fixture.hangMs)
             const page = stack(0).currentItem
             tryCompare(root.ui, "split", true, Fixture.hangMs)
-            verify(findChild(root, "nowPlayingDocked") !== null)
+            tryVerify(() => findChild(root, "nowPlayingDocked") !== null, Fixture.hangMs) // loaded after the panes
             top.width = 430; top.height = 932
             tryCompare(root.ui, "split", false, Fixture.hangMs)
             compare(stack(0).currentItem, page)
