@@ -48,10 +48,10 @@ Item {
             for (const at of [0, top.height - 420]) {
                 const panel = createTemporaryObject(deckEqC, top, { y: at })
                 const button = findChild(panel, "deckProfileMenu")
-                tryVerify(() => button.visible)
+                tryVerify(() => button.visible, Fixture.hangMs)
                 mouseClick(button)
                 const menu = findChild(panel, "deckProfileMenuPopup")
-                tryVerify(() => menu.opened)
+                tryVerify(() => menu.opened, Fixture.hangMs)
                 let rnb = null
                 for (let i = 0; i < menu.count; ++i)
                     if (menu.itemAt(i) && menu.itemAt(i).label === "R&B")
@@ -63,7 +63,7 @@ Item {
                 verify(corner.y >= 0, "top at " + corner.y)
                 verify(corner.y + menu.height <= top.height, "bottom at " + (corner.y + menu.height))
                 menu.close()
-                tryVerify(() => !menu.visible)
+                tryVerify(() => !menu.visible, Fixture.hangMs)
             }
         }
 

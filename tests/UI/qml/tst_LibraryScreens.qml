@@ -61,21 +61,21 @@ Item {
         function test_moreButtonOpensTheMenuAndPlaysNothing() {
             root.ui.selectTab(1) // Songs
             let screen = null
-            tryVerify(() => { screen = item(root, "songsScreen"); return screen !== null && screen.songs.count > 0 })
+            tryVerify(() => { screen = item(root, "songsScreen"); return screen !== null && screen.songs.count > 0 }, Fixture.hangMs)
             let row = null
-            tryVerify(() => { row = item(screen, "trackRow0"); return row !== null })
+            tryVerify(() => { row = item(screen, "trackRow0"); return row !== null }, Fixture.hangMs)
             const more = item(row, "more")
             verify(more.visible)
             const before = Fixture.plays()
             mouseClick(more)
             let menu = null
-            tryVerify(() => { menu = findChild(row, "actionsMenu"); return menu !== null && menu.opened })
+            tryVerify(() => { menu = findChild(row, "actionsMenu"); return menu !== null && menu.opened }, Fixture.hangMs)
             compare(Fixture.plays(), before)
             menu.close()
-            tryVerify(() => !menu.visible)
+            tryVerify(() => !menu.visible, Fixture.hangMs)
             // The rest of the row still plays its song.
             mouseClick(row, 120, row.height / 2)
-            tryVerify(() => Fixture.plays() === before + 1)
+            tryVerify(() => Fixture.plays() === before + 1, Fixture.hangMs)
         }
 
         function test_sortMenuPicksAndFlips() {

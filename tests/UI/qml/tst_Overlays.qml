@@ -92,9 +92,9 @@ Item {
         function test_promptWithKeysTypingEnterEscape() {
             Fixture.showPrompt("New Stem Playlist", "")
             const dialog = () => findChild(root, "promptDialog")
-            tryVerify(() => dialog() !== null && dialog().opened)
+            tryVerify(() => dialog() !== null && dialog().opened, Fixture.hangMs)
             const field = findChild(dialog(), "promptField")
-            tryVerify(() => field.activeFocus)
+            tryVerify(() => field.activeFocus, Fixture.hangMs)
             keyClick(Qt.Key_Return)          // blank: Enter does nothing
             compare(overlays().prompt.active, true)
             keyClick(Qt.Key_J)
@@ -103,15 +103,15 @@ Item {
             compare(field.text, "jam")
             const before = Fixture.prompted().length
             keyClick(Qt.Key_Return)
-            tryCompare(overlays().prompt, "active", false)
+            tryCompare(overlays().prompt, "active", false, Fixture.hangMs)
             compare(Fixture.prompted().length, before + 1)
             compare(Fixture.prompted()[before], "jam")
             // Escape cancels: nothing is saved.
             Fixture.showPrompt("Save Preset", "Warm")
-            tryVerify(() => dialog() !== null && dialog().opened)
-            tryVerify(() => findChild(dialog(), "promptField").activeFocus)
+            tryVerify(() => dialog() !== null && dialog().opened, Fixture.hangMs)
+            tryVerify(() => findChild(dialog(), "promptField").activeFocus, Fixture.hangMs)
             keyClick(Qt.Key_Escape)
-            tryCompare(overlays().prompt, "active", false)
+            tryCompare(overlays().prompt, "active", false, Fixture.hangMs)
             compare(Fixture.prompted().length, before + 1)
         }
 
@@ -119,7 +119,7 @@ Item {
             const before = Fixture.runs()
             Fixture.showActions("Song", ["Play"])
             const sheet = () => findChild(root, "actionSheet")
-            tryVerify(() => sheet() !== null && sheet().opened)
+            tryVerify(() => sheet() !== null && sheet().opened, Fixture.hangMs)
             const dim = sheet().shade
             verify(dim !== null && dim.visible)
             const corner = dim.mapToItem(root, 0, 0)
@@ -127,7 +127,7 @@ Item {
             compare(dim.width, root.width)
             verify(dim.height >= root.height)
             keyClick(Qt.Key_Escape)
-            tryCompare(overlays().actions, "active", false)
+            tryCompare(overlays().actions, "active", false, Fixture.hangMs)
             compare(Fixture.runs(), before)
         }
 

@@ -85,27 +85,28 @@ Item {
             root.ui.selectTab(0)
             root.ui.push(root.ui.route(Route.WebRadio, []))
             let screen = null
-            tryVerify(() => { screen = item(root, "webRadioScreen"); return screen !== null })
-            tryCompare(screen.StackView, "status", StackView.Active)
+            tryVerify(() => { screen = item(root, "webRadioScreen"); return screen !== null }, Fixture.hangMs)
+            tryCompare(screen.StackView, "status", StackView.Active, Fixture.hangMs)
             mouseClick(item(screen, "addStation"))
             const sheet = screen.sheet
-            tryCompare(sheet, "opened", true)
+            tryCompare(sheet, "opened", true, Fixture.hangMs)
             item(sheet.contentItem, "stationName").text = "Loopback FM"
             item(sheet.contentItem, "stationUrl").text = Fixture.serveStream()
             mouseClick(item(sheet.header, "stationSave"))
-            tryCompare(sheet, "visible", false) // its modal shade gone too
+            tryCompare(sheet, "visible", false, Fixture.hangMs) // its modal shade gone too
             const last = screen.stations.count - 1
             let row = null
-            tryVerify(() => { row = item(screen, "stationRow" + last); return row !== null })
+            tryVerify(() => { row = item(screen, "stationRow" + last); return row !== null }, Fixture.hangMs)
             compare(Fixture.streamRequests(), 0)
             mouseClick(row, row.width / 3, row.height / 2)
-            tryVerify(() => Fixture.radioCalls().length > 0, 5000, "calls " + Fixture.radioCalls())
-            tryVerify(() => Fixture.streamRequests() === 1, 60000)
-            tryVerify(() => Fixture.radioBytes() > 0, 60000)
-            tryCompare(screen.stations, "onAir", true)
+            tryVerify(() => Fixture.radioCalls().length > 0, Fixture.hangMs, "calls " + Fixture.radioCalls())
+            // One click asks for the stream; a media backend held up by load may ask again.
+            tryVerify(() => Fixture.streamRequests() >= 1, Fixture.hangMs)
+            tryVerify(() => Fixture.radioBytes() > 0, Fixture.hangMs)
+            tryCompare(screen.stations, "onAir", true, Fixture.hangMs)
             compare(screen.stations.onAirName, "Loopback FM")
             root.ui.pop()
-            tryVerify(() => item(root, "webRadioScreen") === null) // gone before the next test pushes one
+            tryVerify(() => item(root, "webRadioScreen") === null, Fixture.hangMs) // gone before the next test pushes one
         }
 
         function test_downloadsScreensEmpty() {

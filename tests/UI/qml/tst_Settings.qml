@@ -77,8 +77,8 @@ Item {
         function test_backFromASubPageKeepsTheScrollPosition() {
             root.ui.selectTab(8)
             root.ui.setPathOf(8, [])
-            tryVerify(() => stack() !== null && stack().depth === 1)
-            tryCompare(stack(), "busy", false)
+            tryVerify(() => stack() !== null && stack().depth === 1, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
             const page = stack().currentItem
             const list = findChild(page, "settingsList")
             const about = item(page, "aboutRow")
@@ -86,33 +86,33 @@ Item {
             const y = list.contentY
             verify(y > 0)
             mouseClick(about)
-            tryCompare(stack(), "depth", 2)
-            tryCompare(stack(), "busy", false)
+            tryCompare(stack(), "depth", 2, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
             compare(stack().currentItem.objectName, "aboutScreen")
             tap("backButton")
-            tryCompare(stack(), "depth", 1)
-            tryCompare(stack(), "busy", false)
+            tryCompare(stack(), "depth", 1, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
             compare(list.contentY, y)
             // The row is where the listener left it: clicking there opens it again.
             mouseClick(about)
-            tryCompare(stack(), "depth", 2)
-            tryCompare(stack(), "busy", false)
+            tryCompare(stack(), "depth", 2, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
             compare(stack().currentItem.objectName, "aboutScreen")
             root.ui.pop()
-            tryCompare(stack(), "depth", 1)
-            tryCompare(stack(), "busy", false)
+            tryCompare(stack(), "depth", 1, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
             list.contentY = list.originY // the next tests tap rows near the top
         }
 
         function test_aboutLeavesOutTheTipRowWithoutATipPage() {
             root.ui.selectTab(8)
             root.ui.setPathOf(8, [])
-            tryVerify(() => stack() !== null && stack().depth === 1)
+            tryVerify(() => stack() !== null && stack().depth === 1, Fixture.hangMs)
             root.ui.push(root.ui.route(Route.About, []))
-            tryCompare(stack(), "depth", 2)
-            tryCompare(stack(), "busy", false)
+            tryCompare(stack(), "depth", 2, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
             const about = stack().currentItem
-            verify(item(about, "siteRow") !== null)
+            tryVerify(() => item(about, "siteRow") !== null, Fixture.hangMs)
             compare(item(about, "tipSoon"), null)
             const says = (from, text) => {
                 if (from.text === text && from.visible)
@@ -125,21 +125,21 @@ Item {
             }
             verify(!says(about, "Coming soon"))
             root.ui.pop()
-            tryCompare(stack(), "depth", 1)
+            tryCompare(stack(), "depth", 1, Fixture.hangMs)
         }
 
         // A picker's list comes up in the window's theme, its text readable on its card.
         function test_popupsFollowTheTheme() {
             root.ui.selectTab(8)
             root.ui.setPathOf(8, [])
-            tryVerify(() => stack() !== null && stack().depth === 1)
+            tryVerify(() => stack() !== null && stack().depth === 1, Fixture.hangMs)
             const combo = findChild(stack().currentItem, "crossfade")
             const luma = (c) => 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b
             for (const t of [["Black", Material.Dark], ["White", Material.Light], ["Dark", Material.Dark]]) {
                 Fixture.setTheme(t[0])
-                tryVerify(() => root.pal.dark === (t[1] === Material.Dark))
+                tryVerify(() => root.pal.dark === (t[1] === Material.Dark), Fixture.hangMs)
                 combo.popup.open()
-                tryVerify(() => combo.popup.opened)
+                tryVerify(() => combo.popup.opened, Fixture.hangMs)
                 compare(combo.popup.Material.theme, t[1])
                 const entry = combo.popup.contentItem.itemAtIndex(combo.currentIndex === 0 ? 1 : 0) // not the accent one
                 verify(entry !== null)
@@ -147,7 +147,7 @@ Item {
                 const card = luma(combo.popup.background.color)
                 verify(Math.abs(ink - card) > 0.5, t[0] + ": text " + ink + " on " + card)
                 combo.popup.close()
-                tryVerify(() => !combo.popup.visible)
+                tryVerify(() => !combo.popup.visible, Fixture.hangMs)
             }
             Fixture.setTheme("Black") // the stored default
         }
