@@ -1,6 +1,7 @@
 #include "Core/Http.h"
 #include "Core/Attempt.h"
 #include "Core/CancelledError.h"
+#include "Core/ContentCoding.h"
 #include "Core/HttpError.h"
 #include "Core/Log.h"
 #include "Core/OfflineCache.h"
@@ -73,6 +74,10 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
                              TransportError::text(QNetworkReply::ProtocolUnknownError, false));
 
     QNetworkRequest nr(request.url);
+    // Asked for here, a compressed body comes as sent and is decoded below: Qt would decode it itself but
+    // take a stream cut short, or one missing its check value, for a shorter body.
+    if (!request.hasHeader("Accept-Encoding"))
+        nr.setRawHeader("Accept-Encoding", ContentCoding::accepted.toByteArray());
     for (const auto &[name, value] : request.headers)
         nr.setRawHeader(name, value);
     nr.setPriority(request.priority);
@@ -158,6 +163,27 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     out.headers = reply->rawHeaderPairs();
     out.body = reply->readAll();
     out.url = reply->url();
+    const QByteArray coding = reply->rawHeader("Content-Encoding");
+    if (!coding.isEmpty()) {
+        // Decoded on the pool: a body may be large.
+        auto decoding = QtConcurrent::run([coding, body = std::move(out.body)] {
+            std::pair<ContentCoding::Outcome, QByteArray> r;
+            r.first = ContentCoding::decode(coding, body, maxAnswerBytes, r.second);
+            if (r.first == ContentCoding::Outcome::plain)
+                r.second = body;
+            return r;
+        });
+        auto [outcome, body] = co_await decoding;
+        if (outcome == ContentCoding::Outcome::tooLarge)
+            throw TransportError::of(QNetworkReply::UnknownContentError, false, request.url,
+                                     QStringLiteral("The server's answer is too large."));
+        if (outcome == ContentCoding::Outcome::broken) {
+            Log::d(httpTag, QString::fromLatin1(verb) + u' ' + where +
+                                QStringLiteral(" failed: a compressed body cut short or corrupt"));
+            throw TransportError::of(QNetworkReply::UnknownContentError, false, request.url);
+        }
+        out.body = std::move(body);
+    }
     co_return out;
 }
 
