@@ -524,6 +524,31 @@ TEST_F(HttpTest, ACompressedBodyCutShortOrMissingItsEndIsNoAnswer) {
     }
 }
 
+// A body is taken in pieces as it arrives and joined, on the pool when it is large: every size arrives
+// whole, with or without a stated length.
+TEST_F(HttpTest, BodiesOfEverySizeArriveWhole) {
+    QByteArray bytes(6 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    const qsizetype sizes[] = {0, 1, (256 << 10) - 1, (256 << 10) + 1, 6 << 20};
+    int n = 0;
+    for (const qsizetype size : sizes)
+        for (const bool noLength : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size << (noLength ? " bytes without a length" : " bytes"));
+            const QString path = QStringLiteral("/big%1").arg(++n);
+            const QByteArray body = bytes.left(size);
+            peer.route("GET", path, [body, noLength](const FakeRequest &) {
+                FakeResponse r = FakeResponse::text(body);
+                r.noLength = noLength;
+                return r;
+            });
+            const HttpResponse answer = await(http.session(get(path)));
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_EQ(answer.body.size(), size);
+            EXPECT_TRUE(answer.body == body);
+        }
+}
+
 // A request still under way when its Http goes ends there, as cancelled: the coroutine awaiting it (and
 // every one awaiting that) unwinds instead of waiting on a reply that went with the network manager.
 TEST(HttpTeardown, ARequestUnderWayEndsCancelledWithItsHttp) {
