@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -122,8 +123,9 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     connect(reply, &QNetworkReply::uploadProgress, idle, progress);
     connect(reply, &QNetworkReply::metaDataChanged, idle, progress);
     // Every answer is held and decoded whole: a server must not make it endless.
-    auto oversize = [reply, flags](qint64 bytes) {
-        if (bytes <= maxAnswerBytes || reply->isFinished())
+    const qint64 limit = request.maxBytes > 0 ? std::min(request.maxBytes, maxAnswerBytes) : maxAnswerBytes;
+    auto oversize = [reply, flags, limit](qint64 bytes) {
+        if (bytes <= limit || reply->isFinished())
             return;
         flags->tooLarge = true;
         reply->abort();
@@ -172,8 +174,10 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     // A 2xx with an error is a body cut short or one Qt could not take: no answer.
     const bool statusAnswer = isStatusError(err) && statusAttr.isValid() && (status < 200 || status > 299);
     if (err != QNetworkReply::NoError && !statusAnswer) {
+        // An answer came: its content was refused, the server is there.
         if (flags->tooLarge)
-            throw TransportError::of(err, false, request.url, QStringLiteral("The server's answer is too large."));
+            throw TransportError::of(QNetworkReply::UnknownContentError, false, request.url,
+                                     QStringLiteral("The server's answer is too large."));
         if (flags->cancelled || (err == QNetworkReply::OperationCanceledError && !flags->timedOut))
             throw CancelledError();
         const QString text = TransportError::text(err, flags->timedOut);
@@ -195,11 +199,11 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
         co_return out;
     }
     // Joined and decoded on the pool: a body may be large (and is let go there too).
-    auto joining = onPool([coding, parts] {
+    auto joining = onPool([coding, parts, limit] {
         std::pair<ContentCoding::Outcome, QByteArray> r;
         const QByteArray body = parts->size() == 1 ? parts->first() : parts->join();
         parts->clear();
-        r.first = ContentCoding::decode(coding, body, maxAnswerBytes, r.second);
+        r.first = ContentCoding::decode(coding, body, limit, r.second);
         if (r.first == ContentCoding::Outcome::plain)
             r.second = body;
         return r;

@@ -549,6 +549,44 @@ TEST_F(HttpTest, BodiesOfEverySizeArriveWhole) {
         }
 }
 
+// A request's own bound on its answer: one past it fails as too large, plain or compressed, and is never
+// kept offline; one within it is taken.
+TEST_F(HttpTest, ARequestsOwnBoundRefusesALargerAnswer) {
+    const QByteArray big(300000, 'b');
+    const struct {
+        const char *what;
+        qint64 maxBytes;
+        bool gzip;
+        bool taken;
+    } rows[] = {
+        {"within the bound", 300000, false, true},
+        {"past the bound", 299999, false, false},
+        {"past the bound once decoded", 299999, true, false},
+        {"compressed, within the bound", 300000, true, true},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = QStringLiteral("/bound%1").arg(++n);
+        peer.route("GET", path, [&big, &row](const FakeRequest &) {
+            return row.gzip ? FakeResponse::json(testutil::gzip(big)).header("Content-Encoding", "gzip")
+                            : FakeResponse::json(big);
+        });
+        HttpRequest r = get(path);
+        r.maxBytes = row.maxBytes;
+        const auto failure = thrown<TransportError>([&] { fetchData(r); });
+        if (row.taken) {
+            EXPECT_FALSE(failure.has_value());
+            EXPECT_EQ(stored(r), big);
+        } else {
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->message().startsWith(u"The server's answer is too large."))
+                << failure->message().toStdString();
+            EXPECT_EQ(stored(r), "<none>");
+        }
+    }
+}
+
 // A request still under way when its Http goes ends there, as cancelled: the coroutine awaiting it (and
 // every one awaiting that) unwinds instead of waiting on a reply that went with the network manager.
 TEST(HttpTeardown, ARequestUnderWayEndsCancelledWithItsHttp) {
