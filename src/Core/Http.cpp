@@ -1,9 +1,11 @@
 #include "Core/Http.h"
 #include "Core/Attempt.h"
 #include "Core/CancelledError.h"
+#include "Core/ContentCoding.h"
 #include "Core/HttpError.h"
 #include "Core/Log.h"
 #include "Core/OfflineCache.h"
+#include "Core/OnPool.h"
 #include "Core/TransportError.h"
 #include "Core/Url.h"
 
@@ -13,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +32,11 @@ bool isStatusError(QNetworkReply::NetworkError e) {
 QFuture<std::optional<QByteArray>> readLater(const std::shared_ptr<OfflineCache> &cache, const QString &file) {
     return QtConcurrent::run([cache, file] { return cache->read(file); });
 }
+
+// The most of a body taken on the request's thread at a time; parts of a body up to joinHereBytes are
+// joined there, a larger one on the pool.
+constexpr qint64 readChunkBytes = qint64(256) << 10;
+constexpr qint64 joinHereBytes = qint64(256) << 10;
 
 int toMs(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0)
@@ -73,6 +81,10 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
                              TransportError::text(QNetworkReply::ProtocolUnknownError, false));
 
     QNetworkRequest nr(request.url);
+    // Asked for here, a compressed body comes as sent and is decoded below: Qt would decode it itself but
+    // take a stream cut short, or one missing its check value, for a shorter body.
+    if (!request.hasHeader("Accept-Encoding"))
+        nr.setRawHeader("Accept-Encoding", ContentCoding::accepted.toByteArray());
     for (const auto &[name, value] : request.headers)
         nr.setRawHeader(name, value);
     nr.setPriority(request.priority);
@@ -111,8 +123,9 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     connect(reply, &QNetworkReply::uploadProgress, idle, progress);
     connect(reply, &QNetworkReply::metaDataChanged, idle, progress);
     // Every answer is held and decoded whole: a server must not make it endless.
-    auto oversize = [reply, flags](qint64 bytes) {
-        if (bytes <= maxAnswerBytes || reply->isFinished())
+    const qint64 limit = request.maxBytes > 0 ? std::min(request.maxBytes, maxAnswerBytes) : maxAnswerBytes;
+    auto oversize = [reply, flags, limit](qint64 bytes) {
+        if (bytes <= limit || reply->isFinished())
             return;
         flags->tooLarge = true;
         reply->abort();
@@ -134,6 +147,22 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
         reply->abort();
     });
 
+    // The body is taken as it arrives, at most readChunkBytes at a time (the network waits meanwhile): one
+    // read of a large answer would hold this thread while it copied the whole of it.
+    reply->setReadBufferSize(readChunkBytes);
+    auto parts = std::make_shared<QByteArrayList>();
+    // What is left after one piece is taken in a later turn of the loop, after the events waiting now.
+    auto take = std::make_shared<std::function<void()>>();
+    *take = [reply, parts, again = std::weak_ptr(take)] {
+        if (reply->isFinished())
+            return; // the rest is read below
+        parts->append(reply->read(readChunkBytes));
+        if (reply->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(
+                reply, [again] { if (const auto t = again.lock()) (*t)(); }, Qt::QueuedConnection);
+    };
+    connect(reply, &QIODevice::readyRead, reply, [take] { (*take)(); });
+
     co_await reply;
     idle->stop();
     whole->stop();
@@ -142,11 +171,13 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     const QNetworkReply::NetworkError err = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    // A 2xx with an error is a body Qt could not decode (a corrupt or bomb-sized gzip): no answer.
+    // A 2xx with an error is a body cut short or one Qt could not take: no answer.
     const bool statusAnswer = isStatusError(err) && statusAttr.isValid() && (status < 200 || status > 299);
     if (err != QNetworkReply::NoError && !statusAnswer) {
+        // An answer came: its content was refused, the server is there.
         if (flags->tooLarge)
-            throw TransportError::of(err, false, request.url, QStringLiteral("The server's answer is too large."));
+            throw TransportError::of(QNetworkReply::UnknownContentError, false, request.url,
+                                     QStringLiteral("The server's answer is too large."));
         if (flags->cancelled || (err == QNetworkReply::OperationCanceledError && !flags->timedOut))
             throw CancelledError();
         const QString text = TransportError::text(err, flags->timedOut);
@@ -156,8 +187,37 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     HttpResponse out;
     out.status = status;
     out.headers = reply->rawHeaderPairs();
-    out.body = reply->readAll();
     out.url = reply->url();
+    if (QByteArray rest = reply->readAll(); !rest.isEmpty())
+        parts->append(std::move(rest));
+    const QByteArray coding = reply->rawHeader("Content-Encoding");
+    qint64 size = 0;
+    for (const QByteArray &part : std::as_const(*parts))
+        size += part.size();
+    if (coding.isEmpty() && (parts->size() <= 1 || size <= joinHereBytes)) {
+        out.body = parts->size() == 1 ? parts->first() : parts->join();
+        co_return out;
+    }
+    // Joined and decoded on the pool: a body may be large (and is let go there too).
+    auto joining = onPool([coding, parts, limit] {
+        std::pair<ContentCoding::Outcome, QByteArray> r;
+        const QByteArray body = parts->size() == 1 ? parts->first() : parts->join();
+        parts->clear();
+        r.first = ContentCoding::decode(coding, body, limit, r.second);
+        if (r.first == ContentCoding::Outcome::plain)
+            r.second = body;
+        return r;
+    });
+    auto [outcome, body] = co_await std::move(joining);
+    if (outcome == ContentCoding::Outcome::tooLarge)
+        throw TransportError::of(QNetworkReply::UnknownContentError, false, request.url,
+                                 QStringLiteral("The server's answer is too large."));
+    if (outcome == ContentCoding::Outcome::broken) {
+        Log::d(httpTag, QString::fromLatin1(verb) + u' ' + where +
+                            QStringLiteral(" failed: a compressed body cut short or corrupt"));
+        throw TransportError::of(QNetworkReply::UnknownContentError, false, request.url);
+    }
+    out.body = std::move(body);
     co_return out;
 }
 

@@ -27,6 +27,9 @@ struct HttpRequest {
     // The reader's test of a 2xx body: one it refuses (a portal's page instead of the server's answer)
     // is never kept offline, so it cannot replace a good copy. Runs on a pool thread; none keeps all.
     std::function<bool(const QByteArray &)> accept;
+    // The largest answer taken, in bytes (decoded); 0: Http::maxAnswerBytes, which also bounds any other.
+    // A larger one is cut off as it arrives and fails as too large.
+    qint64 maxBytes = 0;
     QNetworkRequest::Priority priority = QNetworkRequest::NormalPriority;
     CancelToken cancel;
 

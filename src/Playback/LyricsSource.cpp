@@ -133,12 +133,15 @@ QCoro::Task<std::optional<QByteArray>> LyricsSource::get(QString operation, std:
     request.setHeader(QByteArrayLiteral("User-Agent"), LyricsService::userAgent());
     request.timeoutMs = LyricsService::timeoutMs;
     request.neverCache = true;
+    request.maxBytes = maxAnswerBytes; // cut off as it arrives, never held whole
     try {
         const HttpResponse answer = co_await http_->session(std::move(request));
         if (answer.status == 200)
             co_return answer.body;
-    } catch (const TransportError &) {
-        *unreached = true; // a miss too, but the listener hears why
+    } catch (const TransportError &e) {
+        // A miss too, but the listener hears why; an answer that was refused came from a service that is there.
+        if (e.kind() != QNetworkReply::UnknownContentError)
+            *unreached = true;
     } catch (const std::exception &) {
         // a failure is a miss like any other answer
     }

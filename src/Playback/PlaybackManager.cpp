@@ -5,6 +5,7 @@
 #include "Downloads/CacheKeys.h"
 #include "Cache/MediaCache.h"
 #include "Core/AsideCopy.h"
+#include "Core/CancelledError.h"
 #include "Core/DebouncedFile.h"
 #include "Core/Delays.h"
 #include "Core/Log.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -204,32 +206,79 @@ void PlaybackManager::readSongMixes() {
     AsideCopy::keep(songMixFile_, bytes, QStringLiteral("play"));
 }
 
+// What the pool made of "queue.json": the queue to take (none when the file did not read) and the next
+// item number.
+struct PlaybackManager::Restored {
+    std::optional<SavedQueue> saved;
+    qint64 nextUid = 1;
+};
+
 void PlaybackManager::restore() {
-    QFile f(queueFile_);
-    if (!f.open(QIODevice::ReadOnly))
+    // A missing file is known at once. One that is there may be large (a queue of 150 000 songs): it is
+    // read, decoded and numbered on the pool, and only the result is taken here.
+    if (!QFileInfo::exists(queueFile_))
         return;
-    const QByteArray bytes = f.readAll();
-    f.close();
-    bool lost = false;
-    const std::optional<SavedQueue> saved = SavedQueue::decode(bytes, &lost);
-    // What does not read starts empty, but the next save would replace the listener's queue for good.
-    if ((!saved || lost) && !bytes.isEmpty())
-        AsideCopy::keep(queueFile_, bytes, QStringLiteral("play"));
-    if (!saved)
-        return;
-    std::optional<SavedQueue> q = std::move(saved);
-    nextUid_ = renumbered(*q);
-    setQueue(q->items);
-    unshuffled_ = q->unshuffled;
-    setShuffle(q->unshuffled.has_value());
-    assign(repeatMode_, q->repeatMode, &PlaybackManager::repeatModeChanged);
-    setMix(q->mix);
-    station_ = q->station;
-    const int index = std::clamp(q->index, -1, int(queue_.size()) - 1);
-    setIndex(index);
-    setCurrent(index >= 0 ? std::optional<QueueItem>(queue_[index]) : std::nullopt);
-    setDurationMs(current_ ? current_->track.durationMs : 0);
-    pendingPositionMs_ = std::max<qint64>(0, q->positionMs);
+    restoring_ = true;
+    readSaved();
+}
+
+QCoro::Task<> PlaybackManager::readSaved() {
+    QFuture<Restored> reading = QtConcurrent::run([file = queueFile_] {
+        Restored r;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return r;
+        const QByteArray bytes = f.readAll();
+        f.close();
+        bool lost = false;
+        r.saved = SavedQueue::decode(bytes, &lost);
+        // What does not read starts empty, but the next save would replace the listener's queue for good.
+        if ((!r.saved || lost) && !bytes.isEmpty())
+            AsideCopy::keep(file, bytes, QStringLiteral("play"));
+        if (r.saved)
+            r.nextUid = renumbered(*r.saved);
+        return r;
+    });
+    Restored r;
+    try {
+        r = co_await tasks_.wait(reading);
+    } catch (const CancelledError &) {
+        co_return; // the player goes
+    }
+    adopt(std::move(r));
+}
+
+void PlaybackManager::adopt(Restored r) {
+    restoring_ = false;
+    if (std::optional<SavedQueue> &q = r.saved) {
+        nextUid_ = r.nextUid;
+        setQueue(std::move(q->items));
+        unshuffled_ = q->unshuffled;
+        setShuffle(q->unshuffled.has_value());
+        assign(repeatMode_, q->repeatMode, &PlaybackManager::repeatModeChanged);
+        setMix(q->mix);
+        station_ = q->station;
+        const int index = std::clamp(q->index, -1, int(queue_.size()) - 1);
+        setIndex(index);
+        setCurrent(index >= 0 ? std::optional<QueueItem>(queue_[index]) : std::nullopt);
+        setDurationMs(current_ ? current_->track.durationMs : 0);
+        pendingPositionMs_ = std::max<qint64>(0, q->positionMs);
+        if (station_)
+            emit stationChanged();
+        notifyListeners();
+    }
+    // Each command may give more; they run in order all the same.
+    const auto commands = std::exchange(afterRestore_, {});
+    for (const auto &command : commands)
+        command();
+    emit restored();
+}
+
+bool PlaybackManager::later(std::function<void()> command) {
+    if (!restoring_)
+        return false;
+    afterRestore_.push_back(std::move(command));
+    return true;
 }
 
 qint64 PlaybackManager::renumbered(SavedQueue &saved) {
@@ -289,6 +338,8 @@ QList<QueueItem> PlaybackManager::makeItems(const QList<Track> &tracks, const st
 
 void PlaybackManager::playTracks(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes, int start,
                                  bool shuffle) {
+    if (later([=, this] { playTracks(tracks, mixes, start, shuffle); }))
+        return;
     if (tracks.isEmpty())
         return;
     setStation(std::nullopt);
@@ -313,6 +364,8 @@ void PlaybackManager::playTracks(const QList<Track> &tracks, const std::optional
 }
 
 void PlaybackManager::play() {
+    if (later([this] { play(); }))
+        return;
     if (queue_.isEmpty() || !activateSession())
         return;
     setPlayWhenReady(true);
@@ -326,6 +379,8 @@ void PlaybackManager::play() {
 }
 
 void PlaybackManager::pause() {
+    if (later([this] { pause(); }))
+        return;
     setPlayWhenReady(false);
     engine_->setPlaying(false);
     pendingPositionMs_ = positionMs();
@@ -347,6 +402,8 @@ void PlaybackManager::endOfQueue() {
 }
 
 void PlaybackManager::next() {
+    if (later([this] { next(); }))
+        return;
     if (queue_.isEmpty())
         return;
     if (index_ + 1 < queue_.size())
@@ -356,6 +413,8 @@ void PlaybackManager::next() {
 }
 
 void PlaybackManager::previous() {
+    if (later([this] { previous(); }))
+        return;
     if (positionMs() <= restartAfterMs && index_ > 0) {
         load(index_ - 1, 0, playWhenReady_);
         return;
@@ -367,6 +426,8 @@ void PlaybackManager::previous() {
 }
 
 void PlaybackManager::nextAlbum() {
+    if (later([this] { nextAlbum(); }))
+        return;
     if (!current_ || !current_->track.albumKey || index_ < 0) {
         next();
         return;
@@ -384,12 +445,16 @@ void PlaybackManager::nextAlbum() {
 }
 
 void PlaybackManager::playAt(int index) {
+    if (later([=, this] { playAt(index); }))
+        return;
     if (index < 0 || index >= queue_.size())
         return;
     load(index, 0, true);
 }
 
 void PlaybackManager::setRepeat(RepeatMode mode) {
+    if (later([=, this] { setRepeat(mode); }))
+        return;
     assign(repeatMode_, mode, &PlaybackManager::repeatModeChanged);
     if (loaded())
         prepareNext();
@@ -397,6 +462,8 @@ void PlaybackManager::setRepeat(RepeatMode mode) {
 }
 
 void PlaybackManager::cycleRepeat() {
+    if (later([this] { cycleRepeat(); }))
+        return;
     const RepeatMode next = repeatMode_ == RepeatMode::Off   ? RepeatMode::All
                             : repeatMode_ == RepeatMode::All ? RepeatMode::One
                                                              : RepeatMode::Off;
@@ -408,6 +475,8 @@ void PlaybackManager::cycleRepeat() {
 }
 
 void PlaybackManager::toggleShuffle() {
+    if (later([this] { toggleShuffle(); }))
+        return;
     if (!shuffle_) {
         unshuffled_ = queue_;
         QList<QueueItem> q = queue_;
@@ -439,14 +508,20 @@ void PlaybackManager::toggleShuffle() {
 // ---- queue edits -------------------------------------------------------------------------------------------
 
 void PlaybackManager::playNext(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) {
+    if (later([=, this] { playNext(tracks, mixes); }))
+        return;
     insert(index_ + 1, tracks, mixes);
 }
 
 void PlaybackManager::addToQueue(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) {
+    if (later([=, this] { addToQueue(tracks, mixes); }))
+        return;
     insert(int(queue_.size()), tracks, mixes);
 }
 
 void PlaybackManager::insert(int at, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) {
+    if (later([=, this] { insert(at, tracks, mixes); }))
+        return;
     if (tracks.isEmpty())
         return;
     const QList<QueueItem> items = makeItems(tracks, mixes);
@@ -475,6 +550,8 @@ void PlaybackManager::insert(int at, const QList<Track> &tracks, const std::opti
 }
 
 void PlaybackManager::clearUpNext() {
+    if (later([this] { clearUpNext(); }))
+        return;
     setStation(std::nullopt);
     if (index_ < 0)
         return;
@@ -488,6 +565,8 @@ void PlaybackManager::clearUpNext() {
 }
 
 void PlaybackManager::move(int from, int to) {
+    if (later([=, this] { move(from, to); }))
+        return;
     const int count = int(queue_.size());
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
@@ -509,6 +588,8 @@ void PlaybackManager::move(int from, int to) {
 }
 
 void PlaybackManager::removeAt(int i) {
+    if (later([=, this] { removeAt(i); }))
+        return;
     if (i < 0 || i >= queue_.size())
         return;
     const qint64 uid = queue_[i].uid;
@@ -534,6 +615,8 @@ void PlaybackManager::removeAt(int i) {
 }
 
 void PlaybackManager::stop() {
+    if (later([this] { stop(); }))
+        return;
     cancelOpens();
     engine_->stop();
     reportTimeline(QStringLiteral("stopped"));
@@ -571,6 +654,8 @@ qint64 PlaybackManager::positionMs() const {
 }
 
 void PlaybackManager::seek(qint64 ms) {
+    if (later([=, this] { seek(ms); }))
+        return;
     pendingPositionMs_ = std::max<qint64>(0, ms);
     if (loaded())
         engine_->seekTo(pendingPositionMs_);
@@ -605,10 +690,14 @@ QUuid PlaybackManager::addMessageListener(std::function<void(const QString &)> f
 void PlaybackManager::removeMessageListener(const QUuid &id) { messageListeners_.remove(id); }
 
 void PlaybackManager::changed() {
+    notifyListeners();
+    topUpStation();
+}
+
+void PlaybackManager::notifyListeners() {
     const auto listeners = listeners_; // a listener may remove itself or others
     for (const auto &fn : listeners)
         fn();
-    topUpStation();
 }
 
 qint64 PlaybackManager::nextToken() {
@@ -735,20 +824,28 @@ void PlaybackManager::editMix(const QString &stem, const std::function<void(Stem
 }
 
 void PlaybackManager::toggleMute(const QString &stem) {
+    if (later([=, this] { toggleMute(stem); }))
+        return;
     editMix(stem, [](StemSetting &s) { s.muted = !s.muted; });
 }
 
 void PlaybackManager::toggleSolo(const QString &stem) {
+    if (later([=, this] { toggleSolo(stem); }))
+        return;
     editMix(stem, [](StemSetting &s) { s.solo = !s.solo; });
 }
 
 void PlaybackManager::setStemLevel(const QString &stem, float level) {
+    if (later([=, this] { setStemLevel(stem, level); }))
+        return;
     if (std::isnan(level)) // from an intent or a backup; it would pass every clamp
         return;
     editMix(stem, [level](StemSetting &s) { s.level = std::clamp(level, 0.f, 1.f); });
 }
 
 void PlaybackManager::applyMix(const Mix &mix) {
+    if (later([=, this] { applyMix(mix); }))
+        return;
     setMix(mix);
     carryMix_ = mix;
     pushMix();
@@ -773,6 +870,8 @@ Mix PlaybackManager::karaokeMix() const {
 void PlaybackManager::setKaraokeFlag(bool on) { assign(karaoke_, on, &PlaybackManager::karaokeChanged); }
 
 void PlaybackManager::setKaraoke(bool on) {
+    if (later([=, this] { setKaraoke(on); }))
+        return;
     if (on == karaoke_)
         return;
     if (on) {
@@ -790,6 +889,8 @@ void PlaybackManager::setKaraoke(bool on) {
 }
 
 void PlaybackManager::setKaraokeVocals(int vocals) {
+    if (later([=, this] { setKaraokeVocals(vocals); }))
+        return;
     settings_->setKaraokeVocals(vocals);
     if (karaoke_)
         applyMix(karaokeMix());
@@ -798,6 +899,8 @@ void PlaybackManager::setKaraokeVocals(int vocals) {
 }
 
 void PlaybackManager::setKaraokeSoftDb(int db, bool engage) {
+    if (later([=, this] { setKaraokeSoftDb(db, engage); }))
+        return;
     settings_->setKaraokeSoftDb(db);
     if (karaokeVocalsFrom(settings_->karaokeVocals()) != KaraokeVocals::Soft)
         return;
@@ -822,6 +925,8 @@ QVariant PlaybackManager::songMixFor(const QString &ratingKey) const {
 }
 
 void PlaybackManager::setSongMix(const std::optional<Mix> &mix) {
+    if (later([=, this] { setSongMix(mix); }))
+        return;
     if (!current_)
         return;
     const QString key = current_->track.ratingKey;
@@ -835,6 +940,8 @@ void PlaybackManager::setSongMix(const std::optional<Mix> &mix) {
 }
 
 void PlaybackManager::importSongMixes(const QHash<QString, Mix> &mixes) {
+    if (later([=, this] { importSongMixes(mixes); }))
+        return;
     if (mixes.isEmpty())
         return;
     for (auto it = mixes.cbegin(); it != mixes.cend(); ++it)
@@ -908,6 +1015,8 @@ void PlaybackManager::save() {
 void PlaybackManager::writeQueue() {
     ++saveGen_; // the pending pause-timed write would repeat this one
     burstOpen_ = false;
+    if (restoring_)
+        return; // the file holds the queue still being read
     // The state is read here, on the GUI thread; encoding and writing run on the writer.
     const SavedQueue snapshot{queue_, unshuffled_, index_, positionMs(), repeatMode_, mix_, station_};
     queueWriter_->save([snapshot] { return QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact); });

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <optional>
 
@@ -118,7 +119,9 @@ public:
     // `dir` holds "queue.json" and "song-mixes.json". `decoders` runs the decoders' threads and outlives
     // the player. `engines` defaults to engines on the system's output; `session` to the process's audio
     // session; `delays` (the save's wait and the report loop) to the event loop's timers. Never fails:
-    // what it cannot read starts empty.
+    // what it cannot read starts empty. A saved "queue.json" is read and decoded on the pool and taken
+    // on this thread afterwards (restoring() until then); commands given meanwhile wait for it and then
+    // run in their order, as if it had been read at once.
     PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache, DecoderPool *decoders,
                     EqController *eq, const QString &dir, EngineFactory engines = {}, AudioSession *session = nullptr,
                     Delays *delays = nullptr, QObject *parent = nullptr);
@@ -145,6 +148,8 @@ public:
     int songMixesRevision() const { return songMixesRevision_; }
     std::optional<Station> station() const { return station_; }
     bool radio() const { return station_.has_value(); }
+    // The saved queue is still being read.
+    bool restoring() const { return restoring_; }
 
     // Transport.
     // Replaces the queue and plays from `start` (clamped), or from a random item when shuffling and
@@ -282,6 +287,8 @@ signals:
     void stationChanged();
     // The play state told to the media server ("playing", "paused", "stopped") for the current item.
     void timelineReported(const QString &state, qint64 positionMs);
+    // The saved queue was read (taken, or found unreadable) and the commands that waited for it ran.
+    void restored();
 
 private:
     class Events;
@@ -309,6 +316,11 @@ private:
     // Construction.
     void readSongMixes();
     void restore();
+    struct Restored;
+    QCoro::Task<> readSaved();
+    void adopt(Restored restored);
+    // While the saved queue is read, `command` waits for it (true); otherwise the caller goes on (false).
+    bool later(std::function<void()> command);
     void observeSession();
     // The "playing" report every reportIntervalMs while the listener wants sound, for the player's life.
     void reportLoop();
@@ -318,6 +330,7 @@ private:
     void endOfQueue();
     bool loaded() const { return currentToken_ >= 0; }
     void changed();
+    void notifyListeners();
     qint64 nextToken();
 
     // Opening an item: the state steps, then the opening task.
@@ -468,5 +481,7 @@ private:
     // play reports): their waits on the pool and timers go through it, reports carry its token, and the
     // destructor ends them all before anything they use goes.
     TaskGroup tasks_;
+    bool restoring_ = false;
+    std::vector<std::function<void()>> afterRestore_;
     OutputHealth formerEngines_; // dropouts of the engines replaced so far
 };

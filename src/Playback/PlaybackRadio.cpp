@@ -88,6 +88,8 @@ void PlaybackManager::playSongRadio() { reportFailure(startSongRadio(), this); }
 void PlaybackManager::playAlbumRadio() { reportFailure(startAlbumRadio(), this); }
 
 void PlaybackManager::startStation(QList<Track> tracks, Station station) {
+    if (later([=, this] { startStation(tracks, station); }))
+        return;
     setStation(std::nullopt);
     unshuffled_.reset();
     setShuffle(false);

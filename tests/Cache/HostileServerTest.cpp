@@ -4,39 +4,12 @@
 #include "Core/AppError.h"
 #include "Core/Http.h"
 #include "Core/HttpRequest.h"
+#include "support/Gzip.h"
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
-#include <zlib.h>
 
 namespace {
-
-// gzip of `size` bytes of `fill`, deflated a megabyte at a time.
-QByteArray gzipOf(qint64 size, char fill) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    const QByteArray chunk(MB, fill);
-    QByteArray out;
-    char buf[65536];
-    for (qint64 left = size;;) {
-        const qint64 n = qMin(left, MB);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData()));
-        z.avail_in = uInt(n);
-        left -= n;
-        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        int rc;
-        do {
-            z.next_out = reinterpret_cast<Bytef *>(buf);
-            z.avail_out = sizeof buf;
-            rc = deflate(&z, flush);
-            out.append(buf, qsizetype(sizeof buf - z.avail_out));
-        } while (z.avail_out == 0);
-        if (flush == Z_FINISH && rc == Z_STREAM_END)
-            break;
-    }
-    deflateEnd(&z);
-    return out;
-}
 
 // The most memory this process has held since the last reset (Linux), in bytes.
 void resetPeakMemory() {
@@ -89,8 +62,8 @@ TEST_F(Hostile, EveryHostileAnswerEndsInAWordedErrorWithinItsBounds) {
         qint64 maxSent = 0; // bytes the server may have sent before the client gave up (0: any)
     };
     const QByteArray page = R"({"MediaContainer":{"size":1,"Metadata":[{"title":")";
-    const QByteArray bomb = gzipOf(256 * MB, 0);
-    QByteArray corrupt = gzipOf(MB, 'a');
+    const QByteArray bomb = testutil::gzip(QByteArray(MB, 0), 256);
+    QByteArray corrupt = testutil::gzip(QByteArray(MB, 'a'));
     corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x55);
     const Row rows[] = {
         {"a total near the largest 64-bit number", media,

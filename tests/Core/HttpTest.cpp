@@ -5,6 +5,7 @@
 #include "Core/TransportError.h"
 #include "Core/Url.h"
 #include "support/FakePeer.h"
+#include "support/Gzip.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -460,6 +461,129 @@ TEST_F(HttpTest, OnlyABodyTheReaderAcceptsIsKeptOffline) {
         http.forceCache = [] { return true; };
         EXPECT_EQ(fetchData(r), row.kept);
         http.forceCache = nullptr;
+    }
+}
+
+// A compressed body is an answer only when its stream ends as it should: one cut short (with a length
+// that says so, or by a close without one) or missing its check value fails as undecodable, is never
+// kept offline, and the good copy answers in its place.
+TEST_F(HttpTest, ACompressedBodyCutShortOrMissingItsEndIsNoAnswer) {
+    QByteArray page = R"({"items":[)";
+    for (int i = 0; i < 2000; ++i)
+        page += R"({"title":"Song )" + QByteArray::number(i) + R"("},)";
+    page += R"({}]})";
+    const QByteArray whole = testutil::gzip(page);
+    const QByteArray good = R"({"good":1})";
+    const auto gzipped = [](QByteArray body) {
+        return FakeResponse::json(std::move(body)).header("Content-Encoding", "gzip");
+    };
+    const QByteArray deflated = qCompress(page).mid(4); // a zlib stream, as "deflate" names it
+    const struct {
+        const char *what;
+        std::function<FakeResponse()> answer;
+        bool whole; // answered and kept; otherwise a failure, the good copy answering in its place
+    } rows[] = {
+        {"a whole gzip", [&] { return gzipped(whole); }, true},
+        {"a whole deflate stream",
+         [&] { return FakeResponse::json(deflated).header("Content-Encoding", "deflate"); }, true},
+        {"two gzip members one after the other",
+         [&] { return gzipped(testutil::gzip(page.left(5000)) + testutil::gzip(page.mid(5000))); }, true},
+        {"a gzip cut in half, its length saying so", [&] { return gzipped(whole.left(whole.size() / 2)); }, false},
+        {"a gzip without its check value and length", [&] { return gzipped(whole.chopped(8)); }, false},
+        {"a gzip cut short by a close, without a length",
+         [&] {
+             FakeResponse r = gzipped(whole.left(whole.size() / 2));
+             r.noLength = true;
+             return r;
+         },
+         false},
+        {"a gzip followed by bytes that are no gzip", [&] { return gzipped(whole + "<html>"); }, false},
+        {"a deflate stream without its check value",
+         [&] { return FakeResponse::json(deflated.chopped(4)).header("Content-Encoding", "deflate"); }, false},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = QStringLiteral("/z%1").arg(++n);
+        const HttpRequest r = get(path);
+        serve(path, good);
+        ASSERT_EQ(fetchData(r), good);
+        peer.route("*", path, [&row](const FakeRequest &) { return row.answer(); });
+        const auto failure = thrown<TransportError>([&] { await(http.session(r)); });
+        if (row.whole) {
+            EXPECT_FALSE(failure.has_value()) << failure->message().toStdString();
+            EXPECT_EQ(fetchData(r), page);
+            EXPECT_EQ(stored(r), page);
+        } else {
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->message().startsWith(u"The server's answer could not be decoded."))
+                << failure->message().toStdString();
+            EXPECT_EQ(fetchData(r), good) << "the good copy answers offline";
+            EXPECT_EQ(stored(r), good) << "a broken body is never kept";
+        }
+    }
+}
+
+// A body is taken in pieces as it arrives and joined, on the pool when it is large: every size arrives
+// whole, with or without a stated length.
+TEST_F(HttpTest, BodiesOfEverySizeArriveWhole) {
+    QByteArray bytes(6 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    const qsizetype sizes[] = {0, 1, (256 << 10) - 1, (256 << 10) + 1, 6 << 20};
+    int n = 0;
+    for (const qsizetype size : sizes)
+        for (const bool noLength : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size << (noLength ? " bytes without a length" : " bytes"));
+            const QString path = QStringLiteral("/big%1").arg(++n);
+            const QByteArray body = bytes.left(size);
+            peer.route("GET", path, [body, noLength](const FakeRequest &) {
+                FakeResponse r = FakeResponse::text(body);
+                r.noLength = noLength;
+                return r;
+            });
+            const HttpResponse answer = await(http.session(get(path)));
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_EQ(answer.body.size(), size);
+            EXPECT_TRUE(answer.body == body);
+        }
+}
+
+// A request's own bound on its answer: one past it fails as too large, plain or compressed, and is never
+// kept offline; one within it is taken.
+TEST_F(HttpTest, ARequestsOwnBoundRefusesALargerAnswer) {
+    const QByteArray big(300000, 'b');
+    const struct {
+        const char *what;
+        qint64 maxBytes;
+        bool gzip;
+        bool taken;
+    } rows[] = {
+        {"within the bound", 300000, false, true},
+        {"past the bound", 299999, false, false},
+        {"past the bound once decoded", 299999, true, false},
+        {"compressed, within the bound", 300000, true, true},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = QStringLiteral("/bound%1").arg(++n);
+        peer.route("GET", path, [&big, &row](const FakeRequest &) {
+            return row.gzip ? FakeResponse::json(testutil::gzip(big)).header("Content-Encoding", "gzip")
+                            : FakeResponse::json(big);
+        });
+        HttpRequest r = get(path);
+        r.maxBytes = row.maxBytes;
+        const auto failure = thrown<TransportError>([&] { fetchData(r); });
+        if (row.taken) {
+            EXPECT_FALSE(failure.has_value());
+            EXPECT_EQ(stored(r), big);
+        } else {
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->message().startsWith(u"The server's answer is too large."))
+                << failure->message().toStdString();
+            EXPECT_EQ(stored(r), "<none>");
+        }
     }
 }
 

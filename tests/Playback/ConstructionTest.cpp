@@ -79,6 +79,7 @@ TEST_F(Construction, StepsRunInOrder) {
     EXPECT_TRUE(testutil::spinUntil([&] { return p.engine()->snapshot().speed == 1.5; }, 60000));
     ASSERT_TRUE(eq->currentParams());
     EXPECT_TRUE(p.engine()->eqParams());
+    ASSERT_TRUE(testutil::spinUntil([&] { return !p.restoring(); }));
     EXPECT_EQ(p.queue(), saved.items);
     EXPECT_EQ(p.positionMs(), 4000);
     EXPECT_EQ(p.trace, (QStringList{"files", "songMixes", "master", "engine", "eqHook", "eqParams", "masterGain",

@@ -331,6 +331,36 @@ TEST_F(LyricsSourceTest, AnswersWithoutUsableLyricsAreNeitherUsedNorKept) {
     }
 }
 
+// An answer far larger than any song's lyrics is cut off as it arrives, never held whole, and tells of a
+// service that is there: the song is missed, not unreached.
+TEST_F(LyricsSourceTest, AnOversizedAnswerIsCutOffAndIsNoOutage) {
+    const auto endless = [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::json(R"({"plainLyrics":")");
+        r.streamBytes = qint64(256) << 20; // written as the client takes it
+        return r;
+    };
+    fake.peer().route("GET", "/api/get", endless);
+    fake.peer().route("GET", "/api/search", endless);
+    const qint64 sentBefore = fake.peer().bytesSent();
+    const Track t = song(QStringLiteral("o1"));
+    bool thrown = false;
+    std::optional<Lyrics> got;
+    try {
+        got = await(source->lyricsOrUnreachable(t));
+    } catch (const TransportError &) {
+        thrown = true;
+    }
+    EXPECT_FALSE(thrown) << "the service answered";
+    EXPECT_FALSE(got.has_value());
+    EXPECT_TRUE(source->missed(t.ratingKey));
+    EXPECT_FALSE(source->unreached(t.ratingKey));
+    EXPECT_EQ(fake.requests("get").size(), 1u);
+    EXPECT_EQ(fake.requests("search").size(), 1u);
+    // Far less than the 64 MB any answer may reach, for both requests together.
+    EXPECT_LT(fake.peer().bytesSent() - sentBefore, qint64(32) << 20);
+    EXPECT_FALSE(QFile::exists(cacheFile(t.ratingKey + ".json")));
+}
+
 TEST_F(LyricsSourceTest, LinesAreCappedInNumberAndLength) {
     const QString longLine(3 * LyricsSource::maxLineLength, u'w');
     QStringList many;

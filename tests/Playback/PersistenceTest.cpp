@@ -1,9 +1,17 @@
 #include "Core/Log.h"
 #include "Playback/SavedQueue.h"
 #include "PlaybackFixture.h"
+#include "support/FileText.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -260,4 +268,125 @@ TEST_F(Persistence, AStreamOfChangesThatNeverPausesStillWritesEveryFewSeconds) {
     EXPECT_LE(writtenAt, PlaybackManager::maxSaveDelayMs + 100);
     EXPECT_TRUE(saved()) << "the file is there and reads";
     EXPECT_GE(p.queueWrites(), 10000 / PlaybackManager::maxSaveDelayMs - 1) << "and keeps being written";
+}
+
+// A queue of 150 000 songs is read and decoded off the GUI thread. queue.json is a pipe the test fills
+// only once the GUI thread has handled an event posted before the player was built: a read on the GUI
+// thread would hold that event back until the writer gives up waiting. Commands given while the file is
+// read run after it, as if it had been read at once.
+TEST_F(Persistence, ALargeSavedQueueIsReadOffTheGuiThreadAndCommandsGivenMeanwhileFollowIt) {
+    constexpr int count = 150000;
+    SavedQueue big;
+    big.items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        big.items << QueueItem{i + 1, track(i), std::nullopt};
+    big.index = count / 2;
+    big.positionMs = 61000;
+    big.repeatMode = RepeatMode::All;
+    const QByteArray bytes = QJsonDocument(big.toJson()).toJson(QJsonDocument::Compact);
+
+    const QString file = tmp.filePath("queue.json");
+    ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    std::atomic<bool> handled{false}, filledFirst{false};
+    QTimer::singleShot(0, [&] { handled = true; });
+    std::thread writer([&] {
+        QDeadlineTimer ceiling(testutil::kHangMs);
+        while (!handled && !ceiling.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        filledFirst = !handled;
+        QFile pipe(file);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write(bytes);
+    });
+    auto &p = build();
+    const bool restoringAfterConstruction = p.restoring();
+    p.addToQueue({track(count)});
+    p.setRepeat(RepeatMode::One);
+    const bool restored = testutil::spinUntil([&] { return !p.restoring(); });
+    writer.join();
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restoringAfterConstruction);
+    EXPECT_FALSE(filledFirst) << "the GUI thread waited on the file";
+
+    ASSERT_EQ(p.queue().size(), count + 1);
+    EXPECT_TRUE(p.queue().mid(0, count) == big.items);
+    EXPECT_EQ(p.queue().last().track, track(count));
+    EXPECT_EQ(p.queue().last().uid, count + 1) << "numbered after the saved items";
+    EXPECT_EQ(p.index(), count / 2);
+    EXPECT_EQ(p.current()->uid, count / 2 + 1);
+    EXPECT_EQ(p.positionMs(), 61000);
+    EXPECT_EQ(p.repeatMode(), RepeatMode::One) << "the command given meanwhile ran after the restore";
+}
+
+namespace {
+const char *killDirVar = "QUAVORA_QUEUE_KILL_DIR";
+} // namespace
+
+// The victim: run in a child process that the test below kills. It keeps changing the queue, never
+// pausing, as a fader drag would, and says "change" after each.
+TEST_F(Persistence, KillChild) {
+    if (qEnvironmentVariableIsEmpty(killDirVar))
+        GTEST_SKIP() << "runs only as the child of QueueJsonIsWholeAfterAKillDuringAStreamOfChanges";
+    services();
+    // The event loop's own timers, not the fixture's manual ones: the writes must happen by themselves.
+    pm = std::make_unique<PlaybackManager>(settings.get(), plex.get(), stems.get(), cache.get(), pool.get(), eq.get(),
+                                           qEnvironmentVariable(killDirVar), engines(), &session);
+    ASSERT_TRUE(testutil::spinUntil([&] { return !pm->restoring(); }));
+    int n = int(pm->queue().size());
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        pm->addToQueue({track(n++)});
+        pm->cycleRepeat();
+        std::printf("change\n");
+        std::fflush(stdout);
+    });
+    tick.start(2);
+    testutil::spinFor(10 * 60 * 1000);
+    FAIL() << "the changes should have been killed first";
+}
+
+// A kill -9 at any point of a steady stream of changes leaves queue.json there, whole and readable,
+// holding at least what the last launch found in it.
+TEST_F(Persistence, QueueJsonIsWholeAfterAKillDuringAStreamOfChanges) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("queue.json");
+    SavedQueue seed;
+    for (int i = 0; i < 3000; ++i)
+        seed.items << QueueItem{i + 1, track(i), std::nullopt};
+    seed.index = 0; // something is current: added items only queue up, nothing opens
+    testutil::writeFile(file, QJsonDocument(seed.toJson()).toJson());
+
+    // Kill points, counted in changes since the child began changing: before any write, and past one,
+    // two and more of the writes a never-pausing stream still gets.
+    const int killAfter[] = {1, 30, 700, 1500, 2600, 4000};
+    qsizetype before = seed.items.size();
+    for (const int changes : killAfter) {
+        SCOPED_TRACE(changes);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(killDirVar, dir.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Persistence.KillChild")});
+        ASSERT_TRUE(child.waitForStarted(testutil::kHangMs));
+        QByteArray out;
+        const bool reached = testutil::spinUntil([&] {
+            out += child.readAllStandardOutput();
+            return out.count("change\n") >= changes || child.state() == QProcess::NotRunning;
+        });
+        child.kill(); // SIGKILL: no close, no final save
+        ASSERT_TRUE(child.waitForFinished(testutil::kHangMs));
+        ASSERT_TRUE(reached);
+        ASSERT_GE(out.count("change\n"), changes) << "the child ended by itself:\n"
+                                                  << out.constData() << child.readAllStandardError().constData();
+
+        const QByteArray bytes = testutil::readFile(file);
+        const std::optional<SavedQueue> read = SavedQueue::decode(bytes);
+        ASSERT_TRUE(read) << "queue.json is missing or torn: " << bytes.left(200).constData();
+        ASSERT_GE(read->items.size(), before) << "what the launch found is still there";
+        EXPECT_TRUE(read->items.mid(0, seed.items.size()) == seed.items);
+        before = read->items.size();
+    }
+    EXPECT_GT(before, seed.items.size()) << "the stream of changes was written";
 }

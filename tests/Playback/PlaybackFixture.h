@@ -116,6 +116,13 @@ protected:
     }
 
     PlaybackManager &make() {
+        build();
+        // A saved queue is read on the pool: the tests start from it, as the listener would.
+        EXPECT_TRUE(testutil::spinUntil([&] { return !pm->restoring(); }));
+        return *pm;
+    }
+    // The player as its constructor leaves it, a saved queue possibly still being read.
+    PlaybackManager &build() {
         services();
         pm.reset();
         pm = std::make_unique<PlaybackManager>(settings.get(), plex.get(), stems.get(), cache.get(), pool.get(),
