@@ -1,6 +1,6 @@
-#include "UI/DownloadQueueModel.h"
-#include "UI/App.h"
-#include "UI/DownloadsPort.h"
+#include "UI/Browse/DownloadQueueModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/DownloadsPort.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Browse
+import Quavora.Components
 
 // Every download, song by song: the ones to come, the failed and the complete, each with its live
 // status and, while it downloads, a bar.

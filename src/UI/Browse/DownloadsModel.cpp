@@ -1,13 +1,13 @@
-#include "UI/DownloadsModel.h"
+#include "UI/Browse/DownloadsModel.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/DownloadsPort.h"
-#include "UI/Overlays.h"
-#include "UI/Route.h"
-#include "UI/SheetActionModel.h"
-#include "UI/SongRoles.h"
-#include "UI/TrackListModel.h"
-#include "UI/Ui.h"
+#include "UI/Components/App.h"
+#include "UI/Components/DownloadsPort.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/SheetActionModel.h"
+#include "UI/Components/SongRoles.h"
+#include "UI/Components/TrackListModel.h"
+#include "UI/Components/Ui.h"
 
 #include <algorithm>
 

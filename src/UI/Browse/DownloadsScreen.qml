@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Browse
+import Quavora.Components
 
 // Everything kept for offline play: the downloaded playlists, albums and artists as cards with their
 // progress, the songs no group lists, the storage they take, and the menus that play, update, retry

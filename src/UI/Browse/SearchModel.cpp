@@ -1,10 +1,10 @@
-#include "UI/SearchModel.h"
-#include "UI/AlbumGridModel.h"
-#include "UI/App.h"
-#include "UI/FieldText.h"
-#include "UI/Route.h"
-#include "UI/SongRoles.h"
-#include "UI/TrackListModel.h"
+#include "UI/Browse/SearchModel.h"
+#include "UI/Components/AlbumGridModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/FieldText.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/SongRoles.h"
+#include "UI/Components/TrackListModel.h"
 
 
 SearchModel::SearchModel(QObject *parent)

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Browse
+import Quavora.Components
 
 // The Search tab's root: one field over every server's library, the answer in four sections. A tap
 // opens the artist, album or playlist or plays the songs found; a long press opens the item's menu.

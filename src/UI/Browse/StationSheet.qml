@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quavora
+import Quavora.Browse
+import Quavora.Components
 
 // Adding or editing one station: a name and a stream address. Save stays off until the view model
 // finds the entry valid; closing the sheet any other way changes nothing.

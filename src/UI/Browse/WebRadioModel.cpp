@@ -1,10 +1,10 @@
-#include "UI/WebRadioModel.h"
+#include "UI/Browse/WebRadioModel.h"
 #include "Core/Settings.h"
 #include "Plex/StationList.h"
-#include "UI/App.h"
-#include "UI/FieldText.h"
-#include "UI/RadioPort.h"
-#include "UI/SheetActionModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/FieldText.h"
+#include "UI/Components/RadioPort.h"
+#include "UI/Components/SheetActionModel.h"
 
 #include <QUrl>
 #include <QUuid>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Browse
+import Quavora.Components
 
 // The stations the listener entered: a tap plays one, the station on the air shows with pause and stop,
 // and stations are added, edited (swipe or menu) and deleted (menu).

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Car
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The car display's drawing of its interface controller: the top template (tab bar with its lists, a
 // pushed list, the now-playing screen) with a back button, and a presented alert over it. Always dark.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Quavora
+import Quavora.Car
 
 // The car display window: opening it connects the car, closing it disconnects.
 Window {

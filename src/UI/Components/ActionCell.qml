@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A row that acts as a button over its whole width; drawn in label3 and inert when disabled.
 SettingsRow {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
 
 // The action sheet: its title, one button per entry (titles only), then Cancel. Dismissing it any
 // way runs nothing.

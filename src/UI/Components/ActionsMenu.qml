@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A context menu of sheet actions; OptionalMenu makes it on its first opening.
 Item {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
 
 // The add-to-playlist sheet from the bottom: half the window, the whole when expanded by its handle.
 Drawer {

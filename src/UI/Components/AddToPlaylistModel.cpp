@@ -1,13 +1,13 @@
-#include "UI/AddToPlaylistModel.h"
+#include "UI/Components/AddToPlaylistModel.h"
 #include "Core/AppError.h"
 #include "Core/NotSignedIn.h"
 #include "Core/Settings.h"
 #include "Playback/StemPlaylists.h"
 #include "Plex/PlexClient.h"
-#include "UI/App.h"
-#include "UI/MediaMenu.h"
-#include "UI/Overlays.h"
-#include "UI/PlayerPort.h"
+#include "UI/Components/App.h"
+#include "UI/Components/MediaMenu.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/PlayerPort.h"
 
 namespace {
 

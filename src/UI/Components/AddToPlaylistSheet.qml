@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quavora
+import Quavora.Components
 
 // The add-to-playlist sheet's content: title bar with Cancel, the songs' header, the kind picker, the
 // mix chips (stem kind), the new-playlist row and the playlists of the chosen kind.

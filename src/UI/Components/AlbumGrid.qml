@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A grid of album covers (an AlbumGridModel) with titles, second lines, stem flags and a badge
 // over each cover's corner.

@@ -1,7 +1,7 @@
-#include "UI/AlbumGridModel.h"
-#include "UI/App.h"
-#include "UI/LibraryFacts.h"
-#include "UI/StemFlag.h"
+#include "UI/Components/AlbumGridModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/StemFlag.h"
 
 #include <algorithm>
 

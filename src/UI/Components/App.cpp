@@ -1,7 +1,7 @@
-#include "UI/App.h"
+#include "UI/Components/App.h"
 #include "Core/Delays.h"
-#include "UI/ClipboardPort.h"
-#include "UI/NoLibraryFacts.h"
+#include "UI/Components/ClipboardPort.h"
+#include "UI/Components/NoLibraryFacts.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

@@ -2,10 +2,10 @@
 // The screens' composition root: each service and port the screens use, as constant pointers. The
 // program (or a test) builds one and installs it before QML asks for the singleton. GUI thread.
 #include "Core/Settings.h"
-#include "UI/ArtHue.h"
-#include "UI/LibraryCalls.h"
+#include "UI/Components/ArtHue.h"
+#include "UI/Components/LibraryCalls.h"
 #include "Playback/Lyrics.h"
-#include "UI/PlayerPort.h"
+#include "UI/Components/PlayerPort.h"
 
 #include <QDateTime>
 #include <QObject>

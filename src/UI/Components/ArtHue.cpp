@@ -1,5 +1,5 @@
-#include "UI/ArtHue.h"
-#include "UI/ArtImages.h"
+#include "UI/Components/ArtHue.h"
+#include "UI/Components/ArtImages.h"
 
 #include <QColor>
 #include <QPainter>

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // One artist: round artwork, the name and the stem coverage flag. Screens wrap it in their button.
 Item {

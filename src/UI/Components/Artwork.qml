@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A square or round artwork thumbnail: the placeholder on the placeholder colour until the image is
 // there, and a thin outline over both.

@@ -1,6 +1,6 @@
-#include "UI/ArtworkItem.h"
-#include "UI/App.h"
-#include "UI/ArtImages.h"
+#include "UI/Components/ArtworkItem.h"
+#include "UI/Components/App.h"
+#include "UI/Components/ArtImages.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "UI/BarModel.h"
+#include "UI/Components/BarModel.h"
 #include "Core/Settings.h"
-#include "UI/Ui.h"
+#include "UI/Components/Ui.h"
 
 namespace {
 struct Look {

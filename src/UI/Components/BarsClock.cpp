@@ -1,4 +1,4 @@
-#include "UI/BarsClock.h"
+#include "UI/Components/BarsClock.h"
 
 #include <QDateTime>
 #include <cmath>

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A one-of-several choice: title, optional subtitle, and a checkmark when chosen. The page decides.
 SettingsRow {

@@ -1,4 +1,4 @@
-#include "UI/ClipboardPort.h"
+#include "UI/Components/ClipboardPort.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

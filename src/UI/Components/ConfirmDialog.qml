@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quavora
+import Quavora.Components
 
 // The confirmation: title, optional message, the confirming button (red when destructive), Cancel.
 Dialog {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtQuick.Shapes
-import Quavora
+import Quavora.Components
 
 // A photo moved and magnified under a fixed square, cropped into a square JPEG cover; always dark.
 Rectangle {

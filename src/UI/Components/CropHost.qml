@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
 
 // The cover cropper, full window; cancelling calls nothing.
 Popup {

@@ -1,4 +1,4 @@
-#include "UI/CropPhoto.h"
+#include "UI/Components/CropPhoto.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

@@ -1,4 +1,4 @@
-#include "UI/DateText.h"
+#include "UI/Components/DateText.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "UI/DeckPage.h"
+#include "UI/Components/DeckPage.h"
 #include "Core/SettingEnums.h"
 
 QString DeckPage::rawValue(Value page) { return SettingEnums::rawValue(page); }

@@ -1,6 +1,6 @@
 #pragma once
 // `DeckPage.Stems` ... `DeckPage.Eq` in QML. GUI thread.
-#include "UI/DeckPage.h"
+#include "UI/Components/DeckPage.h"
 
 #include <QtQml/qqmlregistration.h>
 

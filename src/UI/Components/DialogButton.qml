@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A dialog's button: its title as plain text (never upper-cased, no mnemonics).
 Item {

@@ -1,4 +1,4 @@
-#include "UI/DownloadsPort.h"
+#include "UI/Components/DownloadsPort.h"
 
 namespace {
 QCoro::Task<> quietly(QCoro::Task<> task, std::function<void()> done) {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // The round more-actions button; the screen that places it shows the song's actions.
 FadeButton {

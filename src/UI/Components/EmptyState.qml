@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
 
 // A full-width message: symbol, title, message and an optional button on an accent capsule.
 Item {

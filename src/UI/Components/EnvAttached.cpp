@@ -1,7 +1,7 @@
-#include "UI/EnvAttached.h"
-#include "UI/RootModel.h"
-#include "UI/ThemeState.h"
-#include "UI/Ui.h"
+#include "UI/Components/EnvAttached.h"
+#include "UI/Components/RootModel.h"
+#include "UI/Components/ThemeState.h"
+#include "UI/Components/Ui.h"
 
 #include <QQuickWindow>
 

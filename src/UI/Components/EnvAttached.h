@@ -1,10 +1,10 @@
 #pragma once
 // What `Env.ui`, `Env.palette` and friends read: the root model of the item's window. GUI thread.
-#include "UI/Overlays.h"
-#include "UI/Palette.h"
-#include "UI/RootModel.h"
-#include "UI/ThemeState.h"
-#include "UI/Ui.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/Palette.h"
+#include "UI/Components/RootModel.h"
+#include "UI/Components/ThemeState.h"
+#include "UI/Components/Ui.h"
 
 #include <QObject>
 #include <QPointer>

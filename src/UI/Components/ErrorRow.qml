@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A failed load: "Couldn't Load" with a retry while a media server is set up, else "Not Connected"
 // with a way to the music servers page. Decided when the row is made.

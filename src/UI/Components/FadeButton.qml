@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A plain button in the press-fade look: its content fades and shrinks while pressed; a release
 // inside runs `tapped`.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // An icon whose new symbol crossfades in 0.15 s.
 Icon {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A horizontal fader: a drag moves the value by the finger's travel from where it was (never to the
 // finger), snaps to the detent with a tick, and may show a live meter inside the track. Controlled:

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A labelled text field: the label in a 96-wide column, the text trailing, a mask when secret.
 SettingsRow {

@@ -1,4 +1,4 @@
-#include "UI/FieldText.h"
+#include "UI/Components/FieldText.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // Opens a FilePicker with the given settings, loading it the first time; `picked` passes its choice on.
 Loader {

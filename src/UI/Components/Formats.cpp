@@ -1,4 +1,4 @@
-#include "UI/Formats.h"
+#include "UI/Components/Formats.h"
 
 QString Formats::formatDuration(qint64 ms) {
     const qint64 s = ms >= 1000 ? ms / 1000 : 0;

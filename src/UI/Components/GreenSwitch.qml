@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A bare switch: a green track when on, a white knob; a tap reports the new state.
 Rectangle {

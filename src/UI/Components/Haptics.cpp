@@ -1,4 +1,4 @@
-#include "UI/Haptics.h"
+#include "UI/Components/Haptics.h"
 
 void Haptics::play(Kind kind) {
     ++counts_[int(kind)];

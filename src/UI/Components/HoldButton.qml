@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A button with a tap and an optional hold: held 0.5 s within 10 pt it runs the hold once (with a
 // medium haptic) and the release runs nothing; otherwise the release inside runs the tap.

@@ -1,6 +1,6 @@
-#include "UI/HoldTracker.h"
+#include "UI/Components/HoldTracker.h"
 #include "Core/Delays.h"
-#include "UI/App.h"
+#include "UI/Components/App.h"
 
 #include <QLineF>
 

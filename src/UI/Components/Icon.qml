@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // One symbol of the icon font, by its symbol name. Lean, as list rows hold several: a symbol that
 // crossfades is a FadeIcon.

@@ -1,4 +1,4 @@
-#include "UI/LetterIndex.h"
+#include "UI/Components/LetterIndex.h"
 
 #include <QTextBoundaryFinder>
 #include <cmath>

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
 
 // A library screen's bar: the back arrow when the screen was pushed, its title (large on a tab's
 // root, smaller when pushed) and the trailing tools.

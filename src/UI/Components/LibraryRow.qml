@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Quavora
+import Quavora.Components
 
 // A tall navigation row of the start page: symbol, title and chevron, the whole row one button; a
 // hairline below it unless it is the last of its section.

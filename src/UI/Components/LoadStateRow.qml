@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // What a whole-list screen shows before its list: a spinner while the first load runs, the error row
 // (or the not-connected form) when it failed, nothing once a list is there.

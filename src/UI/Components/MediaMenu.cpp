@@ -1,4 +1,4 @@
-#include "UI/MediaMenu.h"
+#include "UI/Components/MediaMenu.h"
 #include "Downloads/DownloadGroup.h"
 #include "Core/AppError.h"
 #include "Core/NotSignedIn.h"
@@ -9,13 +9,13 @@
 #include "Plex/MediaSource.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
-#include "UI/App.h"
-#include "UI/LibraryFacts.h"
-#include "UI/MixOption.h"
-#include "UI/Overlays.h"
-#include "UI/PlayerPort.h"
-#include "UI/Route.h"
-#include "UI/Ui.h"
+#include "UI/Components/App.h"
+#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/MixOption.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/PlayerPort.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/Ui.h"
 
 #include <QDateTime>
 #include <QSet>

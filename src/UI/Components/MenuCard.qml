@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // The card under a menu or a picker's list, from the palette: the style's own is a shader effect that
 // the software renderer skips.

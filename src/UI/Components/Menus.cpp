@@ -1,16 +1,13 @@
-#include "UI/Menus.h"
+#include "UI/Components/Menus.h"
 #include "Playback/StemPlaylists.h"
-#include "UI/AlbumGridModel.h"
-#include "UI/ArtistsModel.h"
-#include "UI/PlayerPort.h"
-#include "UI/PlaylistPageModel.h"
-#include "UI/StemPlaylistPageModel.h"
-#include "UI/App.h"
-#include "UI/MediaMenu.h"
-#include "UI/Route.h"
-#include "UI/Overlays.h"
-#include "UI/TrackListModel.h"
-#include "UI/Ui.h"
+#include "UI/Components/AlbumGridModel.h"
+#include "UI/Components/PlayerPort.h"
+#include "UI/Components/App.h"
+#include "UI/Components/MediaMenu.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/TrackListModel.h"
+#include "UI/Components/Ui.h"
 
 #include <memory>
 
@@ -58,13 +55,6 @@ SheetActionModel *Menus::artist(const QString &ratingKey, const QString &title, 
     return made([a](const MediaMenu &m) { return m.artist(a); });
 }
 
-SheetActionModel *Menus::artistRow(ArtistsModel *list, int row) {
-    if (!list || row < 0 || row >= list->rowCount())
-        return nullptr;
-    const Artist a = list->artist(row);
-    return made([a](const MediaMenu &m) { return m.artist(a); });
-}
-
 SheetActionModel *Menus::playlist(const QString &ratingKey, const QString &title, const QString &thumb, int trackCount,
                                   bool smart) {
     if (ratingKey.isEmpty())
@@ -90,49 +80,7 @@ SheetActionModel *Menus::stemPlaylist(const QString &id, bool onPage) {
     });
 }
 
-SheetActionModel *Menus::playlistTrack(PlaylistPageModel *page, int row) {
-    if (!page || row < 0 || row >= page->count())
-        return nullptr;
-    QPointer<PlaylistPageModel> p = page;
-    const Track t = page->track(row);
-    return made([p, t, row](const MediaMenu &m) {
-        // The row may have moved since the menu was made: remove only while it still holds the song.
-        const bool same = p && row < p->count() && p->track(row).id() == t.id();
-        return m.track(t, same ? p->removeAction(row) : QList<SheetAction>{}, true);
-    });
-}
 
-SheetActionModel *Menus::playlistPage(PlaylistPageModel *page) {
-    if (!page)
-        return nullptr;
-    QPointer<PlaylistPageModel> p = page;
-    QPointer<Ui> ui = ui_;
-    return made([p, ui](const MediaMenu &m) {
-        if (!p)
-            return QList<SheetAction>{};
-        return m.playlist(
-            p->shown(), p->editAction(),
-            [p](const Playlist &changed) {
-                if (p)
-                    p->changed(changed);
-            },
-            [ui] {
-                if (ui)
-                    ui->pop();
-            });
-    });
-}
-
-SheetActionModel *Menus::stemPlaylistPage(StemPlaylistPageModel *page) {
-    if (!page)
-        return nullptr;
-    QPointer<StemPlaylistPageModel> p = page;
-    return made([p](const MediaMenu &m) {
-        if (!p || !p->list())
-            return QList<SheetAction>{};
-        return m.stemPlaylist(*p->list(), p->editAction(), true);
-    });
-}
 
 SheetActionModel *Menus::stemItem(const QString &listId, const QString &uid) {
     App *app = App::instance();

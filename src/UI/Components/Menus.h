@@ -1,8 +1,9 @@
 #pragma once
 // The screens' way to the action menus: a menu model for a list row, an album cell, an artist, a server
 // playlist, a stem playlist or one of its entries, built again each time it opens; and the same entries
-// as an action sheet. Over the installed App's services and the navigation state given. GUI thread.
-#include "UI/SheetActionModel.h"
+// as an action sheet. Over the installed App's services and the navigation state given. A feature's own
+// lists add their menus in a subclass beside them (LibraryMenus, PlaylistMenus). GUI thread.
+#include "UI/Components/SheetActionModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,22 +11,16 @@
 #include <QtQml/qqmlregistration.h>
 
 class AlbumGridModel;
-class ArtistsModel;
 class MediaMenu;
-class PlaylistPageModel;
-class StemPlaylistPageModel;
 class TrackListModel;
 class Ui;
 
 class Menus : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/AlbumGridModel.h")
-    Q_MOC_INCLUDE("UI/ArtistsModel.h")
-    Q_MOC_INCLUDE("UI/TrackListModel.h")
-    Q_MOC_INCLUDE("UI/PlaylistPageModel.h")
-    Q_MOC_INCLUDE("UI/StemPlaylistPageModel.h")
-    Q_MOC_INCLUDE("UI/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/AlbumGridModel.h")
+    Q_MOC_INCLUDE("UI/Components/TrackListModel.h")
+    Q_MOC_INCLUDE("UI/Components/Ui.h")
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
 public:
     explicit Menus(QObject *parent = nullptr);
@@ -39,15 +34,10 @@ public:
     // The album an album page's route carries.
     Q_INVOKABLE SheetActionModel *albumOf(const QVariant &route, bool allowGoTo = true);
     Q_INVOKABLE SheetActionModel *artist(const QString &ratingKey, const QString &title, const QString &thumb = {});
-    Q_INVOKABLE SheetActionModel *artistRow(ArtistsModel *list, int row);
     Q_INVOKABLE SheetActionModel *playlist(const QString &ratingKey, const QString &title, const QString &thumb,
                                            int trackCount, bool smart);
     Q_INVOKABLE SheetActionModel *stemPlaylist(const QString &id, bool onPage = false);
     Q_INVOKABLE SheetActionModel *stemItem(const QString &listId, const QString &uid);
-    // The playlist pages: a song row with its removal, the page menus with "Edit Songs".
-    Q_INVOKABLE SheetActionModel *playlistTrack(PlaylistPageModel *page, int row);
-    Q_INVOKABLE SheetActionModel *playlistPage(PlaylistPageModel *page);
-    Q_INVOKABLE SheetActionModel *stemPlaylistPage(StemPlaylistPageModel *page);
     // The playing song's actions, read as the menu opens: none while nothing plays. Owned by this.
     Q_INVOKABLE SheetActionModel *current();
     // The model's entries as an action sheet titled `title`.
@@ -58,7 +48,7 @@ public:
 signals:
     void uiChanged();
 
-private:
+protected:
     SheetActionModel *made(std::function<QList<SheetAction>(const MediaMenu &)> build);
 
     QPointer<Ui> ui_;

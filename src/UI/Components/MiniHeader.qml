@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // The compact header above the mixer, queue and lyrics panels: a small cover, the title and artist on
 // one line each, and the song's actions.

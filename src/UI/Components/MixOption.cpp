@@ -1,4 +1,4 @@
-#include "UI/MixOption.h"
+#include "UI/Components/MixOption.h"
 #include "Playback/MixPresets.h"
 #include "Playback/StemPlaylists.h"
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A row that opens another page: its route is pushed on the tab's stack.
 ValueCell {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A long-press (and right-click) menu of the given actions; nothing opens without actions.
 // The menu is made on its first opening, by address: rows and the window's first frame do not build

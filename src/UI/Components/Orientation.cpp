@@ -1,4 +1,4 @@
-#include "UI/Orientation.h"
+#include "UI/Components/Orientation.h"
 #include "Core/Delays.h"
 
 Orientation::Orientation(Delays &delays, QObject *parent) : QObject(parent), delays_(delays) {}

@@ -1,4 +1,4 @@
-#include "UI/Overlays.h"
+#include "UI/Components/Overlays.h"
 #include "Core/ShortText.h"
 #include "Core/Delays.h"
 #include "Core/ImageReading.h"

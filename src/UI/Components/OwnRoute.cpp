@@ -1,5 +1,5 @@
-#include "UI/OwnRoute.h"
-#include "UI/Ui.h"
+#include "UI/Components/OwnRoute.h"
+#include "UI/Components/Ui.h"
 
 void OwnRoute::attach(Ui *ui) {
     if (ui && !tab_)

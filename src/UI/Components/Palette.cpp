@@ -1,4 +1,4 @@
-#include "UI/Palette.h"
+#include "UI/Components/Palette.h"
 
 #include <algorithm>
 #include <array>

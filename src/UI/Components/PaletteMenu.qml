@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A menu on the palette's card, kept inside the window: one taller than the window scrolls instead of
 // leaving it.

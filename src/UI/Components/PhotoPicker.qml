@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
-import Quavora
+import Quavora.Components
 
 // The photo picker for a cover, in a file of its own: the dialogs module loads only when a sheet host
 // is first made.

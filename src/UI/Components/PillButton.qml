@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A large rounded button: an icon and a headline in the accent on the palette's fill.
 Rectangle {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A menu entry whose title is shown as it is: a control's own `text` reads "&" as a mnemonic ("R&B").
 MenuItem {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // "Play" and "Shuffle" side by side, equally wide.
 Item {

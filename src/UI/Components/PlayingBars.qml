@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // Three bars that mark the playing item: moving with the shared clock while `playing`, else a still
 // rising staircase. A hidden or paused bar holds no clock.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // One playlist in a list: the cover, the title, the song count, a badge and the chevron; the whole
 // row takes taps. The screen attaches the menu.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Quavora
+import Quavora.Components
 
 // A circular download progress: a faint full track and the done part from the top, clockwise.
 Item {

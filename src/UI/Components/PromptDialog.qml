@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quavora
+import Quavora.Components
 
 // The prompt: a text field that opens with the request's initial text; the accepting button is off
 // while the text is blank.

@@ -1,4 +1,4 @@
-#include "UI/RelativeFaderDrag.h"
+#include "UI/Components/RelativeFaderDrag.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A list whose rows are dragged by a handle: the row follows the finger, a line marks where it would
 // land, and the drop asks for one move, `moveRequested(source, destination)`, with the destination

@@ -1,10 +1,10 @@
-#include "UI/RootModel.h"
-#include "UI/App.h"
-#include "UI/BarModel.h"
-#include "UI/Orientation.h"
-#include "UI/Overlays.h"
-#include "UI/ThemeState.h"
-#include "UI/Ui.h"
+#include "UI/Components/RootModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/BarModel.h"
+#include "UI/Components/Orientation.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/ThemeState.h"
+#include "UI/Components/Ui.h"
 
 #include <QHash>
 

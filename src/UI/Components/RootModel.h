@@ -2,11 +2,11 @@
 // One window's shell state: the navigation state with its presenter, the palette, the bar, and the
 // reactions to player messages, bar changes and scene phases. Items find it through `Env`.
 // GUI thread.
-#include "UI/BarModel.h"
-#include "UI/Overlays.h"
-#include "UI/Palette.h"
-#include "UI/ThemeState.h"
-#include "UI/Ui.h"
+#include "UI/Components/BarModel.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/Palette.h"
+#include "UI/Components/ThemeState.h"
+#include "UI/Components/Ui.h"
 
 #include <QObject>
 #include <QPointer>

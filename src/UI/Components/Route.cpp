@@ -1,4 +1,4 @@
-#include "UI/Route.h"
+#include "UI/Components/Route.h"
 
 #include <QMetaEnum>
 

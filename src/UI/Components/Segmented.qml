@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A segmented picker: one segment per option, the chosen one raised.
 Rectangle {

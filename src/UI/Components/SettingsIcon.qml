@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A row's icon tile: the symbol in its colour on a rounded square tinted with the same colour.
 Rectangle {

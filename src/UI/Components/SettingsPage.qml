@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A settings page: the inline title (with a back button below the tab's root) over an inset-grouped
 // list of sections on the grouped background.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // The frame of every settings row: the grouped row background and a separator inset past the icon.
 ThemedRow {

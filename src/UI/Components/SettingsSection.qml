@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // One inset group: an optional header, the rows on a rounded card, an optional footer.
 Column {

@@ -1,4 +1,4 @@
-#include "UI/SheetActionModel.h"
+#include "UI/Components/SheetActionModel.h"
 
 SheetActionModel::SheetActionModel(QObject *parent) : QAbstractListModel(parent) {}
 

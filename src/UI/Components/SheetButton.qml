@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A full-width button of a sheet: plain text, a hairline above.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A tall toggle beside the transport: its symbol with a dot beneath while on. Any change of symbol or
 // state plays a selection haptic.

@@ -1,5 +1,5 @@
-#include "UI/SongRoles.h"
-#include "UI/TrackListModel.h"
+#include "UI/Components/SongRoles.h"
+#include "UI/Components/TrackListModel.h"
 
 namespace {
 constexpr int kInner[SongRoles::count] = {

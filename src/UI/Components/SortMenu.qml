@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
 
 // The sort button of a list's bar: its menu holds the choices (the current one marked with its
 // direction), the two directions unless the order is random, and the stems switches.

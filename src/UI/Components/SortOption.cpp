@@ -1,4 +1,4 @@
-#include "UI/SortOption.h"
+#include "UI/Components/SortOption.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "UI/SortState.h"
+#include "UI/Components/SortState.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
+#include "UI/Components/App.h"
 
 #include <QJsonValue>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "UI/StemFlag.h"
-#include "UI/App.h"
-#include "UI/LibraryFacts.h"
+#include "UI/Components/StemFlag.h"
+#include "UI/Components/App.h"
+#include "UI/Components/LibraryFacts.h"
 
 StemFlag::StemFlag(QObject *parent) : StemFlag(App::instance() ? App::instance()->facts() : nullptr, parent) {}
 

@@ -1,4 +1,4 @@
-#include "UI/StemLook.h"
+#include "UI/Components/StemLook.h"
 #include "Playback/StemSetting.h"
 #include "Playback/Stems.h"
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // The four-bar stem logo: vocals, drums, bass and other, standing on one baseline.
 Row {

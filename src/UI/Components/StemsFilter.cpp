@@ -1,7 +1,7 @@
-#include "UI/StemsFilter.h"
+#include "UI/Components/StemsFilter.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/LibraryFacts.h"
+#include "UI/Components/App.h"
+#include "UI/Components/LibraryFacts.h"
 
 #include <algorithm>
 

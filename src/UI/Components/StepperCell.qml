@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A row with a minus and a plus button stepping a whole number within its range.
 SettingsRow {

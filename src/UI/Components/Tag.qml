@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // An outlined badge that keeps its whole text; the outline always takes the text's colour.
 Item {

@@ -1,6 +1,6 @@
-#include "UI/ThemeState.h"
+#include "UI/Components/ThemeState.h"
 #include "Core/Settings.h"
-#include "UI/PlayerPort.h"
+#include "UI/Components/PlayerPort.h"
 
 #include <QPointer>
 

@@ -2,8 +2,8 @@
 // The palette in use: the theme and accent settings, tinted by the playing song's artwork while
 // "albumTheme" is on. Samples once per identity "thumb|albumTheme"; a late answer for an older
 // identity is dropped. GUI thread.
-#include "UI/ArtHue.h"
-#include "UI/Palette.h"
+#include "UI/Components/ArtHue.h"
+#include "UI/Components/Palette.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

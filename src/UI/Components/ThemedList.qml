@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A list painted from the palette: grouped lists on groupedBg, plain ones on bg.
 ListView {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Quavora
+import Quavora.Components
 
 // A row painted from the palette, with its separator in the palette's colour.
 Rectangle {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // The toast: symbol over text on a rounded card. Takes no input, so taps reach what lies beneath.
 Item {

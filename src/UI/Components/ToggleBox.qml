@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // A small box toggle ("M", "S"): black text on its colour when on, secondary text on fill when off.
 // It only reports the tap; the owner passes the state back.

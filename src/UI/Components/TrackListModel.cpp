@@ -1,8 +1,8 @@
-#include "UI/TrackListModel.h"
-#include "UI/App.h"
-#include "UI/LibraryFacts.h"
-#include "UI/PlayerPort.h"
-#include "UI/TrackRowState.h"
+#include "UI/Components/TrackListModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/PlayerPort.h"
+#include "UI/Components/TrackRowState.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 
 // One song of a list (a delegate of TrackListModel): its artwork or number, title and second line,
 // its stem tag and download state, the bars while it is the playing item, and its actions.

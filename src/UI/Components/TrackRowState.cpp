@@ -1,6 +1,6 @@
-#include "UI/TrackRowState.h"
-#include "UI/LibraryFacts.h"
-#include "UI/PlayerPort.h"
+#include "UI/Components/TrackRowState.h"
+#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/PlayerPort.h"
 
 QString TrackRowState::stemTagOf(const Track &track, const LibraryFacts &facts) {
     // With an empty index nothing lacks stems, and matching is not even tried.

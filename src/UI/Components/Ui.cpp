@@ -1,10 +1,10 @@
-#include "UI/Ui.h"
+#include "UI/Components/Ui.h"
 #include "Core/Delays.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "UI/Orientation.h"
-#include "UI/Overlays.h"
-#include "UI/PlayerPort.h"
+#include "UI/Components/Orientation.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/PlayerPort.h"
 
 namespace {
 const QString kDuoSeen = QStringLiteral("duoSeen");

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A row with an optional icon tile, a title and a value on the trailing side.
 SettingsRow {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
 
 // A tappable number readout, right-aligned in a fixed width so numbers line up.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Equaliser
 
 // The ten graphic bands side by side: each its gain, a vertical slider and its caption. The model is
 // the equaliser screen's (one row per band); a change to a slider sets that band in 0.1 dB steps.

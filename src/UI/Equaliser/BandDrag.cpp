@@ -1,4 +1,4 @@
-#include "UI/BandDrag.h"
+#include "UI/Equaliser/BandDrag.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "UI/EqCurve.h"
+#include "UI/Equaliser/EqCurve.h"
 #include "Dsp/EqMath.h"
-#include "UI/EqFormat.h"
-#include "UI/EqGeometry.h"
+#include "UI/Equaliser/EqFormat.h"
+#include "UI/Equaliser/EqGeometry.h"
 
 #include <QFont>
 #include <QPainter>

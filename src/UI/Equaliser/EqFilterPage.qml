@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Equaliser
 
 // One parametric filter: a live curve whose handle follows the finger, its type and switch, and its
 // frequency, gain, Q, slope and channel. Every change is written through the controller at once.

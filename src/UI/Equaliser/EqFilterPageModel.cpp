@@ -1,10 +1,10 @@
-#include "UI/EqFilterPageModel.h"
+#include "UI/Equaliser/EqFilterPageModel.h"
 #include "EQ/EqController.h"
-#include "UI/App.h"
-#include "UI/EqFormat.h"
-#include "UI/EqGeometry.h"
-#include "UI/Route.h"
-#include "UI/Ui.h"
+#include "UI/Components/App.h"
+#include "UI/Equaliser/EqFormat.h"
+#include "UI/Equaliser/EqGeometry.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/Ui.h"
 
 #include <QUuid>
 #include <cstdio>

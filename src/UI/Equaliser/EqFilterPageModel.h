@@ -4,7 +4,8 @@
 // clamps it; the page shows what was stored. A filter that is gone takes this page's route out of its
 // own tab. GUI thread.
 #include "EQ/EqProfile.h"
-#include "UI/OwnRoute.h"
+#include "UI/Components/OwnRoute.h"
+#include "UI/Components/Ui.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,6 @@
 #include <optional>
 
 class EqController;
-class Ui;
 
 class EqFilterPageModel : public QObject {
     Q_OBJECT

@@ -1,12 +1,12 @@
-#include "UI/EqFiltersModel.h"
+#include "UI/Equaliser/EqFiltersModel.h"
 #include "EQ/ApoConfig.h"
 #include "EQ/EqController.h"
-#include "UI/App.h"
-#include "UI/ClipboardPort.h"
-#include "UI/EqFormat.h"
-#include "UI/EqGeometry.h"
-#include "UI/EqScreenModel.h"
-#include "UI/Ui.h"
+#include "UI/Components/App.h"
+#include "UI/Components/ClipboardPort.h"
+#include "UI/Equaliser/EqFormat.h"
+#include "UI/Equaliser/EqGeometry.h"
+#include "UI/Equaliser/EqScreenModel.h"
+#include "UI/Components/Ui.h"
 
 #include <QUuid>
 #include <cstdio>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Equaliser
 
 // "Filters": one profile's curve with numbered handles (a tap opens the nearest), its manual preamp,
 // and its parametric filters with their switches. The title bar's menu pastes or copies APO text.

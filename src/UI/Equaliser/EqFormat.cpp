@@ -1,4 +1,4 @@
-#include "UI/EqFormat.h"
+#include "UI/Equaliser/EqFormat.h"
 
 #include <QStringList>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "UI/EqGeometry.h"
+#include "UI/Equaliser/EqGeometry.h"
 #include "Dsp/EqMath.h"
 
 #include <algorithm>

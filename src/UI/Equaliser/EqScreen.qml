@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Equaliser
 
 // "Equalizer": the switches, the output and its profile, the mode, the active profile's curve and ten
 // bands with the resulting preamp, and its profile, filters and presets. Everything comes from and goes

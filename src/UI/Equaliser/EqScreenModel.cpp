@@ -1,12 +1,12 @@
-#include "UI/EqScreenModel.h"
+#include "UI/Equaliser/EqScreenModel.h"
 #include "EQ/EqController.h"
 #include "EQ/EqPresets.h"
 #include "EQ/RouteLabel.h"
 #include "Dsp/EqMath.h"
-#include "UI/App.h"
-#include "UI/EqFormat.h"
-#include "UI/EqGeometry.h"
-#include "UI/Ui.h"
+#include "UI/Components/App.h"
+#include "UI/Equaliser/EqFormat.h"
+#include "UI/Equaliser/EqGeometry.h"
+#include "UI/Components/Ui.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.Equaliser
 
 // The equaliser's response curve in the window's palette.
 EqCurve {

@@ -1,4 +1,4 @@
-#include "UI/VerticalBandSlider.h"
+#include "UI/Equaliser/VerticalBandSlider.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // One graphic band's vertical fader: a thin track, a fill from the centre to a round knob, on a value
 // from -1 (bottom) to +1 (top). Controlled: it shows `value` and reports each drag change (moved) and
 // a double click (moved(0)); `ticked` asks for a selection haptic. GUI thread.
-#include "UI/BandDrag.h"
+#include "UI/Equaliser/BandDrag.h"
 
 #include <QColor>
 #include <QPointF>

@@ -1,11 +1,11 @@
-#include "UI/AlbumPageModel.h"
+#include "UI/Library/AlbumPageModel.h"
 #include "Downloads/DownloadGroup.h"
-#include "UI/App.h"
-#include "UI/Formats.h"
-#include "UI/LibraryFacts.h"
-#include "UI/Overlays.h"
-#include "UI/Route.h"
-#include "UI/Ui.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Formats.h"
+#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/Ui.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // One album: cover, title, artist, genre and year, Play and Shuffle, the songs grouped by disc with a
 // summary line, the download toggle and the album's menu.

@@ -1,7 +1,7 @@
-#include "UI/AlbumsModel.h"
+#include "UI/Library/AlbumsModel.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/Route.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Route.h"
 
 #include <QJsonValue>
 #include <cmath>

@@ -3,11 +3,11 @@
 // as the pinch last stored ("albumColumns", 2 to 5; another stored number is drawn as it is until the
 // next pinch). With a genre it is a genre's page instead: the albums in title order whose genre is
 // exactly that text, always two columns, no sort. GUI thread.
-#include "UI/AlbumGridModel.h"
-#include "UI/LibraryCalls.h"
-#include "UI/ListLoad.h"
-#include "UI/SortState.h"
-#include "UI/StemsFilter.h"
+#include "UI/Components/AlbumGridModel.h"
+#include "UI/Components/LibraryCalls.h"
+#include "UI/Components/ListLoad.h"
+#include "UI/Components/SortState.h"
+#include "UI/Components/StemsFilter.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

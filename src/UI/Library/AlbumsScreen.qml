@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // Every album as a grid of covers in the chosen order, narrowed by the stems filter; a pinch (or
 // Ctrl with the wheel, Ctrl+= and Ctrl+-) changes the number of columns between 2 and 5.

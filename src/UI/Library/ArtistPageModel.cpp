@@ -1,8 +1,8 @@
-#include "UI/ArtistPageModel.h"
-#include "UI/App.h"
-#include "UI/Overlays.h"
-#include "UI/Route.h"
-#include "UI/Ui.h"
+#include "UI/Library/ArtistPageModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/Ui.h"
 
 #include <algorithm>
 

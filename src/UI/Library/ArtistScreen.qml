@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // One artist: Play and Shuffle over every song of the artist, the albums in two columns, newest
 // first, and the artist's menu.

@@ -1,6 +1,6 @@
-#include "UI/ArtistsModel.h"
-#include "UI/App.h"
-#include "UI/Route.h"
+#include "UI/Library/ArtistsModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Route.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>

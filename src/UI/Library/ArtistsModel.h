@@ -4,11 +4,11 @@
 // first rows are known). The index's first rows
 // are worked out on the pool once per list or filter change. GUI thread.
 #include "Plex/Artist.h"
-#include "UI/LetterIndex.h"
-#include "UI/LibraryCalls.h"
-#include "UI/ListLoad.h"
-#include "UI/SortState.h"
-#include "UI/StemsFilter.h"
+#include "UI/Components/LetterIndex.h"
+#include "UI/Components/LibraryCalls.h"
+#include "UI/Components/ListLoad.h"
+#include "UI/Components/SortState.h"
+#include "UI/Components/StemsFilter.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

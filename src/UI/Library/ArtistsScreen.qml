@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // Every artist in the chosen order, narrowed by the stems filter, with the A-Z bar in the default
 // order once more than 30 show. A tap opens the artist.
@@ -18,7 +19,7 @@ Page {
     objectName: "artistsScreen"
 
     ArtistsModel { id: artistsModel }
-    Menus { id: menus; ui: screen.ui }
+    LibraryMenus { id: menus; ui: screen.ui }
 
     background: Rectangle { color: screen.pal.bg }
     header: LibraryBar {

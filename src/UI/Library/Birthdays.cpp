@@ -1,4 +1,4 @@
-#include "UI/Birthdays.h"
+#include "UI/Library/Birthdays.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 // A genre's page: the albums whose genre is exactly `genre`, two columns, title order. GUI thread.
-#include "UI/AlbumsModel.h"
+#include "UI/Library/AlbumsModel.h"
 
 class GenreAlbumsModel : public AlbumsModel {
     Q_OBJECT

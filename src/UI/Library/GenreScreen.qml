@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // One genre's albums, narrowed by the stems filter, always in two columns.
 Page {

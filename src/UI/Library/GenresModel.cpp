@@ -1,8 +1,8 @@
-#include "UI/GenresModel.h"
+#include "UI/Library/GenresModel.h"
 #include "Core/Settings.h"
 #include "Plex/NameOrder.h"
-#include "UI/App.h"
-#include "UI/Route.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Route.h"
 
 #include <QHash>
 #include <QPointer>

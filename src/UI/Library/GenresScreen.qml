@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // The genres of every album, by name, each with its number of albums; a tap opens the genre.
 Page {

@@ -1,6 +1,6 @@
-#include "UI/LibraryHome.h"
+#include "UI/Library/LibraryHome.h"
 #include "Core/Settings.h"
-#include "UI/MoveOffsets.h"
+#include "UI/Components/MoveOffsets.h"
 
 namespace {
 QStringList pieces(const QString &text) { return text.split(QLatin1Char('|'), Qt::SkipEmptyParts); }

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // The Library tab's start page: one list of the sections in the listener's order (recent plays, new
 // songs, album anniversaries, stations, browse), or the invitation to connect a server. Each row kind

@@ -1,10 +1,10 @@
-#include "UI/LibraryHomeModel.h"
+#include "UI/Library/LibraryHomeModel.h"
 #include "Core/AppError.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/DateText.h"
-#include "UI/LibraryHome.h"
-#include "UI/Route.h"
+#include "UI/Components/App.h"
+#include "UI/Components/DateText.h"
+#include "UI/Library/LibraryHome.h"
+#include "UI/Components/Route.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>

@@ -6,11 +6,11 @@
 // albums), then re-matches the stem playlists and refreshes the downloads only when that changed
 // something. Anniversaries are computed on a worker once per album list and day; the day is read again
 // at local midnight. GUI thread.
-#include "UI/AlbumGridModel.h"
-#include "UI/Birthdays.h"
-#include "UI/KeyedLoad.h"
-#include "UI/LibraryCalls.h"
-#include "UI/TrackListModel.h"
+#include "UI/Components/AlbumGridModel.h"
+#include "UI/Library/Birthdays.h"
+#include "UI/Components/KeyedLoad.h"
+#include "UI/Components/LibraryCalls.h"
+#include "UI/Components/TrackListModel.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

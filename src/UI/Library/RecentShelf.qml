@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // Recently played albums as a side-scrolling shelf: one row of covers below five albums, two from five
 // on, each column filled top to bottom; scrolling stops on whole columns.

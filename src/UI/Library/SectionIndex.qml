@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // The A-Z bar beside a long list: touching or dragging over a letter jumps to its first row (or the
 // next letter's), with a selection haptic for each new letter under the finger.

@@ -1,8 +1,8 @@
-#include "UI/SongsModel.h"
+#include "UI/Library/SongsModel.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/SortState.h"
-#include "UI/StemsFilter.h"
+#include "UI/Components/App.h"
+#include "UI/Components/SortState.h"
+#include "UI/Components/StemsFilter.h"
 
 #include <algorithm>
 

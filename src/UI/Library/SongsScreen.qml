@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Library
 
 // Every song of the libraries in the chosen order (or, for the recently added route, newest first),
 // paged as rows near the end come on screen; Play, Shuffle and a tap queue from it.

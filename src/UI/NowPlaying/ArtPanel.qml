@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The large cover: the biggest square that fits, on a soft shadow; full size while playing, 82 % with a
 // lighter shadow while paused, moving between the two on a spring.

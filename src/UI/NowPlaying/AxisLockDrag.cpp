@@ -1,5 +1,5 @@
-#include "UI/AxisLockDrag.h"
-#include "UI/BarGeometry.h"
+#include "UI/NowPlaying/AxisLockDrag.h"
+#include "UI/NowPlaying/BarGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "UI/BarGeometry.h"
-#include "UI/Formats.h"
+#include "UI/NowPlaying/BarGeometry.h"
+#include "UI/Components/Formats.h"
 
 #include <algorithm>
 #include <cmath>

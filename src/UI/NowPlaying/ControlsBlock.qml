@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The controls under or beside the now-playing panel: title row, progress and volume bar, transport,
 // the optional buttons and, full screen, the queue handle. It keeps no state: the screen passes its

@@ -1,4 +1,4 @@
-#include "UI/ControlsMetrics.h"
+#include "UI/NowPlaying/ControlsMetrics.h"
 
 ControlsMetrics ControlsMetrics::of(double width, bool wide, bool docked, bool folded, bool duo, bool art) {
     ControlsMetrics m;

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Equaliser
+import Quavora.NowPlaying
 
 // The deck's equaliser page: the switch, the profile menu (profiles and presets), "More" (the full
 // screen in Settings), the curve, the ten bands and the preamp. Place it in the deck's page area; it

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // One fader line: dot, label, percent, the fader and what follows it, on one line or stacked.
 Item {

@@ -1,6 +1,6 @@
-#include "UI/FrameBoost.h"
+#include "UI/NowPlaying/FrameBoost.h"
 #include "Core/Delays.h"
-#include "UI/App.h"
+#include "UI/Components/App.h"
 
 FrameBoost::FrameBoost(QObject *parent) : FrameBoost(App::timers(), parent) {}
 

@@ -1,4 +1,4 @@
-#include "UI/KaraokeStep.h"
+#include "UI/NowPlaying/KaraokeStep.h"
 
 KaraokeStep KaraokeStep::of(bool karaokeOn, bool lyricsShown) {
     KaraokeStep s;

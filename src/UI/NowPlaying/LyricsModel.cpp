@@ -1,9 +1,9 @@
-#include "UI/LyricsModel.h"
+#include "UI/NowPlaying/LyricsModel.h"
 #include "Core/Delays.h"
 #include "Core/Settings.h"
 #include "Core/TransportError.h"
-#include "UI/App.h"
-#include "UI/PlayerPort.h"
+#include "UI/Components/App.h"
+#include "UI/Components/PlayerPort.h"
 
 #include <cmath>
 #include <utility>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The playing song's lyrics: synced lines follow the position (the current one lit, slightly larger
 // and brought to the middle; a tap seeks there), plain lyrics read as text. Above them, while stems

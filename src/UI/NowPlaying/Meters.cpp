@@ -1,4 +1,4 @@
-#include "UI/Meters.h"
+#include "UI/NowPlaying/Meters.h"
 #include "Core/Uptime.h"
 
 #include <algorithm>

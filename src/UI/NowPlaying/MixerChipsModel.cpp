@@ -1,4 +1,4 @@
-#include "UI/MixerChipsModel.h"
+#include "UI/NowPlaying/MixerChipsModel.h"
 
 #include <QSet>
 

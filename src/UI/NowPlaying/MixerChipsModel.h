@@ -1,7 +1,7 @@
 #pragma once
 // The mixer's chip strip as a list: rows come and go by key, and a row whose look changes is updated
 // in place. GUI thread.
-#include "UI/MixerChip.h"
+#include "UI/NowPlaying/MixerChip.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "UI/MixerModel.h"
+#include "UI/NowPlaying/MixerModel.h"
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
-#include "UI/App.h"
-#include "UI/Overlays.h"
-#include "UI/PlayerPort.h"
-#include "UI/StemLook.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/PlayerPort.h"
+#include "UI/Components/StemLook.h"
 
 namespace {
 const QStringList kPresetKeys = {QStringLiteral("presets"), QStringLiteral("presetOrder"),

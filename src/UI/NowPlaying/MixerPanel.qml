@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The stem mixer of the playing song: the chip strip (or the original-file card), then one fader line
 // per stem with a live meter and the mute and solo boxes. Its input is the player's port.

@@ -1,4 +1,4 @@
-#include "UI/MixerRows.h"
+#include "UI/NowPlaying/MixerRows.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "UI/NowPlayingButton.h"
+#include "UI/NowPlaying/NowPlayingButton.h"
 
 #include <QStringList>
 #include <algorithm>

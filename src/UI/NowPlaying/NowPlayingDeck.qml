@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The deck of the split layout: a row of page tabs (Stems, Lyrics, Playing Next, EQ) and the page
 // `ui.deckPage` names below it. Each page loads by address when it is first shown; a page change

@@ -1,4 +1,4 @@
-#include "UI/NowPlayingLayout.h"
+#include "UI/NowPlaying/NowPlayingLayout.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "UI/NowPlayingRules.h"
-#include "UI/BarGeometry.h"
-#include "UI/PlaybackSpeeds.h"
+#include "UI/NowPlaying/NowPlayingRules.h"
+#include "UI/NowPlaying/BarGeometry.h"
+#include "UI/NowPlaying/PlaybackSpeeds.h"
 
 #include <QFile>
 
@@ -45,7 +45,7 @@ double NowPlayingRules::deckTabSpacing(const QList<double> &tabWidths, double av
 }
 
 bool NowPlayingRules::bundled(const QString &name) {
-    return QFile::exists(QStringLiteral(":/Quavora/qml/Components/") + name);
+    return QFile::exists(QStringLiteral(":/Quavora/NowPlaying/") + name);
 }
 
 double NowPlayingRules::deckTabSpacing(const QVariantList &tabWidths, double available) {

@@ -1,9 +1,9 @@
 #pragma once
 // The now-playing screen's rules for QML: layout, control measures, the karaoke step, speeds and the
 // progress bar's geometry. GUI thread.
-#include "UI/ControlsMetrics.h"
-#include "UI/KaraokeStep.h"
-#include "UI/NowPlayingLayout.h"
+#include "UI/NowPlaying/ControlsMetrics.h"
+#include "UI/NowPlaying/KaraokeStep.h"
+#include "UI/NowPlaying/NowPlayingLayout.h"
 
 #include <QList>
 #include <QObject>

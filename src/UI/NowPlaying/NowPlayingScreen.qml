@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The playing song, full screen (a layer of the shell window, dragged down to dismiss, swiped up for
 // the queue) or docked in the second pane (never moves; its panel buttons open the deck's pages). The
@@ -215,8 +216,8 @@ Item {
                         width: parent.width
                         height: parent.height - mini.height
                         active: screen.panel !== NpPanel.Art
-                        source: ["", "../Components/MixerPanel.qml", "../Components/QueuePanel.qml",
-                                 "../Components/LyricsPanel.qml"][screen.panel]
+                        source: ["", "MixerPanel.qml", "QueuePanel.qml",
+                                 "LyricsPanel.qml"][screen.panel]
                         onLoaded: {
                             if (screen.panel === NpPanel.Queue) {
                                 item.title = true

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The audio output picker: a menu of the sound server's outputs with the one in use checked. Drawn in
 // `active` while sound goes somewhere other than the machine's own speakers.

@@ -1,6 +1,6 @@
-#include "UI/OutputMenuModel.h"
+#include "UI/NowPlaying/OutputMenuModel.h"
 #include "Platform/AudioSession.h"
-#include "UI/App.h"
+#include "UI/Components/App.h"
 
 OutputMenuModel::OutputMenuModel(QObject *parent)
     : OutputMenuModel(App::instance() ? App::instance()->audio() : nullptr,

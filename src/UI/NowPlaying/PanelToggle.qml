@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // A square toggle of the button row: inverted (label fill, background symbol) while on.
 FadeButton {

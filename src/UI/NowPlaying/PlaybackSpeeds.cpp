@@ -1,4 +1,4 @@
-#include "UI/PlaybackSpeeds.h"
+#include "UI/NowPlaying/PlaybackSpeeds.h"
 
 #include <cmath>
 

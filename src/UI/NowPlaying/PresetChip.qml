@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // A capsule of the mixer's chip strip; a selected chip is drawn inverted. A long press or a right
 // click asks for its menu.

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The modal sheet that makes or edits an own mix preset: its name and six stems' level, mute and solo.
 // Only Save writes.

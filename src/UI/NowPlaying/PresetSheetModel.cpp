@@ -1,7 +1,7 @@
-#include "UI/PresetSheetModel.h"
+#include "UI/NowPlaying/PresetSheetModel.h"
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
-#include "UI/StemLook.h"
+#include "UI/Components/StemLook.h"
 
 #include <algorithm>
 #include <cmath>

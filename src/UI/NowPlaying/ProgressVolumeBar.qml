@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The waveform scrubber and volume control: sideways scrubs (one seek on release), up and down sets the
 // master level, a tap seeks; the times below, and the badge or the level in the middle.

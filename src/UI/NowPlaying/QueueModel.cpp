@@ -1,5 +1,5 @@
-#include "UI/QueueModel.h"
-#include "UI/PlayerPort.h"
+#include "UI/NowPlaying/QueueModel.h"
+#include "UI/Components/PlayerPort.h"
 
 #include <QHash>
 #include <QSet>

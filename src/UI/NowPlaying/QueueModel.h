@@ -16,6 +16,7 @@ class PlayerPort;
 class QueueModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("UI/Components/PlayerPort.h")
     Q_PROPERTY(PlayerPort *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY countChanged)

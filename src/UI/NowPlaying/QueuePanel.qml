@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // "Playing Next": the songs after the current one, the shuffle and repeat toggles, "Clear", reordering
 // by the handle, Play Next and Remove from a row's menu, and a tap plays a row. A row acts on its own

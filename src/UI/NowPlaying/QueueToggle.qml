@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // A small square toggle of the queue panel: the symbol inverted on the label colour when on.
 Item {

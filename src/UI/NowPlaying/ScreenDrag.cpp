@@ -1,6 +1,6 @@
-#include "UI/ScreenDrag.h"
-#include "UI/FrameBoost.h"
-#include "UI/NpPanel.h"
+#include "UI/NowPlaying/ScreenDrag.h"
+#include "UI/NowPlaying/FrameBoost.h"
+#include "UI/NowPlaying/NpPanel.h"
 
 #include <algorithm>
 #include <cmath>

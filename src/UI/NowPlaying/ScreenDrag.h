@@ -13,6 +13,7 @@ class FrameBoost;
 class ScreenDrag : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("UI/NowPlaying/FrameBoost.h")
     Q_PROPERTY(double y READ y NOTIFY yChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY draggingChanged)
     Q_PROPERTY(bool docked MEMBER docked_)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The playback speed: the button shows it (inverted when not 1×) and opens the eight speeds, the
 // current one checked.

@@ -1,10 +1,10 @@
-#include "UI/StemEditorModel.h"
+#include "UI/NowPlaying/StemEditorModel.h"
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
-#include "UI/App.h"
-#include "UI/Overlays.h"
-#include "UI/PresetSheetModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Overlays.h"
+#include "UI/NowPlaying/PresetSheetModel.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The mix preset editor: the locked preset, the mixer bar in order (move, delete, open your own), and
 // bringing hidden built-ins back or deleting all your presets. The preset sheet opens over it.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // One stem's line of the mixer, from a row of the mixer's model; every control calls the player
 // through the mixer.

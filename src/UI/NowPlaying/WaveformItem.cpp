@@ -1,5 +1,5 @@
-#include "UI/WaveformItem.h"
-#include "UI/BarGeometry.h"
+#include "UI/NowPlaying/WaveformItem.h"
+#include "UI/NowPlaying/BarGeometry.h"
 
 #include <QPainter>
 #include <QPainterPath>

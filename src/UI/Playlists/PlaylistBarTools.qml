@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.Playlists
 
 // A playlist page's bar tools: a spinner while saving, "Done" while editing, else the page's menu.
 Row {

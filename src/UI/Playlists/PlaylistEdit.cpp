@@ -1,4 +1,4 @@
-#include "UI/PlaylistEdit.h"
+#include "UI/Playlists/PlaylistEdit.h"
 #include "Core/NotSignedIn.h"
 
 #include <QSet>

@@ -1,5 +1,5 @@
-#include "UI/PlaylistEditList.h"
-#include "UI/MoveOffsets.h"
+#include "UI/Playlists/PlaylistEditList.h"
+#include "UI/Components/MoveOffsets.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // row remembering its place in the list the edit began from. Deleted rows are kept in the order they
 // were deleted (several at once in ascending order). GUI thread.
 #include <QAbstractListModel>
-#include "UI/SheetAction.h"
+#include "UI/Components/SheetAction.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Playlists
 
 // A playlist's songs while they are edited: a delete button and a drag handle on every row; with the
 // keyboard, Alt+Up and Alt+Down move the chosen row and Delete deletes it. Every change goes to the

@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.Playlists
 
 // A playlist page's head: the cover, the title, the summary line and, outside editing, Play and
 // Shuffle.

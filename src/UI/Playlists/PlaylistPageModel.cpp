@@ -1,11 +1,11 @@
-#include "UI/PlaylistPageModel.h"
+#include "UI/Playlists/PlaylistPageModel.h"
 #include "Core/AppError.h"
-#include "UI/App.h"
-#include "UI/Formats.h"
-#include "UI/MediaMenu.h"
-#include "UI/Overlays.h"
-#include "UI/Route.h"
-#include "UI/Ui.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Formats.h"
+#include "UI/Components/MediaMenu.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/Ui.h"
 
 namespace {
 QCoro::Task<QList<Track>> songsOf(const LibraryCalls &calls, const QString &key) {

@@ -4,12 +4,12 @@
 // the editing mode: a working copy edited on the device, then saved as single-entry calls, each routed
 // anew, stopping at the first failure; the page reloads after every save. GUI thread.
 #include "Plex/Playlist.h"
-#include "UI/LibraryCalls.h"
-#include "UI/ListLoad.h"
-#include "UI/PlaylistEdit.h"
-#include "UI/PlaylistEditList.h"
-#include "UI/SheetAction.h"
-#include "UI/TrackListModel.h"
+#include "UI/Components/LibraryCalls.h"
+#include "UI/Components/ListLoad.h"
+#include "UI/Playlists/PlaylistEdit.h"
+#include "UI/Playlists/PlaylistEditList.h"
+#include "UI/Components/SheetAction.h"
+#include "UI/Components/TrackListModel.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -20,7 +20,7 @@ class Ui;
 class PlaylistPageModel : public TrackListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/Ui.h")
     Q_PROPERTY(QVariant route READ route WRITE setRoute NOTIFY shownChanged)
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
     Q_PROPERTY(ListLoad *load READ load CONSTANT)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Playlists
 
 // One server playlist: its head, Play and Shuffle, its songs (each can leave the playlist) and its
 // menu; in editing mode the songs are deleted and reordered on the device and "Done" saves them.
@@ -15,7 +16,7 @@ Page {
     readonly property PlaylistPageModel page: pageModel
     objectName: "playlistScreen"
 
-    Menus { id: menus; ui: screen.ui }
+    PlaylistMenus { id: menus; ui: screen.ui }
     PlaylistPageModel {
         id: pageModel
         route: screen.route

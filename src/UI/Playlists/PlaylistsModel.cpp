@@ -1,10 +1,10 @@
-#include "UI/PlaylistsModel.h"
+#include "UI/Playlists/PlaylistsModel.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/Overlays.h"
-#include "UI/PlayerPort.h"
-#include "UI/Route.h"
-#include "UI/Ui.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/PlayerPort.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/Ui.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

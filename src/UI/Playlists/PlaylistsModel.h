@@ -5,13 +5,13 @@
 // shuffles a title-sorted list here), the stem playlists as `stems`, and the "+" sheets of both kinds.
 // GUI thread.
 #include "Plex/Playlist.h"
-#include "UI/LibraryCalls.h"
-#include "UI/ListLoad.h"
-#include "UI/MediaMenu.h"
-#include "UI/SheetAction.h"
-#include "UI/SortState.h"
-#include "UI/StemPlaylistListModel.h"
-#include "UI/StemsFilter.h"
+#include "UI/Components/LibraryCalls.h"
+#include "UI/Components/ListLoad.h"
+#include "UI/Components/MediaMenu.h"
+#include "UI/Components/SheetAction.h"
+#include "UI/Components/SortState.h"
+#include "UI/Playlists/StemPlaylistListModel.h"
+#include "UI/Components/StemsFilter.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -26,7 +26,7 @@ class Ui;
 class PlaylistsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/Ui.h")
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(ListLoad *load READ load CONSTANT)
     Q_PROPERTY(SortState *sort READ sort CONSTANT)

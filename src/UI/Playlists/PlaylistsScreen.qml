@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.Playlists
 
 // The listener's playlists of both kinds behind one switch: the servers' playlists in the chosen
 // order, the stem playlists kept on this device in theirs; "+" starts one of the kind on show.

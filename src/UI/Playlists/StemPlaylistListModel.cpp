@@ -1,9 +1,9 @@
-#include "UI/StemPlaylistListModel.h"
+#include "UI/Playlists/StemPlaylistListModel.h"
 #include "Playback/StemPlaylists.h"
-#include "UI/MediaMenu.h"
-#include "UI/Route.h"
-#include "UI/SortState.h"
-#include "UI/StemPlaylistOrder.h"
+#include "UI/Components/MediaMenu.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/SortState.h"
+#include "UI/Playlists/StemPlaylistOrder.h"
 
 StemPlaylistListModel::StemPlaylistListModel(StemPlaylists *store, SortState *sort, QObject *parent)
     : QAbstractListModel(parent), store_(store), sort_(sort) {

@@ -1,5 +1,5 @@
-#include "UI/StemPlaylistOrder.h"
-#include "UI/SortState.h"
+#include "UI/Playlists/StemPlaylistOrder.h"
+#include "UI/Components/SortState.h"
 
 #include "Plex/NameOrder.h"
 

@@ -1,11 +1,11 @@
-#include "UI/StemPlaylistPageModel.h"
+#include "UI/Playlists/StemPlaylistPageModel.h"
 #include "Core/Settings.h"
 #include "Playback/StemPlaylists.h"
-#include "UI/App.h"
-#include "UI/Formats.h"
-#include "UI/MediaMenu.h"
-#include "UI/Route.h"
-#include "UI/Ui.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Formats.h"
+#include "UI/Components/MediaMenu.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/Ui.h"
 
 StemPlaylistPageModel::StemPlaylistPageModel(QObject *parent)
     : StemPlaylistPageModel(App::instance() ? App::instance()->library() : LibraryCalls{},

@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.Playlists
 
 // One stem playlist in a list: as a server playlist's row, always badged "STEMS".
 PlaylistRow {

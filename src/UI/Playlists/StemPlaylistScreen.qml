@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Playlists
 
 // One stem playlist, read from the store as it changes: its head, Play and Shuffle, every entry with
 // its mix, and its menu; in editing mode the entries are deleted and reordered, and "Done" stores them.
@@ -15,7 +16,7 @@ Page {
     readonly property StemPlaylistPageModel page: pageModel
     objectName: "stemPlaylistScreen"
 
-    Menus { id: menus; ui: screen.ui }
+    PlaylistMenus { id: menus; ui: screen.ui }
     StemPlaylistPageModel {
         id: pageModel
         route: screen.route

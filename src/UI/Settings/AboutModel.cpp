@@ -1,6 +1,6 @@
-#include "UI/AboutModel.h"
-#include "UI/App.h"
-#include "UI/SettingsText.h"
+#include "UI/Settings/AboutModel.h"
+#include "UI/Components/App.h"
+#include "UI/Settings/SettingsText.h"
 
 #include <QDesktopServices>
 

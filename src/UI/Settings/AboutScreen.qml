@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "About": the name, version and line of the app, a card per maintainer with their site and tip rows,
 // and the note that the app is free.

@@ -1,7 +1,7 @@
-#include "UI/AppearanceModel.h"
+#include "UI/Settings/AppearanceModel.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/Palette.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Palette.h"
 
 namespace {
 using SettingEnums::Accent;

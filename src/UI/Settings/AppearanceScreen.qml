@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "Appearance": theme, accent, album tint, folded art, the a cappella spelling, and the links to the
 // tab bar editor and the now-playing buttons. Every control writes its setting at once.

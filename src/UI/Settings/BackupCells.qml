@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // The backup rows: Export saves the document to a file the listener names, Import restores from one at
 // once; the alert "Backup" tells what went wrong or what was restored.

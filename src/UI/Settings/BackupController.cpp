@@ -1,11 +1,11 @@
-#include "UI/BackupController.h"
+#include "UI/Settings/BackupController.h"
 #include "Core/AppError.h"
 #include "Core/Settings.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"
 #include "System/ExportDocument.h"
 #include "System/QuavoraExport.h"
-#include "UI/App.h"
+#include "UI/Components/App.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // The crossfade length, and "Sweet Fades" while there is a crossfade.
 Column {

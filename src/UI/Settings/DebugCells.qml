@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // The troubleshooting rows: verbose logging, the sound output's dropouts and priority, the log viewer,
 // the log prepared for export (then saved as a copy or shown in its folder), and clearing the log.

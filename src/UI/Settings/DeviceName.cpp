@@ -1,4 +1,4 @@
-#include "UI/DeviceName.h"
+#include "UI/Settings/DeviceName.h"
 
 #include <QFile>
 

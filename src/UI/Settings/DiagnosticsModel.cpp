@@ -1,9 +1,9 @@
-#include "UI/DiagnosticsModel.h"
+#include "UI/Settings/DiagnosticsModel.h"
 #include "Core/AtomicFile.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/PlayerPort.h"
+#include "UI/Components/App.h"
+#include "UI/Components/PlayerPort.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // One reorderable list of the library layout page: a handle on every row, a switch on the section rows.
 ReorderableList {

@@ -1,7 +1,7 @@
-#include "UI/LibraryLayoutModel.h"
+#include "UI/Settings/LibraryLayoutModel.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/LibraryHome.h"
+#include "UI/Components/App.h"
+#include "UI/Library/LibraryHome.h"
 
 namespace {
 using Home = LibraryHome;

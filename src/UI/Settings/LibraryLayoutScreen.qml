@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "Library Layout": the order of the start page's sections (and which show), of its stations and of its
 // browse rows. Every drag and switch is stored at once; the start page follows.

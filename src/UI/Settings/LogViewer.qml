@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // The log as a sheet: read once when it opens, again on Refresh; selectable plain text, newest at the
 // bottom.

@@ -1,6 +1,6 @@
-#include "UI/NowPlayingOptionsModel.h"
+#include "UI/Settings/NowPlayingOptionsModel.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
+#include "UI/Components/App.h"
 
 NowPlayingOptionsModel::NowPlayingOptionsModel(QObject *parent) : QAbstractListModel(parent) {
     if (App *app = App::instance())

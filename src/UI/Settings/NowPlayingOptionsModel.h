@@ -1,7 +1,7 @@
 #pragma once
 // The now-playing options screen's button switches: one row per optional button, on while it is not
 // hidden; a flip rewrites "hiddenNowPlaying" from the parsed set at once. GUI thread.
-#include "UI/NowPlayingButton.h"
+#include "UI/NowPlaying/NowPlayingButton.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

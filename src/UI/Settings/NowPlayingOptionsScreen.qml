@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "Now Playing": which optional buttons show under the playback controls, the swipe-up gesture and
 // the lock screen's back button. Every switch writes its setting the moment it flips.

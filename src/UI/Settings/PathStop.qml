@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // One stop of the set-up path: a rail through a dot (filled when ready, hollow when not), the title
 // and the detail; opens its route.

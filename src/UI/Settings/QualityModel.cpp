@@ -1,7 +1,7 @@
-#include "UI/QualityModel.h"
+#include "UI/Settings/QualityModel.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/SettingsRootModel.h"
+#include "UI/Components/App.h"
+#include "UI/Settings/SettingsRootModel.h"
 
 namespace {
 using Q = SettingEnums::StemQuality;

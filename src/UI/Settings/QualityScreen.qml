@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "Stem Quality": what the player and new downloads ask of the stem server; one row ticked.
 SettingsPage {

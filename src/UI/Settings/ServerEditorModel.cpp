@@ -1,13 +1,13 @@
-#include "UI/ServerEditorModel.h"
+#include "UI/Settings/ServerEditorModel.h"
 #include "Core/AppError.h"
 #include "Core/Settings.h"
 #include "Plex/JellyfinClient.h"
 #include "Plex/PlexServer.h"
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
-#include "UI/Overlays.h"
-#include "UI/SettingsText.h"
-#include "UI/Ui.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Settings/SettingsText.h"
+#include "UI/Components/Ui.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>

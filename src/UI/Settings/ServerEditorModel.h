@@ -5,7 +5,7 @@
 // so taking the code off the page never cuts it short. A closed page sends and writes nothing more.
 // GUI thread.
 #include "Plex/MediaServer.h"
-#include "UI/SettingsDeps.h"
+#include "UI/Settings/SettingsDeps.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,6 +18,8 @@ class Ui;
 class ServerEditorModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("UI/Components/Overlays.h")
+    Q_MOC_INCLUDE("UI/Components/Ui.h")
     Q_PROPERTY(QString serverId READ serverId WRITE setServerId NOTIFY changed)
     Q_PROPERTY(bool jellyfin READ jellyfin NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)

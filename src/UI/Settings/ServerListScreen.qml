@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "Music Servers": every stored server with its state, and the ways to add one by hand.
 SettingsPage {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // One Plex or Jellyfin server: name, address and test, sign-in, removal.
 SettingsPage {

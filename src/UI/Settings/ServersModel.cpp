@@ -1,4 +1,4 @@
-#include "UI/ServersModel.h"
+#include "UI/Settings/ServersModel.h"
 #include "Core/AppError.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
@@ -6,8 +6,8 @@
 #include "Plex/PlexClient.h"
 #include "Plex/PlexServer.h"
 #include "Plex/ServerList.h"
-#include "UI/ServerListModel.h"
-#include "UI/SettingsText.h"
+#include "UI/Settings/ServerListModel.h"
+#include "UI/Settings/SettingsText.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>

@@ -4,8 +4,8 @@
 // grouped by server id. A page that closes (the model goes away, or `close`) sends and writes nothing
 // more. GUI thread.
 #include "Plex/MusicSection.h"
-#include "UI/RowsModel.h"
-#include "UI/SettingsDeps.h"
+#include "UI/Components/RowsModel.h"
+#include "UI/Settings/SettingsDeps.h"
 
 #include <QCoro/QCoroTask>
 #include <QColor>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "Plex Account": browser sign-in, the server list's entry, and the libraries of every signed-in server.
 SettingsPage {

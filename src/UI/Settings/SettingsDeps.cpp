@@ -1,10 +1,10 @@
-#include "UI/SettingsDeps.h"
+#include "UI/Settings/SettingsDeps.h"
 #include "Plex/JellyfinClient.h"
 #include "Plex/MediaServer.h"
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClient.h"
 #include "Plex/PlexServer.h"
-#include "UI/App.h"
+#include "UI/Components/App.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -1,13 +1,13 @@
-#include "UI/SettingsRootModel.h"
+#include "UI/Settings/SettingsRootModel.h"
 #include "Cache/MediaCache.h"
 #include "Core/Settings.h"
 #include "EQ/EqController.h"
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
-#include "UI/App.h"
-#include "UI/DeviceName.h"
-#include "UI/Formats.h"
-#include "UI/SettingsText.h"
+#include "UI/Components/App.h"
+#include "UI/Settings/DeviceName.h"
+#include "UI/Components/Formats.h"
+#include "UI/Settings/SettingsText.h"
 
 #include <QMetaProperty>
 #include <algorithm>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // The Settings tab's first page: the set-up path, then the options by theme.
 SettingsPage {

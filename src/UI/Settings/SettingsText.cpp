@@ -1,4 +1,4 @@
-#include "UI/SettingsText.h"
+#include "UI/Settings/SettingsText.h"
 
 #include <QCoreApplication>
 #include <optional>

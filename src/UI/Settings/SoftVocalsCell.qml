@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // The karaoke soft-vocals level: a whole number of decibels from -30 to -3.
 SettingsRow {

@@ -1,7 +1,7 @@
-#include "UI/StemServerModel.h"
+#include "UI/Settings/StemServerModel.h"
 #include "Core/Settings.h"
 #include "Stems/StemServer.h"
-#include "UI/SettingsText.h"
+#include "UI/Settings/SettingsText.h"
 
 #include <QPointer>
 

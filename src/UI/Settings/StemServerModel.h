@@ -1,7 +1,7 @@
 #pragma once
 // The stem server page: the switch, the address and token being edited, connecting, and the status
 // rows read from the stem server as it changes. GUI thread.
-#include "UI/SettingsDeps.h"
+#include "UI/Settings/SettingsDeps.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "Stem Server": the switch, the address and token, connecting, and the server's state.
 SettingsPage {

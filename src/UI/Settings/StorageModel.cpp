@@ -1,9 +1,9 @@
-#include "UI/StorageModel.h"
+#include "UI/Settings/StorageModel.h"
 #include "Cache/MediaCache.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
-#include "UI/Formats.h"
-#include "UI/Overlays.h"
+#include "UI/Components/App.h"
+#include "UI/Components/Formats.h"
+#include "UI/Components/Overlays.h"
 
 namespace {
 StorageModel::Sources storageSources() {

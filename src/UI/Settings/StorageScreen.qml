@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "Storage": what downloads and the streaming cache take on this machine, the streaming cache's
 // limit, and emptying it (downloads stay).

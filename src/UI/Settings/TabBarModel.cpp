@@ -1,6 +1,6 @@
-#include "UI/TabBarModel.h"
+#include "UI/Settings/TabBarModel.h"
 #include "Core/Settings.h"
-#include "UI/App.h"
+#include "UI/Components/App.h"
 
 #include <QMetaEnum>
 

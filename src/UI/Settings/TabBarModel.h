@@ -1,7 +1,7 @@
 #pragma once
 // The tab bar editor: the tabs in the bar (Settings always among them, at most five) and the tabs that
 // can be added. Read from the store once; every change is written at once. GUI thread.
-#include "UI/TabRows.h"
+#include "UI/Settings/TabRows.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 
 // "Tab Bar": the tabs in the bar (each but Settings removable) and the tabs that can be added at the
 // end while the bar has room. Every change is written at once.

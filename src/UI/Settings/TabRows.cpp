@@ -1,5 +1,5 @@
-#include "UI/TabRows.h"
-#include "UI/BarModel.h"
+#include "UI/Settings/TabRows.h"
+#include "UI/Components/BarModel.h"
 
 QVariant TabRows::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))

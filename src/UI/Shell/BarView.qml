@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 
 // The tab bar: every tap, a repeated one too, goes to the bar model, which decides the selection.
 TabBar {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Shell
 
 // The deck's bar item: the deck in the first pane, the docked now-playing screen beside it.
 Item {
@@ -13,7 +13,7 @@ Item {
         Loader {
             objectName: "deckSlot"
             anchors.fill: parent
-            source: "NowPlayingDeck.qml"
+            source: "../NowPlaying/NowPlayingDeck.qml"
         }
     }
 }

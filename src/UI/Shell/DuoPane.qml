@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 
 // Two panes when the window is wide enough: the page, a 24 px strip, the docked now-playing screen.
 // The page stays in its pane, never reparented; only the pane's width changes.
@@ -60,6 +61,6 @@ Item {
         // By address: the screen's types load only when a window is wide enough to dock it.
         // Incubated over the frames after the first: the tab root alone holds up the window.
         asynchronous: true
-        Component.onCompleted: setSource("../Screens/NowPlayingScreen.qml", { docked: true })
+        Component.onCompleted: setSource("../NowPlaying/NowPlayingScreen.qml", { docked: true })
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Quavora
+import Quavora.Shell
 
 // The program's window: opens at 1200 x 800 within the screen, down to phone width.
 ApplicationWindow {

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
+import Quavora.Shell
 
 // The mini player card over the page's bottom while something is current and the window is not split
 // (pages keep `room` free for it): art, title and artist, play/pause and forward (a hold skips the

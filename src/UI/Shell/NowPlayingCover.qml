@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 
 // The full-window now-playing cover: open while Ui.nowPlayingOpen; any close writes false back.
 Popup {
@@ -48,7 +49,7 @@ Popup {
             // By address, so the screen's types and modules load with it, not with the window.
             function make() {
                 if (source.toString() === "")
-                    setSource("../Screens/NowPlayingScreen.qml", { docked: false })
+                    setSource("../NowPlaying/NowPlayingScreen.qml", { docked: false })
             }
             Connections {
                 target: cover.ui

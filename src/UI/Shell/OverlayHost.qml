@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 
 // Shows the presenter's requests for one level: 0 over the window, 1 inside the now-playing cover.
 // Qt puts every popup on the window's overlay, so the popups exist only while this level is in front.

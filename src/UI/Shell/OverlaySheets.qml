@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 
 // The sheets and dialogs of one overlay level, made on the level's first request.
 Item {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 
 // The window's content: a stack per tab, the bar, the now-playing cover and the level-0 overlays.
 Item {
@@ -93,7 +94,7 @@ Item {
         objectName: "coverSlot"
         function make() {
             if (source.toString() === "")
-                setSource("Components/NowPlayingCover.qml", { ui: root.ui })
+                setSource("NowPlayingCover.qml", { ui: root.ui })
         }
         Connections {
             target: root.ui

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Shell
 
 // Which screen each route and each tab root opens.
 QtObject {
@@ -34,41 +34,41 @@ QtObject {
     function screenName(kind) { return screens[kind] }
 
     // Built screens by address: their types and modules load on the first push, not with the window.
-    readonly property url stemEditor: Qt.resolvedUrl("../Screens/StemEditorScreen.qml")
-    readonly property url serversPage: Qt.resolvedUrl("../Screens/ServersScreen.qml")
-    readonly property url serverListPage: Qt.resolvedUrl("../Screens/ServerListScreen.qml")
-    readonly property url serverPage: Qt.resolvedUrl("../Screens/ServerScreen.qml")
-    readonly property url stemServerPage: Qt.resolvedUrl("../Screens/StemServerScreen.qml")
-    readonly property url eqScreen: Qt.resolvedUrl("../Screens/EqScreen.qml")
-    readonly property url eqFiltersScreen: Qt.resolvedUrl("../Screens/EqFiltersScreen.qml")
-    readonly property url eqFilterPage: Qt.resolvedUrl("../Screens/EqFilterPage.qml")
-    readonly property url nowPlayingOptions: Qt.resolvedUrl("../Screens/NowPlayingOptionsScreen.qml")
-    readonly property string libraryHome: Qt.resolvedUrl("../Screens/LibraryHome.qml")
-    readonly property url tabBarScreen: Qt.resolvedUrl("../Screens/TabBarScreen.qml")
-    readonly property url qualityScreen: Qt.resolvedUrl("../Screens/QualityScreen.qml")
-    readonly property url storageScreen: Qt.resolvedUrl("../Screens/StorageScreen.qml")
-    readonly property url appearanceScreen: Qt.resolvedUrl("../Screens/AppearanceScreen.qml")
-    readonly property url libraryLayoutScreen: Qt.resolvedUrl("../Screens/LibraryLayoutScreen.qml")
-    readonly property url aboutScreen: Qt.resolvedUrl("../Screens/AboutScreen.qml")
-    readonly property url songsScreen: Qt.resolvedUrl("../Screens/SongsScreen.qml")
-    readonly property url albumsScreen: Qt.resolvedUrl("../Screens/AlbumsScreen.qml")
-    readonly property url artistsScreen: Qt.resolvedUrl("../Screens/ArtistsScreen.qml")
-    readonly property url genresScreen: Qt.resolvedUrl("../Screens/GenresScreen.qml")
-    readonly property url genreScreen: Qt.resolvedUrl("../Screens/GenreScreen.qml")
-    readonly property url artistScreen: Qt.resolvedUrl("../Screens/ArtistScreen.qml")
-    readonly property url albumScreen: Qt.resolvedUrl("../Screens/AlbumScreen.qml")
-    readonly property url webRadioScreen: Qt.resolvedUrl("../Screens/WebRadioScreen.qml")
-    readonly property url downloadsScreen: Qt.resolvedUrl("../Screens/DownloadsScreen.qml")
-    readonly property url downloadQueueScreen: Qt.resolvedUrl("../Screens/DownloadQueueScreen.qml")
-    readonly property url playlistsScreen: Qt.resolvedUrl("../Screens/PlaylistsScreen.qml")
-    readonly property url playlistScreen: Qt.resolvedUrl("../Screens/PlaylistScreen.qml")
-    readonly property url stemPlaylistScreen: Qt.resolvedUrl("../Screens/StemPlaylistScreen.qml")
+    readonly property url stemEditor: Qt.resolvedUrl("../NowPlaying/StemEditorScreen.qml")
+    readonly property url serversPage: Qt.resolvedUrl("../Settings/ServersScreen.qml")
+    readonly property url serverListPage: Qt.resolvedUrl("../Settings/ServerListScreen.qml")
+    readonly property url serverPage: Qt.resolvedUrl("../Settings/ServerScreen.qml")
+    readonly property url stemServerPage: Qt.resolvedUrl("../Settings/StemServerScreen.qml")
+    readonly property url eqScreen: Qt.resolvedUrl("../Equaliser/EqScreen.qml")
+    readonly property url eqFiltersScreen: Qt.resolvedUrl("../Equaliser/EqFiltersScreen.qml")
+    readonly property url eqFilterPage: Qt.resolvedUrl("../Equaliser/EqFilterPage.qml")
+    readonly property url nowPlayingOptions: Qt.resolvedUrl("../Settings/NowPlayingOptionsScreen.qml")
+    readonly property string libraryHome: Qt.resolvedUrl("../Library/LibraryHome.qml")
+    readonly property url tabBarScreen: Qt.resolvedUrl("../Settings/TabBarScreen.qml")
+    readonly property url qualityScreen: Qt.resolvedUrl("../Settings/QualityScreen.qml")
+    readonly property url storageScreen: Qt.resolvedUrl("../Settings/StorageScreen.qml")
+    readonly property url appearanceScreen: Qt.resolvedUrl("../Settings/AppearanceScreen.qml")
+    readonly property url libraryLayoutScreen: Qt.resolvedUrl("../Settings/LibraryLayoutScreen.qml")
+    readonly property url aboutScreen: Qt.resolvedUrl("../Settings/AboutScreen.qml")
+    readonly property url songsScreen: Qt.resolvedUrl("../Library/SongsScreen.qml")
+    readonly property url albumsScreen: Qt.resolvedUrl("../Library/AlbumsScreen.qml")
+    readonly property url artistsScreen: Qt.resolvedUrl("../Library/ArtistsScreen.qml")
+    readonly property url genresScreen: Qt.resolvedUrl("../Library/GenresScreen.qml")
+    readonly property url genreScreen: Qt.resolvedUrl("../Library/GenreScreen.qml")
+    readonly property url artistScreen: Qt.resolvedUrl("../Library/ArtistScreen.qml")
+    readonly property url albumScreen: Qt.resolvedUrl("../Library/AlbumScreen.qml")
+    readonly property url webRadioScreen: Qt.resolvedUrl("../Browse/WebRadioScreen.qml")
+    readonly property url downloadsScreen: Qt.resolvedUrl("../Browse/DownloadsScreen.qml")
+    readonly property url downloadQueueScreen: Qt.resolvedUrl("../Browse/DownloadQueueScreen.qml")
+    readonly property url playlistsScreen: Qt.resolvedUrl("../Playlists/PlaylistsScreen.qml")
+    readonly property url playlistScreen: Qt.resolvedUrl("../Playlists/PlaylistScreen.qml")
+    readonly property url stemPlaylistScreen: Qt.resolvedUrl("../Playlists/StemPlaylistScreen.qml")
     readonly property string songsRoot: songsScreen
     readonly property string albumsRoot: albumsScreen
     readonly property string artistsRoot: artistsScreen
     readonly property string genresRoot: genresScreen
     readonly property string playlistsRoot: playlistsScreen
-    readonly property string searchRoot: Qt.resolvedUrl("../Screens/SearchScreen.qml")
+    readonly property string searchRoot: Qt.resolvedUrl("../Browse/SearchScreen.qml")
     readonly property string downloadsRoot: downloadsScreen
-    readonly property string settingsRoot: Qt.resolvedUrl("../Screens/SettingsScreen.qml")
+    readonly property string settingsRoot: Qt.resolvedUrl("../Settings/SettingsScreen.qml")
 }

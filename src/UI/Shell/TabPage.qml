@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 
 // A bar tab's page: its stack in the two-pane container, and the floating mini player.
 Item {

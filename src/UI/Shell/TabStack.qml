@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 
 // One tab's stack, following only its path: the common prefix stays, the rest is popped and the new
 // routes pushed; a single step animates, a jump does not.

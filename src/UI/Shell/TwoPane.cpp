@@ -1,4 +1,4 @@
-#include "UI/TwoPane.h"
+#include "UI/Shell/TwoPane.h"
 
 #include <cmath>
 

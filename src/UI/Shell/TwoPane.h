@@ -3,7 +3,7 @@
 // least 700 x 500 splits side by side on the screen's middle, one of at least 500 x 700 is cut top and
 // bottom (unfolded, one pane). Desktops report no regions; the window stands for the screen.
 // cut(): any thread; the QML side: GUI thread.
-#include "UI/PaneCut.h"
+#include "UI/Shell/PaneCut.h"
 
 #include <QList>
 #include <QObject>

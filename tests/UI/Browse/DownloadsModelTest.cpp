@@ -2,12 +2,12 @@
 // summary, the sort, coalesced rebuilds and badge-only progress ticks, the menus; the queue's order and
 // statuses.
 #include "Core/Settings.h"
-#include "UI/DownloadQueueModel.h"
-#include "UI/DownloadsModel.h"
-#include "UI/Overlays.h"
-#include "UI/Route.h"
-#include "UI/SheetActionModel.h"
-#include "UI/TrackListModel.h"
+#include "UI/Browse/DownloadQueueModel.h"
+#include "UI/Browse/DownloadsModel.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/SheetActionModel.h"
+#include "UI/Components/TrackListModel.h"
 #include "UiRig.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/TestUtil.h"

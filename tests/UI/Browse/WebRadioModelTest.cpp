@@ -2,8 +2,8 @@
 // save puts the station, deleting the station on the air, and a stored list that does not read.
 #include "Core/Settings.h"
 #include "Plex/StationList.h"
-#include "UI/SheetActionModel.h"
-#include "UI/WebRadioModel.h"
+#include "UI/Components/SheetActionModel.h"
+#include "UI/Browse/WebRadioModel.h"
 #include "support/TestUtil.h"
 #include "support/ui/FakeRadio.h"
 

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Quavora
+import Quavora.Browse
+import Quavora.Components
+import Quavora.Shell
 import QuavoraTest
 
 // The Search tab over the demo library, the web radio screen's sheet, and the downloads screens'

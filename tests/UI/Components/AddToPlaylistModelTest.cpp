@@ -1,7 +1,7 @@
 // The add-to-playlist sheet's model over a Plex client on a fake Plex server, stem playlists in a temp
 // dir and the presenter on a hand-driven clock.
 #include "Playback/MixPresets.h"
-#include "UI/AddToPlaylistModel.h"
+#include "UI/Components/AddToPlaylistModel.h"
 #include "MenuRig.h"
 
 #include <QAbstractItemModelTester>

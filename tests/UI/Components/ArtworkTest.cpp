@@ -1,5 +1,5 @@
-#include "UI/ArtworkItem.h"
-#include "UI/BarsClock.h"
+#include "UI/Components/ArtworkItem.h"
+#include "UI/Components/BarsClock.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "UI/BarModel.h"
+#include "UI/Components/BarModel.h"
 #include "UiRig.h"
 
 #include <QAbstractItemModelTester>

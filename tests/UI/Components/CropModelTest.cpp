@@ -1,4 +1,4 @@
-#include "UI/CropModel.h"
+#include "UI/Components/CropModel.h"
 #include "Core/Settings.h"
 #include "support/TestUtil.h"
 

@@ -1,5 +1,5 @@
-#include "UI/Formats.h"
-#include "UI/Haptics.h"
+#include "UI/Components/Formats.h"
+#include "UI/Components/Haptics.h"
 
 #include <gtest/gtest.h>
 

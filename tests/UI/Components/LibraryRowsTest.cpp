@@ -1,7 +1,7 @@
-#include "UI/AlbumGridModel.h"
-#include "UI/StemFlag.h"
-#include "UI/TrackListModel.h"
-#include "UI/TrackRowState.h"
+#include "UI/Components/AlbumGridModel.h"
+#include "UI/Components/StemFlag.h"
+#include "UI/Components/TrackListModel.h"
+#include "UI/Components/TrackRowState.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
 

@@ -11,7 +11,7 @@
 #include "Plex/ServerList.h"
 #include "Plex/TaggedKey.h"
 #include "Stems/StemServer.h"
-#include "UI/MediaMenu.h"
+#include "UI/Components/MediaMenu.h"
 #include "support/FakeJellyfin.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlex.h"

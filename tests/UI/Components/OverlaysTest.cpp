@@ -1,4 +1,4 @@
-#include "UI/Overlays.h"
+#include "UI/Components/Overlays.h"
 #include "support/ManualDelays.h"
 #include "support/TestUtil.h"
 

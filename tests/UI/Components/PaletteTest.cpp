@@ -1,6 +1,6 @@
-#include "UI/Palette.h"
+#include "UI/Components/Palette.h"
 #include "Core/Settings.h"
-#include "UI/ThemeState.h"
+#include "UI/Components/ThemeState.h"
 #include "support/FakeArtImages.h"
 #include "support/FakePlayer.h"
 #include "support/TestUtil.h"

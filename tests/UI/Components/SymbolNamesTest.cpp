@@ -2,8 +2,8 @@
 // The names are read from the sources themselves, so a new icon cannot slip past.
 #include "EQ/DeviceKind.h"
 #include "EQ/RouteLabel.h"
-#include "UI/BarGeometry.h"
-#include "UI/NowPlayingButton.h"
+#include "UI/NowPlaying/BarGeometry.h"
+#include "UI/NowPlaying/NowPlayingButton.h"
 #include "Shared/SymbolMap.h"
 
 #include <QDirIterator>

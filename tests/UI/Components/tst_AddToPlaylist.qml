@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 import QuavoraTest
 
 // The add-to-playlist sheet in the overlay host, over a fake Plex server and stem playlists.

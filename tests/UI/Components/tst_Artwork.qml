@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Components
 import QuavoraTest
 
 Item {

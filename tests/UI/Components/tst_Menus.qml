@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Shell
 import QuavoraTest
 
 // The action menus where the screens offer them: a right click on a library row or cell, and the

@@ -1,6 +1,6 @@
-#include "UI/BandDrag.h"
-#include "UI/EqFormat.h"
-#include "UI/EqGeometry.h"
+#include "UI/Equaliser/BandDrag.h"
+#include "UI/Equaliser/EqFormat.h"
+#include "UI/Equaliser/EqGeometry.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -2,12 +2,12 @@
 #include "Platform/AudioSession.h"
 #include "Platform/SoundServer.h"
 #include "support/TestUtil.h"
-#include "UI/ClipboardPort.h"
-#include "UI/EqFilterPageModel.h"
-#include "UI/EqFiltersModel.h"
-#include "UI/EqFormat.h"
-#include "UI/EqGeometry.h"
-#include "UI/EqScreenModel.h"
+#include "UI/Components/ClipboardPort.h"
+#include "UI/Equaliser/EqFilterPageModel.h"
+#include "UI/Equaliser/EqFiltersModel.h"
+#include "UI/Equaliser/EqFormat.h"
+#include "UI/Equaliser/EqGeometry.h"
+#include "UI/Equaliser/EqScreenModel.h"
 #include "UiRig.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,8 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
+import Quavora.Shell
 import QuavoraTest
 
 Item {

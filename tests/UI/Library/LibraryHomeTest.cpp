@@ -1,11 +1,11 @@
 // The start page: anniversaries, the stored section order and hidden set, the generic move, month and
 // day in the locale's order, and the page's loads over an in-memory library.
 #include "Core/Settings.h"
-#include "UI/Birthdays.h"
-#include "UI/DateText.h"
-#include "UI/LibraryHome.h"
-#include "UI/LibraryHomeModel.h"
-#include "UI/MoveOffsets.h"
+#include "UI/Library/Birthdays.h"
+#include "UI/Components/DateText.h"
+#include "UI/Library/LibraryHome.h"
+#include "UI/Library/LibraryHomeModel.h"
+#include "UI/Components/MoveOffsets.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
 #include "support/TestUtil.h"

@@ -1,8 +1,8 @@
 // The album and artist pages over an in-memory library: disc headers, numbers and subtitles, the
 // summary and detail lines, the full record landing after the songs, playing, the download toggle,
 // the artists' album order, and pages that go away or are superseded while their loads run.
-#include "UI/AlbumPageModel.h"
-#include "UI/ArtistPageModel.h"
+#include "UI/Library/AlbumPageModel.h"
+#include "UI/Library/ArtistPageModel.h"
 #include "UiRig.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/TestUtil.h"

@@ -1,6 +1,8 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Components
+import Quavora.Library
+import Quavora.Shell
 import QuavoraTest
 
 // The Library tab's start page as the shell builds it (its root by address), over the fixture's demo

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Shell
 import QuavoraTest
 
 // The album and artist pages in the shell over the demo library: an album cell opens its page with

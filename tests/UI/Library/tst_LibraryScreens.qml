@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 import QuavoraTest
 
 // The library screens in the shell over the fixture's demo library: the letter bar's jumps and

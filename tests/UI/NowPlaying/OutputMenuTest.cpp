@@ -1,6 +1,6 @@
 #include "Platform/AudioSession.h"
 #include "Platform/SoundServer.h"
-#include "UI/OutputMenuModel.h"
+#include "UI/NowPlaying/OutputMenuModel.h"
 #include "support/TestUtil.h"
 
 #include <QAbstractItemModelTester>

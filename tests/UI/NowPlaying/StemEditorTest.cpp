@@ -1,9 +1,9 @@
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
-#include "UI/Overlays.h"
-#include "UI/PresetSheetModel.h"
-#include "UI/StemEditorModel.h"
+#include "UI/Components/Overlays.h"
+#include "UI/NowPlaying/PresetSheetModel.h"
+#include "UI/NowPlaying/StemEditorModel.h"
 #include "support/ManualDelays.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,8 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
+import Quavora.Shell
 import QuavoraTest
 
 // The deck's pages and the queue panel against the fake player: tabs switch pages, the queue's rows,

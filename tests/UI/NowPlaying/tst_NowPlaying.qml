@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 import QuavoraTest
 
 // The now-playing screen against the fake player: buttons, the bar's gesture, the speed menu, the

@@ -1,6 +1,6 @@
 // Saving an edited server playlist: the planned calls for a table of edits, each plan replayed on a
 // fake Plex server through the real client, and a failure injected at each call.
-#include "UI/PlaylistEdit.h"
+#include "UI/Playlists/PlaylistEdit.h"
 #include "MenuRig.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 // The playlists screen's and the playlist pages' view models over real parts: a Plex client on a fake
 // Plex server, stem playlists in a temp dir, the navigation state and its presenter.
-#include "UI/PlaylistPageModel.h"
-#include "UI/PlaylistsModel.h"
-#include "UI/StemPlaylistPageModel.h"
+#include "UI/Playlists/PlaylistPageModel.h"
+#include "UI/Playlists/PlaylistsModel.h"
+#include "UI/Playlists/StemPlaylistPageModel.h"
 #include "MenuRig.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Playlists
+import Quavora.Shell
 import QuavoraTest
 
 // The playlists tab in the shell over the demo library: the kind switch, a row opening its page, and

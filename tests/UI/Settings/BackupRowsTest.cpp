@@ -3,8 +3,8 @@
 
 #include "Core/Log.h"
 #include "System/QuavoraExport.h"
-#include "UI/BackupController.h"
-#include "UI/DiagnosticsModel.h"
+#include "UI/Settings/BackupController.h"
+#include "UI/Settings/DiagnosticsModel.h"
 #include "support/FakePlayer.h"
 #include "support/TestUtil.h"
 

@@ -1,14 +1,14 @@
 // The look, tab bar, library layout, quality, storage and about pages' view models over a real store.
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
-#include "UI/AboutModel.h"
-#include "UI/AppearanceModel.h"
-#include "UI/LibraryLayoutModel.h"
-#include "UI/Overlays.h"
-#include "UI/Palette.h"
-#include "UI/QualityModel.h"
-#include "UI/StorageModel.h"
-#include "UI/TabBarModel.h"
+#include "UI/Settings/AboutModel.h"
+#include "UI/Settings/AppearanceModel.h"
+#include "UI/Settings/LibraryLayoutModel.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/Palette.h"
+#include "UI/Settings/QualityModel.h"
+#include "UI/Settings/StorageModel.h"
+#include "UI/Settings/TabBarModel.h"
 #include "support/ManualDelays.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
 // The settings pages' texts that follow from data alone, and the machine's kind.
-#include "UI/DeviceName.h"
-#include "UI/SettingsText.h"
+#include "UI/Settings/DeviceName.h"
+#include "UI/Settings/SettingsText.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtTest
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 import QuavoraTest
 
 Item {

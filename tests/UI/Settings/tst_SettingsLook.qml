@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 import QuavoraTest
 
 // The appearance, tab bar, storage and library layout pages and the troubleshooting rows, tapped.

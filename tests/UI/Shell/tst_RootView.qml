@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 import QuavoraTest
 
 Item {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Quavora
+import Quavora.Shell
 import QuavoraTest
 
 // What the window leaves for later: the sheets of a level, the cover and the mini player are made on

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Browse
 import QuavoraTest
 
 // The station sheet for a new station: empty fields, Save off.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 import QuavoraTest
 
 // A song list, an album grid or a playlist row with the item's action menu open, as a long press opens it.

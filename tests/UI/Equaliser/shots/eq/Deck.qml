@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 import QuavoraTest
 
 // The deck's equaliser page on the deck's background, the equaliser on or off.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 import QuavoraTest
 
 // An album grid with covers, a missing cover, long titles, stem flags and a badge.

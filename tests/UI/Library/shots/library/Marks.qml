@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 import QuavoraTest
 
 // The small pieces side by side: tags, marks, rings, bars, artwork, pill buttons and artist rows. The

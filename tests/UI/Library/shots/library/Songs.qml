@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Components
 import QuavoraTest
 
 // Song rows in every state a row shows: the playing song, stem tags, a download ring and mark.

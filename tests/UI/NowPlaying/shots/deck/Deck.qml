@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 import QuavoraTest
 
 // The deck over the fake player: a queue of `count` songs with `index` current, on `page`, with the

@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.Shell
 import QuavoraTest
 
 // The mini player card over the bottom of a page, a third of the way through the song.

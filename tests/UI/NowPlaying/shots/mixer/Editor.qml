@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 import QuavoraTest
 
 // The stem editor with two own presets, a locked built-in and a hidden one; `sheet` opens one of

@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 import QuavoraTest
 
 // The mixer panel over the fake player: stems (one muted, one soloed) with meters, or the original file.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quavora
+import Quavora.Components
+import Quavora.NowPlaying
 
 // The full screen while a finger drags the bar up from 50 % to 85 %.
 NowPlayingScreen {

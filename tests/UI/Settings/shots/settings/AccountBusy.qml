@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Settings
 import QuavoraTest
 
 // The account page while a browser sign-in waits for the listener.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Components
+import Quavora.Settings
 import QuavoraTest
 
 // The backup rows after choosing a folder as the file to import.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quavora
+import Quavora.Settings
 import QuavoraTest
 
 // A new Plex server with a link code on show.
