@@ -6,10 +6,11 @@
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
 #include "FrameTimes.h"
-#include "UI/DownloadsModel.h"
-#include "UI/RootModel.h"
+#include "UI/Browse/DownloadsModel.h"
+#include "UI/Components/RootModel.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,11 +20,8 @@
 #include <QQuickView>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
 constexpr int kRecords = 10000;
@@ -100,7 +98,7 @@ int main(int argc, char **argv) {
     RootModel root;
     root.setWindow(&view);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/Screens/DownloadsScreen.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/Browse/DownloadsScreen.qml")));
     if (view.status() != QQuickView::Ready || !view.rootObject()) {
         std::fprintf(stderr, "downloads_screen: the screen did not load\n");
         return 1;

@@ -5,8 +5,8 @@
 #include "BenchMain.h"
 #include "EQ/EqController.h"
 #include "Platform/AudioSession.h"
-#include "UI/EqCurve.h"
-#include "UI/EqFormat.h"
+#include "UI/Equaliser/EqCurve.h"
+#include "UI/Equaliser/EqFormat.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

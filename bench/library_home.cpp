@@ -9,8 +9,8 @@
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "StallProbe.h"
-#include "UI/Birthdays.h"
-#include "UI/LibraryHomeModel.h"
+#include "UI/Library/Birthdays.h"
+#include "UI/Library/LibraryHomeModel.h"
 #include "support/FakePlex.h"
 
 #include <QCoreApplication>

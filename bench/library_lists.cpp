@@ -18,16 +18,17 @@
 #include "Plex/NameOrder.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
-#include "UI/LetterIndex.h"
-#include "UI/PlaylistEditList.h"
-#include "UI/PlaylistPageModel.h"
-#include "UI/SongsModel.h"
-#include "UI/TrackListModel.h"
+#include "UI/Components/LetterIndex.h"
+#include "UI/Playlists/PlaylistEditList.h"
+#include "UI/Playlists/PlaylistPageModel.h"
+#include "UI/Library/SongsModel.h"
+#include "UI/Components/TrackListModel.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePeer.h"
 #include "support/FakePlex.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -40,12 +41,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cstdio>
 #include <random>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
 
@@ -141,7 +139,7 @@ Scroll drag(UiFixture &fixture, PlaylistEditList *rows, int step) {
     fixture.attach(view.engine());
     view.setInitialProperties({{QStringLiteral("edit"), QVariant::fromValue(rows)}});
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/Components/PlaylistEditView.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/Playlists/PlaylistEditView.qml")));
     if (view.status() != QQuickView::Ready)
         fail("the edit list failed to load");
     view.resize(430, 932);

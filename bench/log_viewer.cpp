@@ -5,8 +5,9 @@
 #include "FrameTimes.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
-#include "UI/DiagnosticsModel.h"
-#include "UI/RootModel.h"
+#include "UI/Settings/DiagnosticsModel.h"
+#include "UI/Components/RootModel.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -15,11 +16,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTextDocument>
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
 

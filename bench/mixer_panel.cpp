@@ -9,10 +9,11 @@
 #include "Engine/NullAudioOutput.h"
 #include "Engine/StemEngine.h"
 #include "Engine/TrackSession.h"
-#include "UI/RootModel.h"
+#include "UI/Components/RootModel.h"
 #include "support/QuietEngineListener.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,13 +23,10 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <time.h>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
 
@@ -103,7 +101,7 @@ int main(int argc, char **argv) {
     RootModel root;
     root.setWindow(&view);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/Components/MixerPanel.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/NowPlaying/MixerPanel.qml")));
     if (view.status() != QQuickView::Ready || !view.rootObject()) {
         std::fprintf(stderr, "mixer_panel: the panel failed to load\n");
         return 1;

@@ -4,10 +4,11 @@
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
 #include "FrameTimes.h"
-#include "UI/QueueModel.h"
-#include "UI/RootModel.h"
+#include "UI/NowPlaying/QueueModel.h"
+#include "UI/Components/RootModel.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,12 +17,9 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
 
@@ -74,7 +72,7 @@ Run panelRun(UiFixture &fixture, int n, int seconds) {
     RootModel root;
     root.setWindow(&view);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/Components/QueuePanel.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/NowPlaying/QueuePanel.qml")));
     if (view.status() != QQuickView::Ready || !view.rootObject())
         return {};
     view.resize(390, 700);

@@ -4,11 +4,12 @@
 // facts hold a 100 000-entry stem index, 5 000 download records and one progress ticking at 10 Hz.
 //   song_list [--step pixels] [--build-only]
 #include "Stems/StemIndex.h"
-#include "UI/App.h"
-#include "UI/LibraryFacts.h"
-#include "UI/TrackListModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/TrackListModel.h"
 #include "support/FakeArtImages.h"
 #include "support/FakePlayer.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,13 +22,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
 constexpr int songCount = 100000;

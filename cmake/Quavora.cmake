@@ -27,11 +27,18 @@ set(QUAVORA_WITH_BUS ${CMAKE_SOURCE_DIR}/tests/support/with-bus)
 # SEPARATE names files compiled on their own, outside the batches: their file-local helpers share names
 # with another file's.
 function(quavora_test folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;SEPARATE" ${ARGN})
+  # FEATURES: the folder's tests also sit one level down, a folder per feature (not qml/, the Qt Quick
+  # test program's, nor shots/).
+  cmake_parse_arguments(ARG "FEATURES" "" "DEPS;SEPARATE" ${ARGN})
   foreach(f ${ARG_SEPARATE})
     set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/${folder}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(ARG_FEATURES)
+    file(GLOB nested CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*/*.cpp)
+    list(FILTER nested EXCLUDE REGEX "/tests/${folder}/(qml|shots)/")
+    list(APPEND srcs ${nested})
+  endif()
   if(NOT srcs)
     return()
   endif()

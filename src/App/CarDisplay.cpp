@@ -37,7 +37,7 @@ bool CarDisplay::open() {
         window_->requestActivate();
         return true;
     }
-    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/Quavora/qml/CarWindow.qml")));
+    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/Quavora/Car/CarWindow.qml")));
     if (!component.isReady()) {
         // Qt 6.4 crashes in createWithInitialProperties on a component that did not load.
         const QString why = component.errorString();

@@ -1,6 +1,6 @@
 #pragma once
 // The web radio screen's port over the app's one internet radio player. GUI thread.
-#include "UI/RadioPort.h"
+#include "UI/Components/RadioPort.h"
 
 #include <QPointer>
 

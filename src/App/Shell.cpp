@@ -18,8 +18,8 @@
 #include "Playback/Stems.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
-#include "UI/App.h"
-#include "UI/RootModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/RootModel.h"
 #include "Shared/SymbolMap.h"
 
 #include <QFontMetricsF>
@@ -32,7 +32,7 @@
 #include <cstdio>
 
 namespace {
-constexpr auto windowUrl = "qrc:/Quavora/qml/Main.qml";
+constexpr auto windowUrl = "qrc:/Quavora/Shell/Main.qml";
 
 // The first text the window lays out would otherwise read the font configuration and open the face
 // files on the GUI thread; the font database may be used from any thread.
@@ -126,7 +126,7 @@ void Shell::prepare(QQmlApplicationEngine &engine) {
     // Kept until load(): the loader thread compiles the window meanwhile, and load() takes its result.
     // The library's start page too, the first tab's root unless the listener reordered the bar; its
     // page is made within load(), so it would otherwise compile on the GUI thread.
-    for (const char *page : {windowUrl, "qrc:/Quavora/qml/Screens/LibraryHome.qml"}) {
+    for (const char *page : {windowUrl, "qrc:/Quavora/Library/LibraryHome.qml"}) {
         auto *early = new QQmlComponent(&engine, &engine);
         early->setObjectName(QStringLiteral("early"));
         early->loadUrl(QUrl(QLatin1String(page)), QQmlComponent::Asynchronous);

@@ -20,6 +20,7 @@
 #include "Shared/IntentClient.h"
 #include "Playback/PlaybackManager.h"
 #include "System/PlayMediaHandler.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -27,12 +28,9 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <optional>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 int main(int argc, char **argv) {
     // `quavora intent ...` only hands an intent to the running program: no window, no services.

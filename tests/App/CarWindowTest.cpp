@@ -6,6 +6,7 @@
 #include "System/CarScene.h"
 #include "System/FakePlayerForCar.h"
 #include "support/ManualDelays.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,9 +14,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
 
@@ -44,7 +42,7 @@ protected:
         view->engine()->addImageProvider(QStringLiteral("cartile"), new CarTileProvider);
         view->setInitialProperties({{"controller", QVariant::fromValue<QObject *>(&ic)}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/Components/CarView.qml")));
+        view->setSource(QUrl(QStringLiteral("qrc:/Quavora/Car/CarView.qml")));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->resize(800, 480);
         view->show();

@@ -1,13 +1,11 @@
 // Qt Quick tests of the shell: each file gets a fresh engine and a fresh fixture (`Fixture`).
+#include "UI/Shell/QmlPlugins.h"
 #include "support/ui/UiFixture.h"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 class Setup : public QObject {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include "support/FakePeer.h"
 #include "support/FakePlex.h"
 #include "support/FakeStemServer.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,12 +32,9 @@
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
 const QStringList kStems = {QStringLiteral("vocals"), QStringLiteral("drums"), QStringLiteral("bass"),

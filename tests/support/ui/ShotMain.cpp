@@ -19,16 +19,17 @@
 #include "Playback/StemPlaylists.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
-#include "UI/LibraryFacts.h"
-#include "UI/PlayerPort.h"
-#include "UI/App.h"
-#include "UI/MediaMenu.h"
-#include "UI/Overlays.h"
-#include "UI/RootModel.h"
-#include "UI/Route.h"
-#include "UI/Ui.h"
+#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/PlayerPort.h"
+#include "UI/Components/App.h"
+#include "UI/Components/MediaMenu.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/RootModel.h"
+#include "UI/Components/Route.h"
+#include "UI/Components/Ui.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
+#include "UI/Shell/QmlPlugins.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,11 +46,8 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <utility>
-
-Q_IMPORT_QML_PLUGIN(QuavoraPlugin)
 
 namespace {
 int fail(const char *what, const QString &detail = {}) {
@@ -254,10 +252,10 @@ int main(int argc, char **argv) {
             component = qmlFile;
             view.setSource(QUrl::fromLocalFile(QFileInfo(scenePath).dir().filePath(qmlFile)));
         } else {
-            view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/") + component));
+            view.setSource(QUrl(QStringLiteral("qrc:/Quavora/") + component));
         }
     } else {
-        view.setSource(QUrl(QStringLiteral("qrc:/Quavora/qml/RootView.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Quavora/Shell/RootView.qml")));
     }
     if (view.status() != QQuickView::Ready || !view.rootObject())
         return fail("the scene failed to load:", scenePath);

@@ -16,13 +16,13 @@
 #include "support/FakePlex.h"
 #include "support/FakePlexAccount.h"
 #include "support/FakeStemServer.h"
-#include "UI/AlbumGridModel.h"
-#include "UI/App.h"
-#include "UI/ArtworkItem.h"
-#include "UI/Overlays.h"
-#include "UI/RootModel.h"
-#include "UI/SheetActionModel.h"
-#include "UI/TrackListModel.h"
+#include "UI/Components/AlbumGridModel.h"
+#include "UI/Components/App.h"
+#include "UI/Components/ArtworkItem.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/RootModel.h"
+#include "UI/Components/SheetActionModel.h"
+#include "UI/Components/TrackListModel.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>

@@ -4,7 +4,7 @@
 // GUI thread.
 #include "Platform/AudioSession.h"
 #include "Playback/Lyrics.h"
-#include "UI/ClipboardPort.h"
+#include "UI/Components/ClipboardPort.h"
 #include "support/FakeArtImages.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePeer.h"

@@ -1,0 +1,186 @@
+#include "UI/Components/ArtworkItem.h"
+#include "UI/Components/App.h"
+#include "UI/Components/ArtImages.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <algorithm>
+#include <cmath>
+
+ArtworkItem::ArtworkItem(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+int ArtworkItem::pixelsFor(double size, double scale) {
+    const double want = size * scale;
+    if (!std::isfinite(want) || want <= step)
+        return step;
+    // A hair below a step stays on it: 40 points at 3x are 120 pixels, not 240.
+    const double steps = std::ceil(want / step - 1e-9);
+    return int(std::clamp(steps * step, double(step), double(maxPixels)));
+}
+
+QImage ArtworkItem::shaped(const QImage &image, int side, double radius, bool circle) {
+    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (image.isNull() || side <= 0)
+        return out;
+    const QImage filled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QBrush brush(filled);
+    brush.setTransform(QTransform::fromTranslate(-(filled.width() - side) / 2.0, -(filled.height() - side) / 2.0));
+    p.setBrush(brush);
+    const QRectF r(0, 0, side, side);
+    if (circle)
+        p.drawEllipse(r);
+    else
+        p.drawRoundedRect(r, radius, radius);
+    return out;
+}
+
+void ArtworkItem::setThumb(const QString &thumb) {
+    if (thumb == thumb_)
+        return;
+    thumb_ = thumb;
+    emit thumbChanged();
+    reload();
+}
+
+void ArtworkItem::setSize(qreal size) {
+    if (qFuzzyCompare(size, size_))
+        return;
+    size_ = size;
+    emit sizeChanged();
+    reload();
+}
+
+void ArtworkItem::setCorner(qreal corner) {
+    if (qFuzzyCompare(corner, corner_))
+        return;
+    corner_ = corner;
+    emit shapeChanged();
+    reshape();
+}
+
+void ArtworkItem::setCircle(bool on) {
+    if (on == circle_)
+        return;
+    circle_ = on;
+    emit shapeChanged();
+    reshape();
+}
+
+double ArtworkItem::scale() const { return window() ? window()->effectiveDevicePixelRatio() : 1.0; }
+
+void ArtworkItem::componentComplete() {
+    QQuickItem::componentComplete();
+    reload();
+}
+
+void ArtworkItem::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        reload();
+}
+
+void ArtworkItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        reshape();
+}
+
+void ArtworkItem::reload() {
+    if (!isComponentComplete())
+        return;
+    const int px = pixelsFor(size_, scale());
+    if (px != pixels_) {
+        pixels_ = px;
+        emit pixelsChanged();
+    }
+    App *app = App::instance();
+    QUrl url;
+    if (!thumb_.isEmpty() && app && app->artUrl())
+        url = app->artUrl()(thumb_, px).value_or(QUrl());
+    if (url == url_ && gen_ > 0)
+        return;
+    url_ = url;
+    ++gen_;
+    emit generationChanged();
+    ArtImages *images = app ? app->images() : nullptr;
+    if (url_.isEmpty() || !images) {
+        setImage({});
+        return;
+    }
+    const QImage cached = images->cached(url_);
+    if (!cached.isNull()) {
+        setImage(cached); // in this frame: no placeholder flash
+        return;
+    }
+    setImage({});
+    load(url_, gen_);
+}
+
+QCoro::Task<> ArtworkItem::load(QUrl url, quint64 gen) {
+    QPointer<ArtworkItem> self(this);
+    ArtImages *images = App::instance() ? App::instance()->images() : nullptr;
+    if (!images)
+        co_return;
+    auto loading = images->image(url);
+    const QImage image = co_await std::move(loading);
+    if (!self || self->gen_ != gen)
+        co_return; // a late image of an older address
+    self->setImage(image);
+}
+
+void ArtworkItem::setImage(const QImage &image) {
+    const bool had = hasImage();
+    source_ = image;
+    reshape();
+    if (had != hasImage())
+        emit hasImageChanged();
+}
+
+void ArtworkItem::reshape() {
+    const double dpr = scale();
+    const int side = int(std::ceil(std::max(width(), height()) * dpr));
+    const ShapeKey key{source_.isNull() ? 0 : source_.cacheKey(), side, corner_ * dpr, circle_};
+    if (source_.isNull()) {
+        if (!shaped_.isNull()) {
+            shaped_ = QImage();
+            shapeKey_ = {};
+            textureDirty_ = true;
+            update();
+        }
+        return;
+    }
+    if (key == shapeKey_ || side <= 0)
+        return;
+    shapeKey_ = key;
+    shaped_ = shaped(source_, side, key.radius, circle_);
+    ++shapings_;
+    textureDirty_ = true;
+    update();
+}
+
+QSGNode *ArtworkItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (shaped_.isNull() || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        textureDirty_ = true;
+    }
+    if (textureDirty_) {
+        textureDirty_ = false;
+        node->setTexture(window()->createTextureFromImage(shaped_, QQuickWindow::TextureHasAlphaChannel));
+    }
+    node->setRect(boundingRect());
+    return node;
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quavora.Components
+
+// A library screen's bar: the back arrow when the screen was pushed, its title (large on a tab's
+// root, smaller when pushed) and the trailing tools.
+Item {
+    id: bar
+    property string title
+    property bool canGoBack: false
+    // The large title of a tab's root; a pushed page may ask for it too.
+    property bool large: !canGoBack
+    default property alias tools: trailing.data
+    readonly property var pal: Env.palette
+    implicitHeight: 56
+
+    Item {
+        id: back
+        objectName: "backButton"
+        visible: bar.canGoBack
+        x: 4
+        width: visible ? 44 : 0
+        height: parent.height
+        Icon {
+            anchors.centerIn: parent
+            name: "chevron.left"
+            color: Material.accent
+        }
+        TapHandler { onTapped: Env.ui.pop() }
+    }
+    Text {
+        objectName: "barTitle"
+        anchors.left: back.right
+        anchors.leftMargin: bar.canGoBack ? 4 : 20
+        anchors.right: trailing.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: bar.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.pixelSize: bar.large ? Typography.title2 : Typography.body
+        font.weight: Font.Bold
+        color: bar.pal.label
+    }
+    Row {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+    }
+}

@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+import Quavora.Components
+
+// A full-width button of a sheet: plain text, a hairline above.
+Item {
+    id: button
+    property string label
+    property color color
+    property bool bold: false
+    signal tapped()
+    implicitHeight: 52
+    Rectangle {
+        anchors.top: parent.top
+        width: parent.width
+        height: 1
+        color: Env.palette.separator
+    }
+    Label {
+        anchors.centerIn: parent
+        width: parent.width - 32
+        text: button.label
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+        font.pixelSize: Typography.body
+        font.weight: button.bold ? Font.DemiBold : Font.Normal
+        color: button.color
+    }
+    TapHandler { onTapped: button.tapped() }
+}

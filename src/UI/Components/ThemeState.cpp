@@ -1,0 +1,61 @@
+#include "UI/Components/ThemeState.h"
+#include "Core/Settings.h"
+#include "UI/Components/PlayerPort.h"
+
+#include <QPointer>
+
+ThemeState::ThemeState(Settings *settings, PlayerPort *player, ArtUrl artUrl, ArtImages *images, QObject *parent)
+    : QObject(parent), settings_(settings), player_(player), artUrl_(std::move(artUrl)), images_(images) {
+    palette_ = Palette::of(settings_->theme(), settings_->accent());
+    connect(settings_, &Settings::themeChanged, this, &ThemeState::recompute);
+    connect(settings_, &Settings::accentChanged, this, &ThemeState::recompute);
+    connect(settings_, &Settings::albumThemeChanged, this, &ThemeState::follow);
+    connect(player_, &PlayerPort::currentChanged, this, &ThemeState::follow);
+    follow();
+}
+
+bool ThemeState::settingsTint() const { return settings_->albumTheme(); }
+
+QString ThemeState::identity() const {
+    return player_->currentThumb() % QLatin1Char('|') %
+           (settingsTint() ? QLatin1String("true") : QLatin1String("false"));
+}
+
+void ThemeState::follow() {
+    const QString id = identity();
+    if (id == identity_ && gen_ > 0) {
+        recompute();
+        return;
+    }
+    identity_ = id;
+    const quint64 gen = ++gen_;
+    const QString thumb = player_->currentThumb();
+    if (settingsTint() && !thumb.isEmpty()) {
+        ++samplings_;
+        sample(thumb, gen);
+        return;
+    }
+    art_.reset();
+    recompute();
+}
+
+QCoro::Task<> ThemeState::sample(QString thumb, quint64 gen) {
+    QPointer<ThemeState> self(this);
+    auto finding = artHue(thumb, artUrl_, images_);
+    const std::optional<ArtHue> hue = co_await std::move(finding);
+    if (!self || self->gen_ != gen)
+        co_return; // a newer identity took over
+    self->art_ = hue;
+    self->recompute();
+}
+
+void ThemeState::recompute() {
+    const ThemeMode mode = settings_->theme();
+    Palette p = Palette::of(mode, settings_->accent());
+    if (settingsTint() && art_)
+        p = p.art(*art_, mode);
+    if (p == palette_)
+        return;
+    palette_ = p;
+    emit paletteChanged();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The palette in use: the theme and accent settings, tinted by the playing song's artwork while
+// "albumTheme" is on. Samples once per identity "thumb|albumTheme"; a late answer for an older
+// identity is dropped. GUI thread.
+#include "UI/Components/ArtHue.h"
+#include "UI/Components/Palette.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class ArtImages;
+class PlayerPort;
+class Settings;
+
+class ThemeState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("one per window, made by the root model")
+    Q_PROPERTY(Palette palette READ palette NOTIFY paletteChanged)
+    Q_PROPERTY(bool dark READ dark NOTIFY paletteChanged)
+    Q_PROPERTY(bool tinted READ tinted NOTIFY paletteChanged)
+public:
+    ThemeState(Settings *settings, PlayerPort *player, ArtUrl artUrl, ArtImages *images, QObject *parent = nullptr);
+
+    Palette palette() const { return palette_; }
+    bool dark() const { return palette_.dark; }
+    bool tinted() const { return settingsTint() && art_.has_value(); }
+    std::optional<ArtHue> art() const { return art_; }
+    // "<thumb>|true" or "<thumb>|false".
+    QString identity() const;
+    // Samplings started so far.
+    int samplings() const { return samplings_; }
+
+signals:
+    void paletteChanged();
+
+private:
+    bool settingsTint() const;
+    void follow();    // the identity may have changed
+    void recompute(); // the palette from the settings and `art_`
+    QCoro::Task<> sample(QString thumb, quint64 gen);
+
+    Settings *settings_;
+    PlayerPort *player_;
+    ArtUrl artUrl_;
+    ArtImages *images_;
+    Palette palette_;
+    std::optional<ArtHue> art_;
+    QString identity_;
+    quint64 gen_ = 0;
+    int samplings_ = 0;
+};

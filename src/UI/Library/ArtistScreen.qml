@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quavora.Components
+import Quavora.Library
+
+// One artist: Play and Shuffle over every song of the artist, the albums in two columns, newest
+// first, and the artist's menu.
+Page {
+    id: screen
+    property var route: undefined
+    property string name: "ArtistScreen"
+    // The route and its values, as the shell names them ("ArtistPage · Name").
+    readonly property string detail: route !== undefined ? route.label : ""
+    readonly property Ui ui: Env.ui
+    readonly property var pal: Env.palette
+    readonly property real room: StackView.view ? StackView.view.room : 0
+    readonly property ArtistPageModel artist: artistModel
+    objectName: "artistScreen"
+
+    Menus { id: menus; ui: screen.ui }
+    ArtistPageModel {
+        id: artistModel
+        route: screen.route
+        ui: screen.ui
+    }
+
+    background: Rectangle { color: screen.pal.bg }
+    header: LibraryBar {
+        title: artistModel.title
+        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+        large: true
+        Item {
+            id: more
+            objectName: "artistMore"
+            width: 36
+            height: 36
+            Icon {
+                anchors.centerIn: parent
+                name: "ellipsis"
+                size: 17
+                color: Material.accent
+            }
+            TapHandler { onTapped: moreMenu.open(0, more.height) }
+            OptionalMenu {
+                id: moreMenu
+                items: menus.artist(artistModel.ratingKey, artistModel.title, artistModel.thumb)
+            }
+        }
+    }
+
+    AlbumGrid {
+        id: grid
+        objectName: "artistAlbums"
+        anchors.fill: parent
+        anchors.bottomMargin: screen.room
+        clip: true
+        albums: artistModel
+        menuFor: (row) => menus.album(artistModel, row, false)
+        header: Column {
+            width: grid.width - 40
+            Item { width: 1; height: 6 }
+            PlayShuffle {
+                x: -20
+                width: parent.width + 40
+                onPlay: artistModel.play()
+                onShuffle: artistModel.shuffle()
+            }
+            Item { width: 1; height: 18 }
+            LoadStateRow { width: parent.width; load: artistModel.load }
+        }
+        footer: Item { width: 1; height: 24 }
+        onOpen: (row) => screen.ui.push(artistModel.albumRoute(row))
+    }
+
+    StackView.onActivated: artistModel.start()
+    Component.onCompleted: artistModel.start()
+}

@@ -1,0 +1,171 @@
+#include "UI/Library/SongsModel.h"
+#include "Core/Settings.h"
+#include "UI/Components/App.h"
+#include "UI/Components/SortState.h"
+#include "UI/Components/StemsFilter.h"
+
+#include <algorithm>
+
+namespace {
+QCoro::Task<TracksPage> asPage(QCoro::Task<QList<Track>> songs) {
+    QList<Track> tracks = co_await std::move(songs);
+    const qint64 total = tracks.size();
+    co_return TracksPage{std::move(tracks), total};
+}
+} // namespace
+
+SongsModel::SongsModel(QObject *parent)
+    : SongsModel(App::instance() ? App::instance()->library() : LibraryCalls{},
+                 App::instance() ? App::instance()->settings() : nullptr,
+                 App::instance() ? App::instance()->facts() : nullptr,
+                 App::instance() ? App::instance()->player() : nullptr, parent) {}
+
+SongsModel::SongsModel(LibraryCalls calls, Settings *settings, LibraryFacts *facts, PlayerPort *player, QObject *parent)
+    : TrackListModel(player, facts, parent), calls_(std::move(calls)), settings_(settings),
+      sort_(new SortState(settings, QStringLiteral("songs"), this)), filter_(new StemsFilter(settings, facts, this)) {
+    setShowArt(true);
+    key_ = reloadKey();
+    connect(sort_, &SortState::changed, this, &SongsModel::keyMaybeChanged);
+    connect(filter_, &StemsFilter::changed, this, &SongsModel::keyMaybeChanged);
+    if (settings_)
+        connect(settings_, &Settings::changed, this, &SongsModel::keyMaybeChanged);
+}
+
+SongsModel::~SongsModel() = default;
+
+SongsModel::Window SongsModel::windowAround(int row, int count) {
+    if (count <= 0)
+        return {};
+    row = std::clamp(row, 0, count - 1);
+    const int first = std::max(0, row - before);
+    return {first, std::min(count, row + after), row - first};
+}
+
+QString SongsModel::countText(qint64 total, bool filterOn, bool random) {
+    if (total < 1 || filterOn || random)
+        return {};
+    return QString::number(total) + (total == 1 ? QStringLiteral(" song") : QStringLiteral(" songs"));
+}
+
+void SongsModel::setRecent(bool on) {
+    if (on == recent_)
+        return;
+    recent_ = on;
+    emit recentChanged();
+    keyMaybeChanged();
+}
+
+QString SongsModel::countLine() const { return countText(total_, filter_->on(), !recent_ && sort_->isRandom()); }
+
+QString SongsModel::param() const { return recent_ ? QStringLiteral("addedAt:desc") : sort_->param(); }
+
+QString SongsModel::reloadKey() const {
+    // The recent form keeps its own order: its key leaves the sort out.
+    return (recent_ ? QStringLiteral("recent") : sort_->token()) + QLatin1Char('|') +
+           QString::number(int(filter_->mode())) + QLatin1Char('|') +
+           (calls_.libraryKey ? calls_.libraryKey() : QString());
+}
+
+void SongsModel::keyMaybeChanged() {
+    const QString key = reloadKey();
+    if (key == key_)
+        return;
+    key_ = key;
+    // Started over: whatever is still on its way belongs to the old list.
+    load_.supersede();
+    setTracks({});
+    total_ = -1;
+    offset_ = 0;
+    error_ = QString();
+    loading_ = false;
+    emit stateChanged();
+    loadMore();
+}
+
+void SongsModel::start() {
+    if (count() == 0)
+        loadMore();
+}
+
+void SongsModel::rowShown(int row) {
+    if (row > count() - nearEnd)
+        loadMore();
+}
+
+void SongsModel::loadMore() {
+    if (loading_ || (total_ >= 0 && offset_ >= total_))
+        return;
+    setLoading(true);
+    QCoro::Task<TracksPage> task = LibraryCalls::notSignedIn<TracksPage>();
+    if (!recent_ && sort_->isRandom()) {
+        if (calls_.randomTracks)
+            task = asPage(calls_.randomTracks(randomCount));
+    } else if (calls_.tracksPage) {
+        task = calls_.tracksPage(offset_, pageSize, param());
+    }
+    load_.run(
+        this, std::move(task), [this](TracksPage page) { landed(page); },
+        [this](const QString &message) {
+            error_ = message;
+            loading_ = false;
+            emit stateChanged();
+        });
+}
+
+void SongsModel::landed(const TracksPage &page) {
+    if (offset_ == 0 && !filter_->on()) // every page will be shown: room for all of them at once
+        reserve(int(std::min<qint64>(page.total, maxReserve)));
+    const QList<Track> kept = filter_->tracks(page.tracks);
+    appendTracks(kept);
+    offset_ += page.tracks.size();
+    total_ = page.total;
+    error_ = QString();
+    loading_ = false;
+    emit stateChanged();
+    // A page the filter thinned out pulls the next one without waiting for the listener to scroll.
+    if (kept.size() <= thinPage && !page.tracks.isEmpty() && offset_ < total_)
+        loadMore();
+}
+
+void SongsModel::setLoading(bool on) {
+    if (on == loading_)
+        return;
+    loading_ = on;
+    emit stateChanged();
+}
+
+void SongsModel::play() {
+    if (count() == 0 || !calls_.playTracks)
+        return;
+    calls_.playTracks(tracks().mid(0, playCap), 0, false);
+}
+
+void SongsModel::playRow(int row) {
+    if (row < 0 || row >= count() || !calls_.playTracks)
+        return;
+    const Window w = windowAround(row, count());
+    calls_.playTracks(tracks().mid(w.first, w.end - w.first), w.start, false);
+}
+
+void SongsModel::shuffleAll() {
+    if (recent_) {
+        if (count() > 0 && calls_.playTracks)
+            calls_.playTracks(tracks(), 0, true);
+        return;
+    }
+    QPointer<SongsModel> self(this);
+    auto radio = [](LibraryCalls calls, QPointer<SongsModel> self) -> QCoro::Task<> {
+        bool failed = !calls.startSongRadio;
+        if (!failed) {
+            try {
+                QCoro::Task<> started = calls.startSongRadio();
+                co_await std::move(started);
+            } catch (const std::exception &) {
+                failed = true;
+            }
+        }
+        if (failed && self)
+            emit self->toast(QStringLiteral("Couldn't shuffle songs"), QStringLiteral("exclamationmark.triangle"));
+    };
+    radio(calls_, self);
+}

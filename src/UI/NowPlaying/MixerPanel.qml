@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Quavora.Components
+import Quavora.NowPlaying
+
+// The stem mixer of the playing song: the chip strip (or the original-file card), then one fader line
+// per stem with a live meter and the mute and solo boxes. Its input is the player's port.
+Item {
+    id: panel
+    property PlayerPort player: App.player
+    property bool roomy: false
+    property bool spread: false
+    readonly property var pal: Env.palette
+    readonly property real trailingPad: roomy ? 6 : 24
+    readonly property MixerModel mixer: mx
+
+    objectName: "mixerPanel"
+
+    MixerModel {
+        id: mx
+        player: panel.player
+        overlays: Env.overlays
+        shown: panel.visible && panel.Window.window !== null
+               && panel.Window.window.visibility !== Window.Minimized
+        roomy: panel.roomy
+        spread: panel.spread
+        panelHeight: panel.height
+        onEditStemsRequested: {
+            const ui = Env.ui
+            if (ui)
+                ui.showInSettings(ui.route(Route.StemEditor, []))
+        }
+        onChipSelectionFlipped: Haptics.selection()
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height
+        clip: true
+        boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
+        interactive: contentHeight > height
+
+        Column {
+            id: column
+            x: 24
+            width: panel.width - 24 - panel.trailingPad
+            height: Math.max(panel.height, implicitHeight)
+
+            // The original file: a card in place of the chips.
+            Item {
+                visible: mx.original
+                width: parent.width
+                height: visible ? card.height + 16 : 0
+                Rectangle {
+                    id: card
+                    objectName: "originalCard"
+                    y: 8
+                    width: parent.width
+                    height: cardText.implicitHeight + 28
+                    radius: 12
+                    color: panel.pal.fill
+                    Text {
+                        id: cardText
+                        x: 14; y: 14
+                        width: parent.width - 28
+                        text: mx.originalText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: panel.pal.label2
+                    }
+                }
+            }
+
+            // The chip strip runs from edge to edge of the panel.
+            Item {
+                visible: !mx.original
+                width: parent.width
+                height: visible ? 48 : 0
+                onHeightChanged: if (visible) mx.chipsHeight = height
+                // Few chips: all of them made at once.
+                Flickable {
+                    id: chips
+                    objectName: "chips"
+                    x: -24
+                    y: 8
+                    width: panel.width
+                    height: 32
+                    contentWidth: chipRow.width + 48
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    flickableDirection: Flickable.HorizontalFlick
+                    Row {
+                        id: chipRow
+                        x: 24
+                        spacing: 8
+                        Repeater {
+                            model: mx.chips
+                            delegate: PresetChip {
+                                required property int index
+                                required property string key
+                                objectName: "chip_" + key
+                                onTapped: mx.tapChip(index)
+                                onMenuRequested: (x, y) => {
+                                    if (mx.openChipMenu(index))
+                                        chipMenu.popup(this, x, y)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item { width: 1; height: mx.original ? 0 : mx.topGap }
+
+            Repeater {
+                model: mx
+                delegate: StemFader {
+                    width: column.width
+                    height: mx.rowHeight
+                    mixer: mx
+                    roomy: panel.roomy
+                }
+            }
+            Item { width: 1; height: 8 }
+        }
+    }
+
+    Menu {
+        id: chipMenu
+        objectName: "chipMenu"
+        Instantiator {
+            model: mx.chipMenu
+            delegate: MenuItem {
+                required property int index
+                required property string title
+                required property bool destructive
+                contentItem: Label {
+                    text: parent.title
+                    textFormat: Text.PlainText
+                    color: parent.destructive ? panel.pal.red : panel.pal.label
+                    leftPadding: 16
+                }
+                onTriggered: mx.chipMenu.trigger(index)
+            }
+            onObjectAdded: (i, o) => chipMenu.insertItem(i, o)
+            onObjectRemoved: (i, o) => chipMenu.removeItem(o)
+        }
+    }
+}

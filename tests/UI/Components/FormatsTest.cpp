@@ -1,0 +1,70 @@
+#include "UI/Components/Formats.h"
+#include "UI/Components/Haptics.h"
+
+#include <gtest/gtest.h>
+
+TEST(Formats, DurationAndMinutes) {
+    struct Case {
+        qint64 ms;
+        const char *clock;
+        const char *words;
+    };
+    const Case cases[] = {
+        {0, "0:00", "0 minutes"},
+        {999, "0:00", "0 minutes"},
+        {59999, "0:59", "0 minutes"},
+        {60000, "1:00", "1 minute"},
+        {119999, "1:59", "1 minute"},
+        {120000, "2:00", "2 minutes"},
+        {3599999, "59:59", "59 minutes"},
+        {3600000, "1:00:00", "1 hr 0 min"},
+        {5400000, "1:30:00", "1 hr 30 min"},
+        {7260000, "2:01:00", "2 hr 1 min"},
+        {36000000, "10:00:00", "10 hr 0 min"},
+        {-5000, "0:00", "0 minutes"},
+        // 64-bit lengths beyond 32 bits of milliseconds.
+        {qint64(5000) * 3600000, "5000:00:00", "5000 hr 0 min"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(Formats::formatDuration(c.ms), QLatin1String(c.clock));
+        EXPECT_EQ(Formats::formatMinutes(c.ms), QLatin1String(c.words));
+    }
+}
+
+TEST(Formats, Gigabytes) {
+    struct Case {
+        qint64 bytes;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, "0 MB"},
+        {12345678, "12 MB"},
+        {999999999, "1000 MB"},
+        {1000000000, "1.0 GB"},
+        {1234567890, "1.2 GB"},
+        {25600000000, "25.6 GB"},
+        {qint64(3) << 40, "3298.5 GB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(Formats::gb(c.bytes), QLatin1String(c.text));
+    }
+}
+
+TEST(Haptics, CountsEachKindAndSignals) {
+    Haptics h;
+    QList<Haptics::Kind> heard;
+    QObject::connect(&h, &Haptics::played, [&](Haptics::Kind k) { heard << k; });
+    h.selection();
+    h.selection();
+    h.light();
+    h.medium();
+    EXPECT_EQ(h.selections(), 2);
+    EXPECT_EQ(h.lights(), 1);
+    EXPECT_EQ(h.mediums(), 1);
+    EXPECT_EQ(heard, (QList<Haptics::Kind>{Haptics::Kind::Selection, Haptics::Kind::Selection, Haptics::Kind::Light,
+                                           Haptics::Kind::Medium}));
+    h.reset();
+    EXPECT_EQ(h.selections() + h.lights() + h.mediums(), 0);
+}

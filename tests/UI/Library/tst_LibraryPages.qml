@@ -1,0 +1,82 @@
+import QtQuick
+import QtTest
+import Quavora.Shell
+import QuavoraTest
+
+// The album and artist pages in the shell over the demo library: an album cell opens its page with
+// disc headers and numbered rows, the artist name opens the artist's page, and a tile opens an album.
+Item {
+    id: top
+    width: 430
+    height: 932
+
+    RootView { id: root; anchors.fill: parent }
+
+    TestCase {
+        name: "LibraryPages"
+        when: windowShown
+
+        // Pages on a stack are not QObject children of the root: walk the visible items.
+        function item(from, name) {
+            if (!from)
+                return null
+            if (from.objectName === name && from.visible)
+                return from
+            const kids = from.children !== undefined ? from.children : []
+            for (let i = 0; i < kids.length; ++i) {
+                const found = item(kids[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function texts(from, name, out) {
+            if (!from)
+                return out
+            if (from.objectName === name && from.visible)
+                out.push(from.text)
+            const kids = from.children !== undefined ? from.children : []
+            for (let i = 0; i < kids.length; ++i)
+                texts(kids[i], name, out)
+            return out
+        }
+        function initTestCase() {
+            Fixture.setLibrary("filled")
+            Fixture.setTabLayout("Library,Songs,Albums,Artists,Genres")
+        }
+
+        function test_albumThenArtistThenAlbum() {
+            Fixture.clearWarnings()
+            root.ui.selectTab(2) // Albums
+            let cell = null
+            tryVerify(() => { cell = item(root, "albumCell0"); return cell !== null }, Fixture.hangMs)
+            mouseClick(cell)
+            let page = null
+            tryVerify(() => { page = item(root, "albumScreen"); return page !== null }, Fixture.hangMs)
+            tryVerify(() => page.album.ready, Fixture.hangMs)
+            // The double album: a header before each disc, numbers within the disc.
+            tryVerify(() => texts(page, "discHeader", []).length === 2, Fixture.hangMs)
+            compare(texts(page, "discHeader", []), ["Disc 1", "Disc 2"])
+            tryCompare(item(page, "summary"), "text", "8 songs, 38 minutes", Fixture.hangMs)
+            compare(item(page, "hairline").height, 1)
+
+            // The stack takes no input while a push runs.
+            tryCompare(findChild(root, "stack2"), "busy", false, Fixture.hangMs)
+            const name = item(page, "albumArtist")
+            verify(name !== null)
+            mouseClick(name)
+            let artist = null
+            tryVerify(() => { artist = item(root, "artistScreen"); return artist !== null }, Fixture.hangMs)
+            compare(artist.artist.title, "4 Corners")
+            tryVerify(() => artist.artist.count === 5, Fixture.hangMs)
+            tryCompare(findChild(root, "stack2"), "busy", false, Fixture.hangMs)
+            let tile = null
+            tryVerify(() => { tile = item(artist, "albumCell1"); return tile !== null }, Fixture.hangMs)
+            const title = tile.title
+            mouseClick(tile)
+            tryVerify(() => { const p = item(root, "albumScreen"); return p !== null && p !== page && p.album.ready }, Fixture.hangMs)
+            compare(item(root, "albumScreen").album.title, title)
+            compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
+        }
+    }
+}

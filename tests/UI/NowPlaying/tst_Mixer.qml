@@ -1,0 +1,146 @@
+import QtQuick
+import QtTest
+import Quavora.Components
+import Quavora.NowPlaying
+import QuavoraTest
+
+Item {
+    id: top
+    width: 390
+    height: 520
+
+    MixerPanel {
+        id: panel
+        anchors.fill: parent
+    }
+
+    Component {
+        id: editorC
+        StemEditorScreen { width: 390; height: 520 }
+    }
+
+    TestCase {
+        name: "Mixer"
+        when: windowShown
+
+        function init() {
+            Fixture.setPlaying(false)
+            Fixture.setSong("Stems", ["vocals", "drums", "bass", "other"])
+        }
+
+        // The rows laid out, one below the other.
+        function settled() {
+            tryVerify(() => findChild(panel, "stem3") !== null && findChild(panel, "stem3").y > findChild(panel, "stem0").y, Fixture.hangMs)
+        }
+        function stem(i) {
+            const s = findChild(panel, "stem" + i)
+            verify(s !== null)
+            return s
+        }
+        function lastCall() {
+            const calls = Fixture.playerCalls()
+            return calls.length > 0 ? calls[calls.length - 1] : ""
+        }
+
+        function test_pressFarFromTheThumbMovesRelatively() {
+            settled()
+            const fader = findChild(stem(0), "fader")
+            const before = Fixture.playerCalls().length
+            // The thumb sits at 0.8 of the track; press near the start, far from it.
+            const y = fader.height / 2
+            mousePress(fader, 20, y)
+            compare(lastCall(), "level vocals 0.8")
+            mouseMove(fader, 20 + fader.track * 0.1, y)
+            mouseRelease(fader, 20 + fader.track * 0.1, y)
+            const parts = lastCall().split(" ")
+            compare(parts[0] + " " + parts[1], "level vocals")
+            fuzzyCompare(Number(parts[2]), 0.9, 0.01)
+            verify(Fixture.playerCalls().length > before)
+            // The row shows what the player now holds.
+            tryCompare(stem(0), "percent", 126, Fixture.hangMs)
+        }
+
+        function test_muteAndSoloCallThePlayer() {
+            settled()
+            mouseClick(findChild(stem(1), "mute"))
+            compare(lastCall(), "mute drums")
+            tryVerify(() => stem(1).muted, Fixture.hangMs)
+            mouseClick(findChild(stem(2), "solo"))
+            compare(lastCall(), "solo bass")
+            tryVerify(() => stem(2).solo, Fixture.hangMs)
+            // A muted stem has no meter.
+            compare(findChild(stem(1), "fader").meter, -1)
+        }
+
+        function test_originalFileShowsTheCardAndADisabledLine() {
+            Fixture.setSong("Original", ["mix"])
+            tryVerify(() => findChild(panel, "originalCard") !== null && findChild(panel, "originalCard").visible, Fixture.hangMs)
+            compare(stem(0).label, "Original Mix")
+            verify(findChild(stem(0), "mute") === null)
+            const fader = findChild(stem(0), "fader")
+            compare(fader.enabled, false)
+            compare(fader.opacity, 0.4)
+            const before = Fixture.playerCalls().length
+            mousePress(fader, 30, fader.height / 2)
+            mouseMove(fader, 80, fader.height / 2)
+            mouseRelease(fader, 80, fader.height / 2)
+            compare(Fixture.playerCalls().length, before)
+        }
+
+        function test_chipsTapAndOpenTheirMenu() {
+            const chips = findChild(panel, "chips")
+            tryVerify(() => findChild(chips, "chip_b:Karaoke") !== null, Fixture.hangMs)
+            const karaoke = findChild(chips, "chip_b:Karaoke")
+            verify(karaoke !== null)
+            tryVerify(() => karaoke.x > 0, Fixture.hangMs) // the strip laid out
+            // The strip scrolls sideways to bring it in.
+            chips.contentX = karaoke.x
+            tryVerify(() => karaoke.mapToItem(top, karaoke.width, 0).x < top.width, Fixture.hangMs)
+            const haptics = Haptics.selections
+            mouseClick(karaoke)
+            compare(lastCall(), "apply")
+            tryVerify(() => karaoke.selected, Fixture.hangMs)
+            // Full Mix went off and Karaoke on: a tick each.
+            compare(Haptics.selections, haptics + 2)
+            const menu = findChild(panel, "chipMenu")
+            mouseClick(karaoke, 10, 10, Qt.RightButton)
+            tryVerify(() => menu.opened, Fixture.hangMs)
+            compare(menu.count, 2)
+            menu.close()
+            tryVerify(() => !menu.visible, Fixture.hangMs)
+        }
+
+        function test_timerFollowsPlay() {
+            Fixture.setSong("Stems", ["vocals", "drums"], "", "", [0.5, 0.05])
+            verify(!panel.mixer.ticking)
+            Fixture.setPlaying(true)
+            verify(panel.mixer.ticking)
+            tryVerify(() => findChild(stem(0), "fader").meter > 0.8, Fixture.hangMs)
+            Fixture.setPlaying(false)
+            verify(!panel.mixer.ticking)
+        }
+
+        // A preset dragged by its handle below the next one lands there, once; the screen stays put.
+        function test_presetDragReorders() {
+            App.settings.presets = ""
+            App.settings.presetOrder = ""
+            App.settings.hiddenPresets = ""
+            const e = createTemporaryObject(editorC, top)
+            let handle = null
+            tryVerify(() => { handle = findChild(e, "presetHandle0"); return handle !== null && handle.width > 0 }, Fixture.hangMs)
+            const rows = findChild(e, "barRows")
+            tryVerify(() => rows.itemAtIndex(1) !== null, Fixture.hangMs)
+            const first = rows.itemAtIndex(0).presetId, second = rows.itemAtIndex(1).presetId
+            const list = findChild(e, "barList")
+            const p = handle.mapToItem(e, handle.width / 2, handle.height / 2)
+            mousePress(e, p.x, p.y)
+            mouseMove(e, p.x, p.y + 12)
+            mouseMove(e, p.x, p.y + 70)
+            mouseRelease(e, p.x, p.y + 70)
+            tryVerify(() => rows.itemAtIndex(0) !== null && rows.itemAtIndex(0).presetId === second, Fixture.hangMs)
+            compare(rows.itemAtIndex(1).presetId, first)
+            compare(list.contentY, 0)
+            verify(App.settings.presetOrder.startsWith(second + "\n" + first))
+        }
+    }
+}

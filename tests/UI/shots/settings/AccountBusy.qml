@@ -1,8 +1,0 @@
-import QtQuick
-import Quavora
-import QuavoraTest
-
-// The account page while a browser sign-in waits for the listener.
-ServersScreen {
-    Component.onCompleted: servers.signIn()
-}

@@ -1,8 +1,0 @@
-import QtQuick
-import Quavora
-import QuavoraTest
-
-// A new Plex server with a link code on show.
-ServerScreen {
-    Component.onCompleted: editor.newPin()
-}
