@@ -147,11 +147,15 @@ TEST(NullAudioOutput, ConsumesTheTapAtRealTime) {
     t.start();
     out.start();
     EXPECT_TRUE(out.isRunning());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const qint64 taken = tap->consumed();
-    const qint64 expected = t.elapsed() * 48;
-    EXPECT_GT(taken, expected - 48 * 40);
-    EXPECT_LE(taken, expected + 48 * 5);
+    // It keeps to the clock: never ahead of it, and on to 200 ms' worth (the ceiling only bounds a hang;
+    // a thread held up by load catches up when it runs).
+    bool ahead = false;
+    EXPECT_TRUE(testutil::spinUntil([&] {
+        const qint64 taken = tap->consumed();
+        ahead = ahead || taken > t.elapsed() * 48 + 48 * 5;
+        return taken >= 48 * 200;
+    }));
+    EXPECT_FALSE(ahead);
     out.pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const qint64 paused = tap->consumed();

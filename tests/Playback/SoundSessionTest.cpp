@@ -119,37 +119,6 @@ TEST_F(SoundSession, UnloadingTheSinkInUsePauses) {
     EXPECT_FALSE(p.message());
 }
 
-// Before the restarts: a server restarted under load can leave Qt's own audio connection behind for good.
-TEST_F(SoundSession, ACallCorksPlaybackAsAnInterruptionAndItsEndResumes) {
-    // The server's role policy: a "phone" stream corks the "music" ones while it plays.
-    const QString module = pulse->pactlOutput({"load-module", "module-role-cork"}).trimmed();
-    ASSERT_FALSE(module.isEmpty());
-    auto &p = playingItem4();
-    // Our stream says what it is.
-    ASSERT_TRUE(testutil::spinUntil(
-        [] {
-            const QString inputs = pulse->pactlOutput({"list", "sink-inputs"});
-            return inputs.contains("media.role = \"music\"") && inputs.contains("application.name = \"Quavora\"");
-        },
-        60000))
-        << pulse->pactlOutput({"list", "sink-inputs"}).toStdString();
-
-    QProcess call;
-    call.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    call.start("pacat", {"-s", QString::fromUtf8(pulse->address()), "--property=media.role=phone", "/dev/zero"});
-    ASSERT_TRUE(call.waitForStarted(10000));
-    EXPECT_TRUE(testutil::spinUntil([&] { return !p.playWhenReady(); }, 60000)); // the call interrupts
-    EXPECT_EQ(p.index(), 4);
-
-    call.terminate();
-    call.waitForFinished(10000);
-    // The call ended with "should resume": playback goes on where it was.
-    EXPECT_TRUE(testutil::spinUntil([&] { return p.playWhenReady(); }, 60000));
-    EXPECT_TRUE(playing(p, 60000));
-    EXPECT_EQ(p.index(), 4);
-    EXPECT_TRUE(pulse->pactl({"unload-module", module}));
-}
-
 TEST_F(SoundSession, ARestartedServerBringsTheItemBackWhereItWas) {
     settings->setPlaybackSpeed(1.25);
     settings->setMasterVolume(0.7f);
@@ -203,4 +172,34 @@ TEST_F(SoundSession, ARestartWhilePausedOrIdleOnlyReplacesTheEngine) {
     EXPECT_EQ(idle.index(), -1);
     EXPECT_FALSE(idle.playWhenReady());
     EXPECT_FALSE(idle.message());
+}
+
+TEST_F(SoundSession, ACallCorksPlaybackAsAnInterruptionAndItsEndResumes) {
+    // The server's role policy: a "phone" stream corks the "music" ones while it plays.
+    const QString module = pulse->pactlOutput({"load-module", "module-role-cork"}).trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    auto &p = playingItem4();
+    // Our stream says what it is.
+    ASSERT_TRUE(testutil::spinUntil(
+        [] {
+            const QString inputs = pulse->pactlOutput({"list", "sink-inputs"});
+            return inputs.contains("media.role = \"music\"") && inputs.contains("application.name = \"Quavora\"");
+        },
+        60000))
+        << pulse->pactlOutput({"list", "sink-inputs"}).toStdString();
+
+    QProcess call;
+    call.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    call.start("pacat", {"-s", QString::fromUtf8(pulse->address()), "--property=media.role=phone", "/dev/zero"});
+    ASSERT_TRUE(call.waitForStarted(10000));
+    EXPECT_TRUE(testutil::spinUntil([&] { return !p.playWhenReady(); }, 60000)); // the call interrupts
+    EXPECT_EQ(p.index(), 4);
+
+    call.terminate();
+    call.waitForFinished(10000);
+    // The call ended with "should resume": playback goes on where it was.
+    EXPECT_TRUE(testutil::spinUntil([&] { return p.playWhenReady(); }, 60000));
+    EXPECT_TRUE(playing(p, 60000));
+    EXPECT_EQ(p.index(), 4);
+    EXPECT_TRUE(pulse->pactl({"unload-module", module}));
 }
