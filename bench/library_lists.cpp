@@ -84,7 +84,7 @@ Scroll scroll(UiFixture &fixture, TrackListModel *model, const QByteArray &deleg
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly))
         fail("cannot write the list");
-    f.write("import QtQuick\nimport Quavora\nListView {\n    required property TrackListModel songs\n"
+    f.write("import QtQuick\nimport Quavora.Components\nListView {\n    required property TrackListModel songs\n"
             "    model: songs\n    reuseItems: true\n    delegate: ");
     f.write(delegate);
     f.write("\n}\n");

@@ -25,7 +25,7 @@ constexpr int width = 430, height = 932, rounds = 12;
 
 const char *scene = R"(import QtQuick
 import QtQuick.Controls
-import Quavora
+import Quavora.Settings
 Item {
     property alias diagnostics: model
     property alias viewer: sheet

@@ -229,7 +229,7 @@ int main(int argc, char **argv) {
     ticker.start(100);
 
     const QByteArray rowsQml = R"(import QtQuick
-import Quavora
+import Quavora.Components
 ListView {
     required property TrackListModel songs
     model: songs
@@ -237,7 +237,7 @@ ListView {
     delegate: TrackRow { width: ListView.view.width; showArt: true }
 })";
     const QByteArray emptyQml = R"(import QtQuick
-import Quavora
+import Quavora.Components
 ListView {
     required property TrackListModel songs
     model: songs
