@@ -4,7 +4,9 @@
 // user) or granted (the stand-in broker does what rtkit does: round-robin priority 10 and a capped
 // real-time budget). Prints the output's own count of dropouts (silence played for want of mixed audio),
 // the longest of them, and the same engine's count over the same span on an idle machine as the
-// reference measured in the same run.
+// reference measured in the same run. A witness thread at real-time priority wakes every millisecond and
+// reports the longest time the machine itself kept it from running (a virtual machine's host can stop
+// every processor at once; no priority helps the output then, only the mixer's lead).
 //
 //   output_soak [--seconds=300] [--realtime=refused|granted] [--load=<threads>] [--ui=active|idle]
 //               [--reference-seconds=30]
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -99,13 +102,55 @@ struct Busy {
     }
 };
 
+// Wakes every millisecond at real-time priority (asked of the kernel directly, whatever the engine's
+// broker says) and keeps the stalls past 10 ms.
+struct Witness {
+    std::atomic<bool> stop{false};
+    bool realtime = false;
+    qint64 longestNs = 0;
+    int over50 = 0, over100 = 0;
+    std::thread thread;
+    Witness() {
+        std::atomic<bool> started{false};
+        thread = std::thread([this, &started] {
+            sched_param p{};
+            p.sched_priority = 20;
+            realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+            started = true;
+            QElapsedTimer t;
+            t.start();
+            qint64 last = t.nsecsElapsed();
+            while (!stop.load(std::memory_order_relaxed)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const qint64 now = t.nsecsElapsed();
+                const qint64 late = now - last - 1'000'000;
+                longestNs = std::max(longestNs, late);
+                over50 += late > 50'000'000;
+                over100 += late > 100'000'000;
+                last = now;
+            }
+        });
+        while (!started)
+            std::this_thread::yield();
+    }
+    // Ends the witness; its figures may be read from then on.
+    void finish() {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    ~Witness() { finish(); }
+};
+
 struct Result {
     StemEngine::Dropouts dropouts;
     double heardSeconds = 0;
+    qint64 leadMs = 0;
 };
 
 Result play(bench::SixStems &stems, int seconds, qint64 token) {
-    auto engine = std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::make_unique<NullAudioOutput>());
+    auto engine =
+        std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::make_unique<NullAudioOutput>());
     engine->setEqParams(bench::SixStems::eq());
     engine->setMix(bench::SixStems::mix());
     engine->load(stems.session(token), true);
@@ -123,6 +168,7 @@ Result play(bench::SixStems &stems, int seconds, qint64 token) {
     Result r;
     r.heardSeconds = double(engine->positionMs() - from) / 1000.0;
     r.dropouts = engine->dropouts();
+    r.leadMs = engine->leadMs();
     std::printf("  real-time priority: %s\n", engine->realtime() ? "granted" : "refused");
     return r;
 }
@@ -134,9 +180,8 @@ int main(int argc, char **argv) {
     const Options o = parse(argc, argv);
     const int cores = usableCores();
     const int load = o.load > 0 ? o.load : 2 * cores;
-    Realtime::setBroker(o.realtime ? std::function<bool()>(grantLikeTheBroker) : std::function<bool()>([] {
-        return false;
-    }));
+    Realtime::setBroker(o.realtime ? std::function<bool()>(grantLikeTheBroker)
+                                   : std::function<bool()>([] { return false; }));
     AppActivity::setPhone(o.uiActive);
 
     std::printf("output soak: six stems, %d s, real-time %s, %d busy threads on %d cores, window %s\n", o.seconds,
@@ -155,14 +200,24 @@ int main(int argc, char **argv) {
     std::printf("under load (%d s):\n", o.seconds);
     std::fflush(stdout);
     Result loaded;
+    qint64 machineStallMs = 0;
     {
         Busy busy(load);
+        Witness witness;
         loaded = play(stems, o.seconds, 2);
+        witness.finish();
+        machineStallMs = witness.longestNs / 1'000'000;
+        std::printf("  machine stalls seen by a %s witness: longest %lld ms, %d over 50 ms, %d over 100 ms\n",
+                    witness.realtime ? "real-time" : "normal-priority", (long long)machineStallMs, witness.over50,
+                    witness.over100);
     }
-    std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard\n", (long long)loaded.dropouts.count,
-                (long long)loaded.dropouts.longestMs, loaded.heardSeconds);
-    std::printf("underruns_under_load=%lld longest_gap_ms=%lld reference_underruns=%lld heard_over_wall=%.4f\n",
+    std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard, lead at the end %lld ms\n",
+                (long long)loaded.dropouts.count, (long long)loaded.dropouts.longestMs, loaded.heardSeconds,
+                (long long)loaded.leadMs);
+    std::printf("underruns_under_load=%lld longest_gap_ms=%lld reference_underruns=%lld heard_over_wall=%.4f "
+                "longest_machine_stall_ms=%lld\n",
                 (long long)loaded.dropouts.count, (long long)loaded.dropouts.longestMs,
-                (long long)reference.dropouts.count, loaded.heardSeconds / double(o.seconds));
+                (long long)reference.dropouts.count, loaded.heardSeconds / double(o.seconds),
+                (long long)machineStallMs);
     return loaded.dropouts.count == 0 ? 0 : 1;
 }

@@ -65,11 +65,12 @@ bool StemEngine::stallBuffers(bool buffering, qint64 written, qint64 waitingSinc
     return !buffering && (written == 0 || now - waitingSince > kStallNanos);
 }
 
-qint64 StemEngine::ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime) {
+qint64 StemEngine::ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime, qint64 stallNanos) {
     int ms = uiActive ? kRingTargetActiveMs : kRingTargetIdleMs;
     if (!realtime)
         ms = std::max(ms, kRingTargetUnscheduledMs);
-    return std::min(capacityFrames, qint64(rate) * ms / 1000);
+    const qint64 stall = FrameMath::mulDiv(std::max<qint64>(0, stallNanos), std::max(rate, 0), kNanos);
+    return std::min(capacityFrames, std::max(qint64(rate) * ms / 1000, 2 * stall + kChunkFrames));
 }
 
 qint64 StemEngine::primeFrames(qint64 target) { return std::min(target, kStartFrames) - kChunkFrames; }
@@ -319,10 +320,11 @@ void StemEngine::deliverEvents() {
             continue;
         if (ev.kind == Event::dropout) {
             const Dropouts d = dropouts();
-            Log::e(QStringLiteral("audio"), QStringLiteral("The output ran dry for want of mixed audio (%1 times so far, "
-                                                           "longest gap %2 ms)")
-                                                .arg(d.count)
-                                                .arg(d.longestMs));
+            Log::e(QStringLiteral("audio"),
+                   QStringLiteral("The output ran dry for want of mixed audio (%1 times so far, "
+                                  "longest gap %2 ms)")
+                       .arg(d.count)
+                       .arg(d.longestMs));
             emit dropoutsChanged();
             continue;
         }
@@ -438,8 +440,16 @@ void StemEngine::idle(int ms) {
         woken_ = false;
         return;
     }
-    cmdCond_.wait_for(l, std::chrono::milliseconds(ms), [this] { return !commands_.empty() || released_ || woken_; });
+    const qint64 from = uptimeNanos();
+    const bool called = cmdCond_.wait_for(l, std::chrono::milliseconds(ms),
+                                          [this] { return !commands_.empty() || released_ || woken_; });
     woken_ = false;
+    l.unlock();
+    if (!called && output_->clocked()) {
+        // Woken late: the machine kept this thread off its processor past the planned wake.
+        const qint64 now = uptimeNanos();
+        stalls_.note(now - from - qint64(ms) * 1'000'000, now);
+    }
 }
 
 void StemEngine::wake() {
@@ -491,7 +501,12 @@ void StemEngine::stepWith(TrackSession *current) {
         c.queued = sameTap ? tap_->ring().queuedFrames() : 0;
         const bool rt = realtime_;
         const qint64 capacity = sameTap ? tap_->ring().capacityFrames() : OutputTap::ringFramesFor(c.rate, rt);
-        c.target = ringTargetFrames(capacity, c.rate, AppActivity::isActive(), rt);
+        c.target = ringTargetFrames(capacity, c.rate, AppActivity::isActive(), rt,
+                                    output_->clocked() ? stalls_.nanos(c.now) : 0);
+        if (c.target != targetFrames_) {
+            targetFrames_ = c.target;
+            leadMs_.store(c.rate > 0 ? c.target * 1000 / c.rate : 0, std::memory_order_relaxed);
+        }
     }
     const StepPlan plan = planStep(c);
     switch (plan.kind) {
@@ -673,6 +688,11 @@ void StemEngine::noteDropouts() {
         return;
     dropCount_.fetch_add(d.count - tapDropsSeen_, std::memory_order_relaxed);
     tapDropsSeen_ = d.count;
+    if (output_->clocked()) {
+        // The stall outlasted the lead the ring had when the mixer last refilled it (half its target).
+        const qint64 frames = d.lastFrames + targetFrames_ / 2;
+        stalls_.note(FrameMath::mulDiv(frames, kNanos, std::max(1, tap_->rate())), uptimeNanos());
+    }
     Event e;
     e.kind = Event::dropout;
     send(e);
@@ -683,6 +703,8 @@ StemEngine::Dropouts StemEngine::dropouts() const {
 }
 
 bool StemEngine::realtime() const { return realtime_ && output_->realtime(); }
+
+qint64 StemEngine::leadMs() const { return leadMs_.load(std::memory_order_relaxed); }
 
 void StemEngine::ensureOutput(int rate) {
     if (tap_ && rate == trackRate_)

@@ -2,12 +2,13 @@
 // The real-time stem mixer and player. Commands, shared values, the snapshot and the meters: any thread.
 // Everything private below "engine thread" belongs to the mixer thread "stem-engine".
 #include "Core/UnfairLock.h"
-#include "Engine/AudioOutput.h"
 #include "Dsp/EqParams.h"
+#include "Engine/AudioOutput.h"
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MeterHistory.h"
 #include "Engine/SpscQueue.h"
+#include "Engine/StallAllowance.h"
 
 #include <QHash>
 #include <QObject>
@@ -96,7 +97,10 @@ public:
     // Whether waiting for audio since `waitingSince` turns into buffering at `now`.
     static bool stallBuffers(bool buffering, qint64 written, qint64 waitingSince, qint64 now);
     // Frames the output ring is kept filled to. `realtime`: the mixer thread runs with real-time priority.
-    static qint64 ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime = true);
+    // `stallNanos`: the longest stall seen lately; the mixer refills from half the target, so the target is
+    // at least twice that and a chunk.
+    static qint64 ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime = true,
+                                   qint64 stallNanos = 0);
     // Frames to mix into a stopped output's ring before it starts: a stream's first pull takes a whole
     // period, and a ring holding only the first chunk would answer most of it with silence.
     static qint64 primeFrames(qint64 target);
@@ -169,6 +173,9 @@ public:
     // Whether the mixer thread and the output's thread both run with real-time priority (false until the
     // mixer thread has asked). Any thread.
     bool realtime() const;
+    // How far ahead of the output the mixer keeps the ring now, in milliseconds (0 before the first
+    // output). Any thread.
+    qint64 leadMs() const;
 
 signals:
     // The dropout count rose (also logged). Creating thread.
@@ -277,6 +284,9 @@ private:
     std::optional<EqParams> eqCopy_; // the mixer's copy of the parameters, refreshed on a new version
     int eqSeen_ = -1;
     qint64 tapDropsSeen_ = 0; // of tap_'s count
+    StallAllowance stalls_;
+    qint64 targetFrames_ = 0; // the ring's target at the last step
+    std::atomic<qint64> leadMs_{0};
     std::atomic<bool> realtime_{false};
     std::atomic<qint64> dropCount_{0}, dropLongestMs_{0};
 
