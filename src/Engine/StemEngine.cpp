@@ -49,7 +49,7 @@ StemEngine::StepPlan StemEngine::planStep(const StepContext &c) {
         return {StepKind::drain, 0, false};
     if (c.ready || c.finished) {
         if (c.target < c.queued + kChunkFrames)
-            return {StepKind::wait, drainSleepMs(c.queued, c.target, c.rate, c.speed), false};
+            return {StepKind::wait, drainSleepMs(c.queued, c.target, c.rate, c.speed, c.realtime), false};
         return {StepKind::mix, 0, false};
     }
     // Not enough audio: keep playing what the output holds for up to 60 ms, then buffer.
@@ -75,8 +75,9 @@ qint64 StemEngine::ringTargetFrames(qint64 capacityFrames, int rate, bool uiActi
 
 qint64 StemEngine::primeFrames(qint64 target) { return std::min(target, kStartFrames) - kChunkFrames; }
 
-int StemEngine::drainSleepMs(qint64 queued, qint64 target, int rate, double speed) {
-    const double ms = double(queued - target / 2) * 1000.0 / double(std::max(1, rate)) / speed;
+int StemEngine::drainSleepMs(qint64 queued, qint64 target, int rate, double speed, bool realtime) {
+    const qint64 refill = realtime ? target / 2 : target * 3 / 4;
+    const double ms = double(queued - refill) * 1000.0 / double(std::max(1, rate)) / speed;
     if (!(ms > 5.0))
         return 5;
     return int(std::min(ms, 60'000.0));
@@ -500,6 +501,7 @@ void StemEngine::stepWith(TrackSession *current) {
         const bool sameTap = tap_ && c.rate == trackRate_;
         c.queued = sameTap ? tap_->ring().queuedFrames() : 0;
         const bool rt = realtime_;
+        c.realtime = rt;
         const qint64 capacity = sameTap ? tap_->ring().capacityFrames() : OutputTap::ringFramesFor(c.rate, rt);
         c.target = ringTargetFrames(capacity, c.rate, AppActivity::isActive(), rt,
                                     output_->clocked() ? stalls_.nanos(c.now) : 0);

@@ -56,8 +56,9 @@ public:
     static constexpr int kRingTargetActiveMs = 120;
     static constexpr int kRingTargetIdleMs = 600;
     // Without real-time priority the mixer may wait a whole scheduling slice of a loaded machine before
-    // it runs (tens of milliseconds, past 100 ms with twice as many busy threads as cores). It refills
-    // from half the target, so that half stays well above such a wait.
+    // it runs (tens of milliseconds, past 100 ms with twice as many busy threads as cores, now and then
+    // past 300 ms). It keeps a deeper target and tops it up once a quarter of it has played, so that
+    // three quarters stay above such a wait without a longer lead for the mixer's changes to be heard.
     static constexpr int kRingTargetUnscheduledMs = 400;
     static constexpr qint64 kStallNanos = 60'000'000;
     static constexpr float kCeiling = 0.985f;
@@ -79,6 +80,7 @@ public:
         qint64 target = 0; // frames the ring is kept filled to
         int rate = 0;
         double speed = 1.0;
+        bool realtime = true; // the mixer thread runs with real-time priority
     };
     // What the step does: rest (nothing to play), report the failure, drain the end, wait for the ring to
     // empty, mix a chunk (or fade, or end the track), or wait for audio (and maybe buffer).
@@ -104,8 +106,9 @@ public:
     // Frames to mix into a stopped output's ring before it starts: a stream's first pull takes a whole
     // period, and a ring holding only the first chunk would answer most of it with silence.
     static qint64 primeFrames(qint64 target);
-    // How long to sleep until the ring has drained to half its target, at least 5 ms.
-    static int drainSleepMs(qint64 queued, qint64 target, int rate, double speed);
+    // How long to sleep until the ring has drained to half its target (without real-time priority: to
+    // three quarters of it), at least 5 ms.
+    static int drainSleepMs(qint64 queued, qint64 target, int rate, double speed, bool realtime = true);
     // The frame a seek to `ms` lands on: clamped to the track, 0 for negative times.
     static qint64 seekFrame(qint64 ms, int rate, qint64 durationFrames);
     // When a drain ends anyway: the play time of `written` frames plus one second after `now`, saturated

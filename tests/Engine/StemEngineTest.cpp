@@ -63,6 +63,9 @@ TEST(StemEngineRules, PlanOfAStep) {
         {"ring full: sleep till half of it is left", [](auto &c) { c.queued = 5292; }, {K::wait, 60, false}},
         {"ring nearly full: (4300 - 2646) / 44.1", [](auto &c) { c.queued = 4300; }, {K::wait, 37, false}},
         {"a small target: at least 5 ms", [](auto &c) { c.target = 1500; }, {K::wait, 5, false}},
+        {"without real-time priority: sleep till three quarters are left, (5292 - 3969) / 44.1",
+         [](auto &c) { c.queued = 5292, c.realtime = false; },
+         {K::wait, 30, false}},
         {"every stem ended: mix what is left", [](auto &c) { c.ready = false, c.finished = true; }, {K::mix, 0, false}},
         {"start: nothing written yet buffers at once",
          [](auto &c) { c.ready = false, c.written = 0; },
@@ -95,6 +98,10 @@ TEST(StemEngineRules, RingTargetAndSleep) {
     EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 44100, 2.0), 30);
     EXPECT_EQ(StemEngine::drainSleepMs(2700, 5292, 44100, 1.0), 5); // at least 5 ms
     EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 0, 1.0), 60000); // bounded
+    // Without real-time priority the mixer tops up once a quarter has played.
+    EXPECT_EQ(StemEngine::drainSleepMs(17640, 17640, 44100, 1.0, false), 100);
+    EXPECT_EQ(StemEngine::drainSleepMs(17640, 17640, 44100, 2.0, false), 50);
+    EXPECT_EQ(StemEngine::drainSleepMs(13300, 17640, 44100, 1.0, false), 5);
 }
 
 TEST(StemEngineRules, LeadWithoutRealtimePriority) {
