@@ -4,9 +4,10 @@
 // user) or granted (the stand-in broker does what rtkit does: round-robin priority 10 and a capped
 // real-time budget). Prints the output's own count of dropouts (silence played for want of mixed audio),
 // the longest of them, and the same engine's count over the same span on an idle machine as the
-// reference measured in the same run. A witness thread at real-time priority wakes every millisecond and
-// reports the longest time the machine itself kept it from running (a virtual machine's host can stop
-// every processor at once; no priority helps the output then, only the mixer's lead).
+// reference measured in the same run. Witness threads at real-time priority, one per processor, wake
+// every millisecond and report the longest time the machine itself kept one from running (a virtual
+// machine's host can stop a processor, or all of them; no priority helps the output then, only the
+// mixer's lead).
 //
 //   output_soak [--seconds=300] [--realtime=refused|granted] [--load=<threads>] [--ui=active|idle]
 //               [--reference-seconds=30]
@@ -102,44 +103,73 @@ struct Busy {
     }
 };
 
-// Wakes every millisecond at real-time priority (asked of the kernel directly, whatever the engine's
-// broker says) and keeps the stalls past 10 ms.
+// One thread per usable processor, pinned to it, wakes every millisecond at real-time priority (asked of
+// the kernel directly, whatever the engine's broker says) and keeps how late it woke: the host of a
+// virtual machine may stop one processor, or all of them, and no priority inside helps then.
 struct Witness {
+    struct Cpu {
+        qint64 longestNs = 0;
+        int over50 = 0, over100 = 0;
+    };
     std::atomic<bool> stop{false};
-    bool realtime = false;
-    qint64 longestNs = 0;
-    int over50 = 0, over100 = 0;
-    std::thread thread;
+    std::atomic<bool> realtime{true};
+    std::vector<Cpu> cpus;
+    std::vector<std::thread> threads;
     Witness() {
-        std::atomic<bool> started{false};
-        thread = std::thread([this, &started] {
-            sched_param p{};
-            p.sched_priority = 20;
-            realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
-            started = true;
-            QElapsedTimer t;
-            t.start();
-            qint64 last = t.nsecsElapsed();
-            while (!stop.load(std::memory_order_relaxed)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                const qint64 now = t.nsecsElapsed();
-                const qint64 late = now - last - 1'000'000;
-                longestNs = std::max(longestNs, late);
-                over50 += late > 50'000'000;
-                over100 += late > 100'000'000;
-                last = now;
-            }
-        });
-        while (!started)
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        std::vector<int> ids;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                ids.push_back(c);
+        cpus.resize(ids.size());
+        std::atomic<int> started{0};
+        for (size_t k = 0; k < ids.size(); ++k)
+            threads.emplace_back([this, &started, cpu = ids[k], &mine = cpus[k]] {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+                sched_param p{};
+                p.sched_priority = 20;
+                if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) != 0)
+                    realtime = false;
+                ++started;
+                QElapsedTimer t;
+                t.start();
+                qint64 last = t.nsecsElapsed();
+                while (!stop.load(std::memory_order_relaxed)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    const qint64 now = t.nsecsElapsed();
+                    const qint64 late = now - last - 1'000'000;
+                    mine.longestNs = std::max(mine.longestNs, late);
+                    mine.over50 += late > 50'000'000;
+                    mine.over100 += late > 100'000'000;
+                    last = now;
+                }
+            });
+        while (started < int(ids.size()))
             std::this_thread::yield();
     }
     // Ends the witness; its figures may be read from then on.
     void finish() {
         stop = true;
-        if (thread.joinable())
-            thread.join();
+        for (auto &t : threads)
+            if (t.joinable())
+                t.join();
     }
     ~Witness() { finish(); }
+    // The most any one processor shows.
+    Cpu worst() const {
+        Cpu w;
+        for (const Cpu &c : cpus) {
+            w.longestNs = std::max(w.longestNs, c.longestNs);
+            w.over50 = std::max(w.over50, c.over50);
+            w.over100 = std::max(w.over100, c.over100);
+        }
+        return w;
+    }
 };
 
 struct Result {
@@ -206,10 +236,11 @@ int main(int argc, char **argv) {
         Witness witness;
         loaded = play(stems, o.seconds, 2);
         witness.finish();
-        machineStallMs = witness.longestNs / 1'000'000;
-        std::printf("  machine stalls seen by a %s witness: longest %lld ms, %d over 50 ms, %d over 100 ms\n",
-                    witness.realtime ? "real-time" : "normal-priority", (long long)machineStallMs, witness.over50,
-                    witness.over100);
+        const Witness::Cpu w = witness.worst();
+        machineStallMs = w.longestNs / 1'000'000;
+        std::printf("  machine stalls seen by %s witnesses, one per processor: longest %lld ms; on the worst "
+                    "processor %d over 50 ms, %d over 100 ms\n",
+                    witness.realtime ? "real-time" : "normal-priority", (long long)machineStallMs, w.over50, w.over100);
     }
     std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard, lead at the end %lld ms\n",
                 (long long)loaded.dropouts.count, (long long)loaded.dropouts.longestMs, loaded.heardSeconds,
