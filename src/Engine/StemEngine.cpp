@@ -70,7 +70,7 @@ qint64 StemEngine::ringTargetFrames(qint64 capacityFrames, int rate, bool uiActi
     if (!realtime)
         ms = std::max(ms, kRingTargetUnscheduledMs);
     const qint64 stall = FrameMath::mulDiv(std::max<qint64>(0, stallNanos), std::max(rate, 0), kNanos);
-    return std::min(capacityFrames, std::max(qint64(rate) * ms / 1000, 2 * stall + kChunkFrames));
+    return std::min(capacityFrames, std::max(qint64(rate) * ms / 1000, 3 * stall + kChunkFrames));
 }
 
 qint64 StemEngine::primeFrames(qint64 target) { return std::min(target, kStartFrames) - kChunkFrames; }

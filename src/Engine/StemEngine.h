@@ -100,7 +100,7 @@ public:
     static bool stallBuffers(bool buffering, qint64 written, qint64 waitingSince, qint64 now);
     // Frames the output ring is kept filled to. `realtime`: the mixer thread runs with real-time priority.
     // `stallNanos`: the longest stall seen lately; the mixer refills from half the target, so the target is
-    // at least twice that and a chunk.
+    // at least three times that and a chunk: half as much again as the stall is left when it tops up.
     static qint64 ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime = true,
                                    qint64 stallNanos = 0);
     // Frames to mix into a stopped output's ring before it starts: a stream's first pull takes a whole

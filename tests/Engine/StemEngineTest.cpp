@@ -117,7 +117,7 @@ TEST(StemEngineRules, LeadWithoutRealtimePriority) {
 }
 
 TEST(StemEngineRules, LeadCoversTheLongestStall) {
-    // The mixer refills from half its target: after a stall it keeps at least twice that and a chunk.
+    // The mixer refills from half its target: after a stall it keeps at least three times that and a chunk.
     struct Row {
         const char *what;
         qint64 capacity;
@@ -126,10 +126,10 @@ TEST(StemEngineRules, LeadCoversTheLongestStall) {
     } rows[] = {
         {"no stall: the usual target", 52920, true, true, 0, 5292},
         {"a short stall changes nothing", 52920, true, true, 30'000'000, 5292},
-        {"a tenth of a second: 2 x 4410 + 1024", 52920, true, true, 100'000'000, 9844},
+        {"a tenth of a second: 3 x 4410 + 1024", 52920, true, true, 100'000'000, 14254},
         {"never beyond the ring", 26460, true, true, 1'000'000'000, 26460},
         {"without real-time priority the deeper lead already covers it", 52920, true, false, 100'000'000, 17640},
-        {"... until a longer stall: 2 x 13230 + 1024", 52920, true, false, 300'000'000, 27484},
+        {"... until a longer stall: 3 x 13230 + 1024", 52920, true, false, 300'000'000, 40714},
         {"the idle target likewise", 52920, false, true, 100'000'000, 26460},
         {"a negative stall is none", 52920, true, true, -5, 5292},
     };
