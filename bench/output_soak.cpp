@@ -4,7 +4,10 @@
 // user) or granted (the stand-in broker does what rtkit does: round-robin priority 10 and a capped
 // real-time budget). Prints the output's own count of dropouts (silence played for want of mixed audio),
 // the longest of them, and the same engine's count over the same span on an idle machine as the
-// reference measured in the same run.
+// reference measured in the same run. Witness threads at real-time priority, one per processor, wake
+// every millisecond and report the longest time the machine itself kept one from running (a virtual
+// machine's host can stop a processor, or all of them; no priority helps the output then, only the
+// mixer's lead).
 //
 //   output_soak [--seconds=300] [--realtime=refused|granted] [--load=<threads>] [--ui=active|idle]
 //               [--reference-seconds=30]
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -99,13 +103,84 @@ struct Busy {
     }
 };
 
+// One thread per usable processor, pinned to it, wakes every millisecond at real-time priority (asked of
+// the kernel directly, whatever the engine's broker says) and keeps how late it woke: the host of a
+// virtual machine may stop one processor, or all of them, and no priority inside helps then.
+struct Witness {
+    struct Cpu {
+        qint64 longestNs = 0;
+        int over50 = 0, over100 = 0;
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<bool> realtime{true};
+    std::vector<Cpu> cpus;
+    std::vector<std::thread> threads;
+    Witness() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        std::vector<int> ids;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                ids.push_back(c);
+        cpus.resize(ids.size());
+        std::atomic<int> started{0};
+        for (size_t k = 0; k < ids.size(); ++k)
+            threads.emplace_back([this, &started, cpu = ids[k], &mine = cpus[k]] {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+                sched_param p{};
+                p.sched_priority = 20;
+                if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) != 0)
+                    realtime = false;
+                ++started;
+                QElapsedTimer t;
+                t.start();
+                qint64 last = t.nsecsElapsed();
+                while (!stop.load(std::memory_order_relaxed)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    const qint64 now = t.nsecsElapsed();
+                    const qint64 late = now - last - 1'000'000;
+                    mine.longestNs = std::max(mine.longestNs, late);
+                    mine.over50 += late > 50'000'000;
+                    mine.over100 += late > 100'000'000;
+                    last = now;
+                }
+            });
+        while (started < int(ids.size()))
+            std::this_thread::yield();
+    }
+    // Ends the witness; its figures may be read from then on.
+    void finish() {
+        stop = true;
+        for (auto &t : threads)
+            if (t.joinable())
+                t.join();
+    }
+    ~Witness() { finish(); }
+    // The most any one processor shows.
+    Cpu worst() const {
+        Cpu w;
+        for (const Cpu &c : cpus) {
+            w.longestNs = std::max(w.longestNs, c.longestNs);
+            w.over50 = std::max(w.over50, c.over50);
+            w.over100 = std::max(w.over100, c.over100);
+        }
+        return w;
+    }
+};
+
 struct Result {
     StemEngine::Dropouts dropouts;
     double heardSeconds = 0;
+    qint64 leadMs = 0;
 };
 
 Result play(bench::SixStems &stems, int seconds, qint64 token) {
-    auto engine = std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::make_unique<NullAudioOutput>());
+    auto engine =
+        std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::make_unique<NullAudioOutput>());
     engine->setEqParams(bench::SixStems::eq());
     engine->setMix(bench::SixStems::mix());
     engine->load(stems.session(token), true);
@@ -123,6 +198,7 @@ Result play(bench::SixStems &stems, int seconds, qint64 token) {
     Result r;
     r.heardSeconds = double(engine->positionMs() - from) / 1000.0;
     r.dropouts = engine->dropouts();
+    r.leadMs = engine->leadMs();
     std::printf("  real-time priority: %s\n", engine->realtime() ? "granted" : "refused");
     return r;
 }
@@ -134,9 +210,8 @@ int main(int argc, char **argv) {
     const Options o = parse(argc, argv);
     const int cores = usableCores();
     const int load = o.load > 0 ? o.load : 2 * cores;
-    Realtime::setBroker(o.realtime ? std::function<bool()>(grantLikeTheBroker) : std::function<bool()>([] {
-        return false;
-    }));
+    Realtime::setBroker(o.realtime ? std::function<bool()>(grantLikeTheBroker)
+                                   : std::function<bool()>([] { return false; }));
     AppActivity::setPhone(o.uiActive);
 
     std::printf("output soak: six stems, %d s, real-time %s, %d busy threads on %d cores, window %s\n", o.seconds,
@@ -155,14 +230,25 @@ int main(int argc, char **argv) {
     std::printf("under load (%d s):\n", o.seconds);
     std::fflush(stdout);
     Result loaded;
+    qint64 machineStallMs = 0;
     {
         Busy busy(load);
+        Witness witness;
         loaded = play(stems, o.seconds, 2);
+        witness.finish();
+        const Witness::Cpu w = witness.worst();
+        machineStallMs = w.longestNs / 1'000'000;
+        std::printf("  machine stalls seen by %s witnesses, one per processor: longest %lld ms; on the worst "
+                    "processor %d over 50 ms, %d over 100 ms\n",
+                    witness.realtime ? "real-time" : "normal-priority", (long long)machineStallMs, w.over50, w.over100);
     }
-    std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard\n", (long long)loaded.dropouts.count,
-                (long long)loaded.dropouts.longestMs, loaded.heardSeconds);
-    std::printf("underruns_under_load=%lld longest_gap_ms=%lld reference_underruns=%lld heard_over_wall=%.4f\n",
+    std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard, lead at the end %lld ms\n",
+                (long long)loaded.dropouts.count, (long long)loaded.dropouts.longestMs, loaded.heardSeconds,
+                (long long)loaded.leadMs);
+    std::printf("underruns_under_load=%lld longest_gap_ms=%lld reference_underruns=%lld heard_over_wall=%.4f "
+                "longest_machine_stall_ms=%lld\n",
                 (long long)loaded.dropouts.count, (long long)loaded.dropouts.longestMs,
-                (long long)reference.dropouts.count, loaded.heardSeconds / double(o.seconds));
+                (long long)reference.dropouts.count, loaded.heardSeconds / double(o.seconds),
+                (long long)machineStallMs);
     return loaded.dropouts.count == 0 ? 0 : 1;
 }

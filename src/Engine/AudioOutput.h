@@ -29,6 +29,9 @@ public:
     // Whether the thread that pulls runs with real-time priority (an output pulled by its caller: as
     // the caller schedules it). Any thread.
     virtual bool realtime() const { return true; }
+    // Whether it pulls on a clock of its own (a device, the null output), so that a late mixer starves it;
+    // an output pulled by its caller waits for the mixer instead. Any thread.
+    virtual bool clocked() const { return true; }
     // The system's default output may have changed: a device output moves there (and reports the
     // reset) when it did. Returns at once. Any thread.
     virtual void routeChanged() {}

@@ -34,6 +34,11 @@ public:
     std::shared_ptr<OutputTap> tap() const;
     qint64 pulledFrames() const;
 
+    // Pulled by its caller, it has no clock of its own, unless a test plays the sound card's part: then
+    // what it pulls past the mixer's lead counts as the mixer falling behind.
+    bool clocked() const override { return clocked_; }
+    void setClocked(bool on) { clocked_ = on; }
+
     // Records that the owner told of the sound server's loss (nothing else changes).
     void serverLost() override { serverLost_ = true; }
     bool toldServerLost() const { return serverLost_; }
@@ -43,4 +48,5 @@ private:
     qint64 pulled_ = 0;
     std::unique_ptr<WavWriter> wav_;
     std::atomic<bool> serverLost_{false};
+    std::atomic<bool> clocked_{false};
 };

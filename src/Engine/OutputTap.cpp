@@ -103,12 +103,14 @@ void OutputTap::account(qint64 filled, qint64 frames) {
     if (gap_ == 0)
         dropCount_.fetch_add(1, std::memory_order_relaxed);
     gap_ += frames - filled;
+    dropLast_.store(gap_, std::memory_order_relaxed);
     if (gap_ > dropLongest_.load(std::memory_order_relaxed))
         dropLongest_.store(gap_, std::memory_order_relaxed);
 }
 
 OutputTap::Dropouts OutputTap::dropouts() const {
-    return {dropCount_.load(std::memory_order_relaxed), dropLongest_.load(std::memory_order_relaxed)};
+    return {dropCount_.load(std::memory_order_relaxed), dropLongest_.load(std::memory_order_relaxed),
+            dropLast_.load(std::memory_order_relaxed)};
 }
 
 qint64 OutputTap::pullRing(void *self, float *dst, qint64 frames) {

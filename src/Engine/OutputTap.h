@@ -61,6 +61,7 @@ public:
     struct Dropouts {
         qint64 count = 0;
         qint64 longestFrames = 0;
+        qint64 lastFrames = 0; // the latest gap, so far if it goes on
     };
     Dropouts dropouts() const;
 
@@ -101,6 +102,7 @@ private:
 
     std::atomic<qint64> dropCount_{0};
     std::atomic<qint64> dropLongest_{0};
+    std::atomic<qint64> dropLast_{0};
 
     // The published clock: written by the output thread, read under a sequence number.
     std::atomic<unsigned> seq_{0};

@@ -49,7 +49,7 @@ StemEngine::StepPlan StemEngine::planStep(const StepContext &c) {
         return {StepKind::drain, 0, false};
     if (c.ready || c.finished) {
         if (c.target < c.queued + kChunkFrames)
-            return {StepKind::wait, drainSleepMs(c.queued, c.target, c.rate, c.speed), false};
+            return {StepKind::wait, drainSleepMs(c.queued, c.target, c.rate, c.speed, c.realtime), false};
         return {StepKind::mix, 0, false};
     }
     // Not enough audio: keep playing what the output holds for up to 60 ms, then buffer.
@@ -65,17 +65,19 @@ bool StemEngine::stallBuffers(bool buffering, qint64 written, qint64 waitingSinc
     return !buffering && (written == 0 || now - waitingSince > kStallNanos);
 }
 
-qint64 StemEngine::ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime) {
+qint64 StemEngine::ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime, qint64 stallNanos) {
     int ms = uiActive ? kRingTargetActiveMs : kRingTargetIdleMs;
     if (!realtime)
         ms = std::max(ms, kRingTargetUnscheduledMs);
-    return std::min(capacityFrames, qint64(rate) * ms / 1000);
+    const qint64 stall = FrameMath::mulDiv(std::max<qint64>(0, stallNanos), std::max(rate, 0), kNanos);
+    return std::min(capacityFrames, std::max(qint64(rate) * ms / 1000, 3 * stall + kChunkFrames));
 }
 
 qint64 StemEngine::primeFrames(qint64 target) { return std::min(target, kStartFrames) - kChunkFrames; }
 
-int StemEngine::drainSleepMs(qint64 queued, qint64 target, int rate, double speed) {
-    const double ms = double(queued - target / 2) * 1000.0 / double(std::max(1, rate)) / speed;
+int StemEngine::drainSleepMs(qint64 queued, qint64 target, int rate, double speed, bool realtime) {
+    const qint64 refill = realtime ? target / 2 : target * 3 / 4;
+    const double ms = double(queued - refill) * 1000.0 / double(std::max(1, rate)) / speed;
     if (!(ms > 5.0))
         return 5;
     return int(std::min(ms, 60'000.0));
@@ -319,10 +321,11 @@ void StemEngine::deliverEvents() {
             continue;
         if (ev.kind == Event::dropout) {
             const Dropouts d = dropouts();
-            Log::e(QStringLiteral("audio"), QStringLiteral("The output ran dry for want of mixed audio (%1 times so far, "
-                                                           "longest gap %2 ms)")
-                                                .arg(d.count)
-                                                .arg(d.longestMs));
+            Log::e(QStringLiteral("audio"),
+                   QStringLiteral("The output ran dry for want of mixed audio (%1 times so far, "
+                                  "longest gap %2 ms)")
+                       .arg(d.count)
+                       .arg(d.longestMs));
             emit dropoutsChanged();
             continue;
         }
@@ -438,8 +441,16 @@ void StemEngine::idle(int ms) {
         woken_ = false;
         return;
     }
-    cmdCond_.wait_for(l, std::chrono::milliseconds(ms), [this] { return !commands_.empty() || released_ || woken_; });
+    const qint64 from = uptimeNanos();
+    const bool called = cmdCond_.wait_for(l, std::chrono::milliseconds(ms),
+                                          [this] { return !commands_.empty() || released_ || woken_; });
     woken_ = false;
+    l.unlock();
+    if (!called && output_->clocked()) {
+        // Woken late: the machine kept this thread off its processor past the planned wake.
+        const qint64 now = uptimeNanos();
+        stalls_.note(now - from - qint64(ms) * 1'000'000, now);
+    }
 }
 
 void StemEngine::wake() {
@@ -490,8 +501,14 @@ void StemEngine::stepWith(TrackSession *current) {
         const bool sameTap = tap_ && c.rate == trackRate_;
         c.queued = sameTap ? tap_->ring().queuedFrames() : 0;
         const bool rt = realtime_;
+        c.realtime = rt;
         const qint64 capacity = sameTap ? tap_->ring().capacityFrames() : OutputTap::ringFramesFor(c.rate, rt);
-        c.target = ringTargetFrames(capacity, c.rate, AppActivity::isActive(), rt);
+        c.target = ringTargetFrames(capacity, c.rate, AppActivity::isActive(), rt,
+                                    output_->clocked() ? stalls_.nanos(c.now) : 0);
+        if (c.target != targetFrames_) {
+            targetFrames_ = c.target;
+            leadMs_.store(c.rate > 0 ? c.target * 1000 / c.rate : 0, std::memory_order_relaxed);
+        }
     }
     const StepPlan plan = planStep(c);
     switch (plan.kind) {
@@ -673,6 +690,11 @@ void StemEngine::noteDropouts() {
         return;
     dropCount_.fetch_add(d.count - tapDropsSeen_, std::memory_order_relaxed);
     tapDropsSeen_ = d.count;
+    if (output_->clocked()) {
+        // The stall outlasted the lead the ring had when the mixer last refilled it (half its target).
+        const qint64 frames = d.lastFrames + targetFrames_ / 2;
+        stalls_.note(FrameMath::mulDiv(frames, kNanos, std::max(1, tap_->rate())), uptimeNanos());
+    }
     Event e;
     e.kind = Event::dropout;
     send(e);
@@ -683,6 +705,8 @@ StemEngine::Dropouts StemEngine::dropouts() const {
 }
 
 bool StemEngine::realtime() const { return realtime_ && output_->realtime(); }
+
+qint64 StemEngine::leadMs() const { return leadMs_.load(std::memory_order_relaxed); }
 
 void StemEngine::ensureOutput(int rate) {
     if (tap_ && rate == trackRate_)

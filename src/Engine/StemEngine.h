@@ -2,12 +2,13 @@
 // The real-time stem mixer and player. Commands, shared values, the snapshot and the meters: any thread.
 // Everything private below "engine thread" belongs to the mixer thread "stem-engine".
 #include "Core/UnfairLock.h"
-#include "Engine/AudioOutput.h"
 #include "Dsp/EqParams.h"
+#include "Engine/AudioOutput.h"
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MeterHistory.h"
 #include "Engine/SpscQueue.h"
+#include "Engine/StallAllowance.h"
 
 #include <QHash>
 #include <QObject>
@@ -55,8 +56,9 @@ public:
     static constexpr int kRingTargetActiveMs = 120;
     static constexpr int kRingTargetIdleMs = 600;
     // Without real-time priority the mixer may wait a whole scheduling slice of a loaded machine before
-    // it runs (tens of milliseconds, past 100 ms with twice as many busy threads as cores). It refills
-    // from half the target, so that half stays well above such a wait.
+    // it runs (tens of milliseconds, past 100 ms with twice as many busy threads as cores, now and then
+    // past 300 ms). It keeps a deeper target and tops it up once a quarter of it has played, so that
+    // three quarters stay above such a wait without a longer lead for the mixer's changes to be heard.
     static constexpr int kRingTargetUnscheduledMs = 400;
     static constexpr qint64 kStallNanos = 60'000'000;
     static constexpr float kCeiling = 0.985f;
@@ -78,6 +80,7 @@ public:
         qint64 target = 0; // frames the ring is kept filled to
         int rate = 0;
         double speed = 1.0;
+        bool realtime = true; // the mixer thread runs with real-time priority
     };
     // What the step does: rest (nothing to play), report the failure, drain the end, wait for the ring to
     // empty, mix a chunk (or fade, or end the track), or wait for audio (and maybe buffer).
@@ -96,12 +99,16 @@ public:
     // Whether waiting for audio since `waitingSince` turns into buffering at `now`.
     static bool stallBuffers(bool buffering, qint64 written, qint64 waitingSince, qint64 now);
     // Frames the output ring is kept filled to. `realtime`: the mixer thread runs with real-time priority.
-    static qint64 ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime = true);
+    // `stallNanos`: the longest stall seen lately; the mixer refills from half the target, so the target is
+    // at least three times that and a chunk: half as much again as the stall is left when it tops up.
+    static qint64 ringTargetFrames(qint64 capacityFrames, int rate, bool uiActive, bool realtime = true,
+                                   qint64 stallNanos = 0);
     // Frames to mix into a stopped output's ring before it starts: a stream's first pull takes a whole
     // period, and a ring holding only the first chunk would answer most of it with silence.
     static qint64 primeFrames(qint64 target);
-    // How long to sleep until the ring has drained to half its target, at least 5 ms.
-    static int drainSleepMs(qint64 queued, qint64 target, int rate, double speed);
+    // How long to sleep until the ring has drained to half its target (without real-time priority: to
+    // three quarters of it), at least 5 ms.
+    static int drainSleepMs(qint64 queued, qint64 target, int rate, double speed, bool realtime = true);
     // The frame a seek to `ms` lands on: clamped to the track, 0 for negative times.
     static qint64 seekFrame(qint64 ms, int rate, qint64 durationFrames);
     // When a drain ends anyway: the play time of `written` frames plus one second after `now`, saturated
@@ -169,6 +176,9 @@ public:
     // Whether the mixer thread and the output's thread both run with real-time priority (false until the
     // mixer thread has asked). Any thread.
     bool realtime() const;
+    // How far ahead of the output the mixer keeps the ring now, in milliseconds (0 before the first
+    // output). Any thread.
+    qint64 leadMs() const;
 
 signals:
     // The dropout count rose (also logged). Creating thread.
@@ -277,6 +287,9 @@ private:
     std::optional<EqParams> eqCopy_; // the mixer's copy of the parameters, refreshed on a new version
     int eqSeen_ = -1;
     qint64 tapDropsSeen_ = 0; // of tap_'s count
+    StallAllowance stalls_;
+    qint64 targetFrames_ = 0; // the ring's target at the last step
+    std::atomic<qint64> leadMs_{0};
     std::atomic<bool> realtime_{false};
     std::atomic<qint64> dropCount_{0}, dropLongestMs_{0};
 

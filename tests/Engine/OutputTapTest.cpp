@@ -125,19 +125,20 @@ TEST(OutputTap, CountsGapsOnlyWhenAudioWasWanted) {
         std::vector<Pull> pulls;
         qint64 count;
         qint64 longest;
+        qint64 last; // the latest gap
     };
     const Row rows[] = {
-        {"a start before the first audio", {{0, 512}, {0, 512}, {1000, 1000}}, 0, 0},
-        {"a steady stream", {{1000, 1000}, {1000, 1000}}, 0, 0},
-        {"audio, then dry", {{1000, 1000}, {0, 256}}, 1, 256},
-        {"one gap across pulls", {{1000, 1000}, {0, 256}, {0, 300}}, 1, 556},
-        {"a pull that runs dry halfway", {{600, 1000}}, 1, 400},
-        {"two gaps, the longest kept", {{1000, 1000}, {0, 500}, {100, 100}, {50, 150}}, 2, 500},
-        {"a gap that ends midway and another begins", {{1000, 1000}, {0, 200}, {50, 150}}, 2, 200},
-        {"stopped by request", {{1000, 1000}, {0, 500, Pull::stop}, {0, 500}}, 0, 0},
-        {"a restart before its first audio", {{1000, 1000}, {0, 500, Pull::stop}, {0, 500, Pull::start}}, 0, 0},
-        {"after a flush", {{1000, 1000}, {0, 500, Pull::flush}}, 0, 0},
-        {"the end run out", {{1000, 1000}, {200, 500, Pull::ending}}, 0, 0},
+        {"a start before the first audio", {{0, 512}, {0, 512}, {1000, 1000}}, 0, 0, 0},
+        {"a steady stream", {{1000, 1000}, {1000, 1000}}, 0, 0, 0},
+        {"audio, then dry", {{1000, 1000}, {0, 256}}, 1, 256, 256},
+        {"one gap across pulls", {{1000, 1000}, {0, 256}, {0, 300}}, 1, 556, 556},
+        {"a pull that runs dry halfway", {{600, 1000}}, 1, 400, 400},
+        {"two gaps, the longest kept", {{1000, 1000}, {0, 500}, {100, 100}, {50, 150}}, 2, 500, 100},
+        {"a gap that ends midway and another begins", {{1000, 1000}, {0, 200}, {50, 150}}, 2, 200, 100},
+        {"stopped by request", {{1000, 1000}, {0, 500, Pull::stop}, {0, 500}}, 0, 0, 0},
+        {"a restart before its first audio", {{1000, 1000}, {0, 500, Pull::stop}, {0, 500, Pull::start}}, 0, 0, 0},
+        {"after a flush", {{1000, 1000}, {0, 500, Pull::flush}}, 0, 0, 0},
+        {"the end run out", {{1000, 1000}, {200, 500, Pull::ending}}, 0, 0, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -167,6 +168,7 @@ TEST(OutputTap, CountsGapsOnlyWhenAudioWasWanted) {
         }
         EXPECT_EQ(tap.dropouts().count, r.count);
         EXPECT_EQ(tap.dropouts().longestFrames, r.longest);
+        EXPECT_EQ(tap.dropouts().lastFrames, r.last);
     }
 }
 

@@ -1,4 +1,3 @@
-#include "EngineFixture.h"
 #include "Core/AppActivity.h"
 #include "Core/Log.h"
 #include "Core/Uptime.h"
@@ -6,6 +5,8 @@
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MixKernels.h"
+#include "Engine/StallAllowance.h"
+#include "EngineFixture.h"
 #include "Platform/Realtime.h"
 
 #include <QSignalSpy>
@@ -62,6 +63,9 @@ TEST(StemEngineRules, PlanOfAStep) {
         {"ring full: sleep till half of it is left", [](auto &c) { c.queued = 5292; }, {K::wait, 60, false}},
         {"ring nearly full: (4300 - 2646) / 44.1", [](auto &c) { c.queued = 4300; }, {K::wait, 37, false}},
         {"a small target: at least 5 ms", [](auto &c) { c.target = 1500; }, {K::wait, 5, false}},
+        {"without real-time priority: sleep till three quarters are left, (5292 - 3969) / 44.1",
+         [](auto &c) { c.queued = 5292, c.realtime = false; },
+         {K::wait, 30, false}},
         {"every stem ended: mix what is left", [](auto &c) { c.ready = false, c.finished = true; }, {K::mix, 0, false}},
         {"start: nothing written yet buffers at once",
          [](auto &c) { c.ready = false, c.written = 0; },
@@ -94,6 +98,10 @@ TEST(StemEngineRules, RingTargetAndSleep) {
     EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 44100, 2.0), 30);
     EXPECT_EQ(StemEngine::drainSleepMs(2700, 5292, 44100, 1.0), 5); // at least 5 ms
     EXPECT_EQ(StemEngine::drainSleepMs(5292, 5292, 0, 1.0), 60000); // bounded
+    // Without real-time priority the mixer tops up once a quarter has played.
+    EXPECT_EQ(StemEngine::drainSleepMs(17640, 17640, 44100, 1.0, false), 100);
+    EXPECT_EQ(StemEngine::drainSleepMs(17640, 17640, 44100, 2.0, false), 50);
+    EXPECT_EQ(StemEngine::drainSleepMs(13300, 17640, 44100, 1.0, false), 5);
 }
 
 TEST(StemEngineRules, LeadWithoutRealtimePriority) {
@@ -106,6 +114,54 @@ TEST(StemEngineRules, LeadWithoutRealtimePriority) {
     // A stopped output starts once its ring holds the start's worth less one chunk, or its target less one.
     EXPECT_EQ(StemEngine::primeFrames(26460), StemEngine::kStartFrames - StemEngine::kChunkFrames);
     EXPECT_EQ(StemEngine::primeFrames(5292), 5292 - StemEngine::kChunkFrames);
+}
+
+TEST(StemEngineRules, LeadCoversTheLongestStall) {
+    // The mixer refills from half its target: after a stall it keeps at least three times that and a chunk.
+    struct Row {
+        const char *what;
+        qint64 capacity;
+        bool uiActive, realtime;
+        qint64 stallNanos, target;
+    } rows[] = {
+        {"no stall: the usual target", 52920, true, true, 0, 5292},
+        {"a short stall changes nothing", 52920, true, true, 30'000'000, 5292},
+        {"a tenth of a second: 3 x 4410 + 1024", 52920, true, true, 100'000'000, 14254},
+        {"never beyond the ring", 26460, true, true, 1'000'000'000, 26460},
+        {"without real-time priority the deeper lead already covers it", 52920, true, false, 100'000'000, 17640},
+        {"... until a longer stall: 3 x 13230 + 1024", 52920, true, false, 300'000'000, 40714},
+        {"the idle target likewise", 52920, false, true, 100'000'000, 26460},
+        {"a negative stall is none", 52920, true, true, -5, 5292},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(StemEngine::ringTargetFrames(r.capacity, 44100, r.uiActive, r.realtime, r.stallNanos), r.target)
+            << r.what;
+}
+
+// The longest stall of this minute and the one before: one stall keeps the lead up for one to two minutes.
+TEST(StallAllowance, RemembersTheLongestStallForOneToTwoWindows) {
+    constexpr qint64 t0 = 5'000'000'000, W = StallAllowance::kWindowNanos, ms = 1'000'000;
+    struct Row {
+        const char *what;
+        std::vector<std::pair<qint64, qint64>> notes; // (at, stall)
+        qint64 at, want;
+    } rows[] = {
+        {"nothing seen", {}, t0, 0},
+        {"one stall", {{t0, 80 * ms}}, t0, 80 * ms},
+        {"a shorter one later keeps the longest", {{t0, 80 * ms}, {t0 + W / 2, 20 * ms}}, t0 + W / 2, 80 * ms},
+        {"kept through the next window", {{t0, 80 * ms}}, t0 + W + W / 2, 80 * ms},
+        {"forgotten after two", {{t0, 80 * ms}}, t0 + 2 * W, 0},
+        {"the next window's own stall outlives it", {{t0, 80 * ms}, {t0 + W + 5, 30 * ms}}, t0 + 2 * W + 1, 30 * ms},
+        {"both windows count", {{t0, 80 * ms}, {t0 + W + 5, 30 * ms}}, t0 + W + 10, 80 * ms},
+        {"a stall after a long quiet starts afresh", {{t0, 80 * ms}, {t0 + 5 * W, 10 * ms}}, t0 + 5 * W, 10 * ms},
+        {"no stall is no stall", {{t0, 0}, {t0, -3 * ms}}, t0, 0},
+    };
+    for (const Row &r : rows) {
+        StallAllowance a;
+        for (const auto &[at, stall] : r.notes)
+            a.note(stall, at);
+        EXPECT_EQ(a.nanos(r.at), r.want) << r.what;
+    }
 }
 
 TEST(StemEngineRules, SeekFrameClampsToTheTrack) {
@@ -415,6 +471,33 @@ TEST_F(EngineFixture, CountsTheGapsTheOutputPlaysForWantOfAudio) {
     ASSERT_EQ(render(4000).size(), 2u * 4000);
     EXPECT_EQ(engine->dropouts().count, 1);
     EXPECT_EQ(reported.count(), 1);
+}
+
+// An output that pulls on its own clock starves when the mixer falls behind: after a gap the mixer keeps
+// a deeper lead. (An output pulled by its caller waits for the mixer: the tests that pull by hand keep
+// the usual lead.)
+TEST_F(EngineFixture, AGapDeepensTheLeadOfAClockedOutput) {
+    // Without real-time priority the ring has room beyond the usual target.
+    Realtime::setBroker([] { return false; });
+    auto sa = std::make_shared<BufferSource>(44100, sine(440, 5.0), BufferSource::Mode::scripted);
+    ASSERT_EQ(sa->feed(20000), 20000);
+    makeEngine();
+    output->setClocked(true);
+    engine->load(std::make_shared<TrackSession>(1, QStringList{"a"}, std::vector<std::shared_ptr<StemSource>>{sa}),
+                 true);
+    ASSERT_TRUE(spinUntil([&] { return engine->playing(); }, 60000));
+    const bool rt = engine->realtime();
+    const qint64 usual =
+        StemEngine::ringTargetFrames(OutputTap::ringFramesFor(44100, rt), 44100, AppActivity::isActive(), rt);
+    std::vector<float> buf(2 * 40000);
+    output->pull(buf.data(), StemEngine::primeFrames(usual));
+    // 20 000 frames fed, the stream not ended: a pull of 30 000 more runs dry.
+    EXPECT_LT(output->pull(buf.data(), 30000), 30000);
+    ASSERT_TRUE(spinUntil([&] { return engine->dropouts().count == 1; }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return engine->leadMs() > usual * 1000 / 44100; }, 60000));
+    // Fed again, the mixer fills the ring beyond the usual target.
+    sa->feedAll();
+    EXPECT_TRUE(spinUntil([&] { return output->tap()->ring().queuedFrames() > usual; }, 60000));
 }
 
 TEST_F(EngineFixture, OneErrorPerFailingToken) {
