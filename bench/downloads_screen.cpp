@@ -8,9 +8,9 @@
 #include "FrameTimes.h"
 #include "UI/Browse/DownloadsModel.h"
 #include "UI/Components/RootModel.h"
+#include "UI/Shell/QmlPlugins.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
-#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -106,8 +106,8 @@ int main(int argc, char **argv) {
     view.resize(390, 844);
     view.show();
     auto *model = view.rootObject()->property("downloads").value<DownloadsModel *>();
-    if (!model || !testutil::spinUntil([&] { return FrameTimes::findItem(view.rootObject(), QStringLiteral("card0")); },
-                                       5000)) {
+    if (!model ||
+        !testutil::spinUntil([&] { return FrameTimes::findItem(view.rootObject(), QStringLiteral("card0")); }, 5000)) {
         std::fprintf(stderr, "downloads_screen: no cards drawn\n");
         return 1;
     }

@@ -1,7 +1,7 @@
 // The equaliser on both of its threads: one publish with the anti-clip pass (GUI thread, per slider tick),
 // and one 1024-frame block through 14 filters and the limiter (mixer thread).
-#include "EQ/EqController.h"
 #include "Dsp/EqMath.h"
+#include "EQ/EqController.h"
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MixKernels.h"

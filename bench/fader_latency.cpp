@@ -9,8 +9,8 @@
 #include "BenchMain.h"
 #include "Engine/OutputTap.h"
 #include "Playback/LoadingFixture.h"
-#include "UI/NowPlaying/MixerModel.h"
 #include "UI/Components/Overlays.h"
+#include "UI/NowPlaying/MixerModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,13 +4,13 @@
 // References of the same run: FFmpeg opening and decoding the first 8192 frames of the six files in
 // parallel from plain files, and for loopback the same after fetching their first 512 KiB in parallel.
 #include "BenchMain.h"
-#include "Downloads/CacheKeys.h"
 #include "Cache/CachedResource.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "Downloads/CacheKeys.h"
 #include "EQ/EqController.h"
 #include "Engine/DecoderPool.h"
 #include "Engine/ManualAudioOutput.h"

@@ -14,21 +14,21 @@
 #include "Core/SecretStore.h"
 #include "Core/Settings.h"
 #include "FrameTimes.h"
-#include "StallProbe.h"
 #include "Plex/NameOrder.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "StallProbe.h"
 #include "UI/Components/LetterIndex.h"
+#include "UI/Components/TrackListModel.h"
+#include "UI/Library/SongsModel.h"
 #include "UI/Playlists/PlaylistEditList.h"
 #include "UI/Playlists/PlaylistPageModel.h"
-#include "UI/Library/SongsModel.h"
-#include "UI/Components/TrackListModel.h"
+#include "UI/Shell/QmlPlugins.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePeer.h"
 #include "support/FakePlex.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
-#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -57,8 +57,8 @@ constexpr int rowHeight = 56;
 // Asks for a frame and waits until it was swapped.
 bool nextFrame(QQuickWindow &window) {
     QEventLoop loop;
-    const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit,
-                                          Qt::QueuedConnection);
+    const auto swapped =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QTimer::singleShot(2000, &loop, &QEventLoop::quit);
     QElapsedTimer t;
     t.start();
@@ -273,8 +273,8 @@ int main(int argc, char **argv) {
     const auto tell = [](const char *what, const char *in, const StallProbe::Gap &g) {
         std::printf("    %s (%s, %.1f s in, at %.4f): %.2f ms long, CPU %.2f ms; user %.1f ms, kernel %.1f ms, %ld "
                     "minor and %ld major page faults, %ld waits, %ld times preempted\n",
-                    what, in, g.atMs / 1e3, g.monotonicS, g.gapMs, g.cpuMs, g.usage.userMs, g.usage.systemMs, g.usage.minorFaults,
-                    g.usage.majorFaults, g.usage.waits, g.usage.preempted);
+                    what, in, g.atMs / 1e3, g.monotonicS, g.gapMs, g.cpuMs, g.usage.userMs, g.usage.systemMs,
+                    g.usage.minorFaults, g.usage.majorFaults, g.usage.waits, g.usage.preempted);
     };
     tell("the busiest gap", busiestIn, busiest);
     tell("the longest gap", longestIn, longestGap);
@@ -319,8 +319,7 @@ int main(int argc, char **argv) {
     model.setShowArt(true);
     model.setTracks(all);
     const LetterIndex::Firsts firsts = LetterIndex::firstRows(titles);
-    const Scroll rows = scroll(fixture, &model,
-                               "TrackRow { width: ListView.view.width; showArt: true }", step, firsts);
+    const Scroll rows = scroll(fixture, &model, "TrackRow { width: ListView.view.width; showArt: true }", step, firsts);
     const Scroll text = scroll(fixture, &model,
                                "Text { required property string title; width: ListView.view.width; height: 56;"
                                " text: title; textFormat: Text.PlainText }",

@@ -3,11 +3,11 @@
 // font in the same run. Prints both medians and the ratio; goal: ready under 100 ms.
 #include "Core/Log.h"
 #include "FrameTimes.h"
+#include "UI/Components/RootModel.h"
+#include "UI/Settings/DiagnosticsModel.h"
+#include "UI/Shell/QmlPlugins.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
-#include "UI/Settings/DiagnosticsModel.h"
-#include "UI/Components/RootModel.h"
-#include "UI/Shell/QmlPlugins.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>

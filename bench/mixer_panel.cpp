@@ -3,26 +3,26 @@
 // forth by synthetic mouse events for 10 s. Printed: the frame time p99 (afterAnimating to frameSwapped)
 // and the GUI thread's CPU, against the same run with the meters off (play not wanted), as ratios.
 #include "Core/MemorySecretStore.h"
-#include "FrameTimes.h"
 #include "Core/SecretStore.h"
 #include "Engine/BufferSource.h"
 #include "Engine/NullAudioOutput.h"
 #include "Engine/StemEngine.h"
 #include "Engine/TrackSession.h"
+#include "FrameTimes.h"
 #include "UI/Components/RootModel.h"
+#include "UI/Shell/QmlPlugins.h"
 #include "support/QuietEngineListener.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
-#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -120,7 +120,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "mixer_panel: no fader\n");
         return 1;
     }
-    testutil::spinUntil([&] { std::vector<float> l(8); return engine.levelsNow(l); }, 5000);
+    testutil::spinUntil(
+        [&] {
+            std::vector<float> l(8);
+            return engine.levelsNow(l);
+        },
+        5000);
 
     fixture.player().setPlayWhenReady(false);
     const Run off = drag(view, fader, seconds);
@@ -136,7 +141,8 @@ int main(int argc, char **argv) {
     std::printf("  meters off: %d frames, p99 %.2f ms, GUI thread CPU %.3f s\n", off.frames, off.p99Ms, off.cpuSeconds);
     std::printf("  meters on:  %d frames, p99 %.2f ms, GUI thread CPU %.3f s\n", on.frames, on.p99Ms, on.cpuSeconds);
     std::printf("  frame p99 with meters: %.2f ms (goal < 8)\n", on.p99Ms);
-    std::printf("  GUI CPU ratio on/off: %.2f (goal < 1.5)\n", off.cpuSeconds > 0 ? on.cpuSeconds / off.cpuSeconds : 0.0);
+    std::printf("  GUI CPU ratio on/off: %.2f (goal < 1.5)\n",
+                off.cpuSeconds > 0 ? on.cpuSeconds / off.cpuSeconds : 0.0);
     engine.stop();
     return 0;
 }

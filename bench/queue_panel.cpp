@@ -4,11 +4,11 @@
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
 #include "FrameTimes.h"
-#include "UI/NowPlaying/QueueModel.h"
 #include "UI/Components/RootModel.h"
+#include "UI/NowPlaying/QueueModel.h"
+#include "UI/Shell/QmlPlugins.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
-#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -78,7 +78,8 @@ Run panelRun(UiFixture &fixture, int n, int seconds) {
     view.resize(390, 700);
     view.show();
     QQuickItem *list = FrameTimes::findItem(view.rootObject(), QStringLiteral("queueList"));
-    if (!list || !testutil::spinUntil([&] { return FrameTimes::findItem(view.rootObject(), QStringLiteral("queueRow0")); }, 5000))
+    if (!list || !testutil::spinUntil(
+                     [&] { return FrameTimes::findItem(view.rootObject(), QStringLiteral("queueRow0")); }, 5000))
         return {};
     return flick(view, list, seconds);
 }

@@ -7,9 +7,9 @@
 #include "UI/Components/App.h"
 #include "UI/Components/LibraryFacts.h"
 #include "UI/Components/TrackListModel.h"
+#include "UI/Shell/QmlPlugins.h"
 #include "support/FakeArtImages.h"
 #include "support/FakePlayer.h"
-#include "UI/Shell/QmlPlugins.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -5,8 +5,8 @@
 // six stems playing into the null output (decoding excluded). And the mixing kernel alone.
 #include "BenchMain.h"
 #include "Cache/MediaCache.h"
-#include "Engine/DecoderPool.h"
 #include "Dsp/EqFilter.h"
+#include "Engine/DecoderPool.h"
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/MixKernels.h"
 #include "Engine/NullAudioOutput.h"

@@ -1,11 +1,11 @@
 #include "App/AppGraph.h"
 #include "App/WidgetBridge.h"
-#include "Downloads/Downloads.h"
 #include "Cache/MediaCache.h"
 #include "Core/Connectivity.h"
 #include "Core/Http.h"
 #include "Core/Paths.h"
 #include "Core/Settings.h"
+#include "Downloads/Downloads.h"
 #include "EQ/EqController.h"
 #include "Engine/DecoderPool.h"
 #include "Platform/IdleInhibitor.h"
@@ -23,8 +23,8 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QCoro/QCoroTimer>
 #include <QTimer>
+#include <QCoro/QCoroTimer>
 #include <chrono>
 
 namespace {

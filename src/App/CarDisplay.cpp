@@ -14,18 +14,18 @@
 #include <cstdio>
 
 CarDisplay::CarDisplay(AppGraph &graph, QQmlEngine &engine, QObject *parent)
-    : QObject(parent), engine_(engine),
-      player_(std::make_unique<PlaybackPlayerForCar>(graph.playback.get(), graph.nowPlaying.get(), graph.settings.get())) {
+    : QObject(parent), engine_(engine), player_(std::make_unique<PlaybackPlayerForCar>(
+                                            graph.playback.get(), graph.nowPlaying.get(), graph.settings.get())) {
     HomeReach *reach = graph.reach.get();
-    scene_ = std::make_unique<CarScene>(CarScene::Deps{
-        .library = graph.car.get(),
-        .player = player_.get(),
-        .reach = CarLibrary::reachOf(reach),
-        .lastHome = [reach] { return reach->last(); },
-        .onHomeChange = [reach](std::function<void()> fn) { reach->onHomeChange(std::move(fn)); },
-        .setCar = [](bool on) { AppActivity::setCar(on); },
-        .limits = {},
-        .delays = nullptr});
+    scene_ = std::make_unique<CarScene>(
+        CarScene::Deps{.library = graph.car.get(),
+                       .player = player_.get(),
+                       .reach = CarLibrary::reachOf(reach),
+                       .lastHome = [reach] { return reach->last(); },
+                       .onHomeChange = [reach](std::function<void()> fn) { reach->onHomeChange(std::move(fn)); },
+                       .setCar = [](bool on) { AppActivity::setCar(on); },
+                       .limits = {},
+                       .delays = nullptr});
     engine_.addImageProvider(QStringLiteral("cartile"), new CarTileProvider);
 }
 
@@ -46,7 +46,8 @@ bool CarDisplay::open() {
         return false;
     }
     ic_ = new CarInterfaceController(this);
-    QObject *made = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(ic_)}});
+    QObject *made =
+        component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(ic_)}});
     auto *window = qobject_cast<QQuickWindow *>(made);
     if (!window) {
         const QString why = component.errorString();

@@ -1,10 +1,10 @@
 #pragma once
 // The car display window and its scene: opening the window connects the car, closing it disconnects.
 // Opened by `quavora --car` and org.quavora.Car1. GUI thread.
+#include "System/CarInterfaceController.h"
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
-#include "System/CarInterfaceController.h"
 #include <memory>
 
 class AppGraph;

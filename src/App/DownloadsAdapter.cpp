@@ -1,6 +1,6 @@
 #include "App/DownloadsAdapter.h"
-#include "Downloads/Downloads.h"
 #include "Cache/MediaCache.h"
+#include "Downloads/Downloads.h"
 
 DownloadsAdapter::DownloadsAdapter(Downloads *downloads, MediaCache *cache, QObject *parent)
     : DownloadsPort(parent), downloads_(downloads), cache_(cache) {

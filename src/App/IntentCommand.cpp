@@ -35,7 +35,8 @@ int run(const QStringList &words, IntentClient &client) {
         return badArguments;
     }
     if (!client.send(*action)) {
-        std::fprintf(stderr, "quavora: Quavora isn't running and couldn't be started (%s)\n", qPrintable(client.lastError()));
+        std::fprintf(stderr, "quavora: Quavora isn't running and couldn't be started (%s)\n",
+                     qPrintable(client.lastError()));
         return nobodyAnswered;
     }
     return done;

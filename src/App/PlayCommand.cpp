@@ -39,13 +39,13 @@ int run(const QStringList &words, QDBusConnection bus) {
         std::fputs("quavora: Quavora isn't running (no session bus)\n", stderr);
         return nobodyAnswered;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(IntentClient::service, IntentClient::path,
-                                                          QStringLiteral("org.quavora.PlayMedia1"),
-                                                          QStringLiteral("Handle"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        IntentClient::service, IntentClient::path, QStringLiteral("org.quavora.PlayMedia1"), QStringLiteral("Handle"));
     message.setArguments({*request});
     const QDBusMessage reply = IntentClient::callStarting(bus, message, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        std::fprintf(stderr, "quavora: Quavora isn't running and couldn't be started (%s)\n", qPrintable(reply.errorMessage()));
+        std::fprintf(stderr, "quavora: Quavora isn't running and couldn't be started (%s)\n",
+                     qPrintable(reply.errorMessage()));
         return nobodyAnswered;
     }
     return reply.arguments().first().toInt() == 4 ? played : notPlayed;

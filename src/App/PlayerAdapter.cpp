@@ -32,12 +32,12 @@ PlayerAdapter::PlayerAdapter(PlaybackManager &player, EqController &eq, StemServ
     connect(p, &PlaybackManager::durationMsChanged, this, [this] { setDurationValue(player_.durationMs()); });
     for (auto signal : {&PlaybackManager::sourceChanged, &PlaybackManager::stemNamesChanged})
         connect(p, signal, this, &PlayerAdapter::readBadge);
-    for (auto signal : {&PlaybackManager::waveformChanged, &PlaybackManager::stemNamesChanged,
-                        &PlaybackManager::mixChanged})
+    for (auto signal :
+         {&PlaybackManager::waveformChanged, &PlaybackManager::stemNamesChanged, &PlaybackManager::mixChanged})
         connect(p, signal, this, &PlayerAdapter::readBars);
-    for (auto signal : {&PlaybackManager::sourceChanged, &PlaybackManager::stemNamesChanged,
-                        &PlaybackManager::mixChanged, &PlaybackManager::songMixesChanged,
-                        &PlaybackManager::currentChanged})
+    for (auto signal :
+         {&PlaybackManager::sourceChanged, &PlaybackManager::stemNamesChanged, &PlaybackManager::mixChanged,
+          &PlaybackManager::songMixesChanged, &PlaybackManager::currentChanged})
         connect(p, signal, this, &PlayerPort::mixStateChanged);
     connect(p, &PlaybackManager::songMixesChanged, this, &PlayerPort::songMixesChanged);
     connect(p, &PlaybackManager::outputHealthChanged, this, &PlayerPort::outputHealthChanged);

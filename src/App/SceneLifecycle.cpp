@@ -1,7 +1,7 @@
 #include "App/SceneLifecycle.h"
 #include "App/AppGraph.h"
-#include "Downloads/Downloads.h"
 #include "Core/AppActivity.h"
+#include "Downloads/Downloads.h"
 #include "EQ/EqController.h"
 #include "Plex/PlexClient.h"
 

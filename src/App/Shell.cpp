@@ -1,26 +1,26 @@
 #include "App/Shell.h"
 #include "App/AppGraph.h"
 #include "App/ArtLoaderImages.h"
-#include "App/LibraryFactsAdapter.h"
-#include "Downloads/Downloads.h"
-#include "Core/Connectivity.h"
-#include "Cache/MediaCache.h"
-#include "Playback/StemPlaylists.h"
-#include "EQ/EqController.h"
-#include "App/PlayerAdapter.h"
 #include "App/DownloadsAdapter.h"
+#include "App/LibraryFactsAdapter.h"
+#include "App/PlayerAdapter.h"
 #include "App/RadioAdapter.h"
+#include "Cache/MediaCache.h"
+#include "Core/Connectivity.h"
+#include "Downloads/Downloads.h"
+#include "EQ/EqController.h"
 #include "EQ/OutputDevice.h"
 #include "Engine/Ffmpeg.h"
 #include "Platform/AudioSession.h"
 #include "Playback/LyricsSource.h"
 #include "Playback/PlaybackManager.h"
+#include "Playback/StemPlaylists.h"
 #include "Playback/Stems.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "Shared/SymbolMap.h"
 #include "UI/Components/App.h"
 #include "UI/Components/RootModel.h"
-#include "Shared/SymbolMap.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -47,7 +47,8 @@ void warmFonts() {
 } // namespace
 
 Shell::Shell(AppGraph &graph, QObject *parent)
-    : QObject(parent), graph_(graph), player_(std::make_unique<PlayerAdapter>(*graph.playback, *graph.eq, *graph.stems, *graph.settings)),
+    : QObject(parent), graph_(graph),
+      player_(std::make_unique<PlayerAdapter>(*graph.playback, *graph.eq, *graph.stems, *graph.settings)),
       images_(std::make_unique<ArtLoaderImages>(ArtLoader::shared())),
       facts_(std::make_unique<LibraryFactsAdapter>(graph.stems, graph.downloads, graph.coverage)), lifecycle_(&graph) {
     App::Services s;

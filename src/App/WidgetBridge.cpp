@@ -61,11 +61,10 @@ void WidgetBridge::start(AppGraph *graph) {
     ++starts;
     QPointer<PlaybackManager> pm(graph->playback.get());
     QPointer<PlexClient> plex(graph->plex.get());
-    attach(
-        [pm] { return pm ? read(*pm) : Input{}; }, graph->settings.get(),
-        [plex](const std::optional<QString> &thumb, int px) -> std::optional<QUrl> {
-            return plex ? plex->artUrl(thumb, px) : std::nullopt;
-        });
+    attach([pm] { return pm ? read(*pm) : Input{}; }, graph->settings.get(),
+           [plex](const std::optional<QString> &thumb, int px) -> std::optional<QUrl> {
+               return plex ? plex->artUrl(thumb, px) : std::nullopt;
+           });
     QPointer<WidgetBridge> self(this);
     graph->playback->addListener([self] {
         if (self)

@@ -44,10 +44,10 @@ public:
     using FetchArt = std::function<QCoro::Task<std::optional<QImage>>(QUrl url)>;
 
     struct Options {
-        QString dir;              // the group directory; empty: Paths::group()
-        QTimer *timer = nullptr;  // the debounce (single-shot); adopted; none: a timer of its own
-        FetchArt fetch;           // none: the shared artwork loader
-        qreal pixelRatio = 0;     // none: the primary screen's
+        QString dir;             // the group directory; empty: Paths::group()
+        QTimer *timer = nullptr; // the debounce (single-shot); adopted; none: a timer of its own
+        FetchArt fetch;          // none: the shared artwork loader
+        qreal pixelRatio = 0;    // none: the primary screen's
     };
 
     // The program's bridge over the group directory; made on first use, never released.

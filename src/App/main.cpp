@@ -17,8 +17,8 @@
 #include "Platform/SoundServer.h"
 #include "Playback/MediaStreamPlayer.h"
 #include "Playback/NowPlaying.h"
-#include "Shared/IntentClient.h"
 #include "Playback/PlaybackManager.h"
+#include "Shared/IntentClient.h"
 #include "System/PlayMediaHandler.h"
 #include "UI/Shell/QmlPlugins.h"
 
@@ -60,8 +60,9 @@ int main(int argc, char **argv) {
     if (intents.claim() == IntentService::Claim::taken) {
         // `quavora --car` with the program running opens the running one's car display.
         if (QCoreApplication::arguments().contains(QStringLiteral("--car"))) {
-            QDBusMessage m = QDBusMessage::createMethodCall(IntentClient::service, IntentClient::path,
-                                                            QStringLiteral("org.quavora.Car1"), QStringLiteral("Connect"));
+            QDBusMessage m =
+                QDBusMessage::createMethodCall(IntentClient::service, IntentClient::path,
+                                               QStringLiteral("org.quavora.Car1"), QStringLiteral("Connect"));
             if (QDBusConnection::sessionBus().call(m, QDBus::Block, IntentClient::defaultTimeoutMs).type() ==
                 QDBusMessage::ReplyMessage)
                 return 0;
@@ -114,11 +115,10 @@ int main(int argc, char **argv) {
     }
     // Play requests by name go through the car library's search to the player.
     PlaybackManager *pm = graph.playback.get();
-    PlayMediaHandler playMedia(graph.car.get(),
-                               {[pm](const QList<Track> &tracks, int start, bool shuffle) {
-                                    pm->playTracks(tracks, std::nullopt, start, shuffle);
-                                },
-                                [pm](const QString &text) { pm->report(text); }});
+    PlayMediaHandler playMedia(graph.car.get(), {[pm](const QList<Track> &tracks, int start, bool shuffle) {
+                                                     pm->playTracks(tracks, std::nullopt, start, shuffle);
+                                                 },
+                                                 [pm](const QString &text) { pm->report(text); }});
     intents.setPlayMedia(&playMedia);
 
     // The car display: `--car` opens it at start, org.quavora.Car1 opens and closes it.

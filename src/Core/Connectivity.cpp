@@ -30,7 +30,8 @@ void Connectivity::follow() {
     if (!info) {
         static std::atomic<bool> said{false};
         if (!said.exchange(true))
-            Log::i(netTag, QStringLiteral("no network reachability backend: the network counts as online and unmetered"));
+            Log::i(netTag,
+                   QStringLiteral("no network reachability backend: the network counts as online and unmetered"));
         return;
     }
     // Queued: the backend may signal from its own thread; the flags change on ours.
@@ -84,8 +85,8 @@ void Connectivity::apply(const NetworkPath &path) {
     online_ = online;
     unmetered_ = unmetered;
     Log::i(netTag, QStringLiteral("online %1, unmetered %2")
-                     .arg(online ? QStringLiteral("yes") : QStringLiteral("no"),
-                          unmetered ? QStringLiteral("yes") : QStringLiteral("no")));
+                       .arg(online ? QStringLiteral("yes") : QStringLiteral("no"),
+                            unmetered ? QStringLiteral("yes") : QStringLiteral("no")));
     if (onlineMoved)
         emit onlineChanged();
     if (unmeteredMoved)

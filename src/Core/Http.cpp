@@ -159,7 +159,12 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
         parts->append(reply->read(readChunkBytes));
         if (reply->bytesAvailable() > 0)
             QMetaObject::invokeMethod(
-                reply, [again] { if (const auto t = again.lock()) (*t)(); }, Qt::QueuedConnection);
+                reply,
+                [again] {
+                    if (const auto t = again.lock())
+                        (*t)();
+                },
+                Qt::QueuedConnection);
     };
     connect(reply, &QIODevice::readyRead, reply, [take] { (*take)(); });
 

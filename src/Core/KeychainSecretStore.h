@@ -20,6 +20,6 @@ public:
 private:
     QString service_;
     int timeoutMs_;
-    std::mutex lock_;                                // guards early_
+    std::mutex lock_;                                  // guards early_
     QHash<QString, std::shared_future<Result>> early_; // started by prefetch, taken by the next read
 };

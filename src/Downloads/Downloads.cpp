@@ -1,7 +1,6 @@
 #include "Downloads/Downloads.h"
 
 #include "Cache/ArtLoader.h"
-#include "Downloads/CacheKeys.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppError.h"
 #include "Core/AsideCopy.h"
@@ -9,6 +8,7 @@
 #include "Core/Connectivity.h"
 #include "Core/Settings.h"
 #include "Core/StrictJson.h"
+#include "Downloads/CacheKeys.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
 

@@ -3,9 +3,9 @@
 // "downloads.json" and "download-groups.json"; two worker threads fetch each track's stems (or its
 // original file) into pinned media-cache entries under the player's keys. GUI thread, except the
 // workers and the writer inside.
+#include "Core/TaskQueue.h"
 #include "Downloads/DownloadGroup.h"
 #include "Downloads/DownloadRecord.h"
-#include "Core/TaskQueue.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 // Equalizer APO parametric text: reading pasted configurations into filters and writing a profile out.
 // Pure functions; any thread.
-#include "EQ/EqProfile.h"
 #include "Dsp/EqFilter.h"
+#include "EQ/EqProfile.h"
 
 #include <QList>
 #include <QString>

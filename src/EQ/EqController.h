@@ -1,8 +1,8 @@
 #pragma once
 // The one owner of the listener's equaliser: profiles, switches, the devices met so far, the active
 // profile for the current output and the parameters the engine applies; kept in "eq.json". GUI thread.
-#include "EQ/EqState.h"
 #include "Dsp/EqParams.h"
+#include "EQ/EqState.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 // One equaliser profile: ten graphic bands, parametric filters, a manual preamp and its linked devices.
 // Pure value; any thread.
-#include "EQ/OutputDevice.h"
 #include "Dsp/EqFilter.h"
+#include "EQ/OutputDevice.h"
 
 #include <QJsonObject>
 #include <QList>

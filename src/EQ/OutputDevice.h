@@ -27,7 +27,9 @@ struct OutputDevice {
     // Both keys are required strings; anything else is no device.
     static std::optional<OutputDevice> fromJson(const QJsonValue &v);
 
-    friend bool operator==(const OutputDevice &a, const OutputDevice &b) { return a.type == b.type && a.name == b.name; }
+    friend bool operator==(const OutputDevice &a, const OutputDevice &b) {
+        return a.type == b.type && a.name == b.name;
+    }
 };
 
 inline size_t qHash(const OutputDevice &d, size_t seed = 0) noexcept { return qHashMulti(seed, d.type, d.name); }

@@ -61,7 +61,8 @@ bool request(int timeoutMs) {
     bool ok = false;
     const int maxPriority = brokerProperty(bus, QStringLiteral("MaxRealtimePriority"), timeoutMs).toInt(&ok);
     if (!ok || maxPriority < 1) {
-        Log::i(QStringLiteral("audio"), QStringLiteral("No real-time broker: %1 keeps normal priority").arg(threadName()));
+        Log::i(QStringLiteral("audio"),
+               QStringLiteral("No real-time broker: %1 keeps normal priority").arg(threadName()));
         return false;
     }
     // The broker only serves processes whose real-time CPU budget is capped at or below its own limit.
@@ -76,9 +77,8 @@ bool request(int timeoutMs) {
     m << QVariant::fromValue(tid) << QVariant::fromValue(quint32(std::min(maxPriority, 10)));
     const QDBusMessage reply = bus.call(m, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        Log::i(QStringLiteral("audio"),
-               QStringLiteral("Real-time priority refused (%1): %2 keeps normal priority")
-                   .arg(reply.errorName(), threadName()));
+        Log::i(QStringLiteral("audio"), QStringLiteral("Real-time priority refused (%1): %2 keeps normal priority")
+                                            .arg(reply.errorName(), threadName()));
         return false;
     }
     return true;

@@ -8,8 +8,8 @@
 #include <pulse/pulseaudio.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -75,11 +75,11 @@ void SoundServer::Impl::onState(pa_context *c, void *self) {
     case PA_CONTEXT_READY:
         d->everReady = true;
         pa_context_set_subscribe_callback(c, &Impl::onEvent, d);
-        if (pa_operation *op = pa_context_subscribe(
-                c,
-                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
-                                       PA_SUBSCRIPTION_MASK_SINK_INPUT),
-                nullptr, nullptr))
+        if (pa_operation *op =
+                pa_context_subscribe(c,
+                                     pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
+                                                            PA_SUBSCRIPTION_MASK_SINK_INPUT),
+                                     nullptr, nullptr))
             pa_operation_unref(op);
         d->refresh();
         break;

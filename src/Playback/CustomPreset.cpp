@@ -4,9 +4,9 @@
 #include "Core/Settings.h"
 #include "Playback/MixPresets.h"
 
-#include <QJsonArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 QJsonObject CustomPreset::toJson() const {

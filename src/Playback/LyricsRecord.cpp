@@ -85,7 +85,6 @@ std::optional<LyricsSource::Record> LyricsSource::choose(const QByteArray &body,
     return chosen != kept.cend() ? std::optional(*chosen) : std::nullopt;
 }
 
-
 std::optional<LyricsSource::Record> LyricsSource::Record::usable(const QJsonValue &v) {
     if (!v.isObject())
         return std::nullopt;
@@ -120,7 +119,6 @@ QByteArray LyricsSource::Record::toJson() const {
         o.insert(QStringLiteral("duration"), *duration);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
-
 
 Lyrics LyricsSource::parse(const Record &record) {
     Lyrics out;

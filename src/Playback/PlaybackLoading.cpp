@@ -3,12 +3,12 @@
 // says it runs on the "open" pool.
 #include "Playback/PlaybackManager.h"
 
-#include "Downloads/CacheKeys.h"
 #include "Cache/MediaCache.h"
 #include "Core/CancelledError.h"
 #include "Core/Log.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
+#include "Downloads/CacheKeys.h"
 #include "Engine/DecoderPool.h"
 #include "Engine/FrameMath.h"
 #include "Engine/ResourceDataSource.h"
@@ -538,4 +538,3 @@ void PlaybackManager::onError(qint64 token, const QString &message) {
     }
     load(index_ + 1, 0, playWhenReady_);
 }
-

@@ -2,7 +2,6 @@
 
 #include "Playback/SavedQueue.h"
 
-#include "Downloads/CacheKeys.h"
 #include "Cache/MediaCache.h"
 #include "Core/AsideCopy.h"
 #include "Core/CancelledError.h"
@@ -11,6 +10,7 @@
 #include "Core/Log.h"
 #include "Core/Settings.h"
 #include "Core/Uptime.h"
+#include "Downloads/CacheKeys.h"
 #include "EQ/EqController.h"
 #include "Engine/StemEngine.h"
 #include "Engine/StemEngineListener.h"

@@ -438,7 +438,7 @@ private:
     // The one writer of each file; a snapshot a newer one overtook is skipped.
     std::unique_ptr<DebouncedFile> songMixWriter_;
     std::unique_ptr<DebouncedFile> queueWriter_;
-    quint64 saveGen_ = 0; // the save() whose wait may still write
+    quint64 saveGen_ = 0;  // the save() whose wait may still write
     quint64 burstGen_ = 0; // the burst whose latest write is still due
     bool burstOpen_ = false;
     void writeQueue();
@@ -469,10 +469,10 @@ private:
     qint64 scrobbled_ = -1;
     bool resumeAfterInterruption_ = false;
     std::optional<Station> station_;
-    quint64 stationGen_ = 0;               // a top-up drops its result when this moved on
-    bool stationBusy_ = false;             // one top-up at a time
-    std::optional<qint64> radioSeenUid_;   // the current item when album radio last looked
-    int radioOwed_ = 0;                    // albums owed for new current items
+    quint64 stationGen_ = 0;             // a top-up drops its result when this moved on
+    bool stationBusy_ = false;           // one top-up at a time
+    std::optional<qint64> radioSeenUid_; // the current item when album radio last looked
+    int radioOwed_ = 0;                  // albums owed for new current items
     QRandomGenerator random_{QRandomGenerator::securelySeeded()};
     std::weak_ptr<TrackSession> lastOpened_; // under tokenLock_; tests read it
     // Opens block here while their decoders get ready; the destructor waits for it.

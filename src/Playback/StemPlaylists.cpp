@@ -281,7 +281,9 @@ QString StemPlaylists::fold(const QString &text) {
     QString folded =
         QString::fromUcs4(reinterpret_cast<const char32_t *>(kept.constData()), kept.size()).toCaseFolded();
     // Qt folds letter by letter; these fold to two letters, as full case folding and the ligatures do.
-    folded.replace(u'\u00df', QLatin1String("ss")).replace(u'\u00e6', QLatin1String("ae")).replace(u'\u0153', QLatin1String("oe"));
+    folded.replace(u'\u00df', QLatin1String("ss"))
+        .replace(u'\u00e6', QLatin1String("ae"))
+        .replace(u'\u0153', QLatin1String("oe"));
     // Spaces of any width and tabs; line breaks stay.
     auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype from = 0;

@@ -197,8 +197,9 @@ QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positi
         const QString partKey = track.partKey.value_or(track.ratingKey);
         const bool same = playing_ && playing_->itemId == track.ratingKey;
         if (state == QLatin1String("stopped")) {
-            PlayReport r = same ? *playing_
-                                : PlayReport{track.ratingKey, partKey, newPlaySession(), playMethodOf(partUrl(partKey))};
+            PlayReport r = same
+                               ? *playing_
+                               : PlayReport{track.ratingKey, partKey, newPlaySession(), playMethodOf(partUrl(partKey))};
             playing_.reset();
             r.ticks = ticks;
             co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(r, std::nullopt), cancel);

@@ -91,8 +91,7 @@ QCollator collator() {
     return c;
 }
 
-SortKeys::SortKeys(const QStringList &names)
-    : SortKeys(names.size(), [&names](qsizetype i) { return names.at(i); }) {}
+SortKeys::SortKeys(const QStringList &names) : SortKeys(names.size(), [&names](qsizetype i) { return names.at(i); }) {}
 
 SortKeys::SortKeys(qsizetype count, const std::function<QString(qsizetype)> &name) : count_(count) {
     if (count < parallelFrom) {

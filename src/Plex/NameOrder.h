@@ -5,8 +5,8 @@
 #include <QByteArrayView>
 #include <QCollator>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <functional>
 #include <vector>

@@ -94,8 +94,7 @@ QCoro::Task<QList<Album>> PlexClient::genreAlbums(std::optional<QString> genre) 
 QCoro::Task<QList<Playlist>> PlexClient::playlists(QString sort) {
     const Call<Playlist> call = [sort](Source s) { return FanOut::tagged(s, s->playlists(sort)); };
     QList<Playlist> joined = co_await pool<Playlist>(call);
-    QCoro::Task<QList<Playlist>> ordering =
-        byName(std::move(joined), sort, [](const Playlist &p) { return p.title; });
+    QCoro::Task<QList<Playlist>> ordering = byName(std::move(joined), sort, [](const Playlist &p) { return p.title; });
     co_return co_await std::move(ordering);
 }
 

@@ -17,9 +17,10 @@ void keepAside(Settings &settings, const QString &unreadable) {
     QString error;
     if (settings.secrets()->write(ServerList::asideKey, unreadable, &error))
         Log::e(serverListTag, QStringLiteral("stored server list unreadable; kept aside as \"%1\" before replacing it")
-                           .arg(ServerList::asideKey));
+                                  .arg(ServerList::asideKey));
     else
-        Log::e(serverListTag, QStringLiteral("stored server list unreadable and could not be kept aside: %1").arg(error));
+        Log::e(serverListTag,
+               QStringLiteral("stored server list unreadable and could not be kept aside: %1").arg(error));
 }
 
 } // namespace

@@ -8,12 +8,12 @@
 #include <optional>
 
 struct WidgetSnapshot {
-    QString title;  // empty when nothing is current
+    QString title; // empty when nothing is current
     QString artist;
-    QString mix;    // the playing mix's name; empty unless stems play
-    QString next;   // the mix a change would apply; empty unless stems play
+    QString mix;  // the playing mix's name; empty unless stems play
+    QString next; // the mix a change would apply; empty unless stems play
     bool playing = false;
-    QList<WidgetStem> stems; // display order; empty unless stems play
+    QList<WidgetStem> stems;    // display order; empty unless stems play
     std::optional<QString> art; // the artwork key whose picture "art.jpg" holds, when it is the current song's
 
     // One compact JSON object; "art" left out when absent.

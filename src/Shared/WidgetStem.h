@@ -7,8 +7,8 @@
 #include <optional>
 
 struct WidgetStem {
-    QString name;  // as the player names it: "vocals", "mix", ...
-    QString label; // shown under the knob
+    QString name;      // as the player names it: "vocals", "mix", ...
+    QString label;     // shown under the knob
     quint32 color = 0; // 0xRRGGBB
     double level = 0;  // normally 0...1; 0.8 is neutral
     int percent = 0;   // what the listener sees: 100 at 0.8, 156 at 1

@@ -12,7 +12,9 @@ struct Pick {
     QString container;
     QString trackKey; // empty for shuffle
 
-    static Pick song(QString container, QString trackKey) { return {Kind::song, std::move(container), std::move(trackKey)}; }
+    static Pick song(QString container, QString trackKey) {
+        return {Kind::song, std::move(container), std::move(trackKey)};
+    }
     static Pick shuffle(QString container) { return {Kind::shuffle, std::move(container), {}}; }
     bool operator==(const Pick &) const = default;
 };

@@ -20,7 +20,7 @@ struct CarItem {
     QString title;
     std::optional<QString> subtitle;
     Art art;
-    bool playable = false; // true: a tap plays `id`; false: a tap opens the list behind it
+    bool playable = false;        // true: a tap plays `id`; false: a tap opens the list behind it
     std::optional<QString> group; // section header; consecutive equal groups share a section
     bool downloaded = false;      // plays without a network
     std::optional<QString> trackKey;

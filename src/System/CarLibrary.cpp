@@ -1,9 +1,9 @@
 #include "System/CarLibrary.h"
 
-#include "Downloads/Downloads.h"
 #include "Core/AppError.h"
 #include "Core/NotSignedIn.h"
 #include "Core/Uptime.h"
+#include "Downloads/Downloads.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"
 #include "Plex/Playlist.h"
@@ -381,8 +381,7 @@ QCoro::Task<QList<CarItem>> CarLibrary::artistsTab(bool away) {
     QList<CarItem> rows;
     if (artists.size() > bucketAbove) {
         for (const auto &[letter, items] : CarTree::buckets(artists, [](const Artist &a) { return a.sortTitle; }))
-            rows << bucketRow(QStringLiteral("artists"), letter, items.size(), QStringLiteral("artist"),
-                              std::nullopt);
+            rows << bucketRow(QStringLiteral("artists"), letter, items.size(), QStringLiteral("artist"), std::nullopt);
         co_return rows;
     }
     for (const Artist &a : artists)
@@ -544,8 +543,8 @@ QCoro::Task<std::optional<Resolved>> CarLibrary::resolve(QString id) {
         co_return std::nullopt;
     if (pick->kind == CarIds::Pick::Kind::shuffle)
         co_return Resolved{songs, 0, true};
-    const auto it = std::find_if(songs.begin(), songs.end(),
-                                 [&](const Track &t) { return t.ratingKey == pick->trackKey; });
+    const auto it =
+        std::find_if(songs.begin(), songs.end(), [&](const Track &t) { return t.ratingKey == pick->trackKey; });
     co_return Resolved{songs, it == songs.end() ? 0 : int(it - songs.begin()), false};
 }
 

@@ -8,10 +8,10 @@
 #include "System/CarItem.h"
 #include "System/Resolved.h"
 
-#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 

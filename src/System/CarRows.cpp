@@ -47,6 +47,8 @@ QVariant CarRows::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> CarRows::roleNames() const {
-    return {{Header, "header"},         {Text, "text"},       {Detail, "detail"},   {Image, "image"},
-            {Accessory, "accessory"}, {Disclosure, "disclosure"}, {Playing, "playing"}, {Item, "item"}};
+    return {{Header, "header"},       {Text, "text"},
+            {Detail, "detail"},       {Image, "image"},
+            {Accessory, "accessory"}, {Disclosure, "disclosure"},
+            {Playing, "playing"},     {Item, "item"}};
 }

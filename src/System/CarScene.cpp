@@ -4,8 +4,8 @@
 #include "Core/Delays.h"
 #include "Core/NotSignedIn.h"
 #include "System/CarAlertTemplate.h"
-#include "System/PlayerForCar.h"
 #include "System/CarTabBarTemplate.h"
+#include "System/PlayerForCar.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -233,8 +233,7 @@ CarListItem *CarScene::listItem(const CarItem &row) {
 }
 
 void CarScene::pick(const QString &id, std::function<void()> completion) {
-    [](QPointer<CarScene> self, QString id, std::function<void()> completion,
-       std::shared_ptr<int> n) -> QCoro::Task<> {
+    [](QPointer<CarScene> self, QString id, std::function<void()> completion, std::shared_ptr<int> n) -> QCoro::Task<> {
         const Running running(std::move(n));
         QString message;
         try {
@@ -266,13 +265,12 @@ void CarScene::updateNowPlaying() {
     const QStringList stems = d_.player->stemNames();
     const bool stemsOn = d_.player->playsStems();
     if (stemsOn && stems.contains(QStringLiteral("vocals")))
-        buttons << CarNowPlayingButton{CarNowPlayingButton::Kind::image,
-                                       d_.player->vocalsSilent() ? QStringLiteral("mic.slash.fill")
-                                                                 : QStringLiteral("mic.fill"),
-                                       false, [weak] {
-                                           if (weak)
-                                               weak->d_.player->toggleVocals();
-                                       }};
+        buttons << CarNowPlayingButton{
+            CarNowPlayingButton::Kind::image,
+            d_.player->vocalsSilent() ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"), false, [weak] {
+                if (weak)
+                    weak->d_.player->toggleVocals();
+            }};
     if (stemsOn && stems.size() > 1)
         buttons << CarNowPlayingButton{CarNowPlayingButton::Kind::image, QStringLiteral("slider.vertical.3"), false,
                                        [weak] {
@@ -295,8 +293,7 @@ void CarScene::updateNowPlaying() {
     const QList<QueueItem> q = d_.player->queue();
     const int i = d_.player->index();
     if (i >= 0 && i < q.size())
-        np.setSong(q[i].track.title, q[i].track.artist, q[i].track.thumb.value_or(QString()),
-                   d_.player->durationMs());
+        np.setSong(q[i].track.title, q[i].track.artist, q[i].track.thumb.value_or(QString()), d_.player->durationMs());
     else
         np.setSong({}, {});
     np.setUpNextEnabled(q.size() > 1);
@@ -389,8 +386,9 @@ QImage CarScene::letterTile(const QString &text, qreal dpr) {
     p.setPen(Qt::white);
     const QString letter = tileKey(text);
     const QRectF bounds = QFontMetricsF(font).tightBoundingRect(letter);
-    p.drawText(QPointF((tilePoints - bounds.width()) / 2 - bounds.left(), (tilePoints - bounds.height()) / 2 - bounds.top()),
-               letter);
+    p.drawText(
+        QPointF((tilePoints - bounds.width()) / 2 - bounds.left(), (tilePoints - bounds.height()) / 2 - bounds.top()),
+        letter);
     p.end();
     tiles.insert(key, image);
     return image;

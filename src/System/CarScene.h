@@ -25,10 +25,10 @@ public:
     struct Deps {
         CarLibrary *library = nullptr;
         PlayerForCar *player = nullptr;
-        CarLibrary::Reach reach;                                   // whether the home servers answer
-        std::function<bool()> lastHome;                            // the latest answer, without asking
+        CarLibrary::Reach reach;                                 // whether the home servers answer
+        std::function<bool()> lastHome;                          // the latest answer, without asking
         std::function<void(std::function<void()>)> onHomeChange; // registers a change listener
-        std::function<void(bool)> setCar;                         // the activity's car flag
+        std::function<void(bool)> setCar;                        // the activity's car flag
         CarLimits limits;
         Delays *delays = nullptr; // the alert's dismissal; event-loop timers by default
     };

@@ -1,8 +1,8 @@
 #pragma once
 // Index letters, letter buckets and the normal form the car lists and voice requests compare by. Any thread.
 #include <QList>
-#include <algorithm>
 #include <QString>
+#include <algorithm>
 #include <utility>
 
 namespace CarTree {

@@ -1,7 +1,7 @@
 #include "System/PlayMediaHandler.h"
 
-#include "System/CarLibrary.h"
 #include "Core/ShortText.h"
+#include "System/CarLibrary.h"
 
 QString PlayMediaHandler::term(const QVariantMap &request, bool handling) {
     QStringList keys{QStringLiteral("mediaName"), QStringLiteral("artistName"), QStringLiteral("albumName")};

@@ -4,8 +4,8 @@
 // GUI thread.
 #include "Plex/Track.h"
 
-#include <QCoro/QCoroTask>
 #include <QVariantMap>
+#include <QCoro/QCoroTask>
 #include <functional>
 
 class CarLibrary;

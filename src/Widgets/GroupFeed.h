@@ -5,8 +5,8 @@
 #include "Widgets/MixerEntry.h"
 
 #include <QFileSystemWatcher>
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QTimer>
 #include <optional>
 

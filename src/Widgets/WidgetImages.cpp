@@ -2,8 +2,8 @@
 #include "Shared/SymbolMap.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <QPainterPath>
+#include <algorithm>
 
 void WidgetImages::setArt(const QImage &art) {
     std::lock_guard guard(lock_);

@@ -14,9 +14,9 @@ void WidgetStemModel::setSnapshot(const WidgetSnapshot &snap) {
     next.reserve(snap.stems.size());
     for (const WidgetStem &s : snap.stems)
         next << row(snap, s);
-    const bool sameNames = next.size() == rows_.size() &&
-                           std::equal(next.cbegin(), next.cend(), rows_.cbegin(),
-                                      [](const Row &a, const Row &b) { return a.name == b.name; });
+    const bool sameNames =
+        next.size() == rows_.size() && std::equal(next.cbegin(), next.cend(), rows_.cbegin(),
+                                                  [](const Row &a, const Row &b) { return a.name == b.name; });
     if (!sameNames) {
         beginResetModel();
         const bool counted = next.size() != rows_.size();
@@ -26,7 +26,7 @@ void WidgetStemModel::setSnapshot(const WidgetSnapshot &snap) {
             emit countChanged();
         return;
     }
-    static const QList<int> roles{LabelRole, ColorRole,    LevelRole,        PercentRole,    SilentRole,
+    static const QList<int> roles{LabelRole, ColorRole,   LevelRole,        PercentRole,    SilentRole,
                                   SweepRole, PointerRole, MinusEnabledRole, PlusEnabledRole};
     for (int i = 0; i < int(next.size()); ++i) {
         if (next[i] == rows_[i])
@@ -76,8 +76,14 @@ QVariant WidgetStemModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> WidgetStemModel::roleNames() const {
-    return {{NameRole, "name"},       {LabelRole, "label"},     {ColorRole, "stemColor"},
-            {LevelRole, "level"},     {PercentRole, "percent"}, {SilentRole, "silent"},
-            {SweepRole, "sweep"},     {PointerRole, "pointer"}, {MinusEnabledRole, "minusEnabled"},
+    return {{NameRole, "name"},
+            {LabelRole, "label"},
+            {ColorRole, "stemColor"},
+            {LevelRole, "level"},
+            {PercentRole, "percent"},
+            {SilentRole, "silent"},
+            {SweepRole, "sweep"},
+            {PointerRole, "pointer"},
+            {MinusEnabledRole, "minusEnabled"},
             {PlusEnabledRole, "plusEnabled"}};
 }

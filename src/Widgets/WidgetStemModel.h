@@ -14,11 +14,11 @@ public:
         NameRole = Qt::UserRole + 1,
         LabelRole,
         ColorRole,
-        LevelRole,    // clamped to 0...1
-        PercentRole,  // as published, unclamped
+        LevelRole,   // clamped to 0...1
+        PercentRole, // as published, unclamped
         SilentRole,
-        SweepRole,    // degrees of the value arc: 270 x level
-        PointerRole,  // degrees from straight up: level x 270 - 135
+        SweepRole,   // degrees of the value arc: 270 x level
+        PointerRole, // degrees from straight up: level x 270 - 135
         MinusEnabledRole,
         PlusEnabledRole,
     };

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 namespace {
-QColor rgb(quint32 light, quint32 dark, bool isDark) { return QColor::fromRgb(QRgb(0xFF000000u | (isDark ? dark : light))); }
+QColor rgb(quint32 light, quint32 dark, bool isDark) {
+    return QColor::fromRgb(QRgb(0xFF000000u | (isDark ? dark : light)));
+}
 } // namespace
 
 QSize WidgetViewModel::size(Family family) {

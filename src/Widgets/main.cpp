@@ -48,9 +48,8 @@ int main(int argc, char **argv) {
     parser.setApplicationDescription(QStringLiteral("Quavora's desktop widgets"));
     parser.addHelpOption();
     const QCommandLineOption kindOption(QStringLiteral("kind"), QStringLiteral("mixer or mix"), QStringLiteral("kind"));
-    const QCommandLineOption familyOption(QStringLiteral("family"),
-                                          QStringLiteral("small, medium, large, rect or circular"),
-                                          QStringLiteral("family"));
+    const QCommandLineOption familyOption(
+        QStringLiteral("family"), QStringLiteral("small, medium, large, rect or circular"), QStringLiteral("family"));
     const QCommandLineOption galleryOption(QStringLiteral("gallery"), QStringLiteral("Every widget at once"));
     const QCommandLineOption darkOption(QStringLiteral("dark"), QStringLiteral("Dark colours"));
     const QCommandLineOption lightOption(QStringLiteral("light"), QStringLiteral("Light colours"));
@@ -69,7 +68,7 @@ int main(int argc, char **argv) {
     const bool gallery = parser.isSet(galleryOption);
     bool control = false;
     if (gallery) {
-        windows = {{Kind::mixer, Family::medium}, {Kind::mixer, Family::large}, {Kind::mix, Family::small},
+        windows = {{Kind::mixer, Family::medium}, {Kind::mixer, Family::large},  {Kind::mix, Family::small},
                    {Kind::mix, Family::rect},     {Kind::mix, Family::circular}, {Kind::control, Family::rect}};
     } else if (parser.isSet(kindOption) || parser.isSet(familyOption)) {
         const QString kindName = parser.value(kindOption);
@@ -81,9 +80,10 @@ int main(int argc, char **argv) {
                                         ? (kind == Kind::mix ? QStringLiteral("small") : QStringLiteral("medium"))
                                         : parser.value(familyOption));
         if (!family || !WidgetViewModel::offers(kind, *family))
-            return usage(QStringLiteral("the %1 widget comes as %2").arg(
-                kindName.isEmpty() ? QStringLiteral("mixer") : kindName,
-                kind == Kind::mix ? QStringLiteral("small, rect or circular") : QStringLiteral("medium or large")));
+            return usage(QStringLiteral("the %1 widget comes as %2")
+                             .arg(kindName.isEmpty() ? QStringLiteral("mixer") : kindName,
+                                  kind == Kind::mix ? QStringLiteral("small, rect or circular")
+                                                    : QStringLiteral("medium or large")));
         windows = {{kind, *family}};
     } else {
         windows = {{Kind::mixer, Family::medium}};

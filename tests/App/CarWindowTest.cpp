@@ -5,8 +5,8 @@
 #include "System/CarRig.h"
 #include "System/CarScene.h"
 #include "System/FakePlayerForCar.h"
-#include "support/ManualDelays.h"
 #include "UI/Shell/QmlPlugins.h"
+#include "support/ManualDelays.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,15 +28,15 @@ protected:
     std::function<void()> homeChanged;
 
     void SetUp() override {
-        scene = std::make_unique<CarScene>(CarScene::Deps{
-            .library = rig.library.get(),
-            .player = &player,
-            .reach = [this]() -> QCoro::Task<bool> { co_return rig.home; },
-            .lastHome = [this] { return rig.home; },
-            .onHomeChange = [this](std::function<void()> fn) { homeChanged = std::move(fn); },
-            .setCar = [](bool) {},
-            .limits = {},
-            .delays = &delays});
+        scene = std::make_unique<CarScene>(
+            CarScene::Deps{.library = rig.library.get(),
+                           .player = &player,
+                           .reach = [this]() -> QCoro::Task<bool> { co_return rig.home; },
+                           .lastHome = [this] { return rig.home; },
+                           .onHomeChange = [this](std::function<void()> fn) { homeChanged = std::move(fn); },
+                           .setCar = [](bool) {},
+                           .limits = {},
+                           .delays = &delays});
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/"));
         view->engine()->addImageProvider(QStringLiteral("cartile"), new CarTileProvider);
@@ -102,8 +102,7 @@ TEST_F(CarWindowTest, ADrawnRowsTapReachesItsHandler) {
     // The album's second song (another place than the last tap, so no double click): a playable row plays.
     ASSERT_TRUE(testutil::spinUntil([&] { return find("carRow1") && find("carRow1")->isVisible(); }));
     tap(find("carRow1"));
-    ASSERT_TRUE(testutil::spinUntil([&] { return player.calls.size() == 1; }))
-        << player.calls.join('|').toStdString();
+    ASSERT_TRUE(testutil::spinUntil([&] { return player.calls.size() == 1; })) << player.calls.join('|').toStdString();
     EXPECT_EQ(player.calls.first(), "play 2 from 1");
     EXPECT_EQ(ic.top(), &CarNowPlayingTemplate::shared());
     tap(find("carBack"));

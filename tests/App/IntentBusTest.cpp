@@ -4,9 +4,9 @@
 #include "App/IntentService.h"
 #include "Shared/CycleMixIntent.h"
 #include "Shared/IntentClient.h"
+#include "Widgets/WidgetViewModel.h"
 #include "support/RunServing.h"
 #include "support/TestUtil.h"
-#include "Widgets/WidgetViewModel.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -173,9 +173,10 @@ struct ActivatingBus {
     ~ActivatingBus() {
         // The program the bus started is asked to end, then the bus goes.
         if (QDBusConnection bus = QDBusConnection::connectToBus(address, "activating-quit"); bus.isConnected()) {
-            const QDBusMessage pid = bus.call(QDBusMessage::createMethodCall(
-                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID")
-                                                  << IntentClient::service);
+            const QDBusMessage pid =
+                bus.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "GetConnectionUnixProcessID")
+                         << IntentClient::service);
             if (pid.type() == QDBusMessage::ReplyMessage && !pid.arguments().isEmpty()) {
                 const qint64 id = pid.arguments().first().toLongLong();
                 if (id > 1) {

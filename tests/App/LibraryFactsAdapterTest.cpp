@@ -82,8 +82,13 @@ TEST_F(LibraryFactsAdapterTest, MenusReachTheDownloads) {
     stemSong(2, {1000});
     Downloads &m = make();
     LibraryFactsAdapter facts(stems.get(), &m);
-    const DownloadGroup group{DownloadGroup::Kind::album, QStringLiteral("s1~77"), QStringLiteral("T"),
-                              QStringLiteral("A"), std::nullopt, {}, 1234};
+    const DownloadGroup group{DownloadGroup::Kind::album,
+                              QStringLiteral("s1~77"),
+                              QStringLiteral("T"),
+                              QStringLiteral("A"),
+                              std::nullopt,
+                              {},
+                              1234};
     EXPECT_FALSE(facts.downloadGroup(group.id()).has_value());
     int groupChanges = 0;
     QObject::connect(&facts, &LibraryFacts::groupsChanged, [&] { ++groupChanges; });

@@ -100,7 +100,8 @@ TEST_F(PlayMediaBus, PlayCommandPlaysWhatTheNamesFind) {
     EXPECT_TRUE(messages.filter("Nothing").isEmpty()) << messages.join('|').toStdString();
 
     // A name and an artist: the name counts (here another artist's album).
-    const auto it = std::find_if(songs.begin(), songs.end(), [&](const Track &t) { return t.artistKey != first.artistKey; });
+    const auto it =
+        std::find_if(songs.begin(), songs.end(), [&](const Track &t) { return t.artistKey != first.artistKey; });
     ASSERT_NE(it, songs.end());
     const Track &other = *it;
     f = play({"--name", other.album, "--artist", artistName});
@@ -187,9 +188,9 @@ TEST_F(PlayMediaBus, CarConnectAndDisconnectReachTheProgram) {
     QList<bool> asked;
     QObject::connect(service.get(), &IntentService::carRequested, [&](bool on) { asked << on; });
     for (const char *method : {"Connect", "Disconnect"}) {
-        const Finished f = runServing("gdbus", {"call", "--session", "--dest", "org.quavora.Quavora", "--object-path",
-                                                "/org/quavora/Quavora", "--method",
-                                                QStringLiteral("org.quavora.Car1.") + method});
+        const Finished f =
+            runServing("gdbus", {"call", "--session", "--dest", "org.quavora.Quavora", "--object-path",
+                                 "/org/quavora/Quavora", "--method", QStringLiteral("org.quavora.Car1.") + method});
         ASSERT_TRUE(f.ended);
         EXPECT_EQ(f.code, 0) << f.err.toStdString();
     }

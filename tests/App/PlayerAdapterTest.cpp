@@ -1,6 +1,6 @@
 // The player port over the program's own player: queue, insertion, live mix and messages pass through.
-#include "App/AppGraph.h"
 #include "App/PlayerAdapter.h"
+#include "App/AppGraph.h"
 #include "Playback/MixPresets.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"

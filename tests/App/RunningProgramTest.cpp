@@ -114,7 +114,8 @@ struct ProgramRig {
             const QString file =
                 tones::sineFile(home.filePath(key + name + ".flac"), 220.0 + 40 * files.size(), 40, 22050);
             stemFake.addFile(key + u'/' + name + ".flac", file);
-            files.append(QJsonObject{{"name", name}, {"file", QString(name + ".flac")}, {"size", QFileInfo(file).size()}});
+            files.append(
+                QJsonObject{{"name", name}, {"file", QString(name + ".flac")}, {"size", QFileInfo(file).size()}});
         }
         index.append(QJsonObject{{"key", key}, {"source", source}, {"stems", files}});
     }

@@ -7,7 +7,6 @@
 #include "support/FileText.h"
 #include "support/TestUtil.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFutureInterface>
@@ -15,6 +14,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QCoro/QCoroFuture>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -119,9 +119,15 @@ TEST(WidgetBridge, MakesTheSnapshot) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const QList<Level> levels{
-        {"missing", std::nullopt, double(0.8f), 100}, {"0.4", 0.4f, double(0.4f), 25},  {"0.9", 0.9f, double(0.9f), 127},
-        {"1.0", 1.0f, 1.0, 156},             {"1.2", 1.2f, double(1.2f), 156}, {"0", 0.f, 0, 0},
-        {"-0.5", -0.5f, -0.5, 0},            {"NaN", nan, double(0.8f), 100},  {"infinity", inf, double(0.8f), 100},
+        {"missing", std::nullopt, double(0.8f), 100},
+        {"0.4", 0.4f, double(0.4f), 25},
+        {"0.9", 0.9f, double(0.9f), 127},
+        {"1.0", 1.0f, 1.0, 156},
+        {"1.2", 1.2f, double(1.2f), 156},
+        {"0", 0.f, 0, 0},
+        {"-0.5", -0.5f, -0.5, 0},
+        {"NaN", nan, double(0.8f), 100},
+        {"infinity", inf, double(0.8f), 100},
     };
     for (const Level &c : levels) {
         SCOPED_TRACE(c.name);
@@ -138,8 +144,7 @@ TEST(WidgetBridge, MakesTheSnapshot) {
     }
 
     // Labels, colours and order.
-    const WidgetSnapshot snap =
-        b.make(stemsPlaying({{"mix", at(0.5f, true)}}, {"kazoo", "mix", "vocals"}), f.settings);
+    const WidgetSnapshot snap = b.make(stemsPlaying({{"mix", at(0.5f, true)}}, {"kazoo", "mix", "vocals"}), f.settings);
     ASSERT_EQ(snap.stems.size(), 3);
     EXPECT_EQ(snap.stems[0], (WidgetStem{"vocals", "Vocals", 0xFF7AB6, double(0.8f), 100, false, false}));
     EXPECT_EQ(snap.stems[1], (WidgetStem{"mix", "Original Mix", 0x8E8E93, double(0.5f), 39, true, false}));

@@ -114,7 +114,8 @@ TEST(WidgetRoundTrip, AButtonReachesTheAppAndTheWidgetRedraws) {
     ASSERT_TRUE(spinUntil([&] { return percentOf(vm, "vocals") == 156; }));
     vm.mute("drums");
     ASSERT_TRUE(spinUntil([&] { return WidgetStore::load(dir).stems.value(1).muted; }));
-    ASSERT_TRUE(spinUntil([&] { return vm.stems()->data(vm.stems()->index(1), WidgetStemModel::SilentRole).toBool(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return vm.stems()->data(vm.stems()->index(1), WidgetStemModel::SilentRole).toBool(); }));
     EXPECT_EQ(feed.reloads(), reloads + 2); // two replaces, two reloads
     vm.cycle();
     vm.playPause();

@@ -45,7 +45,7 @@ TEST(WidgetStore, SavesPrivatelyAndReadsBack) {
     ASSERT_TRUE(WidgetStore::save(snap, dir));
     EXPECT_EQ(WidgetStore::load(dir), snap);
     EXPECT_EQ(QFile::permissions(dir) & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                   QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+                                                    QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     EXPECT_EQ(QFile::permissions(WidgetStore::defaultsPath(dir)) & 0x7777,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 

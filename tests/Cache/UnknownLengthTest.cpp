@@ -27,10 +27,7 @@ TEST(UnknownLengthBound, StaysFarBelowTheCacheLimit) {
         qint64 limit, most;
     } rows[] = {
         {qint64(10) << 30, qint64(1) << 30}, // the default limit: a gigabyte, not ten
-        {qint64(100) << 30, qint64(1) << 30},
-        {64 * MB, 16 * MB},
-        {8 * MB, 2 * MB},
-        {0, B}, // never below one block
+        {qint64(100) << 30, qint64(1) << 30}, {64 * MB, 16 * MB}, {8 * MB, 2 * MB}, {0, B}, // never below one block
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.limit);
@@ -120,9 +117,8 @@ TEST_F(Unknown, DataNoMetadataVouchesForIsSweptAtStartAndByClear) {
     };
     for (const auto &row : rows)
         plant(row.key, row.metaLength);
-    const qint64 planted = QFileInfo(mediaDir() + "/" + MediaCache::idFor("no metadata") + ".data")
-                               .lastModified()
-                               .toMSecsSinceEpoch();
+    const qint64 planted =
+        QFileInfo(mediaDir() + "/" + MediaCache::idFor("no metadata") + ".data").lastModified().toMSecsSinceEpoch();
     ASSERT_TRUE(testutil::spinUntil([&] { return QDateTime::currentMSecsSinceEpoch() > planted; }, 60000));
     cache.reset();
     makeCache(); // a restart

@@ -484,8 +484,8 @@ TEST_F(HttpTest, ACompressedBodyCutShortOrMissingItsEndIsNoAnswer) {
         bool whole; // answered and kept; otherwise a failure, the good copy answering in its place
     } rows[] = {
         {"a whole gzip", [&] { return gzipped(whole); }, true},
-        {"a whole deflate stream",
-         [&] { return FakeResponse::json(deflated).header("Content-Encoding", "deflate"); }, true},
+        {"a whole deflate stream", [&] { return FakeResponse::json(deflated).header("Content-Encoding", "deflate"); },
+         true},
         {"two gzip members one after the other",
          [&] { return gzipped(testutil::gzip(page.left(5000)) + testutil::gzip(page.mid(5000))); }, true},
         {"a gzip cut in half, its length saying so", [&] { return gzipped(whole.left(whole.size() / 2)); }, false},
@@ -610,4 +610,3 @@ TEST(HttpTeardown, ARequestUnderWayEndsCancelledWithItsHttp) {
     EXPECT_TRUE(done);
     EXPECT_TRUE(thrown<CancelledError>([&] { std::rethrow_exception(error); }).has_value());
 }
-

@@ -26,11 +26,9 @@ TEST(RegularFile, OnlyARegularFileWithinItsSizeIsRead) {
         RegularFile::Status status;
         QByteArray data;
     } rows[] = {
-        {"small", RegularFile::Status::read, "hello"},
-        {"large", RegularFile::Status::tooLarge, {}},
+        {"small", RegularFile::Status::read, "hello"}, {"large", RegularFile::Status::tooLarge, {}},
         {"pipe", RegularFile::Status::notRegular, {}}, // a pipe with no writer: a blocking open would hang here
-        {"dir", RegularFile::Status::notRegular, {}},
-        {"missing", RegularFile::Status::cannotOpen, {}},
+        {"dir", RegularFile::Status::notRegular, {}},  {"missing", RegularFile::Status::cannotOpen, {}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -45,7 +43,8 @@ TEST(ImageReading, ALargePhotoIsReadScaledUnderTheLimitSetOnce) {
     const QString photo = tmp.filePath("camera.jpg");
     // A 48-megapixel camera photo: 192 MB at full size, more than Qt's default limit.
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=8000x6000", "-frames:v", "1", photo});
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=8000x6000", "-frames:v", "1", photo});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 

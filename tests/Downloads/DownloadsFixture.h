@@ -1,13 +1,13 @@
 #pragma once
 // Offline downloads over real services in a temp directory: settings, a media cache, a Plex client on a
 // fake Plex server and a stem server client on a fake stem server, both on loopback. Test thread.
-#include "Downloads/Downloads.h"
 #include "Cache/MediaCache.h"
 #include "Core/AppActivity.h"
 #include "Core/Connectivity.h"
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "Downloads/Downloads.h"
 #include "Plex/MediaServer.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"

@@ -1,5 +1,5 @@
-#include "Downloads/CacheKeys.h"
 #include "Cache/CacheMeta.h"
+#include "Downloads/CacheKeys.h"
 #include "Downloads/DownloadsFixture.h"
 
 namespace {
@@ -79,7 +79,8 @@ TEST_F(DownloadsFixture, UnreadableGroupsFileIsKeptAsideAndAlbumGroupsRebuilt) {
                                     recordJson(onAlbum(3, "s1~A", std::nullopt, 9), "\"done\":true,\"added\":5000") +
                                     "," + recordJson(onAlbum(4, "s1~B", 1, 1), "\"done\":true,\"added\":1000") + "," +
                                     recordJson(plain(5), "\"done\":true,\"added\":500") + "]");
-    const QByteArray broken = R"([{"kind":"album","key":"s1~A","title":"T","thumb":"x","trackKeys":[],"added":1})"; // cut short
+    const QByteArray broken =
+        R"([{"kind":"album","key":"s1~A","title":"T","thumb":"x","trackKeys":[],"added":1})"; // cut short
     writeFile("download-groups.json", broken);
     Downloads &m = make();
     m.waitForWrites();
@@ -136,7 +137,8 @@ TEST_F(DownloadsFixture, GroupsFileReadsEachGroupLeniently) {
              EXPECT_FALSE(m.group(DownloadGroup::Kind::album, "s1~9"));
          }},
         {"a null thumb is no thumb",
-         "[" + good + R"(,{"kind":"album","key":"1","title":"A","subtitle":"B","thumb":null,"trackKeys":["s1~2"],"added":3}])",
+         "[" + good +
+             R"(,{"kind":"album","key":"1","title":"A","subtitle":"B","thumb":null,"trackKeys":["s1~2"],"added":3}])",
          true, 2, 0,
          [&](Downloads &m) {
              EXPECT_FALSE(other(m).thumb);
@@ -146,7 +148,11 @@ TEST_F(DownloadsFixture, GroupsFileReadsEachGroupLeniently) {
          "[" + good + R"(,{"kind":"genre","key":"1","title":"","subtitle":"","trackKeys":[],"added":1}])", true, 1, 1,
          [](Downloads &m) { EXPECT_EQ(m.groups().value("playlist:s1~9").trackKeys, QStringList{"s1~1"}); }},
         {"a group without a key is skipped",
-         "[" + good + R"(,{"kind":"album","title":"","subtitle":"","trackKeys":[],"added":1}])", true, 1, 1, {}},
+         "[" + good + R"(,{"kind":"album","title":"","subtitle":"","trackKeys":[],"added":1}])",
+         true,
+         1,
+         1,
+         {}},
         {"fractional added is cut toward zero",
          R"([{"kind":"album","key":"1","title":"","subtitle":"","trackKeys":[],"added":1.5}])", true, 1, 0,
          [&](Downloads &m) { EXPECT_EQ(other(m).added, 1); }},

@@ -56,7 +56,8 @@ TEST(OutputDevice, DevicesAndLabels) {
     };
     const Row rows[] = {
         // The computer's own output: one remembered device, named as the desktop names it.
-        {{AudioPort::builtInSpeaker, "Built-in Audio Analog Stereo", "x"}, OutputDevice::speaker(),
+        {{AudioPort::builtInSpeaker, "Built-in Audio Analog Stereo", "x"},
+         OutputDevice::speaker(),
          "Built-in Audio Analog Stereo"},
         {{AudioPort::builtInReceiver, "Earpiece", "y"}, OutputDevice::speaker(), "Earpiece"},
         {{AudioPort::builtInSpeaker, " ", "x"}, OutputDevice::speaker(), "Speakers"},

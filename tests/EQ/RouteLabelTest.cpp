@@ -31,10 +31,14 @@ TEST(RouteLabel, NamesTheProfileOnlyWhenTheEqualiserShapesTheSound) {
 
 TEST(RouteLabel, OneSymbolPerKind) {
     const std::pair<QString, QString> cases[] = {
-        {AudioPort::builtInSpeaker, "desktopcomputer"}, {AudioPort::headphones, "headphones"},
-        {AudioPort::bluetoothA2DP, "headphones"},    {AudioPort::usbAudio, "cable.connector"},
-        {AudioPort::hdmi, "airplayaudio"},           {AudioPort::airPlay, "airplayaudio"},
-        {AudioPort::carAudio, "car.fill"},           {QStringLiteral("Something"), "hifispeaker"},
+        {AudioPort::builtInSpeaker, "desktopcomputer"},
+        {AudioPort::headphones, "headphones"},
+        {AudioPort::bluetoothA2DP, "headphones"},
+        {AudioPort::usbAudio, "cable.connector"},
+        {AudioPort::hdmi, "airplayaudio"},
+        {AudioPort::airPlay, "airplayaudio"},
+        {AudioPort::carAudio, "car.fill"},
+        {QStringLiteral("Something"), "hifispeaker"},
     };
     for (const auto &[type, symbol] : cases) {
         SCOPED_TRACE(type.toStdString());

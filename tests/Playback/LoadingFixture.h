@@ -4,9 +4,9 @@
 // manual outputs the test pulls. Test thread.
 #include "PlaybackFixture.h"
 
-#include "Downloads/CacheKeys.h"
 #include "Cache/CachedResource.h"
 #include "Core/Log.h"
+#include "Downloads/CacheKeys.h"
 #include "Plex/ServerList.h"
 #include "support/FakePlex.h"
 #include "support/FakeStemServer.h"

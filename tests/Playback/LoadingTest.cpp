@@ -354,9 +354,9 @@ TEST_F(Loading, TransportWhileOpeningIsHonouredByTheOpen) {
     stemsOnline();
     struct Case {
         const char *name;
-        qint64 openAtMs;                                   // where the load opens the first song
+        qint64 openAtMs; // where the load opens the first song
         std::function<void(PlaybackManager &)> whileOpening;
-        qint64 expectedFrame;                              // where the engine then presents it
+        qint64 expectedFrame; // where the engine then presents it
     };
     const Case cases[] = {
         {"seek", 0, [](PlaybackManager &p) { p.seek(1500); }, 66150},

@@ -377,9 +377,14 @@ TEST_F(LyricsSourceTest, LinesAreCappedInNumberAndLength) {
     };
     const Case cases[] = {
         {"many plain lines", {std::nullopt, many.join(u'\n'), std::nullopt, std::nullopt}, LyricsSource::maxLines, 6},
-        {"many timed lines", {stamped.join(u'\n'), std::nullopt, std::nullopt, std::nullopt}, LyricsSource::maxLines, 1},
+        {"many timed lines",
+         {stamped.join(u'\n'), std::nullopt, std::nullopt, std::nullopt},
+         LyricsSource::maxLines,
+         1},
         {"one long plain line", {std::nullopt, longLine, std::nullopt, std::nullopt}, 1, LyricsSource::maxLineLength},
-        {"one long timed line", {"[00:01.00]" + longLine, std::nullopt, std::nullopt, std::nullopt}, 1,
+        {"one long timed line",
+         {"[00:01.00]" + longLine, std::nullopt, std::nullopt, std::nullopt},
+         1,
          LyricsSource::maxLineLength},
     };
     for (const Case &c : cases) {

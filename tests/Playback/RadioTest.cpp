@@ -246,8 +246,8 @@ TEST_F(Radio, AnEmptyDeckIsDealtAgainFromTheLibrary) {
     testutil::await(p.startAlbumRadio());
     ASSERT_TRUE(idle(p));
     // Relaunched with one album queued and none left to deal: the top-up deals the library again.
-    const SavedQueue saved{p.queue().mid(0, 3), std::nullopt, 0, 0, RepeatMode::Off, {},
-                           Station{Station::Kind::albums, {}}};
+    const SavedQueue saved{
+        p.queue().mid(0, 3), std::nullopt, 0, 0, RepeatMode::Off, {}, Station{Station::Kind::albums, {}}};
     writeFile("queue.json", QJsonDocument(saved.toJson()).toJson());
     auto &q = start();
     ASSERT_EQ(q.queue().size(), 3);

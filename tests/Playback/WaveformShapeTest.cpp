@@ -1,7 +1,7 @@
 // The progress bar's waveform from stem envelopes and the mix, and the quality badge: tables of mixes,
 // ranges and server samples that are not numbers.
-#include "Playback/QualityBadge.h"
 #include "Playback/WaveformShape.h"
+#include "Playback/QualityBadge.h"
 
 #include <gtest/gtest.h>
 
@@ -148,17 +148,43 @@ TEST(QualityBadge, ReadsSourceStemsAndQuality) {
         std::optional<QString> badge;
     };
     const Case cases[] = {
-        {"five stems at Standard", SourceKind::Stems, 5, StemQuality::Standard, StemQuality::Standard, {},
+        {"five stems at Standard",
+         SourceKind::Stems,
+         5,
+         StemQuality::Standard,
+         StemQuality::Standard,
+         {},
          QStringLiteral("5 STEMS · OPUS 160")},
-        {"server cannot make Opus", SourceKind::Stems, 5, StemQuality::Standard, StemQuality::Lossless, {},
+        {"server cannot make Opus",
+         SourceKind::Stems,
+         5,
+         StemQuality::Standard,
+         StemQuality::Lossless,
+         {},
          QStringLiteral("5 STEMS · FLAC")},
         {"High", SourceKind::Stems, 6, StemQuality::High, StemQuality::High, {}, QStringLiteral("6 STEMS · OPUS 256")},
-        {"Saver", SourceKind::Stems, 4, StemQuality::Saver, StemQuality::Saver, {}, QStringLiteral("4 STEMS · OPUS 96")},
-        {"Lossless wanted", SourceKind::Stems, 2, StemQuality::Lossless, StemQuality::Lossless, {},
+        {"Saver",
+         SourceKind::Stems,
+         4,
+         StemQuality::Saver,
+         StemQuality::Saver,
+         {},
+         QStringLiteral("4 STEMS · OPUS 96")},
+        {"Lossless wanted",
+         SourceKind::Stems,
+         2,
+         StemQuality::Lossless,
+         StemQuality::Lossless,
+         {},
          QStringLiteral("2 STEMS · FLAC")},
         {"original flac", SourceKind::Original, 0, StemQuality::High, StemQuality::High, QStringLiteral("flac"),
          QStringLiteral("ORIGINAL · FLAC")},
-        {"original without codec", SourceKind::Original, 0, StemQuality::High, StemQuality::High, {},
+        {"original without codec",
+         SourceKind::Original,
+         0,
+         StemQuality::High,
+         StemQuality::High,
+         {},
          QStringLiteral("ORIGINAL")},
         {"original empty codec", SourceKind::Original, 0, StemQuality::High, StemQuality::High, QString(),
          QStringLiteral("ORIGINAL")},

@@ -109,7 +109,8 @@ TEST_F(WaveformFixture, StemsGetPeaksPerStemOriginalsLoudness) {
         QString request; // the path asked, with its count of values
     };
     const Case cases[] = {
-        {"stems", stemmed, Waveform{QMap<QString, QList<float>>{{"vocals", filled(0.1f)}, {"drums", filled(0.15f)}}, {}},
+        {"stems", stemmed,
+         Waveform{QMap<QString, QList<float>>{{"vocals", filled(0.1f)}, {"drums", filled(0.15f)}}, {}},
          "/api/peaks n=256"},
         {"original", original, Waveform{{}, loudnessOf(original)}, "/library/streams/ subsample=256"},
     };

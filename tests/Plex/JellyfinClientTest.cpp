@@ -7,9 +7,9 @@
 #include "Plex/PlexClientInfo.h"
 
 #include <QFile>
-#include <atomic>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 
 using testutil::await;
 

@@ -4,10 +4,10 @@
 #include "Core/HttpError.h"
 
 #include <QDir>
-#include <atomic>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 
 using testutil::await;
 
@@ -273,8 +273,8 @@ TEST_F(JellyfinPlaylistTest, TimelineStartsProgressesAndStopsAPlaySession) {
     await(c->timeline(next, "playing", 0));
     const auto reports = fake->progress();
     ASSERT_EQ(reports.size(), 6);
-    const QStringList paths{"/Sessions/Playing",         "/Sessions/Playing/Progress", "/Sessions/Playing/Stopped",
-                            "/Sessions/Playing",         "/Sessions/Playing/Stopped",  "/Sessions/Playing"};
+    const QStringList paths{"/Sessions/Playing", "/Sessions/Playing/Progress", "/Sessions/Playing/Stopped",
+                            "/Sessions/Playing", "/Sessions/Playing/Stopped",  "/Sessions/Playing"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(reports[i].first, paths[i]) << i;
 
@@ -282,8 +282,8 @@ TEST_F(JellyfinPlaylistTest, TimelineStartsProgressesAndStopsAPlaySession) {
     EXPECT_EQ(session.size(), 32);
     // The stop report's schema has no pause, seek or play method.
     const auto stopped = [&](const QString &id, qint64 ticks) {
-        return QJsonObject{{"ItemId", songs[1]}, {"MediaSourceId", songs[1]}, {"PlaySessionId", id},
-                           {"PositionTicks", ticks}};
+        return QJsonObject{
+            {"ItemId", songs[1]}, {"MediaSourceId", songs[1]}, {"PlaySessionId", id}, {"PositionTicks", ticks}};
     };
     const auto playing = [&](qint64 ticks, bool paused) {
         QJsonObject o = stopped(session, ticks);
@@ -316,9 +316,8 @@ TEST_F(JellyfinPlaylistTest, ARefusedStartIsSentAgain) {
     t.ratingKey = songs[0];
     t.partKey = songs[0];
     std::atomic<int> starts{0};
-    peer.route("POST", "/Sessions/Playing", [&](const FakeRequest &r) {
-        return starts++ == 0 ? FakeResponse::code(500) : fake->handle(r);
-    });
+    peer.route("POST", "/Sessions/Playing",
+               [&](const FakeRequest &r) { return starts++ == 0 ? FakeResponse::code(500) : fake->handle(r); });
     await(c->timeline(t, "playing", 100));
     await(c->timeline(t, "playing", 200));
     await(c->timeline(t, "playing", 300));

@@ -49,11 +49,36 @@ TEST(NameOrder, ALongListOrdersAsAShortOneWould) {
 // The keys are compared as bytes: their order is the collator's, name pair by name pair, for accents,
 // case, digit runs, punctuation and names that are prefixes of others.
 TEST(NameOrder, KeysCompareAsTheCollatorDoes) {
-    const QStringList names{"", "a", "A", "ab", "Ab", "abc", "\u00e9cole", "ecole", "Ecole", "\u00c9cole",
-                            "e\u0301cole", "zebra", "Zebra", "track 2", "Track 10", "Track 9", "track 09",
-                            "The Band", "the band!", "band", "\u00c5ngstr\u00f6m", "angstrom", "stra\u00dfe",
-                            "strasse", "a very long title that runs on past eight bytes 1",
-                            "a very long title that runs on past eight bytes 2", "\u65e5\u672c", "-", "1", "01"};
+    const QStringList names{"",
+                            "a",
+                            "A",
+                            "ab",
+                            "Ab",
+                            "abc",
+                            "\u00e9cole",
+                            "ecole",
+                            "Ecole",
+                            "\u00c9cole",
+                            "e\u0301cole",
+                            "zebra",
+                            "Zebra",
+                            "track 2",
+                            "Track 10",
+                            "Track 9",
+                            "track 09",
+                            "The Band",
+                            "the band!",
+                            "band",
+                            "\u00c5ngstr\u00f6m",
+                            "angstrom",
+                            "stra\u00dfe",
+                            "strasse",
+                            "a very long title that runs on past eight bytes 1",
+                            "a very long title that runs on past eight bytes 2",
+                            "\u65e5\u672c",
+                            "-",
+                            "1",
+                            "01"};
     const NameOrder::SortKeys keys(names);
     const QCollator one = NameOrder::collator();
     const auto sign = [](int x) { return (x > 0) - (x < 0); };

@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
@@ -34,8 +34,8 @@ struct Script {
     QList<Album> albums;
     QList<Playlist> playlists;
     QList<Track> tracks;
-    QList<ServerGenre> genres;           // the server's own genre list
-    QMap<QString, QList<Album>> filed;   // genre key -> the albums filed under it
+    QList<ServerGenre> genres;         // the server's own genre list
+    QMap<QString, QList<Album>> filed; // genre key -> the albums filed under it
     int delayMs = 0;
     std::optional<QString> failWith;
     QStringList calls;

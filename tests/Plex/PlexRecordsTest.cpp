@@ -1,8 +1,8 @@
 #include "Plex/PlexPin.h"
-#include <QDateTime>
 #include "Plex/PlexResource.h"
 #include "Plex/PlexResponse.h"
 #include "Plex/PlexUser.h"
+#include <QDateTime>
 
 #include "support/JsonText.h"
 

@@ -34,7 +34,6 @@ Track track(const QString &path, qint64 ms = 0) {
     return t;
 }
 
-
 struct StemServerTest : ::testing::Test {
     QTemporaryDir dir;
     MemorySecretStore secrets;

@@ -25,7 +25,9 @@ QStringList titles(const QList<CarItem> &rows) {
     return out;
 }
 
-QList<Track> allTracks(CarRig &rig) { return rig.run(rig.plex->tracksPage(0, 500, QStringLiteral("titleSort"))).tracks; }
+QList<Track> allTracks(CarRig &rig) {
+    return rig.run(rig.plex->tracksPage(0, 500, QStringLiteral("titleSort"))).tracks;
+}
 
 QList<CarItem> open(CarRig &rig, const QString &id) {
     const auto rows = rig.run(rig.library->children(id));
@@ -43,8 +45,8 @@ FakeResponse hubs(const FakePlex &fake, const QList<std::pair<QString, QString>>
     }
     QJsonArray list;
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)
-        list.append(QJsonObject{{"type", it.key()}, {"hubIdentifier", it.key()}, {"size", it.value().size()},
-                                {"Metadata", it.value()}});
+        list.append(QJsonObject{
+            {"type", it.key()}, {"hubIdentifier", it.key()}, {"size", it.value().size()}, {"Metadata", it.value()}});
     FakeResponse r;
     r.headers.push_back({"Content-Type", "application/json"});
     r.body = QJsonDocument(QJsonObject{{"MediaContainer", QJsonObject{{"size", list.size()}, {"Hub", list}}}})
@@ -387,8 +389,12 @@ TEST(CarLibrary, NameMatchTable) {
         bool match;
     };
     const Row rows[] = {
-        {"The Beatles", "beatles", true}, {"beatles", "the  BEATLES!", true}, {"Beatles 1", "Beatles", false},
-        {"Thereafter", "reafter", false}, {"", "", false},                     {"!!", "!!", false},
+        {"The Beatles", "beatles", true},
+        {"beatles", "the  BEATLES!", true},
+        {"Beatles 1", "Beatles", false},
+        {"Thereafter", "reafter", false},
+        {"", "", false},
+        {"!!", "!!", false},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.name) + " / " + r.term);
@@ -446,7 +452,8 @@ TEST(CarLibrary, DownloadedAlbumsAndArtists) {
     const auto albumRows = open(rig, "dl:albums");
     ASSERT_EQ(albumRows.size(), 2);
     QStringList albumTitles = titles(albumRows), sorted = albumTitles;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
     EXPECT_EQ(albumTitles, sorted); // by title
     for (const CarItem &r : albumRows) {
         EXPECT_TRUE(r.id.startsWith("dlalbum:")) << r.id.toStdString();

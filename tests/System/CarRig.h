@@ -2,9 +2,9 @@
 // The car library over a fake Plex server, real downloads records and stem playlists, with the home answer
 // and the clock in the test's hands. Test thread.
 #include "BackupRig.h"
+#include "Core/Connectivity.h"
 #include "Downloads/DownloadRecord.h"
 #include "Downloads/Downloads.h"
-#include "Core/Connectivity.h"
 #include "Plex/ServerList.h"
 #include "System/CarLibrary.h"
 #include "support/FakePlex.h"
@@ -17,7 +17,8 @@
 
 class CarRig : public BackupRig {
 public:
-    explicit CarRig(QList<FakePlex::Section> sections) : fake(peer, FakePlex::Options{.sections = std::move(sections)}) {
+    explicit CarRig(QList<FakePlex::Section> sections)
+        : fake(peer, FakePlex::Options{.sections = std::move(sections)}) {
         ServerList::setServers(*settings, {fake.server()});
         library = std::make_unique<CarLibrary>(
             plex.get(), [this]() -> QCoro::Task<bool> { co_return home; }, nullptr, stems.get(), player.get(),

@@ -1,17 +1,19 @@
 #include "CarRig.h"
 
-#include "System/CarAlertTemplate.h"
 #include "FakePlayerForCar.h"
+#include "Playback/MixPresets.h"
+#include "Playback/PlaybackManager.h"
+#include "System/CarAlertTemplate.h"
 #include "System/CarScene.h"
 #include "System/CarTabBarTemplate.h"
 #include "System/PlaybackPlayerForCar.h"
-#include "Playback/MixPresets.h"
-#include "Playback/PlaybackManager.h"
 #include "support/ManualDelays.h"
 
 namespace {
 
-QList<Track> allTracks(CarRig &rig) { return rig.run(rig.plex->tracksPage(0, 500, QStringLiteral("titleSort"))).tracks; }
+QList<Track> allTracks(CarRig &rig) {
+    return rig.run(rig.plex->tracksPage(0, 500, QStringLiteral("titleSort"))).tracks;
+}
 
 CarItem row(const QString &title, std::optional<QString> group) {
     CarItem r;
@@ -34,15 +36,15 @@ protected:
     void make(CarLimits limits = {3, 5, 2}) {
         if (scene)
             EXPECT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }));
-        scene = std::make_unique<CarScene>(CarScene::Deps{
-            .library = rig.library.get(),
-            .player = &player,
-            .reach = [this]() -> QCoro::Task<bool> { co_return rig.home; },
-            .lastHome = [this] { return rig.home; },
-            .onHomeChange = [this](std::function<void()> fn) { homeListeners.push_back(std::move(fn)); },
-            .setCar = [this](bool on) { carFlag = on; },
-            .limits = limits,
-            .delays = &delays});
+        scene = std::make_unique<CarScene>(
+            CarScene::Deps{.library = rig.library.get(),
+                           .player = &player,
+                           .reach = [this]() -> QCoro::Task<bool> { co_return rig.home; },
+                           .lastHome = [this] { return rig.home; },
+                           .onHomeChange = [this](std::function<void()> fn) { homeListeners.push_back(std::move(fn)); },
+                           .setCar = [this](bool on) { carFlag = on; },
+                           .limits = limits,
+                           .delays = &delays});
     }
     void SetUp() override { make(); }
     void TearDown() override {
@@ -163,8 +165,8 @@ TEST_F(CarSceneTest, EmptyAndFailureTexts) {
     rig.home = true;
     scene->disconnectCar();
     scene->connectCar(&ic);
-    ASSERT_TRUE(testutil::spinUntil([&] { return scene->lastHome() == true && tabBar() &&
-                                                 tabBar()->tabs()[0]->userInfo() == "tab:playlists"; }));
+    ASSERT_TRUE(testutil::spinUntil(
+        [&] { return scene->lastHome() == true && tabBar() && tabBar()->tabs()[0]->userInfo() == "tab:playlists"; }));
     loaded(tabBar()->tabs()[0]);
     EXPECT_EQ(tabBar()->tabs()[0]->emptyTitles(), QStringList{"Sign in to Plex on your phone"});
 }

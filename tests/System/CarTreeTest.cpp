@@ -1,5 +1,5 @@
-#include "System/CarIds.h"
 #include "System/CarTree.h"
+#include "System/CarIds.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +47,11 @@ TEST(CarTree, LetterTable) {
         const char *letter;
     };
     const Row rows[] = {
-        {"", "#"},
-        {"   ", "#"},
-        {"2Pac", "#"},
-        {"¡!", "#"},
-        {"Ωmega", "#"},
-        {"ßeta", "#"}, // upper case is two letters
-        {"  ärger", "A"},
-        {"\tÄrger", "A"},
-        {"...And Kindness", "A"},
-        {"(Untitled)", "U"},
-        {"Éclair", "E"},
-        {"The Lanterns", "T"},
-        {"zebra", "Z"},
-        {"Ｆull width", "#"},
+        {"", "#"},           {"   ", "#"},         {"2Pac", "#"},
+        {"¡!", "#"},         {"Ωmega", "#"},       {"ßeta", "#"}, // upper case is two letters
+        {"  ärger", "A"},    {"\tÄrger", "A"},     {"...And Kindness", "A"},
+        {"(Untitled)", "U"}, {"Éclair", "E"},      {"The Lanterns", "T"},
+        {"zebra", "Z"},      {"Ｆull width", "#"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -76,4 +76,3 @@ public:
     Mix mix;
     QStringList calls;
 };
-

@@ -32,7 +32,8 @@ inline QStringList titles(const QList<SheetAction> &actions) {
     return out;
 }
 
-inline Track song(const QString &key, const QString &album = QStringLiteral("al"), const QString &artist = QStringLiteral("ar")) {
+inline Track song(const QString &key, const QString &album = QStringLiteral("al"),
+                  const QString &artist = QStringLiteral("ar")) {
     Track t;
     t.ratingKey = key;
     t.title = QStringLiteral("Song ") + key;

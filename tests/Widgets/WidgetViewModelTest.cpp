@@ -1,7 +1,7 @@
+#include "Widgets/WidgetViewModel.h"
 #include "Shared/IntentClient.h"
 #include "Shared/WidgetStore.h"
 #include "Widgets/GroupFeed.h"
-#include "Widgets/WidgetViewModel.h"
 #include "support/FileText.h"
 #include "support/TestUtil.h"
 
@@ -48,8 +48,7 @@ public:
 // The group's defaults file holding `snap`, written the way the app does (replaced by renaming).
 void publish(const QString &dir, const WidgetSnapshot &snap) {
     QDir().mkpath(dir);
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject{{"widgetSnapshot", QString::fromUtf8(snap.toJson())}}).toJson();
+    const QByteArray bytes = QJsonDocument(QJsonObject{{"widgetSnapshot", QString::fromUtf8(snap.toJson())}}).toJson();
     const QString tmp = dir + "/.defaults.tmp";
     testutil::writeFile(tmp, bytes);
     QFile::remove(WidgetStore::defaultsPath(dir));
@@ -64,8 +63,10 @@ TEST(WidgetViewModel, FamiliesAndSizes) {
         QSize size;
         Kind kind;
     };
-    const QList<Case> cases{{"small", {170, 170}, Kind::mix},    {"medium", {364, 170}, Kind::mixer},
-                            {"large", {364, 382}, Kind::mixer},  {"rect", {172, 76}, Kind::mix},
+    const QList<Case> cases{{"small", {170, 170}, Kind::mix},
+                            {"medium", {364, 170}, Kind::mixer},
+                            {"large", {364, 382}, Kind::mixer},
+                            {"rect", {172, 76}, Kind::mix},
                             {"circular", {76, 76}, Kind::mix}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,13 +142,18 @@ TEST(WidgetViewModel, StatesAndTexts) {
         QString pill;
     };
     const QList<Case> cases{
-        {"medium, nothing", Kind::mixer, Family::medium, nothing, true, "Nothing playing", "Quavora", "Nothing playing", ""},
+        {"medium, nothing", Kind::mixer, Family::medium, nothing, true, "Nothing playing", "Quavora", "Nothing playing",
+         ""},
         {"medium, no stems", Kind::mixer, Family::medium, noStems, false, "No stems", "Quavora", "No stems", ""},
-        {"medium, stems", Kind::mixer, Family::medium, stems, false, "No stems", "Karaoke", "Tap for A Cappella", "Karaoke"},
-        {"large, stems", Kind::mixer, Family::large, stems, false, "No stems", "Karaoke", "Tap for A Cappella", "A Cappella"},
-        {"small, nothing", Kind::mix, Family::small, nothing, true, "Nothing playing", "Quavora", "Nothing playing", ""},
+        {"medium, stems", Kind::mixer, Family::medium, stems, false, "No stems", "Karaoke", "Tap for A Cappella",
+         "Karaoke"},
+        {"large, stems", Kind::mixer, Family::large, stems, false, "No stems", "Karaoke", "Tap for A Cappella",
+         "A Cappella"},
+        {"small, nothing", Kind::mix, Family::small, nothing, true, "Nothing playing", "Quavora", "Nothing playing",
+         ""},
         {"small, no stems", Kind::mix, Family::small, noStems, true, "No stems", "Quavora", "No stems", ""},
-        {"small, stems", Kind::mix, Family::small, stems, false, "No stems", "Karaoke", "Tap for A Cappella", "A Cappella"},
+        {"small, stems", Kind::mix, Family::small, stems, false, "No stems", "Karaoke", "Tap for A Cappella",
+         "A Cappella"},
         {"rect, nothing", Kind::mix, Family::rect, nothing, false, "Nothing playing", "Quavora", "Nothing playing", ""},
         {"circular, no stems", Kind::mix, Family::circular, noStems, false, "No stems", "Quavora", "No stems", ""},
     };
@@ -223,9 +229,9 @@ TEST(WidgetViewModel, ButtonsSendTheirIntents) {
     vm.nudge("drums", 1);
     vm.cycle();
     vm.playPause();
-    EXPECT_EQ(client.sent, (QList<MixAction>{MixAction::mute("vocals"), MixAction::nudge("drums", -1),
-                                             MixAction::nudge("drums", 1), MixAction::cycle(),
-                                             MixAction::playPause()}));
+    EXPECT_EQ(client.sent,
+              (QList<MixAction>{MixAction::mute("vocals"), MixAction::nudge("drums", -1), MixAction::nudge("drums", 1),
+                                MixAction::cycle(), MixAction::playPause()}));
     WidgetViewModel none(Kind::mix, Family::small, false, nullptr);
     none.cycle(); // no client: nothing, no crash
 }

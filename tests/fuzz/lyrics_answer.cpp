@@ -5,8 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray body = fuzzBytes(data, size);
-    for (const std::optional<LyricsSource::Record> &r : {LyricsSource::readRecord(body), LyricsSource::choose(body, 0),
-                                                          LyricsSource::choose(body, 180)}) {
+    for (const std::optional<LyricsSource::Record> &r :
+         {LyricsSource::readRecord(body), LyricsSource::choose(body, 0), LyricsSource::choose(body, 180)}) {
         if (!r)
             continue;
         FUZZ_CHECK(r->syncedLyrics || r->plainLyrics || r->instrumental.value_or(false));

@@ -2,8 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
-#include <QMap>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
 #include <random>
@@ -187,7 +187,8 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
         const QJsonObject body = QJsonDocument::fromJson(req.body).object();
         if (body.value("Username").toString() != options_.user || body.value("Pw").toString() != options_.password)
             return FakeResponse::text("Error processing request.", 401);
-        return jsonAnswer(QJsonObject{{"AccessToken", options_.token}, {"User", user()}, {"ServerId", options_.serverId}});
+        return jsonAnswer(
+            QJsonObject{{"AccessToken", options_.token}, {"User", user()}, {"ServerId", options_.serverId}});
     }
     if (!authorised(req))
         return FakeResponse::code(401);
@@ -276,25 +277,66 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
 
 namespace {
 // The names the server takes in "Fields"; it drops any other.
-const QStringList kItemFields = {
-    "AirTime", "CanDelete", "CanDownload", "ChannelInfo", "Chapters", "Trickplay", "ChildCount",
-    "CumulativeRunTimeTicks", "CustomRating", "DateCreated", "DateLastMediaAdded", "DisplayPreferencesId", "Etag",
-    "ExternalUrls", "Genres", "HomePageUrl", "ItemCounts", "MediaSourceCount", "MediaSources", "OriginalTitle",
-    "Overview", "ParentId", "Path", "People", "PlayAccess", "ProductionLocations", "ProviderIds",
-    "PrimaryImageAspectRatio", "RecursiveItemCount", "Settings", "SeriesStudio", "SortName", "SpecialEpisodeNumbers",
-    "Studios", "Taglines", "Tags", "RemoteTrailers", "MediaStreams", "SeasonUserData", "DateLastRefreshed",
-    "DateLastSaved", "RefreshState", "ChannelImage", "EnableMediaSourceDisplay", "Width", "Height", "ExtraIds",
-    "LocalTrailerCount", "IsHD", "SpecialFeatureCount"};
+const QStringList kItemFields = {"AirTime",
+                                 "CanDelete",
+                                 "CanDownload",
+                                 "ChannelInfo",
+                                 "Chapters",
+                                 "Trickplay",
+                                 "ChildCount",
+                                 "CumulativeRunTimeTicks",
+                                 "CustomRating",
+                                 "DateCreated",
+                                 "DateLastMediaAdded",
+                                 "DisplayPreferencesId",
+                                 "Etag",
+                                 "ExternalUrls",
+                                 "Genres",
+                                 "HomePageUrl",
+                                 "ItemCounts",
+                                 "MediaSourceCount",
+                                 "MediaSources",
+                                 "OriginalTitle",
+                                 "Overview",
+                                 "ParentId",
+                                 "Path",
+                                 "People",
+                                 "PlayAccess",
+                                 "ProductionLocations",
+                                 "ProviderIds",
+                                 "PrimaryImageAspectRatio",
+                                 "RecursiveItemCount",
+                                 "Settings",
+                                 "SeriesStudio",
+                                 "SortName",
+                                 "SpecialEpisodeNumbers",
+                                 "Studios",
+                                 "Taglines",
+                                 "Tags",
+                                 "RemoteTrailers",
+                                 "MediaStreams",
+                                 "SeasonUserData",
+                                 "DateLastRefreshed",
+                                 "DateLastSaved",
+                                 "RefreshState",
+                                 "ChannelImage",
+                                 "EnableMediaSourceDisplay",
+                                 "Width",
+                                 "Height",
+                                 "ExtraIds",
+                                 "LocalTrailerCount",
+                                 "IsHD",
+                                 "SpecialFeatureCount"};
 } // namespace
 
 QJsonObject FakeJellyfin::user() const {
-    return QJsonObject{{"Id", options_.userId},
-                       {"Name", options_.user},
-                       {"ServerId", options_.serverId},
-                       {"HasPassword", true},
-                       {"Policy", QJsonObject{{"IsAdministrator", options_.administrator},
-                                              {"IsDisabled", false},
-                                              {"EnableAllFolders", true}}}};
+    return QJsonObject{
+        {"Id", options_.userId},
+        {"Name", options_.user},
+        {"ServerId", options_.serverId},
+        {"HasPassword", true},
+        {"Policy",
+         QJsonObject{{"IsAdministrator", options_.administrator}, {"IsDisabled", false}, {"EnableAllFolders", true}}}};
 }
 
 void FakeJellyfin::noteFields(const FakeRequest &req) {
@@ -523,8 +565,9 @@ FakeResponse FakeJellyfin::artistSearch(const FakeRequest &req) {
 }
 
 QString FakeJellyfin::genreId(const QString &name) {
-    return name.isEmpty() ? QString()
-                          : QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex());
+    return name.isEmpty()
+               ? QString()
+               : QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 // The genres of a library's items of the asked types, with the number of such items under each.

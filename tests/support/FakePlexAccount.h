@@ -8,8 +8,8 @@
 #include <QJsonObject>
 #include <QSet>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class FakePlexAccount {
 public:

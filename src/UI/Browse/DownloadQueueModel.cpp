@@ -13,15 +13,15 @@ DownloadQueueModel::Status DownloadQueueModel::status(const DownloadRecord &reco
     const double p = progress ? std::clamp(double(*progress), 0.0, 1.0) : 0.0;
     // Truncated, past the float's own error: 0.42f is 0.41999..., and reads 42%.
     if (p > 0)
-        return {QStringLiteral("Downloading ") + QString::number(int(std::floor(p * 100 + 1e-4))) + QLatin1Char('%'), p};
+        return {QStringLiteral("Downloading ") + QString::number(int(std::floor(p * 100 + 1e-4))) + QLatin1Char('%'),
+                p};
     return {QStringLiteral("Waiting"), -1};
 }
 
 DownloadQueueModel::DownloadQueueModel(QObject *parent)
     : DownloadQueueModel(App::instance() ? App::instance()->downloads() : nullptr, parent) {}
 
-DownloadQueueModel::DownloadQueueModel(DownloadsPort *port, QObject *parent)
-    : QAbstractListModel(parent), port_(port) {
+DownloadQueueModel::DownloadQueueModel(DownloadsPort *port, QObject *parent) : QAbstractListModel(parent), port_(port) {
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(rebuildEveryMs);
     connect(&coalesce_, &QTimer::timeout, this, &DownloadQueueModel::rebuild);
@@ -35,7 +35,10 @@ DownloadQueueModel::DownloadQueueModel(DownloadsPort *port, QObject *parent)
 int DownloadQueueModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QHash<int, QByteArray> DownloadQueueModel::roleNames() const {
-    return {{TitleRole, "title"}, {LineRole, "line"}, {ProgressRole, "progress"}, {SectionRole, "section"},
+    return {{TitleRole, "title"},
+            {LineRole, "line"},
+            {ProgressRole, "progress"},
+            {SectionRole, "section"},
             {KeyRole, "ratingKey"}};
 }
 

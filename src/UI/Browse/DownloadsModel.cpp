@@ -54,9 +54,7 @@ double DownloadsModel::badge(const Card &card, const QHash<QString, float> &prog
     return std::clamp(sum / n, 0.0, 1.0);
 }
 
-QString DownloadsModel::storageText(qint64 pinnedBytes) {
-    return QString::asprintf("%.1f", double(pinnedBytes) / 1e9);
-}
+QString DownloadsModel::storageText(qint64 pinnedBytes) { return QString::asprintf("%.1f", double(pinnedBytes) / 1e9); }
 
 QString DownloadsModel::summaryText(int records, qint64 pinnedBytes, bool name) {
     return songs(records) + QStringLiteral(" \u00B7 ") + storageText(pinnedBytes) + QStringLiteral(" GB \u00B7 by ") +
@@ -105,10 +103,10 @@ void DownloadsModel::setUi(Ui *ui) {
 int DownloadsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QHash<int, QByteArray> DownloadsModel::roleNames() const {
-    return {{KindRole, "kind"},         {ItemRole, "item"},         {TitleRole, "title"},
-            {CardsRole, "cards"},       {BadgesRole, "badges"},     {SubtitleRole, "subtitle"},
-            {ThumbRole, "thumb"},       {CurrentRole, "current"},   {PlayingRole, "playing"},
-            {StemTagRole, "stemTag"},   {ProgressRole, "progress"}, {DownloadedRole, "downloaded"},
+    return {{KindRole, "kind"},          {ItemRole, "item"},         {TitleRole, "title"},
+            {CardsRole, "cards"},        {BadgesRole, "badges"},     {SubtitleRole, "subtitle"},
+            {ThumbRole, "thumb"},        {CurrentRole, "current"},   {PlayingRole, "playing"},
+            {StemTagRole, "stemTag"},    {ProgressRole, "progress"}, {DownloadedRole, "downloaded"},
             {RatingKeyRole, "ratingKey"}};
 }
 
@@ -137,11 +135,11 @@ QVariant DownloadsModel::data(const QModelIndex &index, int role) const {
             QVariantList out;
             for (int i = row.item; i < row.item + row.span; ++i) {
                 const Card &c = cards_.at(i);
-                out << QVariantMap{{QStringLiteral("id"), c.group.id()},
-                                   {QStringLiteral("title"), c.group.title},
-                                   {QStringLiteral("line"),
-                                    secondLine(c.group.subtitle, c.done, c.failed, int(c.keys.size()))},
-                                   {QStringLiteral("thumb"), c.group.thumb.value_or(QString())}};
+                out << QVariantMap{
+                    {QStringLiteral("id"), c.group.id()},
+                    {QStringLiteral("title"), c.group.title},
+                    {QStringLiteral("line"), secondLine(c.group.subtitle, c.done, c.failed, int(c.keys.size()))},
+                    {QStringLiteral("thumb"), c.group.thumb.value_or(QString())}};
             }
             return out;
         }
@@ -413,33 +411,39 @@ SheetActionModel *DownloadsModel::cardMenu(const QString &id) {
         if (!c)
             return {};
         QList<SheetAction> items;
-        items.append({QUuid::createUuid(), QStringLiteral("Play"), QStringLiteral("play.fill"), false,
-                      [self, id] { if (self) self->playCard(id, false); }});
-        items.append({QUuid::createUuid(), QStringLiteral("Shuffle"), QStringLiteral("shuffle"), false,
-                      [self, id] { if (self) self->playCard(id, true); }});
+        items.append({QUuid::createUuid(), QStringLiteral("Play"), QStringLiteral("play.fill"), false, [self, id] {
+                          if (self)
+                              self->playCard(id, false);
+                      }});
+        items.append({QUuid::createUuid(), QStringLiteral("Shuffle"), QStringLiteral("shuffle"), false, [self, id] {
+                          if (self)
+                              self->playCard(id, true);
+                      }});
         if (c->failed > 0)
             items.append({QUuid::createUuid(), QStringLiteral("Retry Failed Songs"), QStringLiteral("arrow.clockwise"),
-                          false, [self] { if (self && self->port_) self->port_->retryFailed(); }});
+                          false, [self] {
+                              if (self && self->port_)
+                                  self->port_->retryFailed();
+                          }});
         items.append({QUuid::createUuid(), QStringLiteral("Update Download"),
                       QStringLiteral("arrow.triangle.2.circlepath"), false, [self, id] {
                           if (self)
                               updateOne(self->port_, self->ui_ ? self->ui_->overlays() : nullptr, id);
                       }});
         const QString title = c->group.title;
-        items.append({QUuid::createUuid(), QStringLiteral("Remove Download"), QStringLiteral("trash"), true,
-                      [self, id, title] {
-                          if (!self || !self->ui_ || !self->ui_->overlays())
-                              return;
-                          QPointer<DownloadsPort> port = self->port_;
-                          self->ui_->overlays()->confirm(
-                              QStringLiteral("Remove Download?"),
-                              QStringLiteral("\u201C") + title +
-                                  QStringLiteral("\u201D will no longer be available offline."),
-                              QStringLiteral("Remove"), true, [port, id] {
-                                  if (port)
-                                      port->removeGroup(id);
-                              });
-                      }});
+        items.append(
+            {QUuid::createUuid(), QStringLiteral("Remove Download"), QStringLiteral("trash"), true, [self, id, title] {
+                 if (!self || !self->ui_ || !self->ui_->overlays())
+                     return;
+                 QPointer<DownloadsPort> port = self->port_;
+                 self->ui_->overlays()->confirm(QStringLiteral("Remove Download?"),
+                                                QStringLiteral("\u201C") + title +
+                                                    QStringLiteral("\u201D will no longer be available offline."),
+                                                QStringLiteral("Remove"), true, [port, id] {
+                                                    if (port)
+                                                        port->removeGroup(id);
+                                                });
+             }});
         return items;
     });
     return model;
@@ -465,16 +469,18 @@ SheetActionModel *DownloadsModel::moreMenu() {
         if (!self)
             return {};
         QList<SheetAction> items;
-        items.append({QUuid::createUuid(), QStringLiteral("View Queue"), QStringLiteral("list.bullet"), false,
-                      [self] {
+        items.append({QUuid::createUuid(), QStringLiteral("View Queue"), QStringLiteral("list.bullet"), false, [self] {
                           if (self && self->ui_)
                               self->ui_->push(Route::of(Route::DownloadQueue));
                       }});
         const bool failed =
             std::any_of(self->cards_.cbegin(), self->cards_.cend(), [](const Card &c) { return c.failed > 0; });
         if (failed)
-            items.append({QUuid::createUuid(), QStringLiteral("Retry Failed"), QStringLiteral("arrow.clockwise"), false,
-                          [self] { if (self && self->port_) self->port_->retryFailed(); }});
+            items.append(
+                {QUuid::createUuid(), QStringLiteral("Retry Failed"), QStringLiteral("arrow.clockwise"), false, [self] {
+                     if (self && self->port_)
+                         self->port_->retryFailed();
+                 }});
         if (self->port_ && !self->port_->groups().isEmpty())
             items.append({QUuid::createUuid(), QStringLiteral("Update All Downloads"),
                           QStringLiteral("arrow.triangle.2.circlepath"), false, [self] {
@@ -482,19 +488,19 @@ SheetActionModel *DownloadsModel::moreMenu() {
                                   updateAll(self->port_, self->ui_ ? self->ui_->overlays() : nullptr,
                                             self->port_->groups().keys());
                           }});
-        items.append({QUuid::createUuid(), QStringLiteral("Remove All Downloads"), QStringLiteral("trash"), true,
-                      [self] {
-                          if (!self || !self->ui_ || !self->ui_->overlays())
-                              return;
-                          const QString gb = storageText(self->port_ ? self->port_->pinnedBytes() : 0);
-                          self->ui_->overlays()->confirm(QStringLiteral("Remove All Downloads?"),
-                                                         QStringLiteral("Frees ") + gb +
-                                                             QStringLiteral(" GB. Songs stay in your library."),
-                                                         QStringLiteral("Remove All"), true, [self] {
-                                                             if (self)
-                                                                 self->removeAll();
-                                                         });
-                      }});
+        items.append(
+            {QUuid::createUuid(), QStringLiteral("Remove All Downloads"), QStringLiteral("trash"), true, [self] {
+                 if (!self || !self->ui_ || !self->ui_->overlays())
+                     return;
+                 const QString gb = storageText(self->port_ ? self->port_->pinnedBytes() : 0);
+                 self->ui_->overlays()->confirm(QStringLiteral("Remove All Downloads?"),
+                                                QStringLiteral("Frees ") + gb +
+                                                    QStringLiteral(" GB. Songs stay in your library."),
+                                                QStringLiteral("Remove All"), true, [self] {
+                                                    if (self)
+                                                        self->removeAll();
+                                                });
+             }});
         return items;
     });
     return model;
@@ -508,8 +514,14 @@ void DownloadsModel::showSort() {
     const QString check = QStringLiteral("\u2713 ");
     QList<SheetAction> items;
     items.append({QUuid::createUuid(), (name ? QString() : check) + QStringLiteral("Download Order"), std::nullopt,
-                  false, [settings] { if (settings) settings->setDownloadSort(0); }});
-    items.append({QUuid::createUuid(), (name ? check : QString()) + QStringLiteral("Name"), std::nullopt, false,
-                  [settings] { if (settings) settings->setDownloadSort(1); }});
+                  false, [settings] {
+                      if (settings)
+                          settings->setDownloadSort(0);
+                  }});
+    items.append(
+        {QUuid::createUuid(), (name ? check : QString()) + QStringLiteral("Name"), std::nullopt, false, [settings] {
+             if (settings)
+                 settings->setDownloadSort(1);
+         }});
     ui_->overlays()->actions(QStringLiteral("Sort By"), items);
 }

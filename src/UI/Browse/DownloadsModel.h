@@ -71,8 +71,8 @@ public:
     static bool byName(int stored) { return stored >= 1; }
 
     explicit DownloadsModel(QObject *parent = nullptr);
-    DownloadsModel(DownloadsPort *port, Settings *settings, LibraryCalls calls, PlayerPort *player,
-                   LibraryFacts *facts, QObject *parent = nullptr);
+    DownloadsModel(DownloadsPort *port, Settings *settings, LibraryCalls calls, PlayerPort *player, LibraryFacts *facts,
+                   QObject *parent = nullptr);
     ~DownloadsModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;

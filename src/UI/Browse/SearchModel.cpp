@@ -6,7 +6,6 @@
 #include "UI/Components/SongRoles.h"
 #include "UI/Components/TrackListModel.h"
 
-
 SearchModel::SearchModel(QObject *parent)
     : SearchModel(App::instance() ? App::instance()->library() : LibraryCalls{},
                   App::instance() ? App::instance()->player() : nullptr,
@@ -36,11 +35,20 @@ SearchModel::~SearchModel() = default;
 int SearchModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QHash<int, QByteArray> SearchModel::roleNames() const {
-    return {{KindRole, "kind"},         {ItemRole, "item"},         {TitleRole, "title"},
-            {SubtitleRole, "subtitle"}, {ThumbRole, "thumb"},       {RatingKeyRole, "ratingKey"},
-            {CurrentRole, "current"},   {PlayingRole, "playing"},   {StemTagRole, "stemTag"},
-            {ProgressRole, "progress"}, {DownloadedRole, "downloaded"}, {AlbumsRole, "albums"},
-            {CountRole, "count"},       {SmartRole, "smart"}};
+    return {{KindRole, "kind"},
+            {ItemRole, "item"},
+            {TitleRole, "title"},
+            {SubtitleRole, "subtitle"},
+            {ThumbRole, "thumb"},
+            {RatingKeyRole, "ratingKey"},
+            {CurrentRole, "current"},
+            {PlayingRole, "playing"},
+            {StemTagRole, "stemTag"},
+            {ProgressRole, "progress"},
+            {DownloadedRole, "downloaded"},
+            {AlbumsRole, "albums"},
+            {CountRole, "count"},
+            {SmartRole, "smart"}};
 }
 
 QVariant SearchModel::trackData(int item, int role) const {
@@ -189,8 +197,8 @@ void SearchModel::rebuild(bool answered) {
     albums_->setAlbums(r.albums);
     if (answered) {
         if (r.artists.isEmpty() && r.albums.isEmpty() && r.tracks.isEmpty() && r.playlists.isEmpty())
-            rows_.append({NoResultsKind, 0,
-                          QStringLiteral("Nothing matches \u201C") + text_ + QStringLiteral("\u201D.")});
+            rows_.append(
+                {NoResultsKind, 0, QStringLiteral("Nothing matches \u201C") + text_ + QStringLiteral("\u201D.")});
         if (!r.artists.isEmpty()) {
             rows_.append({SectionKind, 0, QStringLiteral("Artists")});
             for (int i = 0; i < r.artists.size(); ++i)

@@ -36,7 +36,7 @@ public:
     Q_ENUM(Kind)
     enum Role {
         KindRole = Qt::UserRole + 1,
-        ItemRole, // the row's place in its own list (the first album of a pair)
+        ItemRole,  // the row's place in its own list (the first album of a pair)
         TitleRole, // then the song roles in SongRoles' order
         SubtitleRole,
         ThumbRole,

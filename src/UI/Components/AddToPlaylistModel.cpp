@@ -232,30 +232,45 @@ QVariant AddToPlaylistModel::data(const QModelIndex &index, int role) const {
     if (kind_ == Stem) {
         const StemPlaylist &l = s_.stemPlaylists->lists().at(r);
         switch (role) {
-        case TitleRole: return l.title;
-        case SubtitleRole: return MediaMenu::songCount(l.items.size());
-        case ThumbRole: return l.thumb(s_.stemPlaylists->artDirectory()).value_or(QString());
-        case PlaceholderRole: return QStringLiteral("slider.horizontal.3");
-        case BusyRole: return false;
-        case KeyRole: return l.id;
-        default: return {};
+        case TitleRole:
+            return l.title;
+        case SubtitleRole:
+            return MediaMenu::songCount(l.items.size());
+        case ThumbRole:
+            return l.thumb(s_.stemPlaylists->artDirectory()).value_or(QString());
+        case PlaceholderRole:
+            return QStringLiteral("slider.horizontal.3");
+        case BusyRole:
+            return false;
+        case KeyRole:
+            return l.id;
+        default:
+            return {};
         }
     }
     const Playlist &p = plex_.list.at(r);
     switch (role) {
-    case TitleRole: return p.title;
-    case SubtitleRole: return MediaMenu::songCount(p.trackCount);
-    case ThumbRole: return p.thumb.value_or(QString());
-    case PlaceholderRole: return QStringLiteral("music.note.list");
-    case BusyRole: return !busy_.isEmpty() && busy_ == p.ratingKey;
-    case KeyRole: return p.ratingKey;
-    default: return {};
+    case TitleRole:
+        return p.title;
+    case SubtitleRole:
+        return MediaMenu::songCount(p.trackCount);
+    case ThumbRole:
+        return p.thumb.value_or(QString());
+    case PlaceholderRole:
+        return QStringLiteral("music.note.list");
+    case BusyRole:
+        return !busy_.isEmpty() && busy_ == p.ratingKey;
+    case KeyRole:
+        return p.ratingKey;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> AddToPlaylistModel::roleNames() const {
-    return {{TitleRole, "title"},       {SubtitleRole, "subtitle"}, {ThumbRole, "thumb"},
-            {PlaceholderRole, "placeholder"}, {BusyRole, "busy"},   {KeyRole, "key"}};
+    return {{TitleRole, "title"}, {SubtitleRole, "subtitle"},
+            {ThumbRole, "thumb"}, {PlaceholderRole, "placeholder"},
+            {BusyRole, "busy"},   {KeyRole, "key"}};
 }
 
 void AddToPlaylistModel::resetRows() {
@@ -294,9 +309,8 @@ void AddToPlaylistModel::choose(int row) {
     addPlex(this, overlays_, req_.id, s_.plex, p, plexKeys());
 }
 
-QCoro::Task<> AddToPlaylistModel::addPlex(QPointer<AddToPlaylistModel> self, QPointer<Overlays> overlays,
-                                          QUuid request, QPointer<PlexClient> plex, Playlist playlist,
-                                          QStringList keys) {
+QCoro::Task<> AddToPlaylistModel::addPlex(QPointer<AddToPlaylistModel> self, QPointer<Overlays> overlays, QUuid request,
+                                          QPointer<PlexClient> plex, Playlist playlist, QStringList keys) {
     std::optional<QString> error;
     try {
         if (!plex)
@@ -336,8 +350,7 @@ void AddToPlaylistModel::create() {
 }
 
 QCoro::Task<> AddToPlaylistModel::createPlex(QPointer<AddToPlaylistModel> self, QPointer<Overlays> overlays,
-                                             QUuid request, QPointer<PlexClient> plex, QString name,
-                                             QStringList keys) {
+                                             QUuid request, QPointer<PlexClient> plex, QString name, QStringList keys) {
     std::optional<QString> error;
     try {
         if (!plex)

@@ -111,7 +111,8 @@ private:
     void setBusy(const QString &busy);
     // Closes this sheet (unless another request replaced it), then toasts.
     void finish(const QString &toast);
-    static QCoro::Task<> load(QPointer<AddToPlaylistModel> self, QPointer<PlexClient> plex, std::optional<QString> skip);
+    static QCoro::Task<> load(QPointer<AddToPlaylistModel> self, QPointer<PlexClient> plex,
+                              std::optional<QString> skip);
     static QCoro::Task<> addPlex(QPointer<AddToPlaylistModel> self, QPointer<Overlays> overlays, QUuid request,
                                  QPointer<PlexClient> plex, Playlist playlist, QStringList keys);
     static QCoro::Task<> createPlex(QPointer<AddToPlaylistModel> self, QPointer<Overlays> overlays, QUuid request,

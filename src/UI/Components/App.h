@@ -2,9 +2,9 @@
 // The screens' composition root: each service and port the screens use, as constant pointers. The
 // program (or a test) builds one and installs it before QML asks for the singleton. GUI thread.
 #include "Core/Settings.h"
+#include "Playback/Lyrics.h"
 #include "UI/Components/ArtHue.h"
 #include "UI/Components/LibraryCalls.h"
-#include "Playback/Lyrics.h"
 #include "UI/Components/PlayerPort.h"
 
 #include <QDateTime>
@@ -41,7 +41,7 @@ public:
     struct Services {
         Settings *settings = nullptr;
         PlayerPort *player = nullptr;
-        RadioPort *radio = nullptr; // the internet radio player; the web radio screen plays nothing when null
+        RadioPort *radio = nullptr;         // the internet radio player; the web radio screen plays nothing when null
         DownloadsPort *downloads = nullptr; // the downloads screens show nothing when null
         ArtImages *images = nullptr;
         LibraryFacts *facts = nullptr; // nothing known when null
@@ -57,14 +57,14 @@ public:
         PlaybackManager *playback = nullptr; // the backup's song mixes; no backup when null
         MediaCache *cache = nullptr;         // the storage page's sizes and clearing
         std::function<qint64()> cachedBytes;
-        std::function<std::pair<bool, QString>()> eq; // switched on, and the active profile's name
-        std::function<void()> crossfadeChanged;       // after the crossfade settings were written
-        std::function<void(int)> setKaraokeSoftDb;    // stores the level and applies it when singing softly
+        std::function<std::pair<bool, QString>()> eq;      // switched on, and the active profile's name
+        std::function<void()> crossfadeChanged;            // after the crossfade settings were written
+        std::function<void(int)> setKaraokeSoftDb;         // stores the level and applies it when singing softly
         std::function<quint32(const QString &)> stemColor; // 0xRRGGBB of a stem name
         std::function<void(const QUrl &)> openUrl;         // the system browser when empty
-        LibraryCalls library;                                 // the library screens' requests
-        EqController *equaliser = nullptr;                    // the equaliser screens' controller
-        ClipboardPort *clipboard = nullptr;                   // the system clipboard when null
+        LibraryCalls library;                              // the library screens' requests
+        EqController *equaliser = nullptr;                 // the equaliser screens' controller
+        ClipboardPort *clipboard = nullptr;                // the system clipboard when null
         // A song's lyrics, or none when nothing was found; the lyrics panel finds none when empty.
         std::function<QCoro::Task<std::optional<Lyrics>>(Track)> lyrics;
         std::function<QDateTime()> now; // the wall clock when empty (shots fix the date)

@@ -41,8 +41,8 @@ private:
     Delays &delays_;
     bool canHold_ = false;
     bool pressed_ = false;
-    bool held_ = false;   // this press fired its hold
-    bool moved_ = false;  // this press left the 10 pt circle
-    quint64 press_ = 0;   // generation of the current press
+    bool held_ = false;  // this press fired its hold
+    bool moved_ = false; // this press left the 10 pt circle
+    quint64 press_ = 0;  // generation of the current press
     QPointF start_;
 };

@@ -4,9 +4,9 @@
 // radio. The program fills it from the facade and the player; tests and the shot tool give their own. An
 // empty call fails as "not signed in". GUI thread.
 #include "Core/NotSignedIn.h"
+#include "Playback/StemSetting.h"
 #include "Plex/Album.h"
 #include "Plex/Artist.h"
-#include "Playback/StemSetting.h"
 #include "Plex/MediaSource.h"
 #include "Plex/Playlist.h"
 #include "Plex/SearchResults.h"

@@ -1,8 +1,8 @@
 #include "UI/Components/MediaMenu.h"
-#include "Downloads/DownloadGroup.h"
 #include "Core/AppError.h"
 #include "Core/NotSignedIn.h"
 #include "Core/Settings.h"
+#include "Downloads/DownloadGroup.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
 #include "Playback/StemPlaylists.h"
@@ -28,7 +28,7 @@ const QString kEndIcon = QStringLiteral("text.line.last.and.arrowtriangle.forwar
 const QString kTrash = QStringLiteral("trash");
 const QString kWave = QStringLiteral("waveform");
 const QString kSliders = QStringLiteral("slider.horizontal.3");
-constexpr int kConfirmOver = 20;        // songs a confirmed download may hold without asking
+constexpr int kConfirmOver = 20;         // songs a confirmed download may hold without asking
 constexpr int kPlaylistConfirmOver = 50; // a server playlist's download asks above this many songs
 constexpr int kCoverChoices = 20;
 
@@ -42,7 +42,6 @@ SheetAction act(const QString &title, const QString &icon, bool destructive, std
 }
 
 QString quoted(const QString &name) { return QStringLiteral("\u201C") + name + QStringLiteral("\u201D"); }
-
 
 QCoro::Task<QList<Track>> ready(QList<Track> tracks) { co_return tracks; }
 
@@ -65,7 +64,9 @@ MediaMenu MediaMenu::forApp(Ui *ui) {
     return MediaMenu(ui ? ui->overlays() : nullptr, ui, s);
 }
 
-QString MediaMenu::collectionName(const Album &album) { return album.title + QStringLiteral(" \u2014 ") + album.artist; }
+QString MediaMenu::collectionName(const Album &album) {
+    return album.title + QStringLiteral(" \u2014 ") + album.artist;
+}
 
 QStringList MediaMenu::serverKeys(const QList<Track> &tracks) {
     QStringList keys;
@@ -175,8 +176,8 @@ QList<SheetAction> MediaMenu::album(const Album &album, const QList<SheetAction>
                 self.ui_->showInLibrary(Route::artistPage(a));
         });
     }
-    const DownloadGroup group{DownloadGroup::Kind::album, album.ratingKey, album.title, album.artist, album.thumb, {},
-                              now()};
+    const DownloadGroup group{
+        DownloadGroup::Kind::album, album.ratingKey, album.title, album.artist, album.thumb, {}, now()};
     return collection(collectionName(album), group, serverSource(&PlexClient::albumTracks, album.ratingKey),
                       std::nullopt, more + extra, false, stemmed);
 }
@@ -186,10 +187,10 @@ QList<SheetAction> MediaMenu::artist(const Artist &artist) const {
     if (s_.facts && s_.facts->coverageReady())
         if (const std::optional<Coverage> c = s_.facts->artistCoverage(artist.ratingKey))
             stemmed = c->withStems >= c->total;
-    const DownloadGroup group{DownloadGroup::Kind::artist, artist.ratingKey, artist.title, QStringLiteral("Artist"),
-                              artist.thumb, {}, now()};
-    return collection(artist.title, group, serverSource(&PlexClient::artistTracks, artist.ratingKey), std::nullopt,
-                      {}, true, stemmed);
+    const DownloadGroup group{
+        DownloadGroup::Kind::artist, artist.ratingKey, artist.title, QStringLiteral("Artist"), artist.thumb, {}, now()};
+    return collection(artist.title, group, serverSource(&PlexClient::artistTracks, artist.ratingKey), std::nullopt, {},
+                      true, stemmed);
 }
 
 QList<SheetAction> MediaMenu::collection(const QString &name, const std::optional<DownloadGroup> &group,
@@ -216,7 +217,8 @@ QList<SheetAction> MediaMenu::queueActions(const Source &source) const {
     return {
         act(QStringLiteral("Play Next"), kNextIcon, false,
             [self, source] {
-                self.withTracks(source, [self](const QList<Track> &tracks) { self.enqueue(true, tracks, std::nullopt); });
+                self.withTracks(source,
+                                [self](const QList<Track> &tracks) { self.enqueue(true, tracks, std::nullopt); });
             }),
         act(QStringLiteral("Add to Queue"), kEndIcon, false,
             [self, source] {
@@ -251,12 +253,11 @@ QList<SheetAction> MediaMenu::downloadActions(const QString &name, const Downloa
                                 self.toast(QStringLiteral("Downloading"), QStringLiteral("arrow.down.circle"));
                             };
                             if (confirm && tracks.size() > kConfirmOver && self.overlays_)
-                                self.overlays_->confirm(QStringLiteral("Download ") + songCount(tracks.size()) +
-                                                            QLatin1Char('?'),
-                                                        quoted(name) + QStringLiteral(
-                                                                           " will play without your server, stems "
-                                                                           "and all."),
-                                                        QStringLiteral("Download"), false, start);
+                                self.overlays_->confirm(
+                                    QStringLiteral("Download ") + songCount(tracks.size()) + QLatin1Char('?'),
+                                    quoted(name) + QStringLiteral(" will play without your server, stems "
+                                                                  "and all."),
+                                    QStringLiteral("Download"), false, start);
                             else
                                 start();
                         });
@@ -347,8 +348,13 @@ QList<SheetAction> MediaMenu::playlist(const Playlist &playlist, const QList<She
     if (!playlist.smart)
         more << playlistEdits(playlist, changed);
     more << extra << deleteAction(playlist, deleted);
-    const DownloadGroup group{DownloadGroup::Kind::playlist, playlist.ratingKey, playlist.title,
-                              QStringLiteral("Playlist"), playlist.thumb, {}, now()};
+    const DownloadGroup group{DownloadGroup::Kind::playlist,
+                              playlist.ratingKey,
+                              playlist.title,
+                              QStringLiteral("Playlist"),
+                              playlist.thumb,
+                              {},
+                              now()};
     return collection(playlist.title, group, serverSource(&PlexClient::playlistTracks, playlist.ratingKey),
                       playlist.ratingKey, more, playlist.trackCount > kPlaylistConfirmOver, false);
 }
@@ -357,31 +363,28 @@ QList<SheetAction> MediaMenu::playlistEdits(const Playlist &playlist,
                                             std::function<void(const Playlist &)> changed) const {
     const MediaMenu self = *this;
     QList<SheetAction> out{
-        act(QStringLiteral("Rename\u2026"), QStringLiteral("pencil"), false,
-            [self, playlist, changed] {
-                if (!self.overlays_)
-                    return;
-                self.overlays_->prompt(QStringLiteral("Rename Playlist"), std::nullopt, playlist.title,
-                                       QStringLiteral("Save"), QString(), [self, playlist, changed](const QString &name) {
-                                           renameTask(self, playlist, name, changed);
-                                       });
-            })};
+        act(QStringLiteral("Rename\u2026"), QStringLiteral("pencil"), false, [self, playlist, changed] {
+            if (!self.overlays_)
+                return;
+            self.overlays_->prompt(
+                QStringLiteral("Rename Playlist"), std::nullopt, playlist.title, QStringLiteral("Save"), QString(),
+                [self, playlist, changed](const QString &name) { renameTask(self, playlist, name, changed); });
+        })};
     // Offered only where the upload can work: some servers keep covers to their administrators.
     if (s_.plex && !s_.plex->canSetPlaylistArt(playlist.ratingKey))
         return out;
-    out << act(QStringLiteral("Change Cover\u2026"), QStringLiteral("photo"), false,
-            [self, playlist, changed] {
-                if (!self.overlays_)
-                    return;
-                self.overlays_->pickPhoto([self, playlist, changed](const QByteArray &data) {
-                    const std::optional<QByteArray> jpeg = StemPlaylists::coverJpeg(data);
-                    if (!jpeg) {
-                        self.toast(QStringLiteral("Couldn't use that photo"), kWarning);
-                        return;
-                    }
-                    coverTask(self, playlist, *jpeg, changed);
-                });
-            });
+    out << act(QStringLiteral("Change Cover\u2026"), QStringLiteral("photo"), false, [self, playlist, changed] {
+        if (!self.overlays_)
+            return;
+        self.overlays_->pickPhoto([self, playlist, changed](const QByteArray &data) {
+            const std::optional<QByteArray> jpeg = StemPlaylists::coverJpeg(data);
+            if (!jpeg) {
+                self.toast(QStringLiteral("Couldn't use that photo"), kWarning);
+                return;
+            }
+            coverTask(self, playlist, *jpeg, changed);
+        });
+    });
     return out;
 }
 
@@ -461,21 +464,21 @@ void MediaMenu::copyToStems(const Playlist &playlist, std::function<void(const S
         return;
     const MediaMenu self = *this;
     const Source source = serverSource(&PlexClient::playlistTracks, playlist.ratingKey);
-    overlays_->prompt(
-        QStringLiteral("Copy to Stem Playlist"),
-        QStringLiteral("Every song gets the mix you pick next; change single songs later."), playlist.title,
-        QStringLiteral("Next"), QString(), [self, source, onCreated](const QString &name) {
-            self.withTracks(source, [self, name, onCreated](const QList<Track> &tracks) {
-                self.chooseMix(tracks, [self, name, tracks, onCreated](const Mix &mix) {
-                    if (!self.s_.stemPlaylists)
-                        return;
-                    const StemPlaylist made = self.s_.stemPlaylists->create(name, tracks, mix);
-                    if (onCreated)
-                        onCreated(made);
-                    self.toast(QStringLiteral("Copied ") + songCount(tracks.size()), kCheck);
-                });
-            });
-        });
+    overlays_->prompt(QStringLiteral("Copy to Stem Playlist"),
+                      QStringLiteral("Every song gets the mix you pick next; change single songs later."),
+                      playlist.title, QStringLiteral("Next"), QString(),
+                      [self, source, onCreated](const QString &name) {
+                          self.withTracks(source, [self, name, onCreated](const QList<Track> &tracks) {
+                              self.chooseMix(tracks, [self, name, tracks, onCreated](const Mix &mix) {
+                                  if (!self.s_.stemPlaylists)
+                                      return;
+                                  const StemPlaylist made = self.s_.stemPlaylists->create(name, tracks, mix);
+                                  if (onCreated)
+                                      onCreated(made);
+                                  self.toast(QStringLiteral("Copied ") + songCount(tracks.size()), kCheck);
+                              });
+                          });
+                      });
 }
 
 void MediaMenu::newPlaylist(const QList<Track> &tracks, std::function<void()> onCreated) const {
@@ -515,14 +518,13 @@ void MediaMenu::newEmptyPlaylist(std::function<void()> onCreated) const {
     auto ask = [self, onCreated](std::optional<QString> serverId) {
         if (!self.overlays_)
             return;
-        self.overlays_->prompt(QStringLiteral("New Playlist"),
-                               QStringLiteral("Add songs later with \u201CAdd to Playlist\u201D."), QString(),
-                               QStringLiteral("Create"), QStringLiteral("Playlist name"),
-                               [self, serverId, onCreated](const QString &name) {
-                                   createEmptyTask(self, name, serverId, onCreated);
-                               });
+        self.overlays_->prompt(
+            QStringLiteral("New Playlist"), QStringLiteral("Add songs later with \u201CAdd to Playlist\u201D."),
+            QString(), QStringLiteral("Create"), QStringLiteral("Playlist name"),
+            [self, serverId, onCreated](const QString &name) { createEmptyTask(self, name, serverId, onCreated); });
     };
-    const QList<QPair<QString, QString>> servers = s_.plex ? s_.plex->playlistServers() : QList<QPair<QString, QString>>{};
+    const QList<QPair<QString, QString>> servers =
+        s_.plex ? s_.plex->playlistServers() : QList<QPair<QString, QString>>{};
     if (servers.size() > 1) {
         QList<SheetAction> choices;
         for (const auto &[id, name] : servers) {
@@ -556,15 +558,13 @@ QCoro::Task<> MediaMenu::createEmptyTask(MediaMenu m, QString name, std::optiona
 
 // ---- stem playlists
 
-void MediaMenu::newStemPlaylist(const QList<Track> &tracks,
-                                std::function<void(const StemPlaylist &)> onCreated) const {
+void MediaMenu::newStemPlaylist(const QList<Track> &tracks, std::function<void(const StemPlaylist &)> onCreated) const {
     if (!overlays_)
         return;
     const MediaMenu self = *this;
     overlays_->prompt(
-        QStringLiteral("New Stem Playlist"), QStringLiteral("Every song in it plays with the mix you pick."),
-        QString(), QStringLiteral("Create"), QStringLiteral("Playlist name"),
-        [self, tracks, onCreated](const QString &name) {
+        QStringLiteral("New Stem Playlist"), QStringLiteral("Every song in it plays with the mix you pick."), QString(),
+        QStringLiteral("Create"), QStringLiteral("Playlist name"), [self, tracks, onCreated](const QString &name) {
             if (!self.s_.stemPlaylists)
                 return;
             if (tracks.isEmpty()) {
@@ -633,9 +633,10 @@ QList<SheetAction> MediaMenu::stemPlaylist(const StemPlaylist &list, const QList
         std::optional<QString> thumb;
         if (s_.stemPlaylists)
             thumb = list.thumb(s_.stemPlaylists->artDirectory());
-        const DownloadGroup group{DownloadGroup::Kind::stemPlaylist, id, list.title, QStringLiteral("Stem Playlist"),
-                                  thumb, {}, now()};
-        out << downloadActions(list.title, group, [tracks] { return ready(tracks); }, false);
+        const DownloadGroup group{
+            DownloadGroup::Kind::stemPlaylist, id, list.title, QStringLiteral("Stem Playlist"), thumb, {}, now()};
+        out << downloadActions(
+            list.title, group, [tracks] { return ready(tracks); }, false);
     }
     const QString title = list.title;
     out << act(QStringLiteral("Rename\u2026"), QStringLiteral("pencil"), false, [self, id, title] {

@@ -79,9 +79,9 @@ public:
 
 private:
     QList<SheetAction> queueActions(const Source &source) const;
-    QList<SheetAction> collection(const QString &name, const std::optional<DownloadGroup> &group,
-                                  const Source &source, const std::optional<QString> &playlistKey,
-                                  const QList<SheetAction> &extra, bool confirmDownload, bool stemmed) const;
+    QList<SheetAction> collection(const QString &name, const std::optional<DownloadGroup> &group, const Source &source,
+                                  const std::optional<QString> &playlistKey, const QList<SheetAction> &extra,
+                                  bool confirmDownload, bool stemmed) const;
     QList<SheetAction> downloadActions(const QString &name, const DownloadGroup &group, const Source &source,
                                        bool confirm) const;
     SheetAction stemNow(const Source &source) const;

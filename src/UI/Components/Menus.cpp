@@ -1,11 +1,11 @@
 #include "UI/Components/Menus.h"
 #include "Playback/StemPlaylists.h"
 #include "UI/Components/AlbumGridModel.h"
-#include "UI/Components/PlayerPort.h"
 #include "UI/Components/App.h"
 #include "UI/Components/MediaMenu.h"
-#include "UI/Components/Route.h"
 #include "UI/Components/Overlays.h"
+#include "UI/Components/PlayerPort.h"
+#include "UI/Components/Route.h"
 #include "UI/Components/TrackListModel.h"
 #include "UI/Components/Ui.h"
 
@@ -79,8 +79,6 @@ SheetActionModel *Menus::stemPlaylist(const QString &id, bool onPage) {
         return l ? m.stemPlaylist(*l, {}, onPage) : QList<SheetAction>{};
     });
 }
-
-
 
 SheetActionModel *Menus::stemItem(const QString &listId, const QString &uid) {
     App *app = App::instance();

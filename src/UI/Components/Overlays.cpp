@@ -1,7 +1,7 @@
 #include "UI/Components/Overlays.h"
-#include "Core/ShortText.h"
 #include "Core/Delays.h"
 #include "Core/ImageReading.h"
+#include "Core/ShortText.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -34,7 +34,7 @@ class Overlays : public QObject {
 public:
     static constexpr int shortHoldMs = 1400;
     static constexpr int longHoldMs = 2800;
-    static constexpr int shortTextMax = 40; // user-perceived characters
+    static constexpr int shortTextMax = 40;  // user-perceived characters
     static constexpr int toastTextMax = 300; // UTF-16 units: outside text in a toast is cut to this
     static constexpr int replaceDelayMs = 450;
 

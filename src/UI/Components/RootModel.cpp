@@ -67,8 +67,7 @@ void RootModel::scenePhase(int phase) {
     if (phase == Active) {
         ui_->resumed();
         emit ui_->sceneActivated(old == Background);
-    }
-    else if (phase == Background)
+    } else if (phase == Background)
         ui_->setAway(true);
 }
 

@@ -3,9 +3,9 @@
 
 namespace {
 constexpr int kInner[SongRoles::count] = {
-    TrackListModel::TitleRole,   TrackListModel::SubtitleRole, TrackListModel::ThumbRole,
-    TrackListModel::RatingKeyRole, TrackListModel::CurrentRole, TrackListModel::PlayingRole,
-    TrackListModel::StemTagRole, TrackListModel::ProgressRole, TrackListModel::DownloadedRole,
+    TrackListModel::TitleRole,     TrackListModel::SubtitleRole, TrackListModel::ThumbRole,
+    TrackListModel::RatingKeyRole, TrackListModel::CurrentRole,  TrackListModel::PlayingRole,
+    TrackListModel::StemTagRole,   TrackListModel::ProgressRole, TrackListModel::DownloadedRole,
 };
 } // namespace
 
@@ -14,8 +14,7 @@ int SongRoles::inner(int outerRole, int titleRole) {
     return at >= 0 && at < count ? kInner[at] : -1;
 }
 
-void SongRoles::follow(TrackListModel *songs, QAbstractItemModel *outer, int titleRole,
-                       std::function<int()> firstRow) {
+void SongRoles::follow(TrackListModel *songs, QAbstractItemModel *outer, int titleRole, std::function<int()> firstRow) {
     QObject::connect(songs, &QAbstractItemModel::dataChanged, outer,
                      [outer, titleRole, firstRow = std::move(firstRow)](const QModelIndex &from, const QModelIndex &to,
                                                                         const QList<int> &roles) {
@@ -29,7 +28,7 @@ void SongRoles::follow(TrackListModel *songs, QAbstractItemModel *outer, int tit
                                      mine << titleRole + i;
                          if (!roles.isEmpty() && mine.isEmpty())
                              return;
-                         emit outer->dataChanged(outer->index(first + from.row(), 0),
-                                                 outer->index(first + to.row(), 0), mine);
+                         emit outer->dataChanged(outer->index(first + from.row(), 0), outer->index(first + to.row(), 0),
+                                                 mine);
                      });
 }

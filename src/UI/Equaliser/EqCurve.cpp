@@ -22,7 +22,8 @@ void EqCurve::recompute() {
     ++computes_;
     const std::vector<double> &f = EqGeometry::freqs();
     left_ = EqMath::response(chain_, f, true, 48000);
-    const bool sided = std::any_of(chain_.begin(), chain_.end(), [](const EqFilter &x) { return x.channel != EqChannel::Both; });
+    const bool sided =
+        std::any_of(chain_.begin(), chain_.end(), [](const EqFilter &x) { return x.channel != EqChannel::Both; });
     right_ = sided ? std::optional(EqMath::response(chain_, f, false, 48000)) : std::nullopt;
     single_ = highlight_ ? std::optional(EqMath::response({*highlight_}, f, true, 48000)) : std::nullopt;
 }
@@ -160,7 +161,9 @@ void EqCurve::paint(QPainter *p) {
         p->setFont(font);
         p->setPen(label3_);
         const QFontMetricsF fm(font);
-        const auto at = [&](const QString &t, double x, double bottomY) { p->drawText(QPointF(x, bottomY - fm.descent()), t); };
+        const auto at = [&](const QString &t, double x, double bottomY) {
+            p->drawText(QPointF(x, bottomY - fm.descent()), t);
+        };
         at(QStringLiteral("100"), EqGeometry::xOf(100, w) + 3, h - 2);
         at(QStringLiteral("1k"), EqGeometry::xOf(1000, w) + 3, h - 2);
         at(QStringLiteral("10k"), EqGeometry::xOf(10000, w) + 3, h - 2);

@@ -1,10 +1,10 @@
 #include "UI/Equaliser/EqFilterPageModel.h"
 #include "EQ/EqController.h"
 #include "UI/Components/App.h"
-#include "UI/Equaliser/EqFormat.h"
-#include "UI/Equaliser/EqGeometry.h"
 #include "UI/Components/Route.h"
 #include "UI/Components/Ui.h"
+#include "UI/Equaliser/EqFormat.h"
+#include "UI/Equaliser/EqGeometry.h"
 
 #include <QUuid>
 #include <cstdio>
@@ -61,7 +61,8 @@ void EqFilterPageModel::refresh() {
 }
 
 QString EqFilterPageModel::title() const {
-    return filter_ ? QString::number(position_ + 1) + QStringLiteral(". ") + EqFormat::typeName(filter_->type) : QString();
+    return filter_ ? QString::number(position_ + 1) + QStringLiteral(". ") + EqFormat::typeName(filter_->type)
+                   : QString();
 }
 
 QString EqFilterPageModel::typeName() const { return filter_ ? EqFormat::typeName(filter_->type) : QString(); }

@@ -3,16 +3,18 @@
 #include "EQ/EqController.h"
 #include "UI/Components/App.h"
 #include "UI/Components/ClipboardPort.h"
+#include "UI/Components/Ui.h"
 #include "UI/Equaliser/EqFormat.h"
 #include "UI/Equaliser/EqGeometry.h"
 #include "UI/Equaliser/EqScreenModel.h"
-#include "UI/Components/Ui.h"
 
 #include <QUuid>
 #include <cstdio>
 
 namespace {
-QString plural(int n, const QString &word) { return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? "" : "s"); }
+QString plural(int n, const QString &word) {
+    return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? "" : "s");
+}
 
 QString rowTitle(int i, const EqFilter &f) {
     return QString::number(i + 1) + QStringLiteral(". ") + EqFormat::typeName(f.type) + QStringLiteral(" · ") +
@@ -315,7 +317,8 @@ QString EqFiltersModel::importMessage(int filters, std::optional<float> preamp, 
                                            QStringLiteral(" it doesn't understand (GraphicEQ, Delay…) will be skipped.")
                                      : QString();
     return QStringLiteral("Loads ") + loaded(filters, preamp) + QStringLiteral(" into “") + profile +
-           QStringLiteral("”, replacing its ") + plural(replacing, QStringLiteral("filter")) + QStringLiteral(".") + note;
+           QStringLiteral("”, replacing its ") + plural(replacing, QStringLiteral("filter")) + QStringLiteral(".") +
+           note;
 }
 
 void EqFiltersModel::importApo() {
@@ -324,23 +327,24 @@ void EqFiltersModel::importApo() {
     // Read only now, on the listener's paste.
     const std::optional<ApoConfig::Result> result = ApoConfig::parse(clipboard_->text().value_or(QString()));
     if (!result) {
-        ui_->overlays()->hud(QStringLiteral("No Equalizer APO filters on the clipboard"), QStringLiteral("info.circle"));
+        ui_->overlays()->hud(QStringLiteral("No Equalizer APO filters on the clipboard"),
+                             QStringLiteral("info.circle"));
         return;
     }
     const QString what = loaded(int(result->filters.size()), result->preamp);
     QPointer<EqFiltersModel> self(this);
-    ui_->overlays()->confirm(
-        QStringLiteral("Replace Filters?"),
-        importMessage(int(result->filters.size()), result->preamp, result->skipped, profile_->name,
-                      int(profile_->filters.size())),
-        QStringLiteral("Replace"), false, [self, r = *result, what] {
-            if (!self || !self->eq_)
-                return;
-            // The controller clamps each filter as putFilter does.
-            self->eq_->setFilters(self->profileId_, r.filters, r.preamp);
-            if (self->ui_)
-                self->ui_->overlays()->hud(QStringLiteral("Imported ") + what, QStringLiteral("checkmark"));
-        });
+    ui_->overlays()->confirm(QStringLiteral("Replace Filters?"),
+                             importMessage(int(result->filters.size()), result->preamp, result->skipped, profile_->name,
+                                           int(profile_->filters.size())),
+                             QStringLiteral("Replace"), false, [self, r = *result, what] {
+                                 if (!self || !self->eq_)
+                                     return;
+                                 // The controller clamps each filter as putFilter does.
+                                 self->eq_->setFilters(self->profileId_, r.filters, r.preamp);
+                                 if (self->ui_)
+                                     self->ui_->overlays()->hud(QStringLiteral("Imported ") + what,
+                                                                QStringLiteral("checkmark"));
+                             });
 }
 
 void EqFiltersModel::appeared() {

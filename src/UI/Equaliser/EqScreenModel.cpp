@@ -1,20 +1,19 @@
 #include "UI/Equaliser/EqScreenModel.h"
+#include "Dsp/EqMath.h"
 #include "EQ/EqController.h"
 #include "EQ/EqPresets.h"
 #include "EQ/RouteLabel.h"
-#include "Dsp/EqMath.h"
 #include "UI/Components/App.h"
+#include "UI/Components/Ui.h"
 #include "UI/Equaliser/EqFormat.h"
 #include "UI/Equaliser/EqGeometry.h"
-#include "UI/Components/Ui.h"
 
 #include <cmath>
 
 EqScreenModel::EqScreenModel(QObject *parent)
     : EqScreenModel(App::instance() ? App::instance()->equaliser() : nullptr, nullptr, parent) {}
 
-EqScreenModel::EqScreenModel(EqController *eq, Ui *ui, QObject *parent)
-    : QAbstractListModel(parent), eq_(eq), ui_(ui) {
+EqScreenModel::EqScreenModel(EqController *eq, Ui *ui, QObject *parent) : QAbstractListModel(parent), eq_(eq), ui_(ui) {
     if (eq_) {
         connect(eq_, &EqController::stateChanged, this, &EqScreenModel::refresh);
         connect(eq_, &EqController::activeChanged, this, &EqScreenModel::refresh);
@@ -99,7 +98,8 @@ QVariant EqScreenModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> EqScreenModel::roleNames() const {
-    return {{GainRole, "gain"}, {ValueRole, "value"}, {TextRole, "text"}, {AccentRole, "accent"}, {CaptionRole, "caption"}};
+    return {
+        {GainRole, "gain"}, {ValueRole, "value"}, {TextRole, "text"}, {AccentRole, "accent"}, {CaptionRole, "caption"}};
 }
 
 bool EqScreenModel::on() const { return eq_ && eq_->state().enabled; }
@@ -274,15 +274,16 @@ void EqScreenModel::profilesSheet() {
     make.run = [self, active, device] {
         if (!self || !self->ui_)
             return;
-        self->ui_->overlays()->prompt(
-            QStringLiteral("New EQ Profile"), QStringLiteral("Starts from the current curve."), QString(),
-            QStringLiteral("Create"), QStringLiteral("e.g. Studio Headphones"), [self, active, device](const QString &t) {
-                if (!self || !self->eq_ || t.trimmed().isEmpty())
-                    return;
-                const EqProfile p = self->eq_->create(t.trimmed(), active);
-                self->eq_->link(p.id, device, true);
-                self->pinId(p.id);
-            });
+        self->ui_->overlays()->prompt(QStringLiteral("New EQ Profile"),
+                                      QStringLiteral("Starts from the current curve."), QString(),
+                                      QStringLiteral("Create"), QStringLiteral("e.g. Studio Headphones"),
+                                      [self, active, device](const QString &t) {
+                                          if (!self || !self->eq_ || t.trimmed().isEmpty())
+                                              return;
+                                          const EqProfile p = self->eq_->create(t.trimmed(), active);
+                                          self->eq_->link(p.id, device, true);
+                                          self->pinId(p.id);
+                                      });
     };
     items << make;
     SheetAction manage;

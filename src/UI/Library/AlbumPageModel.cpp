@@ -201,7 +201,8 @@ void AlbumPageModel::toggleDownload() {
             return;
         QPointer<LibraryFacts> facts = facts_;
         overlays->confirm(QStringLiteral("Remove Download?"),
-                          QStringLiteral("\u201C") + a.title + QStringLiteral("\u201D will no longer be available offline."),
+                          QStringLiteral("\u201C") + a.title +
+                              QStringLiteral("\u201D will no longer be available offline."),
                           QStringLiteral("Remove"), true, [facts, id] {
                               if (facts)
                                   facts->removeGroup(id);
@@ -221,7 +222,8 @@ void AlbumPageModel::toggleDownload() {
 }
 
 void AlbumPageModel::refreshDownloaded() {
-    const bool now = facts_ && facts_->downloadGroup(DownloadGroup::idOf(DownloadGroup::Kind::album, shown().ratingKey));
+    const bool now =
+        facts_ && facts_->downloadGroup(DownloadGroup::idOf(DownloadGroup::Kind::album, shown().ratingKey));
     if (now == downloaded_)
         return;
     downloaded_ = now;

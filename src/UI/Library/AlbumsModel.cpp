@@ -87,14 +87,13 @@ void AlbumsModel::request() {
         !genre_.isNull() ? (calls_.genreAlbums ? calls_.genreAlbums(genre_) : LibraryCalls::notSignedIn<QList<Album>>())
         : calls_.albums  ? calls_.albums(sort_->param())
                          : LibraryCalls::notSignedIn<QList<Album>>();
-    load_->run(std::move(asking),
-               [this](QList<Album> albums) {
-                   // The same list again (a return to the screen): the rows and the scroll stay.
-                   if (albums == loaded_)
-                       return;
-                   loaded_ = std::move(albums);
-                   refilter();
-               });
+    load_->run(std::move(asking), [this](QList<Album> albums) {
+        // The same list again (a return to the screen): the rows and the scroll stay.
+        if (albums == loaded_)
+            return;
+        loaded_ = std::move(albums);
+        refilter();
+    });
 }
 
 void AlbumsModel::refilter() {

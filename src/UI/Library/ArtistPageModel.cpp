@@ -55,8 +55,8 @@ QVariant ArtistPageModel::albumRoute(int row) const {
 }
 
 void ArtistPageModel::request() {
-    auto albums = calls_.artistAlbums ? calls_.artistAlbums(artist_.ratingKey)
-                                      : LibraryCalls::notSignedIn<QList<Album>>();
+    auto albums =
+        calls_.artistAlbums ? calls_.artistAlbums(artist_.ratingKey) : LibraryCalls::notSignedIn<QList<Album>>();
     load_->run(std::move(albums), [this](QList<Album> list) { setAlbums(newestFirst(std::move(list))); });
 }
 

@@ -3,8 +3,8 @@
 #include "Core/Settings.h"
 #include "UI/Components/App.h"
 #include "UI/Components/DateText.h"
-#include "UI/Library/LibraryHome.h"
 #include "UI/Components/Route.h"
+#include "UI/Library/LibraryHome.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -77,14 +77,22 @@ QVariant LibraryHomeModel::data(const QModelIndex &index, int role) const {
         return {};
     const Row &r = rows_.at(index.row());
     switch (role) {
-    case KindRole: return r.kind;
-    case TitleRole: return r.title;
-    case IconRole: return r.icon;
-    case ActionRole: return r.action;
-    case LastRole: return r.last;
-    case TextRole: return r.text;
-    case IndexRole: return r.index;
-    default: return {};
+    case KindRole:
+        return r.kind;
+    case TitleRole:
+        return r.title;
+    case IconRole:
+        return r.icon;
+    case ActionRole:
+        return r.action;
+    case LastRole:
+        return r.last;
+    case TextRole:
+        return r.text;
+    case IndexRole:
+        return r.index;
+    default:
+        return {};
     }
 }
 
@@ -309,11 +317,19 @@ void LibraryHomeModel::rebuild() {
             } else if (!birthdays_.today.isEmpty()) {
                 rows << Row{QStringLiteral("grid")};
             } else if (!birthdays_.nearby.isEmpty()) {
-                rows << Row{QStringLiteral("note"), {}, {}, {}, false,
+                rows << Row{QStringLiteral("note"),
+                            {},
+                            {},
+                            {},
+                            false,
                             QStringLiteral("No album birthdays today. Coming up and just past:")};
                 rows << Row{QStringLiteral("grid")};
             } else {
-                rows << Row{QStringLiteral("note"), {}, {}, {}, false,
+                rows << Row{QStringLiteral("note"),
+                            {},
+                            {},
+                            {},
+                            false,
                             QStringLiteral("No albums in your library came out this week in any year.")};
             }
         } else if (name == LibraryHome::sections().at(3)) {

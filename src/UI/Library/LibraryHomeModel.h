@@ -7,10 +7,10 @@
 // something. Anniversaries are computed on a worker once per album list and day; the day is read again
 // at local midnight. GUI thread.
 #include "UI/Components/AlbumGridModel.h"
-#include "UI/Library/Birthdays.h"
 #include "UI/Components/KeyedLoad.h"
 #include "UI/Components/LibraryCalls.h"
 #include "UI/Components/TrackListModel.h"
+#include "UI/Library/Birthdays.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -45,7 +45,7 @@ public:
         QString icon;
         QString action; // a title's button
         bool last = false;
-        QString text; // a date, a note or an error
+        QString text;   // a date, a note or an error
         int index = -1; // a station's or browse row's place in its table
         bool operator==(const Row &) const = default;
     };

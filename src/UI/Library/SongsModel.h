@@ -28,11 +28,11 @@ class SongsModel : public TrackListModel {
 public:
     static constexpr int pageSize = 200;
     static constexpr int randomCount = 1000;
-    static constexpr int nearEnd = 40;   // a row this close to the end asks for the next page
-    static constexpr int thinPage = 39;  // a page filtered down to this many rows pulls the next at once
-    static constexpr int before = 200;   // a tap queues up to this many rows before the tapped one
-    static constexpr int after = 800;    // ... and up to this many from it on
-    static constexpr int playCap = 1000; // Play queues the first this many
+    static constexpr int nearEnd = 40;           // a row this close to the end asks for the next page
+    static constexpr int thinPage = 39;          // a page filtered down to this many rows pulls the next at once
+    static constexpr int before = 200;           // a tap queues up to this many rows before the tapped one
+    static constexpr int after = 800;            // ... and up to this many from it on
+    static constexpr int playCap = 1000;         // Play queues the first this many
     static constexpr int maxReserve = 1'000'000; // rows made room for up front, at most
 
     // The rows a tap at `row` of `count` queues: [first, end), playing from `start` within them.

@@ -45,7 +45,9 @@ double BarGeometry::fraction(qint64 positionMs, qint64 durationMs) {
     return std::clamp(double(positionMs) / double(durationMs), 0.0, 1.0);
 }
 
-QString BarGeometry::elapsed(qint64 positionMs) { return Formats::formatDuration(std::max<qint64>(0, positionMs) / 1000 * 1000); }
+QString BarGeometry::elapsed(qint64 positionMs) {
+    return Formats::formatDuration(std::max<qint64>(0, positionMs) / 1000 * 1000);
+}
 
 QString BarGeometry::remaining(qint64 positionMs, qint64 durationMs) {
     const qint64 shown = std::max<qint64>(0, positionMs) / 1000 * 1000;

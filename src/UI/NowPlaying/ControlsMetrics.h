@@ -23,12 +23,12 @@ public:
     double margin = 28;
     bool narrow = false;
     bool compact = false;
-    double sideWidth = 40;  // shuffle and repeat
-    double symbol = 34;     // back and forward
-    double box = 72;        // their hit boxes
+    double sideWidth = 40; // shuffle and repeat
+    double symbol = 34;    // back and forward
+    double box = 72;       // their hit boxes
     double playFrame = 80;
     double playSymbol = 48;
-    double rowHeight = 84;  // the transport row
+    double rowHeight = 84; // the transport row
     double rowTop = 14;
     double titleTop = 14;
     double barTop = 34;

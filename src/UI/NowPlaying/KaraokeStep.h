@@ -16,10 +16,10 @@ struct KaraokeStep {
     Q_PROPERTY(int panel MEMBER panel)
     Q_PROPERTY(int deckPage MEMBER deckPage)
 public:
-    bool toggle = false;  // whether the player's karaoke switches
-    bool karaoke = false; // the state afterwards
-    int panel = NpPanel::Art;        // full screen: the panel to show
-    int deckPage = DeckPage::Stems;  // docked: the deck page to show
+    bool toggle = false;            // whether the player's karaoke switches
+    bool karaoke = false;           // the state afterwards
+    int panel = NpPanel::Art;       // full screen: the panel to show
+    int deckPage = DeckPage::Stems; // docked: the deck page to show
 
     // `lyricsShown`: full screen, the panel is Lyrics; docked, the deck shows its Lyrics page.
     static KaraokeStep of(bool karaokeOn, bool lyricsShown);

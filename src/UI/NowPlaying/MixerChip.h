@@ -14,8 +14,8 @@ struct MixerChip {
     bool selected = false;
     bool locked = false;
     bool custom = false;
-    QString name;              // the preset's stored name
-    std::optional<Mix> built;  // the preset over the song's stems
+    QString name;             // the preset's stored name
+    std::optional<Mix> built; // the preset over the song's stems
 
     bool sameLook(const MixerChip &o) const {
         return text == o.text && icon == o.icon && selected == o.selected && locked == o.locked;

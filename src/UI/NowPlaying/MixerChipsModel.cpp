@@ -25,8 +25,8 @@ QVariant MixerChipsModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> MixerChipsModel::roleNames() const {
-    return {{KeyRole, "key"}, {TextRole, "text"}, {IconRole, "icon"}, {SelectedRole, "selected"},
-            {LockedRole, "locked"}};
+    return {
+        {KeyRole, "key"}, {TextRole, "text"}, {IconRole, "icon"}, {SelectedRole, "selected"}, {LockedRole, "locked"}};
 }
 
 int MixerChipsModel::indexOf(const QString &key) const {

@@ -23,8 +23,7 @@ QString MixerModel::originalText() {
 MixerModel::MixerModel(QObject *parent)
     : MixerModel(nullptr, App::instance() ? App::instance()->settings() : nullptr, nullptr, {}, parent) {}
 
-MixerModel::MixerModel(PlayerPort *player, Settings *settings, Overlays *overlays, Meters::Clock clock,
-                       QObject *parent)
+MixerModel::MixerModel(PlayerPort *player, Settings *settings, Overlays *overlays, Meters::Clock clock, QObject *parent)
     : QAbstractListModel(parent), settings_(settings), overlays_(overlays), meters_(std::move(clock)) {
     timer_.setInterval(tickMs);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -143,9 +142,9 @@ QVariant MixerModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> MixerModel::roleNames() const {
-    return {{NameRole, "name"},       {LabelRole, "stemLabel"}, {ColorRole, "stemColor"}, {PercentRole, "stemPercent"},
-            {LevelRole, "level"},     {MutedRole, "muted"}, {SoloRole, "solo"},       {EnabledRole, "enabled"},
-            {MeterRole, "meter"}};
+    return {{NameRole, "name"},           {LabelRole, "stemLabel"}, {ColorRole, "stemColor"},
+            {PercentRole, "stemPercent"}, {LevelRole, "level"},     {MutedRole, "muted"},
+            {SoloRole, "solo"},           {EnabledRole, "enabled"}, {MeterRole, "meter"}};
 }
 
 void MixerModel::follow() {
@@ -208,10 +207,8 @@ void MixerModel::updateTimer() {
 
 void MixerModel::stepMeters() {
     PlayerPort *p = player_;
-    const Meters::Levels levels = stems_ && p ? Meters::Levels([p](std::vector<float> &out) {
-        return p->levelsNow(out);
-    })
-                                              : Meters::Levels();
+    const Meters::Levels levels =
+        stems_ && p ? Meters::Levels([p](std::vector<float> &out) { return p->levelsNow(out); }) : Meters::Levels();
     meters_.step(levels, int(rows_.size()));
     if (!rows_.isEmpty())
         emit dataChanged(index(0), index(int(rows_.size()) - 1), {MeterRole});

@@ -3,10 +3,10 @@
 // the chip strip (save the song's mix, bring it back, a new preset, the mix presets) and the layout of
 // the rows. A 33 ms timer steps the meters only while stems play, play is wanted and the panel shows;
 // each tick updates the meter role alone. Every control calls one operation of the player. GUI thread.
+#include "UI/Components/SheetActionModel.h"
 #include "UI/NowPlaying/Meters.h"
 #include "UI/NowPlaying/MixerChipsModel.h"
 #include "UI/NowPlaying/MixerRows.h"
-#include "UI/Components/SheetActionModel.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -13,7 +13,9 @@ ControlsMetrics NowPlayingRules::controls(double width, bool wide, bool docked, 
     return ControlsMetrics::of(width, wide, docked, folded, duo, art);
 }
 
-KaraokeStep NowPlayingRules::karaokeStep(bool karaokeOn, bool lyricsShown) { return KaraokeStep::of(karaokeOn, lyricsShown); }
+KaraokeStep NowPlayingRules::karaokeStep(bool karaokeOn, bool lyricsShown) {
+    return KaraokeStep::of(karaokeOn, lyricsShown);
+}
 
 QVariantList NowPlayingRules::speeds() {
     QVariantList out;
@@ -27,9 +29,13 @@ int NowPlayingRules::barCount(double width) { return BarGeometry::count(width); 
 double NowPlayingRules::barX(int i, int n, double width) { return BarGeometry::x(i, n, width); }
 QList<float> NowPlayingRules::barValues(const QList<float> &e, int n) { return BarGeometry::values(e, n); }
 double NowPlayingRules::volumeScale(double level) { return BarGeometry::volumeScale(level); }
-double NowPlayingRules::fraction(qint64 positionMs, qint64 durationMs) { return BarGeometry::fraction(positionMs, durationMs); }
+double NowPlayingRules::fraction(qint64 positionMs, qint64 durationMs) {
+    return BarGeometry::fraction(positionMs, durationMs);
+}
 QString NowPlayingRules::elapsed(qint64 positionMs) { return BarGeometry::elapsed(positionMs); }
-QString NowPlayingRules::remaining(qint64 positionMs, qint64 durationMs) { return BarGeometry::remaining(positionMs, durationMs); }
+QString NowPlayingRules::remaining(qint64 positionMs, qint64 durationMs) {
+    return BarGeometry::remaining(positionMs, durationMs);
+}
 QString NowPlayingRules::percent(double level) { return BarGeometry::percent(level); }
 QString NowPlayingRules::levelSymbol(double level) { return BarGeometry::levelSymbol(level); }
 

@@ -17,10 +17,9 @@ class NowPlayingRules : public QObject {
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE static NowPlayingLayout layout(double w, double h, bool docked, bool duo, bool folded,
-                                               QSizeF artBox, double ctlH, bool art);
-    Q_INVOKABLE static ControlsMetrics controls(double width, bool wide, bool docked, bool folded, bool duo,
-                                                bool art);
+    Q_INVOKABLE static NowPlayingLayout layout(double w, double h, bool docked, bool duo, bool folded, QSizeF artBox,
+                                               double ctlH, bool art);
+    Q_INVOKABLE static ControlsMetrics controls(double width, bool wide, bool docked, bool folded, bool duo, bool art);
     Q_INVOKABLE static KaraokeStep karaokeStep(bool karaokeOn, bool lyricsShown);
     Q_INVOKABLE static QVariantList speeds();
     Q_INVOKABLE static QString speedLabel(double x);

@@ -59,7 +59,7 @@ QVariant PresetSheetModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> PresetSheetModel::roleNames() const {
     return {{StemRole, "stem"},   {LabelRole, "stemLabel"}, {ColorRole, "stemColor"}, {PercentRole, "stemPercent"},
-            {LevelRole, "level"}, {MutedRole, "muted"}, {SoloRole, "solo"},       {DimRole, "dimmed"}};
+            {LevelRole, "level"}, {MutedRole, "muted"},     {SoloRole, "solo"},       {DimRole, "dimmed"}};
 }
 
 QString PresetSheetModel::title() const {

@@ -18,7 +18,16 @@ class PresetSheetModel : public QAbstractListModel {
     Q_PROPERTY(bool canSave READ canSave NOTIFY nameChanged)
     Q_PROPERTY(bool anySolo READ anySolo NOTIFY mixChanged)
 public:
-    enum Role { StemRole = Qt::UserRole + 1, LabelRole, ColorRole, PercentRole, LevelRole, MutedRole, SoloRole, DimRole };
+    enum Role {
+        StemRole = Qt::UserRole + 1,
+        LabelRole,
+        ColorRole,
+        PercentRole,
+        LevelRole,
+        MutedRole,
+        SoloRole,
+        DimRole
+    };
     // "vocals", "drums", "bass", "guitar", "piano", "other".
     static const QStringList &stems();
 

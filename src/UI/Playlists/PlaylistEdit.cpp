@@ -34,8 +34,8 @@ QList<PlaylistEditCall> planEdit(const QList<Track> &list, const QList<Track> &i
         rest.removeIf([&](const Track &t) { return t.playlistItemId == id; });
         qsizetype at = 0;
         if (anchor) {
-            const auto it = std::find_if(rest.cbegin(), rest.cend(),
-                                         [&](const Track &t) { return t.playlistItemId == anchor; });
+            const auto it =
+                std::find_if(rest.cbegin(), rest.cend(), [&](const Track &t) { return t.playlistItemId == anchor; });
             at = it == rest.cend() ? std::min(k, rest.size()) : (it - rest.cbegin()) + 1;
         }
         rest.insert(at, moved);

@@ -6,10 +6,10 @@
 #include "Plex/Playlist.h"
 #include "UI/Components/LibraryCalls.h"
 #include "UI/Components/ListLoad.h"
-#include "UI/Playlists/PlaylistEdit.h"
-#include "UI/Playlists/PlaylistEditList.h"
 #include "UI/Components/SheetAction.h"
 #include "UI/Components/TrackListModel.h"
+#include "UI/Playlists/PlaylistEdit.h"
+#include "UI/Playlists/PlaylistEditList.h"
 
 #include <QPointer>
 #include <QVariant>

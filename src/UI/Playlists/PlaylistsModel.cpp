@@ -16,11 +16,12 @@ QCoro::Task<QList<Playlist>> playlistsOf(const LibraryCalls &calls, const QStrin
 } // namespace
 
 PlaylistsModel::PlaylistsModel(QObject *parent)
-    : PlaylistsModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                     App::instance() ? App::instance()->settings() : nullptr,
-                     App::instance() ? App::instance()->player() : nullptr,
-                     App::instance() ? App::instance()->stemPlaylists() : nullptr,
-                     [](Ui *ui) { return MediaMenu::forApp(ui); }, parent) {}
+    : PlaylistsModel(
+          App::instance() ? App::instance()->library() : LibraryCalls{},
+          App::instance() ? App::instance()->settings() : nullptr,
+          App::instance() ? App::instance()->player() : nullptr,
+          App::instance() ? App::instance()->stemPlaylists() : nullptr, [](Ui *ui) { return MediaMenu::forApp(ui); },
+          parent) {}
 
 PlaylistsModel::PlaylistsModel(LibraryCalls calls, Settings *settings, PlayerPort *player, StemPlaylists *store,
                                MenuMaker menu, QObject *parent)
@@ -85,8 +86,8 @@ QVariant PlaylistsModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> PlaylistsModel::roleNames() const {
-    return {{TitleRole, "title"},         {CountTextRole, "countText"},   {ThumbRole, "thumb"},
-            {SmartRole, "smart"},         {RatingKeyRole, "ratingKey"}, {TrackCountRole, "trackCount"}};
+    return {{TitleRole, "title"}, {CountTextRole, "countText"}, {ThumbRole, "thumb"},
+            {SmartRole, "smart"}, {RatingKeyRole, "ratingKey"}, {TrackCountRole, "trackCount"}};
 }
 
 void PlaylistsModel::setKind(int kind) {

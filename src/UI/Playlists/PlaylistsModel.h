@@ -10,8 +10,8 @@
 #include "UI/Components/MediaMenu.h"
 #include "UI/Components/SheetAction.h"
 #include "UI/Components/SortState.h"
-#include "UI/Playlists/StemPlaylistListModel.h"
 #include "UI/Components/StemsFilter.h"
+#include "UI/Playlists/StemPlaylistListModel.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -49,7 +49,9 @@ QVariant StemPlaylistListModel::route(int row) const {
     return QVariant::fromValue(Route::stemPlaylistPage(rows_.at(row).id));
 }
 
-QString StemPlaylistListModel::listId(int row) const { return row >= 0 && row < count() ? rows_.at(row).id : QString(); }
+QString StemPlaylistListModel::listId(int row) const {
+    return row >= 0 && row < count() ? rows_.at(row).id : QString();
+}
 
 void StemPlaylistListModel::refresh() {
     QList<StemPlaylist> next;

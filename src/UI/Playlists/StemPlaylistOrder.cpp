@@ -35,16 +35,15 @@ qint64 StemPlaylistOrder::hash(const QByteArray &bytes) {
     return qint64(h);
 }
 
-QList<StemPlaylist> StemPlaylistOrder::sorted(const QList<StemPlaylist> &lists, const SortOption &option,
-                                              bool reversed, qint64 seed) {
+QList<StemPlaylist> StemPlaylistOrder::sorted(const QList<StemPlaylist> &lists, const SortOption &option, bool reversed,
+                                              qint64 seed) {
     QList<StemPlaylist> out = lists;
     if (option.isRandom()) {
         QList<std::pair<qint64, qsizetype>> keyed;
         keyed.reserve(out.size());
         for (qsizetype i = 0; i < out.size(); ++i)
             keyed.append({shuffleKey(out.at(i).id, seed), i});
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         QList<StemPlaylist> shuffled;
         shuffled.reserve(out.size());
         for (const auto &k : keyed)
@@ -63,8 +62,7 @@ QList<StemPlaylist> StemPlaylistOrder::sorted(const QList<StemPlaylist> &lists, 
         QList<std::pair<qint64, qsizetype>> keyed;
         for (qsizetype i = 0; i < out.size(); ++i)
             keyed.append({totalMs(out.at(i)), i});
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         QList<StemPlaylist> byLength;
         for (const auto &k : keyed)
             byLength.append(out.at(k.second));

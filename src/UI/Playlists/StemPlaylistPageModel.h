@@ -5,9 +5,9 @@
 // GUI thread.
 #include "Playback/StemPlaylist.h"
 #include "UI/Components/LibraryCalls.h"
-#include "UI/Playlists/PlaylistEditList.h"
 #include "UI/Components/SheetAction.h"
 #include "UI/Components/TrackListModel.h"
+#include "UI/Playlists/PlaylistEditList.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

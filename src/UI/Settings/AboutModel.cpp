@@ -93,10 +93,10 @@ QVariant AboutModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> AboutModel::roleNames() const {
-    return {{NameRole, "name"},          {RoleRole, "role"},           {InitialsRole, "initials"},
-            {RingRole, "ring"},          {SiteTitleRole, "siteTitle"}, {SiteIconRole, "siteIcon"},
-            {SiteValueRole, "siteValue"}, {SiteUrlRole, "siteUrl"},    {HasTipRole, "hasTip"},
-            {TipUrlRole, "tipUrl"},      {TipTitleRole, "tipTitle"},   {TipIconRole, "tipIcon"},
+    return {{NameRole, "name"},           {RoleRole, "role"},           {InitialsRole, "initials"},
+            {RingRole, "ring"},           {SiteTitleRole, "siteTitle"}, {SiteIconRole, "siteIcon"},
+            {SiteValueRole, "siteValue"}, {SiteUrlRole, "siteUrl"},     {HasTipRole, "hasTip"},
+            {TipUrlRole, "tipUrl"},       {TipTitleRole, "tipTitle"},   {TipIconRole, "tipIcon"},
             {HasSiteRole, "hasSite"}};
 }
 

@@ -17,7 +17,7 @@ public:
         QString name, role;
         QString stem; // whose colour rings the picture
         QString siteTitle, siteIcon, siteValue;
-        QUrl siteUrl; // empty: no site row
+        QUrl siteUrl;               // empty: no site row
         std::optional<QUrl> coffee; // no tip page when absent
         QString tipTitle, tipIcon;
     };

@@ -51,7 +51,7 @@ QVariant AppearanceRows::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> AppearanceRows::roleNames() const {
-    return {{NameRole, "name"},       {SelectedRole, "selected"}, {ColorRole, "swatch"},       {BgRole, "previewBg"},
+    return {{NameRole, "name"},        {SelectedRole, "selected"},  {ColorRole, "swatch"},        {BgRole, "previewBg"},
             {CellRole, "previewCell"}, {LabelRole, "previewLabel"}, {AccentRole, "previewAccent"}};
 }
 

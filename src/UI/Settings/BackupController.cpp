@@ -119,7 +119,8 @@ void BackupController::prepareExport() {
         const QString error = attempt([&] { *bytes = doc->encoded(); });
         // Worker -> GUI thread: the save dialog opens from there, or the alert says why it does not.
         QMetaObject::invokeMethod(
-            qApp, [self, bytes, error] {
+            qApp,
+            [self, bytes, error] {
                 if (!self)
                     return;
                 self->setBusy(false);
@@ -149,8 +150,8 @@ void BackupController::exportTo(const QString &path) {
             disconnect(*once);
             exportTo(path);
         });
-        connect(this, &BackupController::finished, this, [this, once] { disconnect(*once); },
-                Qt::SingleShotConnection);
+        connect(
+            this, &BackupController::finished, this, [this, once] { disconnect(*once); }, Qt::SingleShotConnection);
         prepareExport();
         return;
     }
@@ -160,7 +161,8 @@ void BackupController::exportTo(const QString &path) {
         const QString error = attempt([&] { ExportDocument{*bytes}.write(file); });
         // Worker -> GUI thread: the outcome lands where the alert lives.
         QMetaObject::invokeMethod(
-            qApp, [self, error] {
+            qApp,
+            [self, error] {
                 if (self)
                     self->exported(error);
             },
@@ -189,7 +191,8 @@ void BackupController::importFrom(const QString &path) {
         });
         // Worker -> GUI thread: the stores change only there.
         QMetaObject::invokeMethod(
-            qApp, [self, doc, error] {
+            qApp,
+            [self, doc, error] {
                 if (self)
                     self->imported(doc, error);
             },

@@ -44,7 +44,8 @@ void DiagnosticsModel::run(std::function<T()> work, std::function<void(Diagnosti
         T result = work();
         // Worker -> GUI thread: the result is applied where the properties live.
         QMetaObject::invokeMethod(
-            qApp, [self, done, result = std::move(result)] {
+            qApp,
+            [self, done, result = std::move(result)] {
                 if (self)
                     done(*self, result);
             },
@@ -113,11 +114,12 @@ void DiagnosticsModel::clear() {
     if (!s_.log)
         return;
     Log *log = s_.log;
-    run<bool>([log] {
-        log->clear();
-        return true;
-    },
-              [](DiagnosticsModel &m, bool) { m.refresh(); });
+    run<bool>(
+        [log] {
+            log->clear();
+            return true;
+        },
+        [](DiagnosticsModel &m, bool) { m.refresh(); });
 }
 
 void DiagnosticsModel::saveAs(const QUrl &target) {

@@ -21,7 +21,8 @@ void NowPlayingOptionsModel::watch() {
 
 // Only the rows whose switch changed.
 void NowPlayingOptionsModel::refresh() {
-    const QSet<NowPlayingButton::Value> now = NowPlayingButton::hidden(settings_ ? settings_->hiddenNowPlaying() : QString());
+    const QSet<NowPlayingButton::Value> now =
+        NowPlayingButton::hidden(settings_ ? settings_->hiddenNowPlaying() : QString());
     const QSet<NowPlayingButton::Value> old = std::exchange(hidden_, now);
     const QList<NowPlayingButton::Value> all = NowPlayingButton::all();
     for (int row = 0; row < all.size(); ++row)

@@ -16,7 +16,8 @@ int rowOf(Q q) {
 }
 } // namespace
 
-QualityModel::QualityModel(QObject *parent) : QualityModel(App::instance() ? App::instance()->settings() : nullptr, parent) {}
+QualityModel::QualityModel(QObject *parent)
+    : QualityModel(App::instance() ? App::instance()->settings() : nullptr, parent) {}
 
 QualityModel::QualityModel(Settings *settings, QObject *parent)
     : QAbstractListModel(parent), settings_(settings), shown_(current()) {

@@ -6,11 +6,11 @@
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
 #include "UI/Components/Overlays.h"
-#include "UI/Settings/SettingsText.h"
 #include "UI/Components/Ui.h"
+#include "UI/Settings/SettingsText.h"
 
-#include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QCoro/QCoroTimer>
 #include <chrono>
 
 namespace {
@@ -359,8 +359,8 @@ void ServerEditorModel::confirmRemove(Overlays *overlays, Ui *ui) {
         return;
     QPointer<ServerEditorModel> self(this);
     QPointer<Ui> nav(ui);
-    overlays->confirm(QStringLiteral("Remove ") + draft_.label() + u'?', QStringLiteral("Downloads stay on this computer."),
-                      QStringLiteral("Remove"), true, [self, nav] {
+    overlays->confirm(QStringLiteral("Remove ") + draft_.label() + u'?',
+                      QStringLiteral("Downloads stay on this computer."), QStringLiteral("Remove"), true, [self, nav] {
                           if (self)
                               self->remove();
                           if (nav)

@@ -7,9 +7,9 @@
 #include "Plex/MediaServer.h"
 #include "UI/Settings/SettingsDeps.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
 #include <optional>
 
 class Overlays;

@@ -9,8 +9,8 @@
 #include "UI/Settings/ServerListModel.h"
 #include "UI/Settings/SettingsText.h"
 
-#include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QCoro/QCoroTimer>
 #include <chrono>
 #include <utility>
 
@@ -288,6 +288,5 @@ QVariant ServersModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> ServersModel::roleNames() const {
     return {{ServerIdRole, "serverId"}, {HeaderRole, "header"}, {ColorRole, "tint"}, {ShapeRole, "shape"},
-            {KeyRole, "key"},           {TitleRole, "title"},   {OnRole, "on"},
-            {OpensRole, "opens"}};
+            {KeyRole, "key"},           {TitleRole, "title"},   {OnRole, "on"},      {OpensRole, "opens"}};
 }

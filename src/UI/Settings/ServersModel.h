@@ -7,10 +7,10 @@
 #include "UI/Components/RowsModel.h"
 #include "UI/Settings/SettingsDeps.h"
 
-#include <QCoro/QCoroTask>
 #include <QColor>
 #include <QHash>
 #include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
 #include <optional>
 
 struct MediaServer;
@@ -42,7 +42,16 @@ class ServersModel : public RowsModel<LibraryRow> {
     Q_PROPERTY(QString serverCount READ serverCount NOTIFY storeChanged)
     Q_PROPERTY(QString accountHost READ accountHost CONSTANT)
 public:
-    enum Role { ServerIdRole = Qt::UserRole + 1, HeaderRole, ColorRole, ShapeRole, KeyRole, TitleRole, OnRole, OpensRole };
+    enum Role {
+        ServerIdRole = Qt::UserRole + 1,
+        HeaderRole,
+        ColorRole,
+        ShapeRole,
+        KeyRole,
+        TitleRole,
+        OnRole,
+        OpensRole
+    };
 
     explicit ServersModel(QObject *parent = nullptr); // QML: the installed App's services
     explicit ServersModel(SettingsDeps deps, QObject *parent = nullptr);

@@ -5,8 +5,8 @@
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
 #include "UI/Components/App.h"
-#include "UI/Settings/DeviceName.h"
 #include "UI/Components/Formats.h"
+#include "UI/Settings/DeviceName.h"
 #include "UI/Settings/SettingsText.h"
 
 #include <QMetaProperty>

@@ -47,8 +47,8 @@ public:
         StemServer *stems = nullptr;
         std::function<qint64()> cachedBytes;
         std::function<std::pair<bool, QString>()> eq;
-        MediaCache *cache = nullptr;          // its size changes re-read `cachedBytes`
-        EqController *equaliser = nullptr;    // its changes re-read `eq`
+        MediaCache *cache = nullptr;       // its size changes re-read `cachedBytes`
+        EqController *equaliser = nullptr; // its changes re-read `eq`
         std::function<void()> crossfadeChanged;
         std::function<void(int)> setKaraokeSoftDb;
         std::function<quint32(const QString &)> stemColor;

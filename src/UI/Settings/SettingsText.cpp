@@ -4,8 +4,10 @@
 #include <optional>
 
 QString SettingsText::trim(const QString &text) {
-    const auto blank = [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar::LineSeparator &&
-                                            c != QChar::ParagraphSeparator && c != u'\v' && c != u'\f'; };
+    const auto blank = [](QChar c) {
+        return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar::LineSeparator && c != QChar::ParagraphSeparator &&
+               c != u'\v' && c != u'\f';
+    };
     qsizetype from = 0, to = text.size();
     while (from < to && blank(text[from]))
         ++from;
@@ -66,7 +68,8 @@ QString SettingsText::stemDetail(const StemServerStatus &status, const QLocale &
     case StemServerStatus::Kind::offline:
         if (status.cachedTracks <= 0)
             return QStringLiteral("Can't reach it");
-        return QStringLiteral("Can't reach it, ") + locale.toString(status.cachedTracks) + QStringLiteral(" songs saved");
+        return QStringLiteral("Can't reach it, ") + locale.toString(status.cachedTracks) +
+               QStringLiteral(" songs saved");
     case StemServerStatus::Kind::unknown:
         return QStringLiteral("Checking\u2026");
     case StemServerStatus::Kind::off:

@@ -3,9 +3,9 @@
 // rows read from the stem server as it changes. GUI thread.
 #include "UI/Settings/SettingsDeps.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
 
 class StemServerModel : public QObject {
     Q_OBJECT

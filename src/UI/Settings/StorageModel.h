@@ -28,9 +28,9 @@ public:
     };
     struct Sources {
         Settings *settings = nullptr;
-        QObject *cache = nullptr;                // announces usageChanged()
-        std::function<Usage()> usage;            // nothing cached when empty
-        std::function<void()> clearUnpinned;     // returns at once; the cache announces its new usage
+        QObject *cache = nullptr;            // announces usageChanged()
+        std::function<Usage()> usage;        // nothing cached when empty
+        std::function<void()> clearUnpinned; // returns at once; the cache announces its new usage
     };
     static inline const QList<int> limits{2, 5, 10, 20, 50, 100};
 

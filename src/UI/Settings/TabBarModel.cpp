@@ -4,7 +4,8 @@
 
 #include <QMetaEnum>
 
-TabBarModel::TabBarModel(QObject *parent) : TabBarModel(App::instance() ? App::instance()->settings() : nullptr, parent) {}
+TabBarModel::TabBarModel(QObject *parent)
+    : TabBarModel(App::instance() ? App::instance()->settings() : nullptr, parent) {}
 
 TabBarModel::TabBarModel(Settings *settings, QObject *parent) : QObject(parent), settings_(settings) {
     // Read once: from here on the page works on its own list.

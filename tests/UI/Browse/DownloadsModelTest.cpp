@@ -1,9 +1,9 @@
 // The downloads and download queue lists over maps set by hand: each card's second line and badge, the
 // summary, the sort, coalesced rebuilds and badge-only progress ticks, the menus; the queue's order and
 // statuses.
+#include "UI/Browse/DownloadsModel.h"
 #include "Core/Settings.h"
 #include "UI/Browse/DownloadQueueModel.h"
-#include "UI/Browse/DownloadsModel.h"
 #include "UI/Components/Overlays.h"
 #include "UI/Components/Route.h"
 #include "UI/Components/SheetActionModel.h"
@@ -86,17 +86,40 @@ TEST(DownloadsModel, SecondLineAndBadge) {
     const Case cases[] = {
         {"artist with no records yet", Kind::artist, "Artist", 4, 0, 0, 0, {}, "Artist \u00B7 0 songs", -1},
         {"album with no records yet", Kind::album, "Ann Arbor", 4, 0, 0, 0, {}, "Ann Arbor", -1},
-        {"3 of 10 with fractions", Kind::album, "Ann Arbor", 10, 10, 3, 0, {{"k3", 0.5f}, {"k4", 0.25f}},
-         "Ann Arbor \u00B7 3 of 10", 0.375},
-        {"3 of 10, queued at 0", Kind::playlist, "Playlist", 10, 10, 3, 0, {{"k3", 0.0f}}, "Playlist \u00B7 3 of 10",
+        {"3 of 10 with fractions",
+         Kind::album,
+         "Ann Arbor",
+         10,
+         10,
+         3,
+         0,
+         {{"k3", 0.5f}, {"k4", 0.25f}},
+         "Ann Arbor \u00B7 3 of 10",
+         0.375},
+        {"3 of 10, queued at 0",
+         Kind::playlist,
+         "Playlist",
+         10,
+         10,
+         3,
+         0,
+         {{"k3", 0.0f}},
+         "Playlist \u00B7 3 of 10",
          0.3},
         {"one failed", Kind::playlist, "Playlist", 5, 5, 3, 1, {}, "Playlist \u00B7 1 failed", -2},
         {"complete artist of one song", Kind::artist, "Artist", 1, 1, 1, 0, {}, "Artist \u00B7 1 song", -1},
-        {"complete stem playlist", Kind::stemPlaylist, "Stem Playlist", 3, 3, 3, 0, {}, "Stem Playlist \u00B7 3 songs",
+        {"complete stem playlist",
+         Kind::stemPlaylist,
+         "Stem Playlist",
+         3,
+         3,
+         3,
+         0,
+         {},
+         "Stem Playlist \u00B7 3 songs",
          -1},
         {"complete album", Kind::album, "Ann Arbor", 2, 2, 2, 0, {}, "Ann Arbor", -1},
-        {"keys without records are skipped", Kind::album, "Ann Arbor", 6, 4, 1, 0, {}, "Ann Arbor \u00B7 1 of 4",
-         0.25},
+        {"keys without records are skipped", Kind::album, "Ann Arbor", 6, 4, 1, 0, {}, "Ann Arbor \u00B7 1 of 4", 0.25},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +127,8 @@ TEST(DownloadsModel, SecondLineAndBadge) {
         const QStringList listed = keys("k", c.listed);
         for (int i = 0; i < c.records; ++i) {
             const bool failed = i >= c.done && i < c.done + c.failed;
-            rig.port.putRecord(listed.at(i), i < c.done, failed ? std::optional<QString>("Server error") : std::nullopt);
+            rig.port.putRecord(listed.at(i), i < c.done,
+                               failed ? std::optional<QString>("Server error") : std::nullopt);
         }
         rig.port.putGroup(c.kind, "g", "Group", c.subtitle, listed);
         rig.port.prog = c.progress;
@@ -163,7 +187,8 @@ TEST(DownloadsModel, SummarySectionsAndSort) {
     EXPECT_EQ(rig.model().summary(), QStringLiteral("12 songs \u00B7 0.8 GB \u00B7 by name"));
 
     // One record: "1 song".
-    EXPECT_EQ(DownloadsModel::summaryText(1, 0, false), QStringLiteral("1 song \u00B7 0.0 GB \u00B7 by download order"));
+    EXPECT_EQ(DownloadsModel::summaryText(1, 0, false),
+              QStringLiteral("1 song \u00B7 0.0 GB \u00B7 by download order"));
 }
 
 TEST(DownloadsModel, OnlyLooseSongs) {
@@ -317,7 +342,8 @@ TEST(DownloadQueueModel, OrderAndStatuses) {
     port.prog.insert("q", 0.42f);
     port.tick();
     EXPECT_EQ(changed, QList<int>{1});
-    EXPECT_EQ(m.index(1).data(DownloadQueueModel::LineRole).toString(), QStringLiteral("Ann Arbor \u00B7 Downloading 42%"));
+    EXPECT_EQ(m.index(1).data(DownloadQueueModel::LineRole).toString(),
+              QStringLiteral("Ann Arbor \u00B7 Downloading 42%"));
 
     FakeDownloads none;
     DownloadQueueModel emptyModel(&none);

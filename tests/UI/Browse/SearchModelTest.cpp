@@ -1,9 +1,9 @@
 // The search list over an in-memory library: the field's trimming and length, the wait before a
 // request, answers that land only for the current text, and the rows made of an answer.
+#include "UI/Browse/SearchModel.h"
 #include "UI/Components/AlbumGridModel.h"
 #include "UI/Components/FieldText.h"
 #include "UI/Components/Route.h"
-#include "UI/Browse/SearchModel.h"
 #include "UI/Components/TrackListModel.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
@@ -29,8 +29,8 @@ struct Rig {
     QStringList kinds() const {
         QStringList out;
         for (int r = 0; r < model.rowCount(); ++r)
-            out << QString::fromLatin1(QMetaEnum::fromType<SearchModel::Kind>().valueToKey(
-                       at(r, SearchModel::KindRole).toInt()));
+            out << QString::fromLatin1(
+                QMetaEnum::fromType<SearchModel::Kind>().valueToKey(at(r, SearchModel::KindRole).toInt()));
         return out;
     }
     int firstOf(SearchModel::Kind kind) const {
@@ -76,8 +76,8 @@ TEST(SearchModel, TrimmingAndLength) {
     struct Case {
         const char *name;
         QString typed;
-        QString text;   // the search text
-        bool waits;     // a search is due
+        QString text; // the search text
+        bool waits;   // a search is due
     };
     const Case cases[] = {
         {"one letter", QStringLiteral("a"), QStringLiteral("a"), false},
@@ -134,7 +134,7 @@ TEST(SearchModel, TypingSendsOneRequest) {
 TEST(SearchModel, OnlyTheCurrentKeyLands) {
     struct Case {
         const char *name;
-        QStringList texts; // typed in turn, each asked before the next
+        QStringList texts;  // typed in turn, each asked before the next
         QList<int> release; // asks answered, in this order
         SearchModel::State state;
         QString artist; // the one artist shown, empty for none

@@ -1,8 +1,8 @@
 // The add-to-playlist sheet's model over a Plex client on a fake Plex server, stem playlists in a temp
 // dir and the presenter on a hand-driven clock.
-#include "Playback/MixPresets.h"
 #include "UI/Components/AddToPlaylistModel.h"
 #include "MenuRig.h"
+#include "Playback/MixPresets.h"
 
 #include <QAbstractItemModelTester>
 
@@ -20,8 +20,8 @@ struct Sheet {
         r.overlays().addToPlaylist(tracks, title, skip);
         m = std::make_unique<AddToPlaylistModel>(
             AddToPlaylistModel::Services{&r.player, r.plex.get(), &r.lists, &r.settings});
-        tester = std::make_unique<QAbstractItemModelTester>(m.get(),
-                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tester =
+            std::make_unique<QAbstractItemModelTester>(m.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         m->setOverlays(&r.overlays());
     }
     bool loaded() {
@@ -129,8 +129,7 @@ TEST(AddToPlaylist, AFailedAdditionKeepsTheSheet) {
     s.open({song(QStringLiteral("s9~1"))});
     ASSERT_TRUE(s.loaded());
     s.m->choose(0);
-    ASSERT_TRUE(s.r.toasted(
-        QStringLiteral("Couldn't add: Those songs are on a different server than this playlist")));
+    ASSERT_TRUE(s.r.toasted(QStringLiteral("Couldn't add: Those songs are on a different server than this playlist")));
     EXPECT_TRUE(s.m->busy().isEmpty());
     EXPECT_TRUE(s.r.overlays().addToPlaylist().active());
     EXPECT_TRUE(s.r.fake->playlistSongs(key).isEmpty());

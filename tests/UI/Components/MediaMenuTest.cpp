@@ -1,8 +1,10 @@
 // The action menus over real parts: a Plex client on a fake Plex server, a stem server client on a fake
 // stem server, stem playlists in a temp dir, the navigation state and its presenter on a hand-driven
 // clock; the player and the library facts are the test's.
+#include "UI/Components/MediaMenu.h"
 #include "Core/Http.h"
 #include "Core/Settings.h"
+#include "MenuRig.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
 #include "Playback/StemPlaylists.h"
@@ -11,14 +13,12 @@
 #include "Plex/ServerList.h"
 #include "Plex/TaggedKey.h"
 #include "Stems/StemServer.h"
-#include "UI/Components/MediaMenu.h"
 #include "support/FakeJellyfin.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlex.h"
 #include "support/FakeStemServer.h"
 #include "support/FileText.h"
 #include "support/TestUtil.h"
-#include "MenuRig.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -96,24 +96,88 @@ TEST(MediaMenu, SongMenus) {
     Track noPart = song("t1");
     noPart.partFile.reset();
     const Case cases[] = {
-        {"no stem state", song("t1"), false, {}, std::nullopt, false, true, false,
+        {"no stem state",
+         song("t1"),
+         false,
+         {},
+         std::nullopt,
+         false,
+         true,
+         false,
          {kNext, kQueue, kAdd, kStemNow, kAlbum, kArtist}},
-        {"stemming", song("t1"), false, {}, StemState::stemming, false, true, false,
+        {"stemming",
+         song("t1"),
+         false,
+         {},
+         StemState::stemming,
+         false,
+         true,
+         false,
          {kNext, kQueue, kAdd, {"Stemming\u2026", "waveform"}, kAlbum, kArtist}},
-        {"queued", song("t1"), false, {}, StemState::queued, false, true, false,
+        {"queued",
+         song("t1"),
+         false,
+         {},
+         StemState::queued,
+         false,
+         true,
+         false,
          {kNext, kQueue, kAdd, {"Queued for Stems", "waveform"}, kAlbum, kArtist}},
-        {"failed", song("t1"), false, {}, StemState::failed, false, true, false,
+        {"failed",
+         song("t1"),
+         false,
+         {},
+         StemState::failed,
+         false,
+         true,
+         false,
          {kNext, kQueue, kAdd, kStemNow, kAlbum, kArtist}},
-        {"has stems", song("t1"), false, {"t1"}, std::nullopt, false, true, false,
+        {"has stems",
+         song("t1"),
+         false,
+         {"t1"},
+         std::nullopt,
+         false,
+         true,
+         false,
          {kNext, kQueue, kAdd, kAlbum, kArtist}},
         {"no part file", noPart, false, {}, std::nullopt, false, true, false, {kNext, kQueue, kAdd, kAlbum, kArtist}},
         {"empty index", song("t1"), true, {}, std::nullopt, false, true, false, {kNext, kQueue, kAdd, kAlbum, kArtist}},
-        {"loose download", song("t1"), true, {}, std::nullopt, true, true, false,
+        {"loose download",
+         song("t1"),
+         true,
+         {},
+         std::nullopt,
+         true,
+         true,
+         false,
          {kNext, kQueue, kRemoveDl, kAdd, kAlbum, kArtist}},
-        {"no album or artist key", song("t1", {}, {}), true, {}, std::nullopt, false, true, false, {kNext, kQueue, kAdd}},
-        {"album key only", song("t1", "al", {}), true, {}, std::nullopt, false, true, false,
+        {"no album or artist key",
+         song("t1", {}, {}),
+         true,
+         {},
+         std::nullopt,
+         false,
+         true,
+         false,
+         {kNext, kQueue, kAdd}},
+        {"album key only",
+         song("t1", "al", {}),
+         true,
+         {},
+         std::nullopt,
+         false,
+         true,
+         false,
          {kNext, kQueue, kAdd, kAlbum}},
-        {"go-to not allowed, extra last", song("t1"), true, {}, std::nullopt, false, false, true,
+        {"go-to not allowed, extra last",
+         song("t1"),
+         true,
+         {},
+         std::nullopt,
+         false,
+         false,
+         true,
          {kNext, kQueue, kAdd, kExtra}},
     };
     for (const Case &c : cases) {
@@ -123,8 +187,8 @@ TEST(MediaMenu, SongMenus) {
         r.facts.setState(c.track.ratingKey, c.state);
         if (c.loose)
             r.facts.loose << DownloadRecord::make(c.track);
-        const auto got = r.menu().track(c.track, c.extra ? QList<SheetAction>{extraAction()} : QList<SheetAction>{},
-                                        c.allowGoTo);
+        const auto got =
+            r.menu().track(c.track, c.extra ? QList<SheetAction>{extraAction()} : QList<SheetAction>{}, c.allowGoTo);
         EXPECT_EQ(items(got), c.want);
     }
 }
@@ -182,12 +246,19 @@ TEST(MediaMenu, PlaylistMenus) {
               (QList<Item>{kExtra, kRename, kCover, {"Delete Stem Playlist", "trash", true}}));
     const StemPlaylist full = r.lists.create(QStringLiteral("Full"), {song("t1"), song("t2")}, {});
     EXPECT_EQ(items(r.menu().stemPlaylist(full, {extraAction()})),
-              (QList<Item>{kExtra, kNext, kQueue, kDownload, kRename, kCover,
+              (QList<Item>{kExtra,
+                           kNext,
+                           kQueue,
+                           kDownload,
+                           kRename,
+                           kCover,
                            {"Set Mix for All Songs\u2026", "slider.horizontal.3"},
                            {"Copy to Plex Playlist\u2026", "doc.on.doc"},
                            {"Delete Stem Playlist", "trash", true}}));
     EXPECT_EQ(items(r.menu().stemItem(full.items.front(), full.id)),
-              (QList<Item>{kNext, kQueue, {"Change Mix\u2026", "slider.horizontal.3"},
+              (QList<Item>{kNext,
+                           kQueue,
+                           {"Change Mix\u2026", "slider.horizontal.3"},
                            {"Remove from Stem Playlist", "minus.circle", true}}));
 }
 
@@ -224,8 +295,8 @@ TEST(MediaMenu, QueueActionsInsertWhereTheQueueIsWhenTheSongsArrive) {
 TEST(MediaMenu, EmptyAndFailingSongListsOnlyToast) {
     Rig r;
     const Playlist empty = r.playlist(r.fake->addPlaylist(QStringLiteral("Nothing"), {}));
-    for (const QString &title : {QStringLiteral("Play Next"), QStringLiteral("Download"),
-                                 QStringLiteral("Add to Playlist\u2026")}) {
+    for (const QString &title :
+         {QStringLiteral("Play Next"), QStringLiteral("Download"), QStringLiteral("Add to Playlist\u2026")}) {
         SCOPED_TRACE(title.toStdString());
         r.toasts.clear();
         r.run(r.menu().playlist(empty), title);
@@ -263,9 +334,13 @@ TEST(MediaMenu, DownloadsAskOnlyForLargeArtistsAndPlaylists) {
         {"album of 25", [](Rig &r) { return r.menu().album(r.album(0, QStringLiteral("3"))); }, 25, false, {}},
         {"playlist of 50",
          [&](Rig &r) { return r.menu().playlist(r.playlist(r.fake->addPlaylist("P50", (many + many).mid(0, 50)))); },
-         50, false, {}},
+         50,
+         false,
+         {}},
         {"playlist of 51",
-         [&](Rig &r) { return r.menu().playlist(r.playlist(r.fake->addPlaylist("P51", (many + many + many).mid(0, 51)))); },
+         [&](Rig &r) {
+             return r.menu().playlist(r.playlist(r.fake->addPlaylist("P51", (many + many + many).mid(0, 51))));
+         },
          51, true, QStringLiteral("Download 51 songs?")},
     };
     for (const Case &c : cases) {
@@ -293,7 +368,8 @@ TEST(MediaMenu, DownloadsAskOnlyForLargeArtistsAndPlaylists) {
     r.run(r.menu().artist(big), QStringLiteral("Download"));
     ASSERT_TRUE(r.waitConfirm());
     EXPECT_EQ(r.overlays().confirm().message,
-              QStringLiteral("\u201C") + big.title + QStringLiteral("\u201D will play without your server, stems and all."));
+              QStringLiteral("\u201C") + big.title +
+                  QStringLiteral("\u201D will play without your server, stems and all."));
     r.overlays().dismissConfirm();
     EXPECT_TRUE(r.facts.groups.isEmpty());
 }
@@ -320,7 +396,8 @@ TEST(MediaMenu, AStoredGroupOffersUpdateAndRemove) {
     ASSERT_TRUE(r.waitConfirm());
     EXPECT_EQ(r.overlays().confirm().title, QStringLiteral("Remove Download?"));
     EXPECT_EQ(r.overlays().confirm().message, QStringLiteral("\u201C") + a.title + QStringLiteral(" \u2014 ") +
-                                                  a.artist + QStringLiteral("\u201D will no longer be available offline."));
+                                                  a.artist +
+                                                  QStringLiteral("\u201D will no longer be available offline."));
     EXPECT_TRUE(r.overlays().confirm().destructive);
     r.overlays().acceptConfirm();
     EXPECT_EQ(r.facts.removedGroups, QStringList{id});
@@ -382,7 +459,8 @@ TEST(MediaMenu, RenameCoverAndDeleteChangeTheServer) {
     const Playlist p = r.playlist(key);
     QList<Playlist> changed;
     int deleted = 0;
-    const auto menu = r.menu().playlist(p, {}, [&](const Playlist &c) { changed << c; }, [&] { ++deleted; });
+    const auto menu = r.menu().playlist(
+        p, {}, [&](const Playlist &c) { changed << c; }, [&] { ++deleted; });
 
     r.run(menu, QStringLiteral("Rename\u2026"));
     ASSERT_TRUE(r.waitPrompt());
@@ -598,7 +676,8 @@ TEST(MediaMenu, NewStemPlaylist) {
 
 TEST(MediaMenu, MixChooserOrder) {
     Rig r;
-    CustomPreset::add(r.settings, QStringLiteral("Mine"), Mix{{QStringLiteral("vocals"), StemSetting{0.3f, false, false}}});
+    CustomPreset::add(r.settings, QStringLiteral("Mine"),
+                      Mix{{QStringLiteral("vocals"), StemSetting{0.3f, false, false}}});
     const QStringList presets{"Full Mix", "Instrumental", "A Cappella", "No Drums", "Rhythm", "No Guitar", "No Bass"};
     struct Case {
         const char *name;
@@ -609,7 +688,11 @@ TEST(MediaMenu, MixChooserOrder) {
     const Mix live = *MixPresets::karaoke().build(StemPlaylists::allStems());
     const Case cases[] = {
         {"two songs", {song("k"), song("j")}, true, true, {}},
-        {"playing with a saved mix", {song("k")}, true, true, {"Current Mix (Instrumental)", "This Song\u2019s Mix (Full Mix)"}},
+        {"playing with a saved mix",
+         {song("k")},
+         true,
+         true,
+         {"Current Mix (Instrumental)", "This Song\u2019s Mix (Full Mix)"}},
         {"saved only", {song("k")}, false, true, {"This Song\u2019s Mix (Full Mix)"}},
         {"neither", {song("k")}, false, false, {}},
     };
@@ -672,8 +755,8 @@ TEST(MediaMenu, CoverChooserOffersTwentyArtworks) {
     const QList<SheetAction> shown = r.overlays().actions().items;
     EXPECT_EQ(r.overlays().actions().title, QStringLiteral("Choose a Cover"));
     ASSERT_EQ(shown.size(), 22);
-    EXPECT_EQ(items(shown.mid(0, 2)), (QList<Item>{{"Choose from Photos\u2026", "photo.on.rectangle"},
-                                                    {"Automatic", "wand.and.stars"}}));
+    EXPECT_EQ(items(shown.mid(0, 2)),
+              (QList<Item>{{"Choose from Photos\u2026", "photo.on.rectangle"}, {"Automatic", "wand.and.stars"}}));
     QStringList albums = titles(shown.mid(2));
     EXPECT_EQ(albums.front(), QStringLiteral("Album 0"));
     EXPECT_FALSE(albums.contains(QStringLiteral("Album 3")));

@@ -2,9 +2,9 @@
 // The names are read from the sources themselves, so a new icon cannot slip past.
 #include "EQ/DeviceKind.h"
 #include "EQ/RouteLabel.h"
+#include "Shared/SymbolMap.h"
 #include "UI/NowPlaying/BarGeometry.h"
 #include "UI/NowPlaying/NowPlayingButton.h"
-#include "Shared/SymbolMap.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -17,9 +17,9 @@ namespace {
 // Icon names are dotted lower-case words ("checkmark.circle"); file and service names are not icons.
 bool iconShaped(const QString &s) {
     static const QRegularExpression dotted(QStringLiteral("^[a-z][a-z0-9]*(\\.[a-z0-9]+)+$"));
-    static const QSet<QString> notIcons{QStringLiteral("json"), QStringLiteral("qml"),  QStringLiteral("png"),
-                                        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("txt"),
-                                        QStringLiteral("flac"), QStringLiteral("etag"), QStringLiteral("log"),
+    static const QSet<QString> notIcons{QStringLiteral("json"),   QStringLiteral("qml"),  QStringLiteral("png"),
+                                        QStringLiteral("jpg"),    QStringLiteral("jpeg"), QStringLiteral("txt"),
+                                        QStringLiteral("flac"),   QStringLiteral("etag"), QStringLiteral("log"),
                                         QStringLiteral("desktop")};
     return dotted.match(s).hasMatch() && !notIcons.contains(s.section(u'.', -1));
 }

@@ -1,9 +1,9 @@
-#include "UI/Equaliser/BandDrag.h"
 #include "UI/Equaliser/EqFormat.h"
+#include "UI/Equaliser/BandDrag.h"
 #include "UI/Equaliser/EqGeometry.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace EqFormat;
 
@@ -17,10 +17,10 @@ TEST(EqFormat, Hz) {
         const char *text;
     };
     const Case cases[] = {
-        {440, "440 Hz"},     {999.99f, "999 Hz"},   {999.9f, "999 Hz"},      {1000, "1 kHz"},
-        {1004, "1 kHz"},     {1010, "1.01 kHz"},    {1500, "1.50 kHz"},      {2000, "2 kHz"},
-        {9999, "10 kHz"},    {10000, "10 kHz"},     {12500, "12.5 kHz"},     {22000, "22 kHz"},
-        {10, "10 Hz"},       {INFINITY, "– Hz"},    {NAN, "– Hz"},           {-INFINITY, "– Hz"},
+        {440, "440 Hz"},  {999.99f, "999 Hz"}, {999.9f, "999 Hz"},  {1000, "1 kHz"},
+        {1004, "1 kHz"},  {1010, "1.01 kHz"},  {1500, "1.50 kHz"},  {2000, "2 kHz"},
+        {9999, "10 kHz"}, {10000, "10 kHz"},   {12500, "12.5 kHz"}, {22000, "22 kHz"},
+        {10, "10 Hz"},    {INFINITY, "– Hz"},  {NAN, "– Hz"},       {-INFINITY, "– Hz"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -34,17 +34,10 @@ TEST(EqFormat, Gains) {
         QString db, signedDb;
     };
     const Case cases[] = {
-        {3, "+3.0", "+3.0 dB"},
-        {-3, M + "3.0", M + "3.0 dB"},
-        {0.049f, "0.0", "+0.0 dB"},
-        {0.051f, "+0.1", "+0.1 dB"},
-        {0.05f, "0.0", "+0.1 dB"},
-        {-0.05f, "0.0", M + "0.1 dB"},
-        {0, "0.0", "0.0 dB"},
-        {-0.004f, "0.0", "0.0 dB"},
-        {-0.006f, "0.0", M + "0.0 dB"},
-        {0.04f, "0.0", "+0.0 dB"},
-        {2.5f, "+2.5", "+2.5 dB"},
+        {3, "+3.0", "+3.0 dB"},      {-3, M + "3.0", M + "3.0 dB"}, {0.049f, "0.0", "+0.0 dB"},
+        {0.051f, "+0.1", "+0.1 dB"}, {0.05f, "0.0", "+0.1 dB"},     {-0.05f, "0.0", M + "0.1 dB"},
+        {0, "0.0", "0.0 dB"},        {-0.004f, "0.0", "0.0 dB"},    {-0.006f, "0.0", M + "0.0 dB"},
+        {0.04f, "0.0", "+0.0 dB"},   {2.5f, "+2.5", "+2.5 dB"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.x);
@@ -94,7 +87,7 @@ TEST(EqFormat, ParseNumber) {
 
 TEST(EqFormat, TrimmedSummaryAndDefaults) {
     const std::pair<float, const char *> trims[] = {{1.5f, "1.5"}, {0.707f, "0.71"}, {2, "2"},
-                                                   {10, "10"},     {0, "0"},         {100, "100"}};
+                                                    {10, "10"},    {0, "0"},         {100, "100"}};
     for (const auto &[x, t] : trims)
         EXPECT_EQ(trimmed(x), QLatin1String(t)) << x;
 
@@ -165,7 +158,7 @@ TEST(EqGeometry, HitTest) {
     }
     EXPECT_EQ(EqGeometry::hitTest({}, {x, 85}, 360, 170, 18), -1);
     EqFilter up = a, down = a;
-    up.gain = 9;   // y 42.5
+    up.gain = 9;    // y 42.5
     down.gain = -9; // y 127.5
     EXPECT_EQ(EqGeometry::hitTest({up, down}, {x, 120}, 360, 170, 18), 1);
     EXPECT_EQ(EqGeometry::hitTest({up, down}, {x, 85}, 360, 170, 18), 0); // a tie keeps the earlier

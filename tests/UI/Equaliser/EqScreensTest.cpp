@@ -1,7 +1,6 @@
 #include "EQ/EqController.h"
 #include "Platform/AudioSession.h"
 #include "Platform/SoundServer.h"
-#include "support/TestUtil.h"
 #include "UI/Components/ClipboardPort.h"
 #include "UI/Equaliser/EqFilterPageModel.h"
 #include "UI/Equaliser/EqFiltersModel.h"
@@ -9,12 +8,13 @@
 #include "UI/Equaliser/EqGeometry.h"
 #include "UI/Equaliser/EqScreenModel.h"
 #include "UiRig.h"
+#include "support/TestUtil.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -245,7 +245,9 @@ TEST(EqFiltersModel, PasteAndCopy) {
     const Case cases[] = {
         {"empty clipboard", std::nullopt, "No Equalizer APO filters on the clipboard", {}},
         {"no filters", QString("hello"), "No Equalizer APO filters on the clipboard", {}},
-        {"one filter", QString("Filter 1: ON PK Fc 1000 Hz Gain 3 dB Q 1.41\n"), {},
+        {"one filter",
+         QString("Filter 1: ON PK Fc 1000 Hz Gain 3 dB Q 1.41\n"),
+         {},
          "Loads 1 filter into “Flat”, replacing its 0 filters."},
     };
     for (const Case &c : cases) {
@@ -271,9 +273,10 @@ TEST(EqFiltersModel, PasteAndCopy) {
     r.clipboard.held = "Preamp: -6.2 dB\nFilter 1: ON PK Fc -5 Hz Gain 300 dB Q 1\nGraphicEQ: 25 0\n";
     m.importApo();
     ASSERT_TRUE(r.overlays().confirm().active());
-    EXPECT_EQ(r.overlays().confirm().message,
-              "Loads 1 filter and preamp " + M +
-                  "6.2 dB into “Flat”, replacing its 1 filter. 1 line it doesn't understand (GraphicEQ, Delay…) will be skipped.");
+    EXPECT_EQ(
+        r.overlays().confirm().message,
+        "Loads 1 filter and preamp " + M +
+            "6.2 dB into “Flat”, replacing its 1 filter. 1 line it doesn't understand (GraphicEQ, Delay…) will be skipped.");
     r.overlays().acceptConfirm();
     ASSERT_EQ(r.eq->profile("flat")->filters.size(), 1);
     EXPECT_EQ(r.eq->profile("flat")->filters[0].freq, 10.0f);

@@ -1,11 +1,11 @@
 // The start page: anniversaries, the stored section order and hidden set, the generic move, month and
 // day in the locale's order, and the page's loads over an in-memory library.
-#include "Core/Settings.h"
-#include "UI/Library/Birthdays.h"
-#include "UI/Components/DateText.h"
 #include "UI/Library/LibraryHome.h"
-#include "UI/Library/LibraryHomeModel.h"
+#include "Core/Settings.h"
+#include "UI/Components/DateText.h"
 #include "UI/Components/MoveOffsets.h"
+#include "UI/Library/Birthdays.h"
+#include "UI/Library/LibraryHomeModel.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
 #include "support/TestUtil.h"
@@ -13,8 +13,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -64,9 +64,9 @@ TEST(Birthdays, Table) {
     const Zone zone("America/New_York");
     struct Case {
         const char *name;
-        const char *now; // UTC
+        const char *now;                                     // UTC
         QList<std::pair<const char *, const char *>> albums; // key, released
-        QStringList today, nearby; // "key/years"
+        QStringList today, nearby;                           // "key/years"
     };
     const QList<Case> cases = {
         {"29 February in a leap year",
@@ -143,7 +143,8 @@ TEST(Birthdays, Table) {
 
 TEST(Birthdays, DatesAreThisYearsLocalDays) {
     const Zone zone("Pacific/Auckland");
-    const Birthdays b = birthdays({album(QStringLiteral("x"), QStringLiteral("1990-12-15"))}, utc("2026-12-13T00:00:00Z"));
+    const Birthdays b =
+        birthdays({album(QStringLiteral("x"), QStringLiteral("1990-12-15"))}, utc("2026-12-13T00:00:00Z"));
     ASSERT_EQ(b.nearby.size(), 1);
     EXPECT_EQ(b.nearby.front().date, QDate(2026, 12, 15));
 }
@@ -187,8 +188,12 @@ TEST(LibraryHome, OrderedTable) {
     const QList<Case> cases = {
         {"nothing stored", "", LibraryHome::sections()},
         {"some named", "Stations|Browse", {"Stations", "Browse", "Recent Plays", "Recently Added", "On This Day"}},
-        {"first mention wins", "Browse|Stations|Browse", {"Browse", "Stations", "Recent Plays", "Recently Added", "On This Day"}},
-        {"empty pieces and strays", "||Nope|On This Day||recent plays|", {"On This Day", "Recent Plays", "Recently Added", "Stations", "Browse"}},
+        {"first mention wins",
+         "Browse|Stations|Browse",
+         {"Browse", "Stations", "Recent Plays", "Recently Added", "On This Day"}},
+        {"empty pieces and strays",
+         "||Nope|On This Day||recent plays|",
+         {"On This Day", "Recent Plays", "Recently Added", "Stations", "Browse"}},
         {"names kept whole", " Browse|Browse ", LibraryHome::sections()},
     };
     for (const Case &c : cases) {
@@ -246,12 +251,9 @@ TEST(DateText, MonthAndDayInTheLocalesOrder) {
         QString full, abbreviated;
     };
     const QList<Case> cases = {
-        {"en_US", "December 13", "Dec 13"},
-        {"en_GB", "13 December", "13 Dec"},
-        {"de_DE", "13. Dezember", "13. Dez."},
-        {"fr_FR", "13 décembre", "13 déc."},
-        {"es_ES", "13 de diciembre", "13 de dic"},
-        {"ja_JP", "12月13日", "12月13日"},
+        {"en_US", "December 13", "Dec 13"},        {"en_GB", "13 December", "13 Dec"},
+        {"de_DE", "13. Dezember", "13. Dez."},     {"fr_FR", "13 décembre", "13 déc."},
+        {"es_ES", "13 de diciembre", "13 de dic"}, {"ja_JP", "12月13日", "12月13日"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.locale);
@@ -310,8 +312,8 @@ struct Page {
         lib.newest = lib.songs;
     }
     void make() {
-        model = std::make_unique<LibraryHomeModel>(lib.calls(), &store.settings, &player, &facts,
-                                                   [this] { return now; });
+        model =
+            std::make_unique<LibraryHomeModel>(lib.calls(), &store.settings, &player, &facts, [this] { return now; });
         tester = std::make_unique<QAbstractItemModelTester>(model.get(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
@@ -369,7 +371,8 @@ TEST(LibraryHomeModel, FullPageInOrder) {
     EXPECT_EQ(p.kinds(), QStringList({"Recent Plays", "shelf", "Recently Added", "songs", "On This Day", "date", "grid",
                                       "Stations", "station", "station", "Browse", "browse", "browse", "browse",
                                       "browse", "browse", "browse", "browse"}));
-    EXPECT_EQ(p.model->rows().at(5).text, QLocale().toString(QDate(2026, 12, 13), DateText::monthDayFormat(QLocale(), false)));
+    EXPECT_EQ(p.model->rows().at(5).text,
+              QLocale().toString(QDate(2026, 12, 13), DateText::monthDayFormat(QLocale(), false)));
     EXPECT_TRUE(p.model->rows().at(9).last);
     EXPECT_FALSE(p.model->rows().at(8).last);
     EXPECT_TRUE(p.model->rows().last().last);

@@ -102,14 +102,20 @@ TEST(AlbumPage, DiscHeadersAndNumbers) {
     const Case cases[] = {
         {"all disc 1", {song(1, 1, 1), song(2, 1, 2), song(3, 1, 3)}, {"", "", ""}, {"1", "2", "3"}},
         {"no disc numbers", {song(1), song(2)}, {"", ""}, {"1", "2"}},
-        {"discs 1 and 2", {song(1, 1, 1), song(2, 1, 2), song(3, 2, 1), song(4, 2, 2)},
-         {"Disc 1", "", "Disc 2", ""}, {"1", "2", "1", "2"}},
-        {"interleaved, never reordered", {song(1, 1, 1), song(2, 2, 1), song(3, 1, 2), song(4, 2, 2)},
-         {"Disc 1", "Disc 2", "Disc 1", "Disc 2"}, {"1", "1", "2", "2"}},
+        {"discs 1 and 2",
+         {song(1, 1, 1), song(2, 1, 2), song(3, 2, 1), song(4, 2, 2)},
+         {"Disc 1", "", "Disc 2", ""},
+         {"1", "2", "1", "2"}},
+        {"interleaved, never reordered",
+         {song(1, 1, 1), song(2, 2, 1), song(3, 1, 2), song(4, 2, 2)},
+         {"Disc 1", "Disc 2", "Disc 1", "Disc 2"},
+         {"1", "1", "2", "2"}},
         // The numberless row gets no header; the disc-2 row after it gets one again. A row without a
         // track number counts its place in the whole list, not within its disc.
-        {"numberless row between two disc-2 rows", {song(1, 1, 1), song(2, 2, 1), song(3), song(4, 2, 3)},
-         {"Disc 1", "Disc 2", "", "Disc 2"}, {"1", "1", "3", "3"}},
+        {"numberless row between two disc-2 rows",
+         {song(1, 1, 1), song(2, 2, 1), song(3), song(4, 2, 3)},
+         {"Disc 1", "Disc 2", "", "Disc 2"},
+         {"1", "1", "3", "3"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,8 +396,7 @@ TEST(ArtistPage, AlbumsNewestFirst) {
         // The tile's second line is the year, when known.
         const int first = int(keys.indexOf(c.order.first()));
         const std::optional<qint64> y = c.years.at(c.order.first().mid(1).toInt());
-        EXPECT_EQ(m.index(first).data(AlbumGridModel::SubtitleRole).toString(),
-                  y ? QString::number(*y) : QString());
+        EXPECT_EQ(m.index(first).data(AlbumGridModel::SubtitleRole).toString(), y ? QString::number(*y) : QString());
     }
 }
 

@@ -5,9 +5,9 @@
 #include "Playback/LyricsSource.h"
 #include "UI/NowPlaying/LyricsModel.h"
 #include "UI/NowPlaying/NowPlayingButton.h"
-#include "UI/Settings/NowPlayingOptionsModel.h"
 #include "UI/NowPlaying/NowPlayingRules.h"
 #include "UI/NowPlaying/QueueModel.h"
+#include "UI/Settings/NowPlayingOptionsModel.h"
 #include "support/FakeLyrics.h"
 #include "support/FakePeer.h"
 #include "support/FakePlayer.h"
@@ -15,11 +15,11 @@
 #include "support/TestUtil.h"
 
 #include <QAbstractItemModelTester>
-#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <random>
+#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(DeckTabs, SpacingClosesUpThenScrolls) {
         double available, spacing;
     };
     const Case cases[] = {
-        {"roomy", 400, 22},     {"exactly 22", 306, 22}, {"just under 22", 305.9, 14},
+        {"roomy", 400, 22},      {"exactly 22", 306, 22}, {"just under 22", 305.9, 14},
         {"exactly 14", 282, 14}, {"too narrow", 281, 18}, {"nothing", 0, 18},
     };
     for (const Case &c : cases) {
@@ -79,12 +79,9 @@ TEST(QueueModel, CountTextAndReorderCalls) {
         std::optional<std::pair<int, int>> call;
     };
     const Case cases[] = {
-        {"third above the first", 2, 0, 5, std::pair{7, 5}},
-        {"first to destination 3", 0, 3, 5, std::pair{5, 7}},
-        {"first just below itself stays", 0, 1, 5, std::nullopt},
-        {"onto itself stays", 2, 2, 0, std::nullopt},
-        {"nothing current: start 0", 3, 1, 0, std::pair{3, 1}},
-        {"no source", -1, 2, 0, std::nullopt},
+        {"third above the first", 2, 0, 5, std::pair{7, 5}},      {"first to destination 3", 0, 3, 5, std::pair{5, 7}},
+        {"first just below itself stays", 0, 1, 5, std::nullopt}, {"onto itself stays", 2, 2, 0, std::nullopt},
+        {"nothing current: start 0", 3, 1, 0, std::pair{3, 1}},   {"no source", -1, 2, 0, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -556,7 +553,7 @@ TEST(LyricsModel, TappingTheChosenVocalsSegmentChangesNothing) {
         r.settings.setKaraokeVocals(c.stored);
         r.player.calls.clear();
         r.model->chooseVocals(c.tapped); // the player's setKaraokeVocals would switch karaoke on
-        EXPECT_EQ(r.player.calls, c.asks ? QStringList{QStringLiteral("setKaraokeVocals %1").arg(c.tapped)}
-                                         : QStringList{});
+        EXPECT_EQ(r.player.calls,
+                  c.asks ? QStringList{QStringLiteral("setKaraokeVocals %1").arg(c.tapped)} : QStringList{});
     }
 }

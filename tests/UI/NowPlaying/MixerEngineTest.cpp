@@ -4,11 +4,11 @@
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/StemEngine.h"
 #include "Engine/TrackSession.h"
-#include "UI/NowPlaying/MixerModel.h"
 #include "UI/Components/Overlays.h"
+#include "UI/NowPlaying/MixerModel.h"
 #include "support/FakePlayer.h"
-#include "support/QuietEngineListener.h"
 #include "support/ManualDelays.h"
+#include "support/QuietEngineListener.h"
 #include "support/TestUtil.h"
 
 #include <QSignalSpy>

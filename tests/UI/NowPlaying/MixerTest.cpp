@@ -1,12 +1,12 @@
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
-#include "UI/NowPlaying/Meters.h"
-#include "UI/NowPlaying/MixerModel.h"
-#include "UI/NowPlaying/MixerRows.h"
 #include "UI/Components/Overlays.h"
 #include "UI/Components/RelativeFaderDrag.h"
 #include "UI/Components/StemLook.h"
+#include "UI/NowPlaying/Meters.h"
+#include "UI/NowPlaying/MixerModel.h"
+#include "UI/NowPlaying/MixerRows.h"
 #include "support/FakePlayer.h"
 #include "support/ManualDelays.h"
 #include "support/TestUtil.h"
@@ -155,8 +155,8 @@ TEST(MixerRows, Layout) {
 }
 
 TEST(StemLook, PercentMeterLabelColour) {
-    const std::pair<float, int> percents[] = {{0.f, 0}, {0.4f, 25}, {0.8f, 100}, {1.f, 156}, {1.3f, 156},
-                                              {-0.2f, 0}, {NAN, 0}};
+    const std::pair<float, int> percents[] = {{0.f, 0},    {0.4f, 25}, {0.8f, 100}, {1.f, 156},
+                                              {1.3f, 156}, {-0.2f, 0}, {NAN, 0}};
     for (const auto &[level, pct] : percents)
         EXPECT_EQ(StemLook::percent(level), pct) << level;
     EXPECT_DOUBLE_EQ(StemLook::meterFill(1.f), 1.0);

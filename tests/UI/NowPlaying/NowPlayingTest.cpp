@@ -1,11 +1,11 @@
 // The now-playing screen's rules without QML: layout, control measures, karaoke steps, speeds, the
 // progress bar's geometry and gestures, the button hold, the screen drag and the frame boost.
+#include "UI/Components/HoldTracker.h"
 #include "UI/NowPlaying/AxisLockDrag.h"
 #include "UI/NowPlaying/BarGeometry.h"
 #include "UI/NowPlaying/ControlsMetrics.h"
 #include "UI/NowPlaying/DisplayTraits.h"
 #include "UI/NowPlaying/FrameBoost.h"
-#include "UI/Components/HoldTracker.h"
 #include "UI/NowPlaying/KaraokeStep.h"
 #include "UI/NowPlaying/NowPlayingLayout.h"
 #include "UI/NowPlaying/PlaybackSpeeds.h"

@@ -42,8 +42,8 @@ struct EditorRig {
 
 TEST(StemEditor, DeletingHidesBuiltInsSortedAndUnlocks) {
     EditorRig r;
-    EXPECT_EQ(r.names(), QStringList({"Full Mix", "Karaoke", "A Cappella", "No Drums", "Rhythm", "No Guitar",
-                                      "No Bass"}));
+    EXPECT_EQ(r.names(),
+              QStringList({"Full Mix", "Karaoke", "A Cappella", "No Drums", "Rhythm", "No Guitar", "No Bass"}));
     EXPECT_FALSE(r.editor.hasLocked());
     EXPECT_EQ(r.editor.restoreFooter(), "Every built-in preset is in the list.");
 
@@ -90,8 +90,8 @@ TEST(StemEditor, ReorderStoresTheBarThenTheHidden) {
     EXPECT_EQ(r.names(), QStringList({"Full Mix", "A Cappella", "No Bass", "No Drums", "No Guitar"}));
     // Restored built-ins come back at their stored place.
     r.editor.restoreHidden();
-    EXPECT_EQ(r.names(), QStringList({"Full Mix", "A Cappella", "No Bass", "No Drums", "No Guitar", "Karaoke",
-                                      "Rhythm"}));
+    EXPECT_EQ(r.names(),
+              QStringList({"Full Mix", "A Cappella", "No Bass", "No Drums", "No Guitar", "Karaoke", "Rhythm"}));
 }
 
 // A drag drops at an insertion point counted before the move: below itself is one place less.
@@ -157,7 +157,8 @@ TEST(StemEditor, DeleteAllAsksAndClearsOnlyAnOwnLock) {
         r.editor.deleteAllOwn();
         ASSERT_TRUE(r.overlays.confirm().active());
         EXPECT_EQ(r.overlays.confirm().title, c.title);
-        EXPECT_EQ(r.overlays.confirm().messageText(), QStringLiteral("This can\u2019t be undone. The built-in presets stay."));
+        EXPECT_EQ(r.overlays.confirm().messageText(),
+                  QStringLiteral("This can\u2019t be undone. The built-in presets stay."));
         EXPECT_EQ(r.settings.presets().isEmpty(), false); // nothing before the answer
         r.overlays.acceptConfirm();
         EXPECT_EQ(r.settings.presets(), "[]");
@@ -188,7 +189,7 @@ TEST(PresetSheet, EditsSaveAndCancel) {
     EXPECT_EQ(sheet->title(), "Edit Preset");
     EXPECT_EQ(sheet->name(), "Mine");
     EXPECT_TRUE(sheet->index(1).data(PresetSheetModel::DimRole).toBool()); // drums muted
-    sheet->toggleSolo(2);                                                   // bass
+    sheet->toggleSolo(2);                                                  // bass
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(sheet->index(i).data(PresetSheetModel::DimRole).toBool(), i != 2) << i;
     EXPECT_EQ(sheet->index(0).data(PresetSheetModel::PercentRole).toInt(), 100);
@@ -241,7 +242,9 @@ TEST(PresetSheet, EditsSaveAndCancel) {
 TEST(StemEditor, TheMinusRevealsDeleteAndOnlyDeleteRemoves) {
     EditorRig r;
     CustomPreset::add(r.settings, "Mine", {{"bass", muted()}});
-    const auto armed = [&](const QString &id) { return r.editor.index(r.row(id)).data(StemEditorModel::ArmedRole).toBool(); };
+    const auto armed = [&](const QString &id) {
+        return r.editor.index(r.row(id)).data(StemEditorModel::ArmedRole).toBool();
+    };
     ASSERT_NE(r.row("c:Mine"), -1);
     const QStringList stored = r.four();
 

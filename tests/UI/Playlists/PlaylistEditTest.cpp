@@ -71,8 +71,8 @@ struct ServerRig {
     QString key;
     QList<Track> loaded;
     QHash<QChar, Track> byLetter;
-    int sent = 0;     // editing calls the server received
-    int failAt = -1;  // this editing call (from 0) answers 500
+    int sent = 0;    // editing calls the server received
+    int failAt = -1; // this editing call (from 0) answers 500
 
     explicit ServerRig(const QString &list) {
         const QStringList songs = r.sectionSongs();

@@ -1,9 +1,9 @@
 // The playlists screen's and the playlist pages' view models over real parts: a Plex client on a fake
 // Plex server, stem playlists in a temp dir, the navigation state and its presenter.
+#include "MenuRig.h"
 #include "UI/Playlists/PlaylistPageModel.h"
 #include "UI/Playlists/PlaylistsModel.h"
 #include "UI/Playlists/StemPlaylistPageModel.h"
-#include "MenuRig.h"
 
 #include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
@@ -79,7 +79,9 @@ TEST(PlaylistsModel, NewPlaylistEntries) {
     };
     const Case cases[] = {
         {"empty queue, nothing playing", 0, -1, {"Empty Playlist\u2026"}},
-        {"three queued, one current", 3, 1,
+        {"three queued, one current",
+         3,
+         1,
          {"Empty Playlist\u2026", "New Playlist from Queue (3)", "New Playlist with \u201CSong q1\u201D"}},
         {"three queued, none current", 3, -1, {"Empty Playlist\u2026", "New Playlist from Queue (3)"}},
     };

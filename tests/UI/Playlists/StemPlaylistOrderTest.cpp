@@ -1,7 +1,7 @@
 // The stem playlists' order: each option in both directions, ties, numbers in titles, the empty store
 // and the shuffle that stays put while playlists come and go.
-#include "UI/Components/SortOption.h"
 #include "UI/Playlists/StemPlaylistOrder.h"
+#include "UI/Components/SortOption.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -54,15 +54,11 @@ TEST(StemPlaylistOrder, EachKeyBothWays) {
         const char *want;
     };
     const Case cases[] = {
-        {"title", false, "cdeba"},    // case ignored, "Mix 2" before "mix 10", equal titles in store order
-        {"title", true, "abedc"},
-        {"created", false, "abcde"},  // newest first
-        {"created", true, "edcba"},
-        {"updated", false, "bedac"},  // a and d tie: reversed store order
-        {"updated", true, "cadeb"},
-        {"count", false, "edabc"},    // a and d tie at 2
-        {"count", true, "cbade"},
-        {"duration", false, "bdaec"}, // a and d tie at 2000 ms
+        {"title", false, "cdeba"}, // case ignored, "Mix 2" before "mix 10", equal titles in store order
+        {"title", true, "abedc"},    {"created", false, "abcde"},  // newest first
+        {"created", true, "edcba"},  {"updated", false, "bedac"},  // a and d tie: reversed store order
+        {"updated", true, "cadeb"},  {"count", false, "edabc"},    // a and d tie at 2
+        {"count", true, "cbade"},    {"duration", false, "bdaec"}, // a and d tie at 2000 ms
         {"duration", true, "ceadb"},
     };
     for (const Case &c : cases) {

@@ -20,8 +20,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -73,8 +73,9 @@ std::map<QString, QByteArray> filesOf(const QString &root) {
 // An installation with playlists (one with a cover), song mixes and presets, flushed to disk.
 struct Filled {
     BackupRig rig;
-    BackupController backup{BackupController::Sources{rig.lists.get(), rig.player.get(), rig.settings.get(),
-                                                      [] { return QDateTime(QDate(2026, 12, 15), QTime(23, 30), Qt::UTC); }}};
+    BackupController backup{BackupController::Sources{rig.lists.get(), rig.player.get(), rig.settings.get(), [] {
+                                                          return QDateTime(QDate(2026, 12, 15), QTime(23, 30), Qt::UTC);
+                                                      }}};
     Filled(int playlists = 3) {
         QList<StemPlaylist> lists;
         QDir().mkpath(rig.artDir());
@@ -143,7 +144,11 @@ TEST(BackupRows, ExportThenImportIntoAnotherInstallationRestoresEverything) {
     const QString path = out.filePath("Quavora 2026-12-15.json");
     ASSERT_EQ(finish(from.backup, [&] { from.backup.exportTo(QUrl::fromLocalFile(path).toString()); }), true);
     EXPECT_TRUE(from.backup.message().isEmpty()); // a saved file shows no alert
-    EXPECT_EQ(QJsonDocument::fromJson([&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }())
+    EXPECT_EQ(QJsonDocument::fromJson([&] {
+                  QFile f(path);
+                  f.open(QIODevice::ReadOnly);
+                  return f.readAll();
+              }())
                   .object()
                   .value("format")
                   .toString(),

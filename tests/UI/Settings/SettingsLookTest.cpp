@@ -1,11 +1,11 @@
 // The look, tab bar, library layout, quality, storage and about pages' view models over a real store.
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "UI/Components/Overlays.h"
+#include "UI/Components/Palette.h"
 #include "UI/Settings/AboutModel.h"
 #include "UI/Settings/AppearanceModel.h"
 #include "UI/Settings/LibraryLayoutModel.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Palette.h"
 #include "UI/Settings/QualityModel.h"
 #include "UI/Settings/StorageModel.h"
 #include "UI/Settings/TabBarModel.h"
@@ -58,9 +58,14 @@ TEST(TabBarPage, EditsAreStoredAtOnce) {
     };
     const Case cases[] = {
         {"delete Settings and Search",
-         [](TabBarModel &m) { m.remove({row(*m.shown(), "Settings"), row(*m.shown(), "Search")}); },
+         [](TabBarModel &m) {
+             m.remove({row(*m.shown(), "Settings"), row(*m.shown(), "Search")});
+         },
          "Library,Playlists,Downloads,Settings"},
-        {"delete all but Settings", [](TabBarModel &m) { m.remove({0, 1, 2, 3}); },
+        {"delete all but Settings",
+         [](TabBarModel &m) {
+             m.remove({0, 1, 2, 3});
+         },
          "Library,Playlists,Search,Downloads,Settings"},
         {"remove Downloads, add Songs",
          [](TabBarModel &m) {
@@ -130,8 +135,9 @@ TEST(LibraryLayoutPage, MovesAndSwitchesAreStoredThroughTheStartPagesRules) {
     EXPECT_EQ(m.sections()->names(),
               (QStringList{"Browse", "Recent Plays", "Recently Added", "On This Day", "Stations"}));
     // The other lists' names first, then the moved list.
-    EXPECT_EQ(s.settings.libraryOrder(),
-              QStringLiteral("Browse|Recent Plays|Recently Added|On This Day|Stations|Random Album Radio|Library Radio"));
+    EXPECT_EQ(
+        s.settings.libraryOrder(),
+        QStringLiteral("Browse|Recent Plays|Recently Added|On This Day|Stations|Random Album Radio|Library Radio"));
 
     // A value stored the earlier way round (the moved list first) reads the same.
     Store old;
@@ -198,7 +204,10 @@ TEST(StoragePage, SizesLimitAndAConfirmedClear) {
     int clears = 0;
     ManualDelays delays;
     Overlays overlays(delays);
-    StorageModel m({&s.settings, nullptr, [] { return StorageModel::Usage{1500000000, 600000000}; },
+    StorageModel m({&s.settings, nullptr,
+                    [] {
+                        return StorageModel::Usage{1500000000, 600000000};
+                    },
                     [&clears] { ++clears; }});
     m.setProperty("overlays", QVariant::fromValue(&overlays));
     EXPECT_EQ(m.downloads(), QStringLiteral("600 MB"));

@@ -31,10 +31,10 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <atomic>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using testutil::spinUntil;
@@ -60,7 +60,7 @@ struct Pages : ::testing::Test {
     QList<QUrl> opened;
     QStringList toasts;
     qint64 lastPin = 0;
-    int checksBeforeApproval = 0; // a 2 ms poll may already have asked once
+    int checksBeforeApproval = 0;   // a 2 ms poll may already have asked once
     std::atomic<qint64> clockMs{0}; // the pages' clock: moved only by the test
 
     void SetUp() override {
@@ -208,8 +208,7 @@ TEST_F(Pages, SignInPaths) {
              m.setManual(QStringLiteral("bad-secret-key"));
              m.signInByKey();
          },
-         [](Pages &, ServerEditorModel &m) { return !m.signError().isEmpty(); }, nullptr, "",
-         "Couldn't sign in: "},
+         [](Pages &, ServerEditorModel &m) { return !m.signError().isEmpty(); }, nullptr, "", "Couldn't sign in: "},
     };
     // A server stored before: every sign-in adds beside it, every failure leaves the list as it was.
     const MediaServer other = server(QStringLiteral("s0"), MediaServer::Kind::plex, QStringLiteral("http://10.9.9.9"),
@@ -326,9 +325,9 @@ TEST_F(Pages, ClosedEditorStopsPolling) {
 }
 
 TEST_F(Pages, BrowserSignInSyncsAndStoresTheAccountTokenLast) {
-    account.setResources(QJsonArray{FakePlexAccount::resource(
-        QStringLiteral("Den"), QStringLiteral("fakemachine0123456789"), QStringLiteral("tok"), QStringLiteral("server"),
-        {{plexUrl(), true, false}})});
+    account.setResources(QJsonArray{
+        FakePlexAccount::resource(QStringLiteral("Den"), QStringLiteral("fakemachine0123456789"), QStringLiteral("tok"),
+                                  QStringLiteral("server"), {{plexUrl(), true, false}})});
     ServersModel m(deps());
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.signIn();
@@ -658,7 +657,8 @@ TEST_F(Pages, RootFollowsTheCacheAndTheEqualiserWhileShown) {
 
     ASSERT_TRUE(spinUntil([&] { return cache.usage().cachedBytes > 0; }, 60000));
     // The figure leads the detail; the download rule may follow it.
-    EXPECT_TRUE(m.deviceDetail().startsWith(Formats::gb(8192 * qint64(65536)) + " cached")) << m.deviceDetail().toStdString();
+    EXPECT_TRUE(m.deviceDetail().startsWith(Formats::gb(8192 * qint64(65536)) + " cached"))
+        << m.deviceDetail().toStdString();
     EXPECT_NE(m.deviceDetail(), Formats::gb(0) + " cached");
 
     QSignalSpy changed(&m, &SettingsRootModel::changed);

@@ -1,6 +1,6 @@
 // The settings pages' texts that follow from data alone, and the machine's kind.
-#include "UI/Settings/DeviceName.h"
 #include "UI/Settings/SettingsText.h"
+#include "UI/Settings/DeviceName.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,10 +22,10 @@ TEST(SettingsText, Clean) {
     const std::pair<QString, QString> cases[] = {
         {"  http://h:32400// \t", "http://h:32400"},
         {"///", ""},
-        {"h/\n", "h/\n"},           // a line break stays, and the "/" before it
-        {"\t h:8096 ", "h:8096"},   // no scheme or port is added
+        {"h/\n", "h/\n"},         // a line break stays, and the "/" before it
+        {"\t h:8096 ", "h:8096"}, // no scheme or port is added
         {"", ""},
-        {" / / ", "/ "},            // only the trailing run goes
+        {" / / ", "/ "}, // only the trailing run goes
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(SettingsText::clean(in), out) << in.toStdString();
@@ -37,7 +37,8 @@ TEST(SettingsText, AppVersion) {
         QString text;
     };
     const Case cases[] = {
-        {{{"QuavoraVersionLabel", "Winter Beta"}, {"QuavoraVersion", "1.2"}, {"QuavoraBuild", "34"}}, "Winter Beta (34)"},
+        {{{"QuavoraVersionLabel", "Winter Beta"}, {"QuavoraVersion", "1.2"}, {"QuavoraBuild", "34"}},
+         "Winter Beta (34)"},
         {{{"QuavoraVersion", "1.2"}, {"QuavoraBuild", "34"}}, "1.2 (34)"},
         {{{"QuavoraBuild", "34"}}, "1.0 (34)"},
         {{}, "1.0 (1)"},
@@ -56,7 +57,9 @@ TEST(SettingsText, MusicDetail) {
     };
     const Case cases[] = {
         {"none", {}, "Add a Plex or Jellyfin server"},
-        {"none ready", {server(K::plex, "A", "", {"1"}), server(K::jellyfin, "B", "t", {})}, "No libraries switched on"},
+        {"none ready",
+         {server(K::plex, "A", "", {"1"}), server(K::jellyfin, "B", "t", {})},
+         "No libraries switched on"},
         {"unnamed Plex + Den", {server(K::plex, "", "t", {"1"}), server(K::jellyfin, "Den", "t", {"x"})}, "Plex, Den"},
         {"no token left out", {server(K::jellyfin, "", "t", {"1"}), server(K::plex, "Attic", "", {"2"})}, "Jellyfin"},
     };
@@ -93,8 +96,8 @@ TEST(SettingsText, SyncText) {
 
 TEST(DeviceName, ChassisTypes) {
     const std::pair<QString, QString> cases[] = {
-        {"10\n", "Laptop"}, {"9", "Laptop"}, {"31\n", "Laptop"}, {"3\n", "Desktop"}, {"35", "Desktop"},
-        {"30\n", "Tablet"}, {"1\n", "Computer"}, {"", "Computer"}, {"laptop", "Computer"}, {"17", "Computer"},
+        {"10\n", "Laptop"}, {"9", "Laptop"},     {"31\n", "Laptop"}, {"3\n", "Desktop"},     {"35", "Desktop"},
+        {"30\n", "Tablet"}, {"1\n", "Computer"}, {"", "Computer"},   {"laptop", "Computer"}, {"17", "Computer"},
     };
     for (const auto &[text, name] : cases)
         EXPECT_EQ(DeviceName::fromChassis(text), name) << text.toStdString();

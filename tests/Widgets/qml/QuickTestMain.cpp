@@ -1,7 +1,7 @@
 // Qt Quick tests of the widget views: every button into a recording intent client.
 #include "Shared/SymbolMap.h"
-#include "Widgets/WidgetImages.h"
 #include "Widgets/WidgetFixture.h"
+#include "Widgets/WidgetImages.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -70,7 +70,7 @@ int main(int argc, char **argv) {
     art.snap.art = QStringLiteral("thumb");
     art.art = picture();
 
-    const QList<std::pair<QString, QString>> widgets{{"mixer", "medium"}, {"mixer", "large"}, {"mix", "small"},
+    const QList<std::pair<QString, QString>> widgets{{"mixer", "medium"}, {"mixer", "large"},  {"mix", "small"},
                                                      {"mix", "rect"},     {"mix", "circular"}, {"control", "control"}};
     const QList<std::tuple<QString, MixerEntry, bool>> states{
         {"sample", sample, false}, {"nothing", nothing, false}, {"nostems", noStems, false},

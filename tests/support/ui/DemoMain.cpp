@@ -17,10 +17,10 @@
 #include "Plex/ServerList.h"
 #include "Stems/StemIndex.h"
 #include "Stems/StemServer.h"
+#include "UI/Shell/QmlPlugins.h"
 #include "support/FakePeer.h"
 #include "support/FakePlex.h"
 #include "support/FakeStemServer.h"
-#include "UI/Shell/QmlPlugins.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include "UI/Components/DownloadsPort.h"
 
 #include <QSet>
-#include <QCoro/QCoroTimer>
 #include <QStringList>
+#include <QCoro/QCoroTimer>
 #include <chrono>
 
 class FakeDownloads final : public DownloadsPort {
@@ -32,8 +32,9 @@ public:
         for (const DownloadRecord &r : recs)
             if (!listed.contains(r.track.ratingKey))
                 out << r;
-        std::sort(out.begin(), out.end(),
-                  [](const DownloadRecord &a, const DownloadRecord &b) { return a.track.ratingKey < b.track.ratingKey; });
+        std::sort(out.begin(), out.end(), [](const DownloadRecord &a, const DownloadRecord &b) {
+            return a.track.ratingKey < b.track.ratingKey;
+        });
         return out;
     }
     qint64 pinnedBytes() const override { return pinned; }

@@ -5,9 +5,9 @@
 #include "Core/AppError.h"
 #include "UI/Components/LibraryCalls.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QHash>
 #include <QSet>
 #include <QCoro/QCoroTimer>
 #include <algorithm>

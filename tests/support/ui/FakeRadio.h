@@ -61,7 +61,8 @@ private:
             return; // the stored demo stations name hosts that do not exist
         QNetworkReply *reply = net_.get(QNetworkRequest(url));
         stream_ = reply;
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { received += reply->readAll().size(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                         [this, reply] { received += reply->readAll().size(); });
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     }
 

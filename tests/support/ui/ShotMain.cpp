@@ -14,22 +14,22 @@
 //   each named item on show, menus and pickers opened as the listener opens them}
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
-#include "Core/Tab.h"
 #include "Core/Settings.h"
+#include "Core/Tab.h"
 #include "Playback/StemPlaylists.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
-#include "UI/Components/LibraryFacts.h"
-#include "UI/Components/PlayerPort.h"
 #include "UI/Components/App.h"
+#include "UI/Components/LibraryFacts.h"
 #include "UI/Components/MediaMenu.h"
 #include "UI/Components/Overlays.h"
+#include "UI/Components/PlayerPort.h"
 #include "UI/Components/RootModel.h"
 #include "UI/Components/Route.h"
 #include "UI/Components/Ui.h"
+#include "UI/Shell/QmlPlugins.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
-#include "UI/Shell/QmlPlugins.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,13 +40,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
-#include <QTest>
-#include <functional>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QTest>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -319,7 +319,8 @@ int main(int argc, char **argv) {
             return fail("nothing to invoke in", scenePath);
         const QByteArray method = invoke.value(QStringLiteral("method")).toString().toLatin1();
         if (invoke.contains(QStringLiteral("arg")))
-            QMetaObject::invokeMethod(target, method.constData(), Q_ARG(int, invoke.value(QStringLiteral("arg")).toInt()));
+            QMetaObject::invokeMethod(target, method.constData(),
+                                      Q_ARG(int, invoke.value(QStringLiteral("arg")).toInt()));
         else
             QMetaObject::invokeMethod(target, method.constData());
         testutil::spinFor(300);

@@ -2,20 +2,16 @@
 #include "Core/Http.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
+#include "EQ/EqController.h"
 #include "Playback/StemPlaylists.h"
 #include "Playback/Stems.h"
 #include "Plex/MediaServer.h"
-#include "EQ/EqController.h"
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "Plex/StationList.h"
 #include "Plex/TaggedKey.h"
 #include "Stems/StemServer.h"
-#include "support/FakePeer.h"
-#include "support/FakePlex.h"
-#include "support/FakePlexAccount.h"
-#include "support/FakeStemServer.h"
 #include "UI/Components/AlbumGridModel.h"
 #include "UI/Components/App.h"
 #include "UI/Components/ArtworkItem.h"
@@ -23,8 +19,11 @@
 #include "UI/Components/RootModel.h"
 #include "UI/Components/SheetActionModel.h"
 #include "UI/Components/TrackListModel.h"
+#include "support/FakePeer.h"
+#include "support/FakePlex.h"
+#include "support/FakePlexAccount.h"
+#include "support/FakeStemServer.h"
 
-#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -33,6 +32,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QCoro/QCoroTimer>
 #include <algorithm>
 
 namespace {
@@ -154,9 +154,9 @@ void UiFixture::settingsScene(const QString &state) {
         o.sections[0].title = QStringLiteral("Rock");
         o.sections[1].title = QStringLiteral("Jazz & Blues");
         fakePlex_ = std::make_unique<FakePlex>(*plexPeer_, o);
-        ServerList::setServers(*settings_, {record(QStringLiteral("s1"), MediaServer::Kind::plex, QStringLiteral("Den"),
-                                                   fakePlex_->base().toString(), o.token, {QStringLiteral("1")},
-                                                   QStringLiteral("Rock"))});
+        ServerList::setServers(
+            *settings_, {record(QStringLiteral("s1"), MediaServer::Kind::plex, QStringLiteral("Den"),
+                                fakePlex_->base().toString(), o.token, {QStringLiteral("1")}, QStringLiteral("Rock"))});
         stemFake_ = std::make_unique<FakeStemServer>();
         stemFake_->setTracks(1234);
         QByteArray index = "{\"tracks\":[";
@@ -171,13 +171,13 @@ void UiFixture::settingsScene(const QString &state) {
         settings_->setCrossfadeSec(4);
     } else if (state == QLatin1String("servers")) {
         ServerList::setServers(
-            *settings_,
-            {record(QStringLiteral("s1"), MediaServer::Kind::plex, QStringLiteral("Den"), QStringLiteral("http://10.0.0.2:32400"),
-                    QStringLiteral("t"), {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("Rock + Jazz & Blues")),
-             record(QStringLiteral("s2"), MediaServer::Kind::jellyfin, QString(), QStringLiteral("http://10.0.0.3:8096"),
-                    QStringLiteral("t"), {}, QString()),
-             record(QStringLiteral("s3"), MediaServer::Kind::plex, QStringLiteral("Attic <b>NAS</b>"),
-                    QStringLiteral("http://10.0.0.4:32400"), QString(), {}, QString())});
+            *settings_, {record(QStringLiteral("s1"), MediaServer::Kind::plex, QStringLiteral("Den"),
+                                QStringLiteral("http://10.0.0.2:32400"), QStringLiteral("t"),
+                                {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("Rock + Jazz & Blues")),
+                         record(QStringLiteral("s2"), MediaServer::Kind::jellyfin, QString(),
+                                QStringLiteral("http://10.0.0.3:8096"), QStringLiteral("t"), {}, QString()),
+                         record(QStringLiteral("s3"), MediaServer::Kind::plex, QStringLiteral("Attic <b>NAS</b>"),
+                                QStringLiteral("http://10.0.0.4:32400"), QString(), {}, QString())});
     } else if (state == QLatin1String("offline")) {
         stemFake_ = std::make_unique<FakeStemServer>();
         stemFake_->setToken("right-token");
@@ -196,11 +196,12 @@ void UiFixture::servePlex(const QStringList &playlists, int delayMs) {
     for (int i = 0; i < playlists.size(); ++i)
         fakePlex_->addPlaylist(playlists[i], songs.mid(0, i));
     if (delayMs > 0)
-        plexPeer_->route("PUT", QStringLiteral("/playlists/*"), [fake = fakePlex_.get(), delayMs](const FakeRequest &r) {
-            FakeResponse answer = fake->answer(r);
-            answer.delayMs = delayMs;
-            return answer;
-        });
+        plexPeer_->route("PUT", QStringLiteral("/playlists/*"),
+                         [fake = fakePlex_.get(), delayMs](const FakeRequest &r) {
+                             FakeResponse answer = fake->answer(r);
+                             answer.delayMs = delayMs;
+                             return answer;
+                         });
     MediaServer server;
     server.id = QStringLiteral("s1");
     server.kind = MediaServer::Kind::plex;
@@ -487,14 +488,15 @@ QObject *UiFixture::actionsModel(const QStringList &titles) {
 
 void UiFixture::setQueue(int count, int index) {
     static const char *const names[][2] = {
-        {"Northern Lights", "Aurora Vale"}, {"Paper Boats", "The Lanterns"},   {"Glass Harbour", "Mira Sol"},
-        {"Slow Motion", "Cedar & Rye"},     {"Heatwave", "Kid Meridian"},      {"Low Tide", "Aurora Vale"},
-        {"Satellites", "The Lanterns"},     {"Golden Hour", "Juno Park"},      {"Ribbons", "Mira Sol"},
-        {"Night Drive", "Kid Meridian"},    {"Wildflower", "Cedar & Rye"},     {"Afterglow", "Juno Park"},
+        {"Northern Lights", "Aurora Vale"}, {"Paper Boats", "The Lanterns"}, {"Glass Harbour", "Mira Sol"},
+        {"Slow Motion", "Cedar & Rye"},     {"Heatwave", "Kid Meridian"},    {"Low Tide", "Aurora Vale"},
+        {"Satellites", "The Lanterns"},     {"Golden Hour", "Juno Park"},    {"Ribbons", "Mira Sol"},
+        {"Night Drive", "Kid Meridian"},    {"Wildflower", "Cedar & Rye"},   {"Afterglow", "Juno Park"},
     };
     QList<QueueItem> q = FakePlayer::items(count);
     for (int i = 0; i < q.size(); ++i) {
-        q[i].track.title = QString::fromUtf8(names[i % 12][0]) + (i >= 12 ? QStringLiteral(" %1").arg(i / 12 + 1) : QString());
+        q[i].track.title =
+            QString::fromUtf8(names[i % 12][0]) + (i >= 12 ? QStringLiteral(" %1").arg(i / 12 + 1) : QString());
         q[i].track.artist = QString::fromUtf8(names[i % 12][1]);
         q[i].track.thumb = QStringLiteral("q%1").arg(q[i].uid);
     }
@@ -511,9 +513,9 @@ QCoro::Task<std::optional<Lyrics>> UiFixture::lyricsFor(QString kind) {
     Lyrics l;
     if (kind == QStringLiteral("synced")) {
         l.synced = true;
-        const char *const lines[] = {"Under the northern lights", "We drove until the morning", "",
-                                     "Every road was leading home", "And the radio kept singing",
-                                     "Hold on, hold on", "We are almost there"};
+        const char *const lines[] = {"Under the northern lights",   "We drove until the morning", "",
+                                     "Every road was leading home", "And the radio kept singing", "Hold on, hold on",
+                                     "We are almost there"};
         qint64 ms = 8000;
         for (const char *t : lines) {
             l.lines << LyricLine{ms, QString::fromUtf8(t)};
@@ -562,8 +564,8 @@ void UiFixture::setNowPlaying(const QVariantMap &v) {
 void UiFixture::watchGeometry(QQuickItem *item) {
     if (!item)
         return;
-    for (auto signal : {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged,
-                        &QQuickItem::heightChanged})
+    for (auto signal :
+         {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged, &QQuickItem::heightChanged})
         connect(item, signal, this, [this, item] {
             geometryChanged_ << (item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
                                                               : item->objectName());
@@ -721,8 +723,8 @@ void UiFixture::setDownloads(const QString &mode) {
             return keys;
         };
         const Album &a0 = library_.albums.at(0), &a1 = library_.albums.at(1), &a2 = library_.albums.at(2);
-        const QStringList ring = group(DownloadGroup::Kind::album, 0, a0.title, a0.artist, 0, 10, 3, 0, 5000,
-                                       a0.thumb.value_or(QString()));
+        const QStringList ring =
+            group(DownloadGroup::Kind::album, 0, a0.title, a0.artist, 0, 10, 3, 0, 5000, a0.thumb.value_or(QString()));
         d.prog.insert(ring.at(3), 0.6f);
         d.prog.insert(ring.at(4), 0.2f);
         group(DownloadGroup::Kind::album, 1, a1.title, a1.artist, 10, 6, 6, 0, 4000, a1.thumb.value_or(QString()));
@@ -787,10 +789,11 @@ void UiFixture::fillLog(int bytes) {
     log.clear();
     qint64 written = 0;
     for (int n = 0; written < bytes; ++n) {
-        const QString line = QStringLiteral("GET /library/sections/1/all?type=10&start=%1 -> 200 in %2 ms (page %3 of the library)")
-                                 .arg(n * 200)
-                                 .arg(40 + n % 37)
-                                 .arg(n + 1);
+        const QString line =
+            QStringLiteral("GET /library/sections/1/all?type=10&start=%1 -> 200 in %2 ms (page %3 of the library)")
+                .arg(n * 200)
+                .arg(40 + n % 37)
+                .arg(n + 1);
         log.write(n % 9 == 0 ? Log::Level::error : Log::Level::info, QStringLiteral("Plex"), line);
         written += line.size() + 30;
     }

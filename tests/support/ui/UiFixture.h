@@ -14,13 +14,13 @@
 #include "support/ui/FakeLibrary.h"
 #include "support/ui/FakeRadio.h"
 
-#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QCoro/QCoroTask>
 #include <memory>
 
 class AlbumGridModel;
@@ -171,7 +171,9 @@ public:
     Q_INVOKABLE bool eqSavePending() const;
     // Fills the program's log with lines up to about `bytes` (info lines of the usual form).
     Q_INVOKABLE void fillLog(int bytes);
-    Q_INVOKABLE void setClipboard(const QString &text) { clipboard_.held = text.isNull() ? std::nullopt : std::optional(text); }
+    Q_INVOKABLE void setClipboard(const QString &text) {
+        clipboard_.held = text.isNull() ? std::nullopt : std::optional(text);
+    }
     Q_INVOKABLE QString clipboard() const { return clipboard_.held.value_or(QString()); }
 
 signals:
