@@ -12,18 +12,9 @@
 #include <atomic>
 
 using testutil::await;
+using testutil::errorOf;
 
 namespace {
-
-template <typename F>
-QString errorOf(F &&run) {
-    try {
-        run();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 QStringList queryNames(const FakeRequest &r) {
     QStringList out;

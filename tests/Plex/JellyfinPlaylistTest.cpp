@@ -10,17 +10,9 @@
 #include <atomic>
 
 using testutil::await;
+using testutil::errorOf;
 
 namespace {
-
-QString errorOf(const std::function<void()> &run) {
-    try {
-        run();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 QJsonObject body(const FakeRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
 

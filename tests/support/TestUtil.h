@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the test binaries. Test thread.
+#include "Core/AppError.h"
 #include "Core/Log.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,16 @@ T await(QCoro::Task<T> &&task) {
         std::rethrow_exception(error);
     return std::move(*result);
 }
+// The message of the error `run` throws, or "(no error)".
+inline QString errorOf(const std::function<void()> &run) {
+    try {
+        run();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
 inline void await(QCoro::Task<> &&task) {
     std::exception_ptr error;
     QCoro::waitFor(detail::caught(std::move(task), &error));
