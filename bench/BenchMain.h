@@ -9,7 +9,9 @@
 // The value below which a fraction p of the samples lie (the nearest lower rank).
 inline double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
-    return v[size_t(std::min<double>(double(v.size() - 1), std::floor(p * double(v.size()))))];
+    // Nearest rank: the p95 of 20 runs is the 19th, not the slowest.
+    const double rank = std::ceil(p * double(v.size()));
+    return v[size_t(std::clamp(rank, 1.0, double(v.size())) - 1)];
 }
 
 #define QUAVORA_BENCHMARK_MAIN()                                                                                       \

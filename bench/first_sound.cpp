@@ -1,6 +1,7 @@
 // Time to first sound: from playTracks to the first non-silent frame pulled from a manual output (pulled at
-// real time in 10 ms periods), six stems, 20 runs, p50 and p95. Cached: every stem file complete in the
-// media cache. Loopback: the stem server (already online) serves at 50 Mbit/s with 20 ms per request.
+// real time in 10 ms periods), six stems, 20 runs after a first one shown apart, p50 and p95. Cached: every
+// stem file complete in the media cache. Loopback: the stem server (already online) serves at 50 Mbit/s with
+// 20 ms per request.
 // References of the same run: FFmpeg opening and decoding the first 8192 frames of the six files in
 // parallel from plain files, and for loopback the same after fetching their first 512 KiB in parallel.
 #include "BenchMain.h"
@@ -277,6 +278,9 @@ void BM_FirstSoundCached(benchmark::State &state) {
             res->downloadAll({}, [] { return false; });
             b.cache->release(res);
         }
+        // The process's first play loads code and touches fresh memory on both sides: shown apart.
+        state.counters["cold_ms"] = b.firstSound(t);
+        Bench::decodeAll(b.files);
         std::vector<double> ours, ref;
         for (int i = 0; i < runs; ++i) {
             ours.push_back(b.firstSound(t));
@@ -291,10 +295,12 @@ void BM_FirstSoundLoopback(benchmark::State &state) {
     for (auto _ : state) {
         Bench b;
         QList<Track> songs;
-        for (int i = 0; i < runs; ++i)
+        for (int i = 0; i <= runs; ++i)
             songs << b.song(QStringLiteral("song%1").arg(i));
         b.publishIndex(); // online before the first run: the status wait is not measured
         b.throttled = true;
+        state.counters["cold_ms"] = b.firstSound(songs[runs]);
+        b.fetchAndDecodeAll(runs);
         std::vector<double> ours, ref;
         for (int i = 0; i < runs; ++i) {
             ours.push_back(b.firstSound(songs[i]));

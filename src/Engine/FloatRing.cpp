@@ -4,14 +4,14 @@
 #include <cstring>
 
 FloatRing::FloatRing(qint64 capacityFrames)
-    : buf_(size_t(std::max<qint64>(1, capacityFrames) * 2), 0.0f), cap_(qint64(buf_.size())) {}
+    : buf_(new float[size_t(std::max<qint64>(1, capacityFrames) * 2)]), cap_(std::max<qint64>(1, capacityFrames) * 2) {}
 
 void FloatRing::copyIn(const float *src, qint64 n) {
     const qint64 at = writePos_ % cap_;
     const qint64 first = std::min(n, cap_ - at);
-    std::memcpy(buf_.data() + at, src, size_t(first) * sizeof(float));
+    std::memcpy(buf_.get() + at, src, size_t(first) * sizeof(float));
     if (n > first)
-        std::memcpy(buf_.data(), src + first, size_t(n - first) * sizeof(float));
+        std::memcpy(buf_.get(), src + first, size_t(n - first) * sizeof(float));
     writePos_ += n;
 }
 
@@ -23,9 +23,9 @@ qint64 FloatRing::read(float *dst, qint64 frames) {
     if (n > 0) {
         const qint64 at = readPos_ % cap_;
         const qint64 first = std::min(n, cap_ - at);
-        std::memcpy(dst, buf_.data() + at, size_t(first) * sizeof(float));
+        std::memcpy(dst, buf_.get() + at, size_t(first) * sizeof(float));
         if (n > first)
-            std::memcpy(dst + first, buf_.data(), size_t(n - first) * sizeof(float));
+            std::memcpy(dst + first, buf_.get(), size_t(n - first) * sizeof(float));
         readPos_ += n;
     }
     bool wake = false;

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <chrono>
 #include <semaphore>
+#include <memory>
 #include <vector>
 
 class FloatRing {
@@ -48,7 +49,9 @@ public:
     qint64 capacityFrames() const { return cap_ / 2; }
 
 private:
-    std::vector<float> buf_;
+    // Not zeroed: only written samples are read, and the pages are touched by the writer's thread,
+    // not by whoever opens the track.
+    std::unique_ptr<float[]> buf_;
     const qint64 cap_; // in floats
     qint64 readPos_ = 0;
     qint64 writePos_ = 0;
