@@ -142,20 +142,7 @@ Page {
             }
             Component {
                 id: sectionRow
-                Item {
-                    objectName: "sectionTitle"
-                    height: 48
-                    Text {
-                        x: 20
-                        anchors.bottom: parent.bottom
-                        anchors.bottomMargin: 6
-                        text: row.title
-                        textFormat: Text.PlainText
-                        font.pixelSize: Typography.title3
-                        font.weight: Font.Bold
-                        color: screen.pal.label
-                    }
-                }
+                SectionTitle { title: row.title }
             }
             Component {
                 id: noResults

@@ -190,7 +190,7 @@ Page {
                     playing: radioModel.playing
                 }
                 Rectangle {
-                    x: 16 + 14 + 29 + 14
+                    x: 16 + 14 + 30 + 14
                     width: parent.width - x - 16
                     height: 1
                     anchors.bottom: parent.bottom

@@ -3,14 +3,14 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quavora.Components
 
-// A library screen's bar: the back arrow when the screen was pushed, its title (large on a tab's
-// root, smaller when pushed) and the trailing tools.
+// A library screen's bar: the back arrow when the screen was pushed, its title (large, or inline for a
+// detail page) and the trailing tools.
 Item {
     id: bar
     property string title
     property bool canGoBack: false
-    // The large title of a tab's root; a pushed page may ask for it too.
-    property bool large: !canGoBack
+    // A list screen keeps its large title wherever it stands in the stack; detail pages ask for inline.
+    property bool large: true
     default property alias tools: trailing.data
     readonly property var pal: Env.palette
     implicitHeight: 56

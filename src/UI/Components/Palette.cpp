@@ -82,3 +82,24 @@ Palette Palette::art(const ArtHue &hue, ThemeMode mode) const {
     }
     return p;
 }
+
+namespace {
+QColor between(const QColor &a, const QColor &b, double t) {
+    const auto at = [t](float x, float y) { return x + (y - x) * t; };
+    return QColor::fromRgbF(at(a.redF(), b.redF()), at(a.greenF(), b.greenF()), at(a.blueF(), b.blueF()),
+                            at(a.alphaF(), b.alphaF()));
+}
+} // namespace
+
+Palette Palette::mix(const Palette &from, const Palette &to, double t) {
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    Palette p = to;
+    for (QColor Palette::*c : {&Palette::bg, &Palette::groupedBg, &Palette::cell, &Palette::fill, &Palette::fillStrong,
+                               &Palette::label, &Palette::label2, &Palette::label3, &Palette::separator,
+                               &Palette::placeholder, &Palette::accent, &Palette::red})
+        p.*c = between(from.*c, to.*c, t);
+    return p;
+}

@@ -34,6 +34,8 @@ public:
     Palette art(const ArtHue &hue, ThemeMode mode) const;
     // The accent colour of a theme.
     static QColor accentOf(ThemeMode mode, Accent accent);
+    // Every colour `t` of the way from `from` to `to` (0 gives `from`, 1 gives `to`); `dark` is `to`'s.
+    static Palette mix(const Palette &from, const Palette &to, double t);
 
     bool operator==(const Palette &) const = default;
 };

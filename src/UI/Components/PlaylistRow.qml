@@ -68,6 +68,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         name: "chevron.right"
         size: 14
+        font.weight: Font.DemiBold
         color: row.pal.label3
     }
     Rectangle {

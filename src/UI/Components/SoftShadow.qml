@@ -9,7 +9,8 @@ Item {
     property real blur: 24
     property real strength: 0.35
     property real radius: 12
-    readonly property int rings: 8
+    // More rings draw smoother steps; a large shadow on a light page needs them.
+    property int rings: 8
     Repeater {
         model: shadow.rings
         Rectangle {

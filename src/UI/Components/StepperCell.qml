@@ -13,7 +13,7 @@ SettingsRow {
     property int from: 0
     property int to: 100
     signal stepped(int value)
-    inset: icon !== "" ? 59 : 16
+    inset: icon !== "" ? 60 : 16
 
     Row {
         anchors.left: parent.left

@@ -10,9 +10,10 @@ SettingsRow {
     property color iconBg: "#8E8E93"
     property bool checked: false
     signal toggled(bool on)
-    inset: icon !== "" ? 59 : 16
+    inset: icon !== "" ? 60 : 16
 
     Row {
+        id: line
         anchors.left: parent.left
         anchors.leftMargin: 16
         anchors.right: toggle.left
@@ -26,6 +27,8 @@ SettingsRow {
         }
         Label {
             anchors.verticalCenter: parent.verticalCenter
+            // Ends short of the switch on a narrow window.
+            width: Math.min(implicitWidth, line.width - x - 8)
             text: cell.title
             textFormat: Text.PlainText
             font.pixelSize: Typography.body

@@ -23,7 +23,8 @@ Item {
 
     readonly property var pal: Env.palette
     objectName: "trackRow" + index
-    implicitHeight: showArt ? 56 : 40
+    // At least 56 with art, 40 without; larger text grows the row (6 above and below the lines).
+    implicitHeight: Math.max(showArt ? 56 : 40, lines.implicitHeight + 12)
     height: implicitHeight
 
     Loader {
@@ -89,6 +90,7 @@ Item {
     }
 
     Column {
+        id: lines
         anchors.left: column.right
         anchors.right: trailing.left
         anchors.rightMargin: 6
@@ -156,8 +158,8 @@ Item {
             id: more
             objectName: "more"
             visible: row.menu !== null
-            width: visible ? 32 : 0
-            height: 32
+            width: visible ? 34 : 0
+            height: 34
             anchors.verticalCenter: parent.verticalCenter
             Icon {
                 anchors.centerIn: parent

@@ -10,7 +10,7 @@ SettingsRow {
     property string icon: ""
     property color iconBg: "#8E8E93"
     property bool chevron: false
-    inset: icon !== "" ? 59 : 16
+    inset: icon !== "" ? 60 : 16
 
     Row {
         anchors.left: parent.left

@@ -15,6 +15,7 @@ Item {
         horizontalAlignment: Text.AlignRight
         verticalAlignment: Text.AlignVCenter
         text: value.text
+        font.family: Typography.digits
         textFormat: Text.PlainText
         font.pixelSize: Typography.subheadline
         color: value.pal.accent

@@ -29,6 +29,7 @@ Row {
                 id: readout
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: column.text
+                font.family: Typography.digits
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 color: column.accent ? bands.pal.accent : bands.pal.label2

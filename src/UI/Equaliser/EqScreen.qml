@@ -19,7 +19,8 @@ SettingsPage {
         footer: "Anti-clipping lowers the volume by the curve's highest boost so loud songs don't distort."
         ToggleCell {
             objectName: "eqToggle"
-            title: "Equalizer"; icon: "slider.vertical.3"; iconBg: screen.pal.accent
+            title: "Equalizer"; icon: "slider.vertical.3"
+            iconBg: Env.theme ? Env.theme.tileAccent : screen.pal.accent
             checked: screen.eq.on
             onToggled: (on) => screen.eq.setOn(on)
         }
@@ -107,6 +108,7 @@ SettingsPage {
                         objectName: "preampValue"
                         anchors.right: parent.right
                         text: screen.eq.preampText
+                        font.family: Typography.digits
                         textFormat: Text.PlainText
                         font.pixelSize: Typography.subheadline
                         color: screen.pal.label2

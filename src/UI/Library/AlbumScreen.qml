@@ -29,6 +29,7 @@ Page {
     header: LibraryBar {
         title: albumModel.title
         canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+        large: false
         Item {
             objectName: "downloadToggle"
             visible: albumModel.ready

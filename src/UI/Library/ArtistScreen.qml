@@ -29,7 +29,6 @@ Page {
     header: LibraryBar {
         title: artistModel.title
         canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
-        large: true
         Item {
             id: more
             objectName: "artistMore"

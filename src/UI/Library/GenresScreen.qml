@@ -75,7 +75,8 @@ Page {
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 name: "chevron.right"
-                size: 17
+                size: Typography.footnote
+                font.weight: Font.DemiBold
                 color: screen.pal.label2
             }
             Rectangle {

@@ -71,46 +71,26 @@ Page {
 
     Component {
         id: titleRow
-        Item {
+        SectionTitle {
             readonly property var row: parent
-            implicitHeight: 48
-            Text {
-                objectName: "sectionTitle"
-                x: 20
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 8
-                width: parent.width - 40 - (see.visible ? see.width + 8 : 0)
-                text: row ? row.title : ""
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: Typography.title3
-                font.weight: Font.Bold
-                color: screen.pal.label
-            }
-            Text {
-                id: see
-                objectName: "seeAll"
-                visible: row !== null && row.action !== ""
-                anchors.right: parent.right
-                anchors.rightMargin: 20
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 8
-                text: row ? row.action : ""
-                textFormat: Text.PlainText
-                font.pixelSize: Typography.body
-                color: screen.pal.accent
-                TapHandler {
-                    onTapped: screen.ui.push(homeModel.route(Route.RecentlyAdded))
-                }
-            }
+            title: row ? row.title : ""
+            action: row ? row.action : ""
+            onActionTapped: screen.ui.push(homeModel.route(Route.RecentlyAdded))
         }
     }
     Component {
         id: shelfRow
-        RecentShelf {
-            albums: homeModel.played
-            menuFor: (r) => menus.album(homeModel.played, r)
-            onOpen: (r) => screen.openAlbum(homeModel.played, r)
+        // The shelf's rows with the gaps between them; the grid keeps a last gap of its own to fit its
+        // rows, and that one hangs below.
+        Item {
+            height: shelf.rows * shelf.cellHeight - shelf.rowGap
+            RecentShelf {
+                id: shelf
+                width: parent.width
+                albums: homeModel.played
+                menuFor: (r) => menus.album(homeModel.played, r)
+                onOpen: (r) => screen.openAlbum(homeModel.played, r)
+            }
         }
     }
     Component {
@@ -125,12 +105,9 @@ Page {
                     showArt: true
                     menu: menus.track(homeModel.added, index)
                     onTapped: homeModel.playRecent(index)
-                    Rectangle {
+                    RowLine {
                         visible: song.index < homeModel.added.count - 1
-                        x: 60
-                        width: parent.width - 60
-                        anchors.bottom: parent.bottom
-                        height: 1 / Screen.devicePixelRatio
+                        inset: 60
                         color: screen.pal.separator
                     }
                 }

@@ -22,9 +22,11 @@ GridView {
     // Margins as header and footer: a flow's margins would not hold the first column off the edge.
     header: Item { width: 20; height: 1 }
     footer: Item { width: 8; height: 1 }
+    readonly property real rowGap: 14
     cellWidth: size + 12
-    cellHeight: size + 40 + 14
-    // Whole cells: the flow fits only as many rows as whole cell heights; the last gap parts the sections.
+    cellHeight: size + 40 + rowGap
+    // Whole cells: the flow fits only as many rows as whole cell heights (the page lets the last gap hang
+    // over what follows).
     implicitHeight: rows * cellHeight
     height: implicitHeight
     reuseItems: true

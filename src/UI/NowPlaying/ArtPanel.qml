@@ -37,6 +37,7 @@ Item {
             width: parent.width
             height: parent.height
             radius: 12
+            rings: 16
             blur: panel.playing ? 24 : 10
             strength: panel.playing ? 0.35 : 0.15
             Behavior on blur { SpringAnimation { spring: 4; damping: 0.28; epsilon: 0.05 } }

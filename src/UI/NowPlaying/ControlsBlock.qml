@@ -34,13 +34,22 @@ Item {
         x: block.m.margin
         width: block.width - 2 * block.m.margin
 
-        Item { width: 1; height: titleRow.visible ? block.m.titleTop : 0 }
+        Item { width: 1; height: titleRow.present ? block.m.titleTop : 0 }
+        // Enters and leaves with a fade and a slide from above, on the panel spring.
         Item {
             id: titleRow
             objectName: "titleRow"
-            visible: block.wide || block.panel === NpPanel.Art
+            readonly property bool present: block.wide || block.panel === NpPanel.Art
+            readonly property real full: titleText.height + 1 + artistText.height
+            visible: present || opacity > 0
             width: parent.width
-            height: visible ? titleText.height + 1 + artistText.height : 0
+            height: present ? full : 0
+            opacity: present ? 1 : 0
+            transform: Translate {
+                y: titleRow.present ? 0 : -titleRow.full
+                Behavior on y { enabled: !block.docked; Spring { response: 0.38; dampingFraction: 0.88; epsilon: 0.25 } }
+            }
+            Behavior on opacity { enabled: !block.docked; Spring { response: 0.38; dampingFraction: 0.88 } }
             Label {
                 id: titleText
                 objectName: "title"
@@ -239,9 +248,11 @@ Item {
             objectName: "queueHandle"
             visible: !block.docked
             width: parent.width
-            height: visible ? (block.folded ? 24 : 30) + (handleText.visible ? handleText.height : 0) : 0
+            // At least 24 folded, else 30, and as tall as the chevron and its caption need.
+            height: visible ? Math.max(block.folded ? 24 : 30, handleLines.implicitHeight) : 0
             onTapped: block.showPanel(NpPanel.Queue)
             Column {
+                id: handleLines
                 anchors.centerIn: parent
                 Icon {
                     anchors.horizontalCenter: parent.horizontalCenter

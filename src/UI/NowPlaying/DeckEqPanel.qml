@@ -179,6 +179,7 @@ Item {
                 objectName: "deckPreamp"
                 anchors.right: parent.right
                 text: panel.eq.preampText
+                font.family: Typography.digits
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.subheadline
                 color: panel.pal.label2

@@ -29,6 +29,7 @@ Item {
         Text {
             objectName: "percent"
             text: row.percent + "%"
+            font.family: Typography.digits
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignRight
             font.pixelSize: Typography.caption

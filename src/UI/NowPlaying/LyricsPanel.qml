@@ -123,6 +123,7 @@ Item {
                 width: 46
                 horizontalAlignment: Text.AlignRight
                 text: lm.softText
+                font.family: Typography.digits
                 font.pixelSize: Typography.subheadline
                 color: panel.pal.label2
             }

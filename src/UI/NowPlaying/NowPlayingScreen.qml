@@ -172,10 +172,18 @@ Item {
                         screen.artBox = Qt.size(width, height)
                 }
 
+                // The artwork and the panels trade places with a fade and a scale from 96 %, on the
+                // panel spring; the one leaving stays until it has faded.
                 Loader {
                     id: art
+                    objectName: "artSlot"
                     anchors.fill: parent
-                    active: screen.panel === NpPanel.Art
+                    readonly property bool shown: screen.panel === NpPanel.Art
+                    active: shown || opacity > 0
+                    opacity: shown ? 1 : 0
+                    scale: shown ? 1 : 0.96
+                    Behavior on opacity { enabled: !screen.docked; Spring { response: 0.38; dampingFraction: 0.88 } }
+                    Behavior on scale { enabled: !screen.docked; Spring { response: 0.38; dampingFraction: 0.88 } }
                     sourceComponent: ArtPanel {
                         thumb: screen.player.currentThumb
                         playing: screen.player.playWhenReady
@@ -186,8 +194,15 @@ Item {
                     }
                 }
                 Column {
+                    id: panels
+                    objectName: "panels"
                     anchors.fill: parent
-                    visible: screen.panel !== NpPanel.Art
+                    readonly property bool shown: screen.panel !== NpPanel.Art
+                    visible: shown || opacity > 0
+                    opacity: shown ? 1 : 0
+                    scale: shown ? 1 : 0.96
+                    Behavior on opacity { enabled: !screen.docked; Spring { response: 0.38; dampingFraction: 0.88 } }
+                    Behavior on scale { enabled: !screen.docked; Spring { response: 0.38; dampingFraction: 0.88 } }
                     MiniHeader {
                         id: mini
                         visible: !screen.layout.wide
@@ -209,17 +224,31 @@ Item {
                                                                                       centroid.velocity.y, true))
                         }
                     }
-                    // Each panel loads by address on its first showing.
+                    // Each panel loads by address on its first showing, and stays while it fades out.
                     Loader {
                         id: panelSlot
                         objectName: "panelSlot"
                         width: parent.width
                         height: parent.height - mini.height
-                        active: screen.panel !== NpPanel.Art
+                        // The panel shown, or the one fading out.
+                        property int last: NpPanel.Art
+                        readonly property int want: screen.panel !== NpPanel.Art ? screen.panel : (panels.visible ? last : NpPanel.Art)
+                        onWantChanged: {
+                            // From one panel straight to another: the new one comes in as from the artwork.
+                            if (last !== NpPanel.Art && want !== NpPanel.Art && panels.opacity === 1 && !screen.docked)
+                                enter.restart()
+                            last = want
+                        }
+                        active: want !== NpPanel.Art
                         source: ["", "MixerPanel.qml", "QueuePanel.qml",
-                                 "LyricsPanel.qml"][screen.panel]
+                                 "LyricsPanel.qml"][want]
+                        ParallelAnimation {
+                            id: enter
+                            NumberAnimation { target: panelSlot; property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
+                            NumberAnimation { target: panelSlot; property: "scale"; from: 0.96; to: 1; duration: 300; easing.type: Easing.OutCubic }
+                        }
                         onLoaded: {
-                            if (screen.panel === NpPanel.Queue) {
+                            if (want === NpPanel.Queue) {
                                 item.title = true
                                 item.closeRequested.connect(() => { screen.panel = NpPanel.Art })
                             }

@@ -81,6 +81,7 @@ Item {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             text: NowPlayingRules.elapsed(bar.shown)
+            font.family: Typography.digits
             textFormat: Text.PlainText
             font.pixelSize: Typography.caption
             font.weight: Font.Medium
@@ -91,6 +92,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: NowPlayingRules.remaining(bar.shown, bar.player.durationMs)
+            font.family: Typography.digits
             textFormat: Text.PlainText
             font.pixelSize: Typography.caption
             font.weight: Font.Medium
@@ -112,6 +114,7 @@ Item {
                 objectName: "levelText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: NowPlayingRules.percent(bar.player.master)
+                font.family: Typography.digits
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.caption
                 font.weight: Font.DemiBold

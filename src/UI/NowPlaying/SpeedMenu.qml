@@ -28,6 +28,7 @@ FadeButton {
             objectName: "speedText"
             anchors.centerIn: parent
             text: NowPlayingRules.speedLabel(speedButton.speed)
+            font.family: Typography.digits
             textFormat: Text.PlainText
             font.pixelSize: 14
             font.weight: Font.DemiBold

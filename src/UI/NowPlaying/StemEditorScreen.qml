@@ -47,11 +47,6 @@ Page {
         color: screen.pal.label2
         textFormat: Text.PlainText
     }
-    component SettingsIcon: Rectangle {
-        property string symbol
-        width: 29; height: 29; radius: 7
-        Icon { anchors.centerIn: parent; name: parent.symbol; size: 18; color: "white" }
-    }
 
     // A short list: one column, every row made.
     Flickable {
@@ -85,7 +80,7 @@ Page {
                         anchors.leftMargin: 16
                         anchors.rightMargin: 16
                         spacing: 14
-                        SettingsIcon { symbol: "lock.fill"; color: "#FF9500" }
+                        SettingsIcon { name: "lock.fill"; tint: "#FF9500" }
                         Text {
                             Layout.fillWidth: true
                             text: screen.editor.lockedName
@@ -151,8 +146,8 @@ Page {
                         }
                         Rectangle {
                             anchors.bottom: parent.bottom
-                            x: 59
-                            width: parent.width - 59
+                            x: 60
+                            width: parent.width - 60
                             height: 1
                             color: screen.pal.separator
                         }
@@ -176,8 +171,8 @@ Page {
                                 TapHandler { enabled: row.deletable; onTapped: screen.editor.arm(row.index) }
                             }
                             SettingsIcon {
-                                symbol: row.custom ? "person.fill" : "slider.horizontal.3"
-                                color: row.custom ? "#AF52DE" : "#5AC8FA"
+                                name: row.custom ? "person.fill" : "slider.horizontal.3"
+                                tint: row.custom ? "#AF52DE" : "#5AC8FA"
                             }
                             Text {
                                 Layout.fillWidth: true
@@ -278,7 +273,7 @@ Page {
                             anchors.leftMargin: 16
                             anchors.rightMargin: 16
                             spacing: 14
-                            SettingsIcon { symbol: "arrow.counterclockwise"; color: "#34C759" }
+                            SettingsIcon { name: "arrow.counterclockwise"; tint: "#34C759" }
                             Text {
                                 Layout.fillWidth: true
                                 text: "Restore Deleted Presets"
@@ -297,7 +292,7 @@ Page {
                             onTapped: screen.editor.restoreHidden()
                         }
                     }
-                    Rectangle { x: 59; width: parent.width - 59; height: 1; color: screen.pal.separator }
+                    Rectangle { x: 60; width: parent.width - 60; height: 1; color: screen.pal.separator }
                     Item {
                         objectName: "deleteAll"
                         width: parent.width; height: 47
@@ -306,7 +301,7 @@ Page {
                             anchors.leftMargin: 16
                             anchors.rightMargin: 16
                             spacing: 14
-                            SettingsIcon { symbol: "trash"; color: "#FF3B30" }
+                            SettingsIcon { name: "trash"; tint: "#FF3B30" }
                             Text {
                                 Layout.fillWidth: true
                                 text: "Delete All Custom Presets"

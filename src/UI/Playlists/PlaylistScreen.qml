@@ -67,9 +67,9 @@ Page {
             x: 20
             width: ListView.view.width - 26
             showArt: true
-            implicitHeight: 52
             menu: menus.playlistTrack(pageModel, entry.index)
             onTapped: pageModel.playRow(entry.index)
+            RowLine { inset: 60; overhang: 6; color: screen.pal.separator }
         }
         footer: Column {
             width: list.width

@@ -11,7 +11,7 @@ Column {
     width: parent ? parent.width : 0
 
     SettingsRow {
-        inset: 59
+        inset: 60
         Row {
             anchors.left: parent.left
             anchors.leftMargin: 16

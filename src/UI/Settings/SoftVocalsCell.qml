@@ -20,7 +20,7 @@ SettingsRow {
         spacing: 8
         Item {
             width: parent.width
-            height: 29
+            height: 30
             Row {
                 spacing: 14
                 anchors.verticalCenter: parent.verticalCenter
@@ -36,6 +36,7 @@ SettingsRow {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: cell.settings.softDb + " dB"
+                font.family: Typography.digits
                 font.pixelSize: Typography.body
                 color: cell.pal.label2
             }

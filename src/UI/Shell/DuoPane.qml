@@ -11,7 +11,6 @@ Item {
     property bool docked: true   // the second pane shows the docked now-playing screen
     default property alias content: firstPane.data
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
     property real originX: 0
     readonly property real screenWidth: Window.width > 0 ? Window.width : width
     readonly property int kind: TwoPane.kind(width, height, originX, screenWidth)
@@ -42,14 +41,6 @@ Item {
         width: duo.split ? duo.cut.first : duo.width
         height: duo.height
         clip: duo.split
-    }
-
-    Rectangle {
-        visible: duo.split
-        x: duo.cut.first + duo.cut.gap / 2
-        width: 1
-        height: duo.height
-        color: duo.pal.separator
     }
 
     Loader {

@@ -45,8 +45,9 @@ Item {
         height: 60
         y: mini.wanted ? 0 : mini.height
         opacity: mini.wanted ? 1 : 0
-        Behavior on y { NumberAnimation { id: slide; duration: 350; easing.type: Easing.OutCubic } }
-        Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.OutCubic } }
+        // In from and out to the bottom edge with a fade, on a spring without a bounce.
+        Behavior on y { Spring { id: slide; response: 0.35; dampingFraction: 1; epsilon: 0.25 } }
+        Behavior on opacity { Spring { response: 0.35; dampingFraction: 1 } }
 
         SoftShadow {
             anchors.fill: parent

@@ -29,6 +29,8 @@ Item {
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
         hud: host.overlays ? host.overlays.hud : undefined
+        // The content this level covers: blurred behind the toast.
+        backdrop: host.parent
         shown: host.mine && host.overlays.hud.active
     }
 

@@ -32,18 +32,15 @@ Item {
     Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.accent"; value: tint.color }
     Binding { target: root.Window.window; when: root.Window.window !== null; property: "Material.foreground"; value: root.pal.label }
 
-    // Tint changes ease over 0.4 s.
+    // The palette itself fades on a tint change (ThemeState), every colour together.
     QtObject {
         id: tint
-        property color color: root.pal.accent
-        Behavior on color { ColorAnimation { duration: 400; easing.type: Easing.InOutQuad } }
+        readonly property color color: root.pal.accent
     }
-
 
     Rectangle {
         anchors.fill: parent
         color: root.pal.bg
-        Behavior on color { ColorAnimation { duration: 400; easing.type: Easing.InOutQuad } }
     }
 
     // Plain anchors and visibility, not a layout: the layouts module would load with the first frame.

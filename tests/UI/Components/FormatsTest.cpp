@@ -1,5 +1,9 @@
 #include "UI/Components/Formats.h"
 #include "UI/Components/Haptics.h"
+#include "UI/Components/Typography.h"
+
+#include <QFont>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -67,4 +71,34 @@ TEST(Haptics, CountsEachKindAndSignals) {
                                            Haptics::Kind::Medium}));
     h.reset();
     EXPECT_EQ(h.selections() + h.lights() + h.mediums(), 0);
+}
+
+// A readout that changes in place keeps its width: texts of one pattern measure the same in the family
+// for numbers, at the sizes and weights the readouts use.
+TEST(Typography, ChangingNumbersKeepTheirWidth) {
+    const QString family = Typography::digits();
+    ASSERT_FALSE(family.isEmpty());
+    EXPECT_TRUE(Typography::evenDigits(family)) << family.toStdString();
+    const QStringList patterns[] = {
+        {"0:00", "1:11", "4:59", "8:08"},   // elapsed
+        {"-0:00", "-1:11", "-7:47"},        // remaining
+        {"0%", "1%", "8%"},                 // level, stem
+        {"100%", "111%"},                   // full
+        {"1.0x", "1.1x", "0.5x"},           // speed
+        {"+1.5", "+8.0", "+0.1"},           // band gain
+        {"-12 dB", "-30 dB", "-11 dB"},     // softness
+    };
+    for (const int px : {11, 12, 13, 14, 15}) {
+        for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+            QFont font(family);
+            font.setPixelSize(px);
+            font.setWeight(weight);
+            const QFontMetricsF m(font);
+            for (const QStringList &texts : patterns) {
+                SCOPED_TRACE(texts.join(' ').toStdString() + " at " + std::to_string(px));
+                for (const QString &t : texts)
+                    EXPECT_DOUBLE_EQ(m.horizontalAdvance(t), m.horizontalAdvance(texts.first())) << t.toStdString();
+            }
+        }
+    }
 }

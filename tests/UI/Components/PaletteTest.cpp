@@ -7,7 +7,9 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +198,7 @@ TEST(ThemeState, FollowsSettingsAndTint) {
         testutil::spinUntil(
             [&] { return c.tinted ? theme.tinted() && std::abs(theme.art()->h - c.hue) < 0.01 : !theme.tinted(); });
         EXPECT_EQ(theme.tinted(), c.tinted);
+        ASSERT_TRUE(testutil::spinUntil([&] { return !theme.fading(); }));
         const Palette base = Palette::of(ThemeMode::White, Accent::Blue);
         if (c.tinted) {
             ASSERT_TRUE(theme.art());
@@ -234,4 +237,112 @@ TEST(ThemeState, OneSamplingPerIdentityAndLateAnswersDropped) {
     testutil::spinFor(20);
     EXPECT_EQ(theme.samplings(), 2);
     EXPECT_EQ(theme.palette(), Palette::of(ThemeMode::Dark, Accent::Green).art(*theme.art(), ThemeMode::Dark));
+}
+
+TEST(Palette, MixGoesColourByColour) {
+    const Palette a = Palette::of(ThemeMode::Black, Accent::Music);
+    const Palette b = Palette::of(ThemeMode::White, Accent::Blue);
+    EXPECT_EQ(Palette::mix(a, b, 0), a);
+    EXPECT_EQ(Palette::mix(a, b, 1), b);
+    const Palette half = Palette::mix(a, b, 0.5);
+    // bg 000000 to FFFFFF, accent FC3C44 to 007AFF: each channel halfway.
+    EXPECT_NEAR(half.bg.redF(), 0.5, 0.01);
+    EXPECT_NEAR(half.accent.redF(), (0xFC / 255.0) / 2, 0.01);
+    EXPECT_NEAR(half.accent.blueF(), (0x44 + 0xFF) / 2 / 255.0, 0.01);
+    EXPECT_NEAR(half.label2.greenF(), (0x8D + 0x8A) / 2 / 255.0, 0.01);
+}
+
+// Which changes fade: a sampled tint, or its loss to a song whose artwork gives none, fades every colour
+// over 0.4 s; the theme, the accent, the tint switched off and a song without artwork change at once.
+TEST(ThemeState, FadesOnlyOnATintChange) {
+    ThemeRig r;
+    r.images.memory[r.url("/red")] = flat(Qt::red);
+    r.images.memory[r.url("/green")] = flat(QColor(0, 200, 0));
+    r.images.memory[r.url("/grey")] = flat(Qt::gray);
+    r.settings.setTheme(ThemeMode::Dark);
+    ThemeState theme(&r.settings, &r.player, r.artUrl, &r.images);
+    QList<Palette> seen;
+    QObject::connect(&theme, &ThemeState::paletteChanged, [&] { seen << theme.palette(); });
+
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool fades;
+    };
+    const Case cases[] = {
+        {"the tint arrives", [&] {
+             r.settings.setAlbumTheme(true);
+             r.player.setCurrent(QStringLiteral("a"), QStringLiteral("/red"));
+         }, true},
+        {"another song's tint", [&] { r.player.setCurrent(QStringLiteral("b"), QStringLiteral("/green")); }, true},
+        {"the theme", [&] { r.settings.setTheme(ThemeMode::White); }, false},
+        {"an artwork too grey to tint", [&] { r.player.setCurrent(QStringLiteral("c"), QStringLiteral("/grey")); },
+         true},
+        {"the tint again", [&] { r.player.setCurrent(QStringLiteral("d"), QStringLiteral("/red")); }, true},
+        {"a song without artwork", [&] { r.player.setCurrent(QStringLiteral("e"), QString()); }, false},
+        {"the tint once more", [&] { r.player.setCurrent(QStringLiteral("f"), QStringLiteral("/green")); }, true},
+        {"the tint switched off", [&] { r.settings.setAlbumTheme(false); }, false},
+        // (A tinted palette takes its accent from the artwork.)
+        {"the accent", [&] { r.settings.setAccent(Accent::Teal); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(theme.fading());
+        const Palette before = theme.palette();
+        seen.clear();
+        c.change();
+        if (!c.fades) {
+            EXPECT_FALSE(theme.fading());
+            EXPECT_EQ(theme.palette(), theme.target());
+            EXPECT_EQ(seen.size(), 1);
+            continue;
+        }
+        ASSERT_TRUE(testutil::spinUntil([&] { return theme.fading() || theme.palette() != before; }));
+        ASSERT_TRUE(testutil::spinUntil([&] { return !theme.fading(); }));
+        const Palette after = theme.target();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(theme.palette(), after);
+        // Frames in between, each colour on its way: background, cells and accent move together.
+        ASSERT_GE(seen.size(), 3);
+        EXPECT_EQ(seen.last(), after);
+        const auto strictlyBetween = [](const QColor &x, const QColor &a, const QColor &b) { return x != a && x != b; };
+        const auto inBetween = std::find_if(seen.begin(), seen.end(), [&](const Palette &p) {
+            return strictlyBetween(p.accent, before.accent, after.accent) &&
+                   strictlyBetween(p.cell, before.cell, after.cell) && strictlyBetween(p.fill, before.fill, after.fill);
+        });
+        EXPECT_NE(inBetween, seen.end());
+    }
+}
+
+TEST(ThemeState, ThemeChangeDuringAFadeLandsAtOnce) {
+    ThemeRig r;
+    r.images.memory[r.url("/red")] = flat(Qt::red);
+    r.settings.setAlbumTheme(true);
+    ThemeState theme(&r.settings, &r.player, r.artUrl, &r.images);
+    r.player.setCurrent(QStringLiteral("a"), QStringLiteral("/red"));
+    ASSERT_TRUE(testutil::spinUntil([&] { return theme.fading(); }));
+    r.settings.setTheme(ThemeMode::White);
+    EXPECT_FALSE(theme.fading());
+    ASSERT_TRUE(theme.art());
+    const Palette white = Palette::of(ThemeMode::White, Accent::Music).art(*theme.art(), ThemeMode::White);
+    EXPECT_EQ(theme.palette(), white);
+    testutil::spinFor(500); // no stale frame of the stopped fade lands afterwards
+    EXPECT_EQ(theme.palette(), white);
+}
+
+TEST(ThemeState, TileAccentFollowsTheAccentSettingOnly) {
+    ThemeRig r;
+    r.images.memory[r.url("/green")] = flat(QColor(0, 200, 0));
+    ThemeState theme(&r.settings, &r.player, r.artUrl, &r.images);
+    QSignalSpy changed(&theme, &ThemeState::tileAccentChanged);
+    EXPECT_EQ(hex(theme.tileAccent()), "FA2D48");
+    r.settings.setTheme(ThemeMode::Black);
+    r.settings.setAlbumTheme(true);
+    r.player.setCurrent(QStringLiteral("a"), QStringLiteral("/green"));
+    ASSERT_TRUE(testutil::spinUntil([&] { return theme.tinted(); }));
+    EXPECT_EQ(hex(theme.tileAccent()), "FA2D48");
+    EXPECT_EQ(changed.count(), 0);
+    r.settings.setAccent(Accent::Orange);
+    EXPECT_EQ(hex(theme.tileAccent()), "FF9500");
+    EXPECT_EQ(changed.count(), 1);
 }

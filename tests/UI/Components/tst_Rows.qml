@@ -14,6 +14,8 @@ Item {
     Component { id: gridC; AlbumGrid { width: 400; height: 700 } }
     Component { id: artistC; ArtistRow { width: 360 } }
     Component { id: outputC; OutputButton {} }
+    Component { id: sectionC; SectionTitle { width: 360 } }
+    Component { id: iconC; SettingsIcon { name: "gearshape.fill" } }
 
     TestCase {
         name: "Rows"
@@ -104,6 +106,61 @@ Item {
             const plain = row({ number: 0 })
             compare(plain.height, 40)
             verify(!item(plain, "subtitle").visible)
+        }
+
+        // The heights are minimums: the lines with their 6 px above and below decide when they need more.
+        function test_rowHeightsAreMinimumsAndTheMoreButtonIs34() {
+            const cases = [
+                { name: "art", props: { showArt: true, number: 0, subtitle: "Artist" }, least: 56 },
+                { name: "number", props: { number: 3 }, least: 40 },
+                { name: "number with a second line", props: { number: 3, subtitle: "Artist" }, least: 40 },
+            ]
+            for (const c of cases) {
+                const r = row(c.props)
+                const lines = item(r, "title").parent
+                compare(r.height, Math.max(c.least, lines.implicitHeight + 12), c.name)
+                verify(r.height >= c.least, c.name)
+                item(r, "title").font.pixelSize = 40
+                // The lines lay out again on the next polish.
+                tryVerify(() => r.height > c.least, Fixture.hangMs, c.name + " with large text")
+                compare(r.height, lines.implicitHeight + 12, c.name + " with large text")
+            }
+            const withMenu = row({ menu: Fixture.actionsModel(["Play Next"]) })
+            compare(item(withMenu, "more").width, 34)
+            compare(item(withMenu, "more").height, 34)
+        }
+
+        function test_sectionTitle() {
+            const plain = createTemporaryObject(sectionC, top, { title: "Recent Plays" })
+            const heading = item(plain, "sectionTitle")
+            compare(heading.font.pixelSize, 22)
+            compare(heading.font.bold, true)
+            compare(heading.x, 20)
+            compare(heading.y, 22)
+            compare(plain.height, 22 + heading.implicitHeight + 8)
+            verify(!item(plain, "seeAll").visible)
+            const withAction = createTemporaryObject(sectionC, top, { title: "Recently Added", action: "See All" })
+            const see = item(withAction, "seeAll")
+            verify(see.visible)
+            compare(withAction.width - see.x - see.width, 12)
+            verify(item(withAction, "sectionTitle").width <= see.x - 20 - 8)
+            let taps = 0
+            withAction.actionTapped.connect(() => ++taps)
+            mouseClick(see)
+            compare(taps, 1)
+        }
+
+        function test_settingsIconTile() {
+            const tile = createTemporaryObject(iconC, top, { tint: "#FF9500" })
+            compare(tile.width, 30)
+            compare(tile.height, 30)
+            compare(tile.radius, 8)
+            fuzzyCompare(tile.color.a, 0.16, 0.005)
+            verify(Qt.colorEqual(Qt.rgba(tile.color.r, tile.color.g, tile.color.b, 1), "#FF9500"))
+            const glyph = tile.children[0]
+            compare(glyph.font.pixelSize, 15)
+            compare(glyph.font.weight, Font.DemiBold)
+            verify(Qt.colorEqual(glyph.color, "#FF9500"))
         }
 
         function test_downloadMarks() {

@@ -207,6 +207,29 @@ Item {
             compare(Fixture.playerCalls(), ["setKaraoke true", "setKaraoke false"])
         }
 
+        // The artwork and a panel trade places with a fade and a scale: the one leaving stays until it has
+        // faded, then goes; the title row leaves with the artwork in the tall layout and comes back with it.
+        function test_panelsTradePlacesWithAFade() {
+            const s = screen()
+            const art = item(s, "artSlot")
+            const panels = item(s, "panels")
+            const title = item(s, "titleRow")
+            compare(art.opacity, 1)
+            verify(!panels.visible)
+            s.show(NpPanel.Queue)
+            verify(art.item !== null)            // still there, on its way out
+            verify(panels.visible)
+            verify(panels.opacity < 1)
+            tryVerify(() => panels.opacity === 1 && panels.scale === 1, Fixture.hangMs)
+            tryVerify(() => art.item === null && !title.visible, Fixture.hangMs)
+            verify(item(s, "panelSlot").item !== null)
+            s.show(NpPanel.Queue)                // closes it again
+            compare(s.panel, NpPanel.Art)
+            verify(item(s, "panelSlot").item !== null)
+            tryVerify(() => art.opacity === 1 && art.scale === 1 && title.opacity === 1, Fixture.hangMs)
+            tryVerify(() => !panels.visible && item(s, "panelSlot").item === null, Fixture.hangMs)
+        }
+
         function test_shuffleToggleHaptic() {
             const s = screen()
             const before = Haptics.selections
