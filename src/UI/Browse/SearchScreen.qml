@@ -219,15 +219,28 @@ Page {
                                         placeholder: "square.stack"
                                     }
                                     Item { width: 1; height: 6 }
-                                    Text {
+                                    // The title, with the album's stem coverage beside it.
+                                    Row {
                                         width: parent.width
-                                        text: albumCell.modelData.title
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font.pixelSize: Typography.subheadline
-                                        font.weight: Font.Medium
-                                        color: screen.pal.label
+                                        spacing: 6
+                                        Text {
+                                            width: Math.min(implicitWidth, parent.width - (flag.visible ? flag.width + 6 : 0))
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: albumCell.modelData.title
+                                            textFormat: Text.PlainText
+                                            elide: Text.ElideRight
+                                            maximumLineCount: 1
+                                            font.pixelSize: Typography.subheadline
+                                            font.weight: Font.Medium
+                                            color: screen.pal.label
+                                        }
+                                        Tag {
+                                            id: flag
+                                            objectName: "stemFlag"
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            visible: text.length > 0
+                                            text: albumCell.modelData.stemFlag
+                                        }
                                     }
                                     Text {
                                         width: parent.width
@@ -293,6 +306,5 @@ Page {
         }
     }
 
-    StackView.onActivated: searchModel.start()
-    Component.onCompleted: searchModel.start()
+    PageShown { page: screen; onShown: searchModel.start() }
 }

@@ -69,8 +69,9 @@ Item {
                 font.pixelSize: Typography.title3
                 color: block.pal.label2
                 TapHandler {
+                    objectName: "artistTap"
                     enabled: block.player.artistKey.length > 0
-                    onTapped: block.Env.ui.showInLibrary(Ui.route(Route.ArtistPage, [block.player.artistKey, block.player.artist]))
+                    onTapped: NowPlayingRules.openArtist(block.Env.ui, block.player.artistKey, block.player.artist)
                 }
             }
             EllipsisButton {
@@ -265,14 +266,8 @@ Item {
                 target: null
                 dragThreshold: 20
                 onActiveChanged: {
-                    if (active)
-                        return
-                    const dx = translation.x, dy = translation.y
-                    if (Math.abs(dy) <= Math.abs(dx))
-                        return
-                    if (block.panel !== NpPanel.Queue && dy < -50 && block.settings.swipeUpQueue)
-                        block.showPanel(NpPanel.Queue)
-                    else if (block.panel === NpPanel.Queue && dy > 50)
+                    if (!active && NowPlayingRules.handleSwipe(translation.x, translation.y, block.panel,
+                                                               block.settings.swipeUpQueue))
                         block.showPanel(NpPanel.Queue)
                 }
             }
