@@ -219,7 +219,9 @@ Page {
             // The list's own delete, from the trailing edge.
             swipe.right: Rectangle {
                 objectName: "deleteAction"
+                // Inside the card's edge, where the slid row leaves room.
                 anchors.right: parent.right
+                anchors.rightMargin: 16
                 width: 88
                 height: row.height
                 color: "#FF3B30"
