@@ -69,7 +69,6 @@ Item {
                 font.pixelSize: Typography.title3
                 color: block.pal.label2
                 TapHandler {
-                    objectName: "artistTap"
                     enabled: block.player.artistKey.length > 0
                     onTapped: NowPlayingRules.openArtist(block.Env.ui, block.player.artistKey, block.player.artist)
                 }
