@@ -84,42 +84,41 @@ const QHash<QString, char16_t> &table() {
         {QStringLiteral("chevron.up"), 0xe5ce},                                // expand_less
         {QStringLiteral("chevron.down"), 0xe5cf},                              // expand_more
         // Settings rows.
-        {QStringLiteral("gauge.with.dots.needle.67percent"), 0xe9e4},          // speed
-        {QStringLiteral("speaker.wave.2.fill"), 0xe050},                       // volume_up
-        {QStringLiteral("arrow.left.arrow.right"), 0xe8d4},                    // swap_horiz
-        {QStringLiteral("rectangle.stack.fill"), 0xe3e0},                      // filter_none
-        {QStringLiteral("paintbrush.fill"), 0xe3ae},                           // brush
-        {QStringLiteral("books.vertical.fill"), 0xe54b},                       // local_library
-        {QStringLiteral("arrow.down.to.line"), 0xe258},                        // vertical_align_bottom
-        {QStringLiteral("wifi"), 0xe63e},                                      // wifi
-        {QStringLiteral("info.circle.fill"), 0xe88e},                          // info
-        {QStringLiteral("music.note.house"), 0xe030},                          // library_music
-        {QStringLiteral("backward.fill"), 0xe045},                             // skip_previous
-        {QStringLiteral("repeat"), 0xe040},                                    // repeat
-        {QStringLiteral("repeat.1"), 0xe041},                                  // repeat_one
-        {QStringLiteral("line.3.horizontal"), 0xe25d},                         // drag_handle
-        {QStringLiteral("text.line.first.and.arrowtriangle.forward"), 0xe05f}, // playlist_play
-        {QStringLiteral("hand.draw"), 0xe155},                                 // gesture
-        {QStringLiteral("speedometer"), 0xe9e4},                               // speed
-        {QStringLiteral("chevron.compact.up"), 0xe5ce},                        // expand_less
-        {QStringLiteral("chevron.compact.down"), 0xe5cf},                      // expand_more
-        {QStringLiteral("iphone"), 0xe32c},                                    // smartphone
-        {QStringLiteral("desktopcomputer"), 0xe30a},                           // computer
-        {QStringLiteral("headphones"), 0xe310},                                // headset
-        {QStringLiteral("cable.connector"), 0xe1e0},                           // usb
-        {QStringLiteral("airplayaudio"), 0xe055},                              // airplay
-        {QStringLiteral("car.fill"), 0xe531},                                  // directions_car
-        {QStringLiteral("hifispeaker"), 0xe32d},                               // speaker
-        {QStringLiteral("arrow.up.arrow.down"), 0xe8d5},                       // swap_vert
-        {QStringLiteral("waveform.slash"), 0xe440},                            // music_off
-        {QStringLiteral("waveform.path.ecg"), 0xe1b8},                         // graphic_eq
-        {QStringLiteral("ellipsis.circle"), 0xe5d3},                           // more_horiz
-        {QStringLiteral("chevron.up.chevron.down"), 0xe5d7},                   // unfold_more
-        {QStringLiteral("doc.on.clipboard"), 0xe14f},                          // content_paste
-        {QStringLiteral("plus.square.on.square"), 0xe02e},                     // library_add
-        {QStringLiteral("link"), 0xe157},                                      // link
-        {QStringLiteral("link.badge.plus"), 0xe16f},                           // link_off
-        {QStringLiteral("star"), 0xe838},                                      // star
+        {QStringLiteral("gauge.with.dots.needle.67percent"), 0xe9e4}, // speed
+        {QStringLiteral("speaker.wave.2.fill"), 0xe050},              // volume_up
+        {QStringLiteral("arrow.left.arrow.right"), 0xe8d4},           // swap_horiz
+        {QStringLiteral("rectangle.stack.fill"), 0xe3e0},             // filter_none
+        {QStringLiteral("paintbrush.fill"), 0xe3ae},                  // brush
+        {QStringLiteral("books.vertical.fill"), 0xe54b},              // local_library
+        {QStringLiteral("arrow.down.to.line"), 0xe258},               // vertical_align_bottom
+        {QStringLiteral("wifi"), 0xe63e},                             // wifi
+        {QStringLiteral("info.circle.fill"), 0xe88e},                 // info
+        {QStringLiteral("music.note.house"), 0xe030},                 // library_music
+        {QStringLiteral("backward.fill"), 0xe045},                    // skip_previous
+        {QStringLiteral("repeat"), 0xe040},                           // repeat
+        {QStringLiteral("repeat.1"), 0xe041},                         // repeat_one
+        {QStringLiteral("line.3.horizontal"), 0xe25d},                // drag_handle
+        {QStringLiteral("hand.draw"), 0xe155},                        // gesture
+        {QStringLiteral("speedometer"), 0xe9e4},                      // speed
+        {QStringLiteral("chevron.compact.up"), 0xe5ce},               // expand_less
+        {QStringLiteral("chevron.compact.down"), 0xe5cf},             // expand_more
+        {QStringLiteral("iphone"), 0xe32c},                           // smartphone
+        {QStringLiteral("desktopcomputer"), 0xe30a},                  // computer
+        {QStringLiteral("headphones"), 0xe310},                       // headset
+        {QStringLiteral("cable.connector"), 0xe1e0},                  // usb
+        {QStringLiteral("airplayaudio"), 0xe055},                     // airplay
+        {QStringLiteral("car.fill"), 0xe531},                         // directions_car
+        {QStringLiteral("hifispeaker"), 0xe32d},                      // speaker
+        {QStringLiteral("arrow.up.arrow.down"), 0xe8d5},              // swap_vert
+        {QStringLiteral("waveform.slash"), 0xe440},                   // music_off
+        {QStringLiteral("waveform.path.ecg"), 0xe1b8},                // graphic_eq
+        {QStringLiteral("ellipsis.circle"), 0xe5d3},                  // more_horiz
+        {QStringLiteral("chevron.up.chevron.down"), 0xe5d7},          // unfold_more
+        {QStringLiteral("doc.on.clipboard"), 0xe14f},                 // content_paste
+        {QStringLiteral("plus.square.on.square"), 0xe02e},            // library_add
+        {QStringLiteral("link"), 0xe157},                             // link
+        {QStringLiteral("link.badge.plus"), 0xe16f},                  // link_off
+        {QStringLiteral("star"), 0xe838},                             // star
     };
     return t;
 }

@@ -124,6 +124,5 @@ Page {
         }
     }
 
-    StackView.onActivated: queueModel.start()
-    Component.onCompleted: queueModel.start()
+    PageShown { page: screen; onShown: queueModel.start() }
 }

@@ -212,7 +212,7 @@ Page {
                         anchors.verticalCenter: parent.verticalCenter
                         index: row.item
                         title: row.title
-                        subtitle: ""
+                        subtitle: row.subtitle
                         thumb: row.thumb
                         number: 0
                         current: row.current
@@ -236,6 +236,5 @@ Page {
         }
     }
 
-    StackView.onActivated: downloadsModel.start()
-    Component.onCompleted: downloadsModel.start()
+    PageShown { page: screen; onShown: downloadsModel.start() }
 }

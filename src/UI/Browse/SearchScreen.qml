@@ -206,25 +206,49 @@ Page {
                                         placeholder: "square.stack"
                                     }
                                     Item { width: 1; height: 6 }
-                                    Text {
+                                    // The title keeps its room first: the album's stem coverage sits beside
+                                    // it where both fit whole, else beside the second line, as in the grids.
+                                    Row {
+                                        id: titleLine
                                         width: parent.width
-                                        text: albumCell.modelData.title
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font.pixelSize: Typography.subheadline
-                                        font.weight: Font.Medium
-                                        color: screen.pal.label
+                                        spacing: 6
+                                        Text {
+                                            id: titleText
+                                            width: Math.min(implicitWidth, parent.width - (albumCell.flagBesideTitle ? flag.width + 6 : 0))
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: albumCell.modelData.title
+                                            textFormat: Text.PlainText
+                                            elide: Text.ElideRight
+                                            maximumLineCount: 1
+                                            font.pixelSize: Typography.subheadline
+                                            font.weight: Font.Medium
+                                            color: screen.pal.label
+                                        }
                                     }
-                                    Text {
+                                    Row {
+                                        id: subtitleLine
                                         width: parent.width
-                                        text: albumCell.modelData.subtitle
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font.pixelSize: Typography.subheadline
-                                        color: screen.pal.label2
+                                        spacing: 6
+                                        Text {
+                                            width: Math.min(implicitWidth, parent.width - (flag.visible && !albumCell.flagBesideTitle ? flag.width + 6 : 0))
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: albumCell.modelData.subtitle
+                                            textFormat: Text.PlainText
+                                            elide: Text.ElideRight
+                                            maximumLineCount: 1
+                                            font.pixelSize: Typography.subheadline
+                                            color: screen.pal.label2
+                                        }
                                     }
+                                }
+                                readonly property bool flagBesideTitle: titleText.implicitWidth + 6 + flag.width <= pair.cell
+                                Tag {
+                                    id: flag
+                                    objectName: "stemFlag"
+                                    parent: albumCell.flagBesideTitle ? titleLine : subtitleLine
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: text.length > 0
+                                    text: albumCell.modelData.stemFlag
                                 }
                                 TapHandler { onTapped: screen.ui.push(searchModel.route(row.index, albumCell.index)) }
                                 OptionalMenu { items: menus.album(searchModel.albums, albumCell.modelData.item) }
@@ -280,6 +304,5 @@ Page {
         }
     }
 
-    StackView.onActivated: searchModel.start()
-    Component.onCompleted: searchModel.start()
+    PageShown { page: screen; onShown: searchModel.start() }
 }

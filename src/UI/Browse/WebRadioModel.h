@@ -67,8 +67,8 @@ public:
     Q_INVOKABLE void remove(int row);
     // The row's long-press menu: "Edit" and "Delete" (at once, no confirmation). The caller owns it.
     Q_INVOKABLE SheetActionModel *menu(int row);
-    // The list's delete action: the stations shown at these rows.
-    void removeRows(const QList<int> &rows);
+    // The list's delete action (a row swiped from its trailing edge): the stations shown at these rows.
+    Q_INVOKABLE void removeRows(const QList<int> &rows);
 
 signals:
     void radioChanged();

@@ -5,7 +5,7 @@ import Quavora.Browse
 import Quavora.Components
 
 // The stations the listener entered: a tap plays one, the station on the air shows with pause and stop,
-// and stations are added, edited (swipe or menu) and deleted (menu).
+// and stations are added, edited (swipe or menu) and deleted (menu or a swipe from the trailing edge).
 Page {
     id: screen
     property var route: undefined
@@ -213,6 +213,29 @@ Page {
                     onTapped: {
                         row.swipe.close()
                         radioModel.edit(row.index)
+                    }
+                }
+            }
+            // The list's own delete, from the trailing edge.
+            swipe.right: Rectangle {
+                objectName: "deleteAction"
+                // Inside the card's edge, where the slid row leaves room.
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                width: 88
+                height: row.height
+                color: "#FF3B30"
+                Label {
+                    anchors.centerIn: parent
+                    text: "Delete"
+                    textFormat: Text.PlainText
+                    font.pixelSize: Typography.body
+                    color: "white"
+                }
+                TapHandler {
+                    onTapped: {
+                        row.swipe.close()
+                        radioModel.removeRows([row.index])
                     }
                 }
             }

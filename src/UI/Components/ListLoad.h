@@ -26,6 +26,8 @@ public:
     QString error() const { return error_; }
     int reloads() const { return reload_; }
     quint64 generation() const { return load_.generation(); }
+    // Whether a run is under way.
+    bool running() const { return load_.running(); }
 
     // The screen came on.
     Q_INVOKABLE void start();

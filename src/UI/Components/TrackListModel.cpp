@@ -88,6 +88,19 @@ void TrackListModel::setEntries(const QList<Entry> &entries) {
 
 void TrackListModel::setTracks(QList<Track> tracks) { install(std::move(tracks), {}, {}); }
 
+void TrackListModel::setSubtitles(const QList<std::optional<QString>> &subtitles) {
+    if (subtitles.size() != tracks_.size())
+        return;
+    if (subtitles_.isEmpty())
+        subtitles_.resize(tracks_.size());
+    for (qsizetype r = 0; r < subtitles.size(); ++r) {
+        if (subtitles_.at(r) == subtitles.at(r))
+            continue;
+        subtitles_[r] = subtitles.at(r);
+        emit dataChanged(index(int(r)), index(int(r)), {SubtitleRole});
+    }
+}
+
 void TrackListModel::releaseLater(QList<Track> tracks, KeyIndex index, QFuture<KeyIndex> indexing) {
     if (tracks.size() < onPool)
         return;

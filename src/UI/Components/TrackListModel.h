@@ -54,6 +54,8 @@ public:
 
     void setEntries(const QList<Entry> &entries);
     void setTracks(QList<Track> tracks);
+    // New second lines for the rows there are, one per row: only the rows whose line changed are told.
+    void setSubtitles(const QList<std::optional<QString>> &subtitles);
     // More rows after the last, without a number or subtitle of their own.
     void appendTracks(const QList<Track> &tracks);
     // Room for `rows` rows in all, made before pages arrive: the rows and the key index would otherwise

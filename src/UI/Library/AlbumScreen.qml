@@ -204,6 +204,5 @@ Page {
         }
     }
 
-    StackView.onActivated: albumModel.start()
-    Component.onCompleted: albumModel.start()
+    PageShown { page: screen; onShown: albumModel.start() }
 }

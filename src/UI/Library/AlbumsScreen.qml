@@ -82,6 +82,5 @@ Page {
         onActivated: screen.pinchEnded(0.8)
     }
 
-    StackView.onActivated: albumsModel.start()
-    Component.onCompleted: albumsModel.start()
+    PageShown { page: screen; onShown: albumsModel.start() }
 }

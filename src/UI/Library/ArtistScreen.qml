@@ -72,6 +72,5 @@ Page {
         onOpen: (row) => screen.ui.push(artistModel.albumRoute(row))
     }
 
-    StackView.onActivated: artistModel.start()
-    Component.onCompleted: artistModel.start()
+    PageShown { page: screen; onShown: artistModel.start() }
 }

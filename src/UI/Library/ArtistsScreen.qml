@@ -79,6 +79,5 @@ Page {
         onJump: (row) => list.positionViewAtIndex(row, ListView.Beginning)
     }
 
-    StackView.onActivated: artistsModel.start()
-    Component.onCompleted: artistsModel.start()
+    PageShown { page: screen; onShown: artistsModel.start() }
 }

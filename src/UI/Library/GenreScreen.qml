@@ -47,6 +47,5 @@ Page {
         onOpen: (row) => screen.ui.push(albumsModel.route(row))
     }
 
-    StackView.onActivated: albumsModel.start()
-    Component.onCompleted: albumsModel.start()
+    PageShown { page: screen; onShown: albumsModel.start() }
 }

@@ -94,6 +94,9 @@ void GenresModel::request() {
     QCoro::Task<QList<Album>> albums =
         calls_.genreAlbums ? calls_.genreAlbums(std::nullopt) : LibraryCalls::notSignedIn<QList<Album>>();
     load_->run(fetchAndGroup(std::move(albums)), [this](QList<Genre> genres) {
+        // The same genres again (a return to the screen): the rows and the scroll stay.
+        if (genres == rows_)
+            return;
         beginResetModel();
         rows_ = std::move(genres);
         endResetModel();

@@ -90,6 +90,5 @@ Page {
         }
     }
 
-    StackView.onActivated: genresModel.start()
-    Component.onCompleted: genresModel.start()
+    PageShown { page: screen; onShown: genresModel.start() }
 }

@@ -105,6 +105,5 @@ Page {
         }
     }
 
-    StackView.onActivated: songsModel.start()
-    Component.onCompleted: songsModel.start()
+    PageShown { page: screen; onShown: songsModel.start() }
 }

@@ -79,7 +79,7 @@ Item {
                 color: block.pal.label2
                 TapHandler {
                     enabled: block.player.artistKey.length > 0
-                    onTapped: block.Env.ui.showInLibrary(Ui.route(Route.ArtistPage, [block.player.artistKey, block.player.artist]))
+                    onTapped: NowPlayingRules.openArtist(block.Env.ui, block.player.artistKey, block.player.artist)
                 }
             }
             EllipsisButton {
@@ -276,14 +276,8 @@ Item {
                 target: null
                 dragThreshold: 20
                 onActiveChanged: {
-                    if (active)
-                        return
-                    const dx = translation.x, dy = translation.y
-                    if (Math.abs(dy) <= Math.abs(dx))
-                        return
-                    if (block.panel !== NpPanel.Queue && dy < -50 && block.settings.swipeUpQueue)
-                        block.showPanel(NpPanel.Queue)
-                    else if (block.panel === NpPanel.Queue && dy > 50)
+                    if (!active && NowPlayingRules.handleSwipe(translation.x, translation.y, block.panel,
+                                                               block.settings.swipeUpQueue))
                         block.showPanel(NpPanel.Queue)
                 }
             }

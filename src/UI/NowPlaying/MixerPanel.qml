@@ -105,8 +105,10 @@ Item {
                                 objectName: "chip_" + key
                                 onTapped: mx.tapChip(index)
                                 onMenuRequested: (x, y) => {
-                                    if (mx.openChipMenu(index))
-                                        chipMenu.popup(this, x, y)
+                                    if (!mx.openChipMenu(index))
+                                        return
+                                    const at = mapToItem(chipMenu, x, y)
+                                    chipMenu.popupAt(at.x, at.y)
                                 }
                             }
                         }
@@ -129,25 +131,10 @@ Item {
         }
     }
 
-    Menu {
+    // A preset chip's long-press menu: the shared context menu, with its entries' symbols.
+    ActionsMenu {
         id: chipMenu
         objectName: "chipMenu"
-        Instantiator {
-            model: mx.chipMenu
-            delegate: MenuItem {
-                required property int index
-                required property string title
-                required property bool destructive
-                contentItem: Label {
-                    text: parent.title
-                    textFormat: Text.PlainText
-                    color: parent.destructive ? panel.pal.red : panel.pal.label
-                    leftPadding: 16
-                }
-                onTriggered: mx.chipMenu.trigger(index)
-            }
-            onObjectAdded: (i, o) => chipMenu.insertItem(i, o)
-            onObjectRemoved: (i, o) => chipMenu.removeItem(o)
-        }
+        actions: mx.chipMenu
     }
 }

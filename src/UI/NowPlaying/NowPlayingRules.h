@@ -4,16 +4,20 @@
 #include "UI/NowPlaying/ControlsMetrics.h"
 #include "UI/NowPlaying/KaraokeStep.h"
 #include "UI/NowPlaying/NowPlayingLayout.h"
+#include "UI/NowPlaying/PanelActions.h"
 
 #include <QList>
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+class Ui;
+
 class NowPlayingRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_MOC_INCLUDE("UI/Components/Ui.h")
 public:
     using QObject::QObject;
 
@@ -45,4 +49,20 @@ public:
     Q_INVOKABLE static bool queueHeaderCloses(double dy) { return dy > 50; }
     // A swipe on the mini player opens the now-playing screen past 30 pt up.
     Q_INVOKABLE static bool miniSwipeOpens(double dy) { return dy < -30; }
+
+    // The screen's buttons (PanelActions): the panel after a panel button, the lit mixer button, the
+    // output button, the artist line and the queue handle's swipe.
+    Q_INVOKABLE static int show(Ui *ui, bool docked, int panel, int p) {
+        return PanelActions::show(ui, docked, panel, p);
+    }
+    Q_INVOKABLE static bool mixerOn(bool docked, int panel, bool hasDeckTab, bool deck, int deckPage) {
+        return PanelActions::mixerOn(docked, panel, hasDeckTab, deck, deckPage);
+    }
+    Q_INVOKABLE static void route(Ui *ui, bool docked) { PanelActions::route(ui, docked); }
+    Q_INVOKABLE static bool openArtist(Ui *ui, const QString &key, const QString &name) {
+        return PanelActions::openArtist(ui, key, name);
+    }
+    Q_INVOKABLE static bool handleSwipe(double dx, double dy, int panel, bool swipeUpQueue) {
+        return PanelActions::handleSwipe(dx, dy, panel, swipeUpQueue);
+    }
 };

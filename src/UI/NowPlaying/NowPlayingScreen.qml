@@ -30,12 +30,7 @@ Item {
 
     // Opens or closes a panel; docked, the mixer is the deck's Stems page.
     function show(p) {
-        if (docked) {
-            if (p === NpPanel.Mixer && ui)
-                ui.showDeckPage(DeckPage.Stems)
-            return
-        }
-        panel = panel === p ? NpPanel.Art : p
+        panel = NowPlayingRules.show(ui, docked, panel, p)
     }
     function karaoke() {
         const lyricsShown = docked ? (ui && ui.hasDeckTab && ui.deck && ui.deckPage === DeckPage.Lyrics)
@@ -50,14 +45,7 @@ Item {
             panel = step.panel
         }
     }
-    function route() {
-        if (!ui)
-            return
-        if (docked)
-            ui.showDeckPage(DeckPage.Eq)
-        else
-            ui.showInSettings(Ui.route(Route.Eq, []))
-    }
+    function route() { NowPlayingRules.route(ui, docked) }
     function dismiss() {
         dismissed()
         if (ui && !docked)
@@ -265,9 +253,9 @@ Item {
                 folded: screen.folded
                 duo: screen.duo
                 panel: screen.panel
-                mixerOn: screen.docked ? (screen.ui !== null && screen.ui.hasDeckTab && screen.ui.deck
-                                          && screen.ui.deckPage === DeckPage.Stems)
-                                       : screen.panel === NpPanel.Mixer
+                mixerOn: NowPlayingRules.mixerOn(screen.docked, screen.panel, screen.ui !== null && screen.ui.hasDeckTab,
+                                                 screen.ui !== null && screen.ui.deck,
+                                                 screen.ui !== null ? screen.ui.deckPage : -1)
                 width: screen.layout.wide ? screen.layout.column : Math.min(content.width, screen.layout.controlsMax)
                 height: implicitHeight
                 x: screen.layout.wide ? content.width - width : (content.width - width) / 2

@@ -41,6 +41,9 @@ Rectangle {
         }
     }
     TapHandler {
+        objectName: "chipPress"
+        // A context menu's hold: half a second.
+        longPressThreshold: 0.5
         onTapped: chip.tapped()
         onLongPressed: chip.menuRequested(point.position.x, point.position.y)
     }

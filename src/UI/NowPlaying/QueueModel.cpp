@@ -91,6 +91,26 @@ void QueueModel::playNext(qint64 uid) {
         player_->move(*at, index + 1);
 }
 
+void QueueModel::openRowMenu(qint64 uid) {
+    QPointer<QueueModel> self(this);
+    SheetAction next;
+    next.title = QStringLiteral("Play Next");
+    next.icon = QStringLiteral("text.line.first.and.arrowtriangle.forward");
+    next.run = [self, uid] {
+        if (self)
+            self->playNext(uid);
+    };
+    SheetAction gone;
+    gone.title = QStringLiteral("Remove");
+    gone.icon = QStringLiteral("trash");
+    gone.destructive = true;
+    gone.run = [self, uid] {
+        if (self)
+            self->remove(uid);
+    };
+    rowMenu_.setItems({next, gone});
+}
+
 void QueueModel::remove(qint64 uid) {
     if (!player_)
         return;

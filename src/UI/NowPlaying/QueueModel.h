@@ -4,6 +4,7 @@
 // a queue position when the command runs, so a menu chosen after the song moved on still acts on the
 // row's own song. A queue change touches only the rows it moved, added, removed or changed. GUI thread.
 #include "Playback/QueueItem.h"
+#include "UI/Components/SheetActionModel.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -24,6 +25,7 @@ class QueueModel : public QAbstractListModel {
     Q_PROPERTY(bool shuffleOn READ shuffleOn NOTIFY transportChanged)
     Q_PROPERTY(bool repeatOn READ repeatOn NOTIFY transportChanged)
     Q_PROPERTY(QString repeatSymbol READ repeatSymbol NOTIFY transportChanged)
+    Q_PROPERTY(SheetActionModel *rowMenu READ rowMenu CONSTANT)
 public:
     enum Role { UidRole = Qt::UserRole + 1, TitleRole, ArtistRole, ThumbRole };
     // Past this many moves a change is drawn as a new list (a shuffle), not as single moves.
@@ -61,6 +63,9 @@ public:
     Q_INVOKABLE void clear();
     Q_INVOKABLE void toggleShuffle();
     Q_INVOKABLE void cycleRepeat();
+    // A row's context menu: "Play Next" and "Remove", each resolving the row's song when it runs.
+    SheetActionModel *rowMenu() { return &rowMenu_; }
+    Q_INVOKABLE void openRowMenu(qint64 uid);
 
 signals:
     void playerChanged();
@@ -72,4 +77,5 @@ private:
     QPointer<PlayerPort> player_;
     QList<QueueItem> rows_;
     int start_ = 0;
+    SheetActionModel rowMenu_;
 };

@@ -195,29 +195,16 @@ Item {
         color: panel.pal.label2
     }
 
-    // One menu for every row: it keeps the row's uid, resolved when an entry runs.
-    Menu {
+    // One menu for every row, the shared context menu with its symbols; its entries keep the row's
+    // uid, resolved when one runs.
+    ActionsMenu {
         id: rowMenu
         objectName: "queueRowMenu"
-        property var uid: -1
+        actions: qm.rowMenu
         function openFor(uid, item, pos) {
-            rowMenu.uid = uid
-            rowMenu.parent = item
-            rowMenu.popup(pos.x, pos.y)
-        }
-        MenuItem {
-            objectName: "queuePlayNext"
-            text: "Play Next"
-            onTriggered: qm.playNext(rowMenu.uid)
-        }
-        MenuItem {
-            objectName: "queueRemove"
-            contentItem: Label {
-                text: "Remove"
-                leftPadding: 16
-                color: panel.pal.red
-            }
-            onTriggered: qm.remove(rowMenu.uid)
+            qm.openRowMenu(uid)
+            const at = item.mapToItem(rowMenu, pos.x, pos.y)
+            rowMenu.popupAt(at.x, at.y)
         }
     }
 }

@@ -20,8 +20,9 @@ Item {
     }
     Icon {
         anchors.centerIn: parent
+        objectName: "queueToggleGlyph"
         name: toggle.symbol
-        size: 17
+        size: 15
         font.weight: Font.DemiBold
         color: toggle.on ? Env.palette.bg : Env.palette.label2
     }

@@ -90,6 +90,5 @@ Page {
         }
     }
 
-    StackView.onActivated: pageModel.start()
-    Component.onCompleted: pageModel.start()
+    PageShown { page: screen; onShown: pageModel.start() }
 }

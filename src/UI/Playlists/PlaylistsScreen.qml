@@ -146,6 +146,5 @@ Page {
         footer: Item { width: 1; height: 24 }
     }
 
-    StackView.onActivated: playlistsModel.start()
-    Component.onCompleted: playlistsModel.start()
+    PageShown { page: screen; onShown: playlistsModel.start() }
 }

@@ -21,6 +21,12 @@ StemPlaylistPageModel::StemPlaylistPageModel(LibraryCalls calls, StemPlaylists *
     setShowArt(true);
     if (store_)
         connect(store_, &StemPlaylists::listsChanged, this, &StemPlaylistPageModel::reread);
+    // The mixes are named after the presets: a renamed one renames the rows' mixes in place.
+    if (settings_)
+        connect(settings_, &Settings::changed, this, [this](const QString &key) {
+            if (key == QLatin1String("acapella") || key == QLatin1String("presets"))
+                relabel();
+        });
 }
 
 QVariant StemPlaylistPageModel::route() const { return QVariant::fromValue(Route::stemPlaylistPage(id_)); }
@@ -64,13 +70,25 @@ void StemPlaylistPageModel::reread() {
     if (list_) {
         entries.reserve(list_->items.size());
         for (const StemPlaylistItem &item : std::as_const(list_->items))
-            entries << Entry{item.track, std::nullopt,
-                             item.track.artist.isEmpty()
-                                 ? mixLabel(item.mix)
-                                 : item.track.artist + QStringLiteral(" \u00B7 ") + mixLabel(item.mix)};
+            entries << Entry{item.track, std::nullopt, lineOf(item)};
     }
     setEntries(entries);
     emit shownChanged();
+}
+
+QString StemPlaylistPageModel::lineOf(const StemPlaylistItem &item) const {
+    return item.track.artist.isEmpty() ? mixLabel(item.mix)
+                                       : item.track.artist + QStringLiteral(" \u00B7 ") + mixLabel(item.mix);
+}
+
+void StemPlaylistPageModel::relabel() {
+    if (!list_)
+        return;
+    QList<std::optional<QString>> lines;
+    lines.reserve(list_->items.size());
+    for (const StemPlaylistItem &item : std::as_const(list_->items))
+        lines << lineOf(item);
+    setSubtitles(lines);
 }
 
 QString StemPlaylistPageModel::thumb() const {

@@ -75,6 +75,9 @@ private:
     void reread();
     void playFrom(int start, bool shuffle);
     QString mixLabel(const Mix &mix) const;
+    // The row's second line: the artist, a dot and the mix's name.
+    QString lineOf(const StemPlaylistItem &item) const;
+    void relabel();
 
     LibraryCalls calls_;
     QPointer<StemPlaylists> store_;

@@ -9,6 +9,8 @@ Item {
     property bool shown: false
     objectName: "tabPage" + tab
     readonly property alias stack: stack
+    // Made shown; every later showing is a return to the tab.
+    onShownChanged: if (shown) stack.topReshown()
 
     DuoPane {
         id: duo

@@ -12,6 +12,8 @@ StackView {
     readonly property Ui ui: Env.ui
     // The routes on screen, root excluded.
     readonly property int routeDepth: depth - 1
+    // The tab was selected again: its top page is on screen once more, as after a pop.
+    signal topReshown()
 
     RouteTable { id: routes }
 

@@ -197,6 +197,9 @@ TEST(DownloadsModel, OnlyLooseSongs) {
     rig.port.putRecord("b", false);
     EXPECT_EQ(rig.titles(), QStringList{"Other Songs"});
     EXPECT_EQ(rig.model().completed().size(), 1);
+    // Each loose song keeps its artist line.
+    for (int r = 1; r < rig.model().rowCount(); ++r)
+        EXPECT_EQ(rig.model().index(r).data(DownloadsModel::SubtitleRole).toString(), QStringLiteral("Ann Arbor"));
     auto more = std::unique_ptr<SheetActionModel>(rig.model().moreMenu());
     EXPECT_EQ(rig.menuTitles(more.get()), (QStringList{"View Queue", "Remove All Downloads"}));
     // A tap on the second loose song plays both from it.

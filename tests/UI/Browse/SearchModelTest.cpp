@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QMetaEnum>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -265,6 +266,36 @@ TEST(SearchModel, RowsOfAnAnswer) {
     EXPECT_EQ(rig.at(list, SearchModel::CountRole).toInt(), 7);
     EXPECT_EQ(rig.model.route(list).value<Route>().playlist()->title, QStringLiteral("Road Trip"));
     EXPECT_EQ(rig.model.route(rig.firstOf(SearchModel::ArtistKind)).value<Route>().kind(), Route::ArtistPage);
+}
+
+// An album cell carries its stem coverage, and a coverage that arrives later reaches its pair row.
+TEST(SearchModel, AlbumCellsCarryTheirStemsFlag) {
+    Rig rig;
+    rig.noWait();
+    SearchResults r;
+    r.albums << album(QStringLiteral("One")) << album(QStringLiteral("Two"));
+    rig.lib.answers.insert(QStringLiteral("xyz"), r);
+    rig.facts.setCoverage(true, {{QStringLiteral("al-One"), Coverage{10, 4}}});
+    rig.model.setQuery(QStringLiteral("xyz"));
+    ASSERT_TRUE(testutil::spinUntil([&] { return rig.model.state() == SearchModel::Ok; }));
+    const int pair = rig.firstOf(SearchModel::AlbumPairKind);
+    const auto flag = [&](int cell) {
+        return rig.at(pair, SearchModel::AlbumsRole)
+            .toList()
+            .at(cell)
+            .toMap()
+            .value(QStringLiteral("stemFlag"))
+            .toString();
+    };
+    EXPECT_EQ(flag(0), QStringLiteral("4/10 STEMS"));
+    EXPECT_EQ(flag(1), QString());
+    QSignalSpy spy(&rig.model, &QAbstractItemModel::dataChanged);
+    rig.facts.setCoverage(true,
+                          {{QStringLiteral("al-One"), Coverage{10, 4}}, {QStringLiteral("al-Two"), Coverage{8, 0}}});
+    ASSERT_GE(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toModelIndex().row(), pair);
+    EXPECT_EQ(spy.at(0).at(2).value<QList<int>>(), QList<int>{SearchModel::AlbumsRole});
+    EXPECT_EQ(flag(1), QStringLiteral("NO STEMS"));
 }
 
 TEST(SearchModel, SongsShowArtistAndAlbumAndPlayTogether) {

@@ -58,6 +58,60 @@ Item {
             verify(item(screen, "searchIdle") !== null)
         }
 
+        // Another tab and back: the search runs again, and the downloads refresh.
+        function test_aReturnToTheTabReloads() {
+            root.ui.selectTab(6) // Search
+            let screen = null
+            tryVerify(() => { screen = item(root, "searchScreen"); return screen !== null }, Fixture.hangMs)
+            item(screen, "searchField").text = "an"
+            tryCompare(screen.search, "state", SearchModel.Ok, Fixture.hangMs)
+            const searches = Fixture.asks("search")
+            root.ui.selectTab(0)
+            root.ui.selectTab(6)
+            tryVerify(() => Fixture.asks("search") === searches + 1, Fixture.hangMs, "searched " + Fixture.asks("search"))
+            tryCompare(screen.search, "state", SearchModel.Ok, Fixture.hangMs)
+            item(screen, "searchField").text = ""
+
+            root.ui.selectTab(7) // Downloads
+            tryVerify(() => item(root, "downloadsScreen") !== null, Fixture.hangMs)
+            tryVerify(() => Fixture.downloadRefreshes() >= 1, Fixture.hangMs)
+            const refreshes = Fixture.downloadRefreshes()
+            // A refresh still running takes the return as its own; the next return starts one.
+            tryVerify(() => {
+                if (Fixture.downloadRefreshes() > refreshes)
+                    return true
+                root.ui.selectTab(0)
+                root.ui.selectTab(7)
+                return false
+            }, Fixture.hangMs)
+        }
+
+        // The list's own delete: a row swiped from its trailing edge shows "Delete"; the station on the
+        // air stops before it goes.
+        function test_stationSwipedFromTheTrailingEdgeDeletes() {
+            Fixture.setStations(3, 1)
+            root.ui.selectTab(0)
+            tryVerify(() => item(root, "webRadioScreen") === null, Fixture.hangMs) // an earlier one gone
+            root.ui.push(root.ui.route(Route.WebRadio, []))
+            let screen = null
+            tryVerify(() => { screen = item(root, "webRadioScreen"); return screen !== null }, Fixture.hangMs)
+            tryCompare(screen.StackView, "status", StackView.Active, Fixture.hangMs)
+            tryCompare(screen.stations, "count", 3, Fixture.hangMs)
+            verify(screen.stations.onAir)
+            let row = null
+            tryVerify(() => { row = item(screen, "stationRow1"); return row !== null }, Fixture.hangMs)
+            row.swipe.open(SwipeDelegate.Right)
+            tryCompare(row.swipe, "position", -1, Fixture.hangMs)
+            const del = item(row, "deleteAction")
+            verify(del !== null)
+            mouseClick(del)
+            tryCompare(screen.stations, "count", 2, Fixture.hangMs)
+            verify(!screen.stations.onAir)
+            verify(Fixture.radioCalls().indexOf("stop") >= 0, Fixture.radioCalls().join(","))
+            root.ui.pop()
+            tryVerify(() => item(root, "webRadioScreen") === null, Fixture.hangMs)
+        }
+
         function test_stationSheetSavesOnlyValidEntries() {
             root.ui.selectTab(0)
             root.ui.push(root.ui.route(Route.WebRadio, []))

@@ -92,3 +92,17 @@ TEST(SymbolNames, EveryNameInUseHasAGlyph) {
     for (const auto &[name, where] : uses)
         EXPECT_TRUE(SymbolMap::known(name)) << name.toStdString() << " (used at " << where.toStdString() << ")";
 }
+
+// A name written twice in the table draws whichever entry came last: each name has one glyph.
+TEST(SymbolNames, EachNameOnceInTheTable) {
+    QFile f(QStringLiteral(QUAVORA_SOURCE_DIR) + QStringLiteral("/Shared/SymbolMap.cpp"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    static const QRegularExpression entry(QStringLiteral("\\{QStringLiteral\\(\"([^\"]+)\"\\),\\s*0x"));
+    QSet<QString> seen;
+    for (auto m = entry.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();) {
+        const QString name = m.next().captured(1);
+        EXPECT_FALSE(seen.contains(name)) << name.toStdString();
+        seen.insert(name);
+    }
+    EXPECT_GT(seen.size(), 80);
+}

@@ -693,6 +693,25 @@ TEST(GenresModel, TwoServersAndTheGenrePage) {
     EXPECT_EQ(lib.asks.back().sort, QStringLiteral("Jazz")); // the page asks for its genre only
 }
 
+TEST(GenresModel, AReturnWithTheSameGenresKeepsTheRows) {
+    Store s;
+    FakeLibrary lib;
+    lib.albums = {albumOf("a~1", "Jazz"), albumOf("a~2", "Soul")};
+    GenresModel genres(lib.calls(), &s.settings);
+    genres.start();
+    ASSERT_TRUE(testutil::spinUntil([&] { return genres.load()->state() == ListLoad::Ok; }));
+    QSignalSpy resets(&genres, &QAbstractItemModel::modelReset);
+    // Shown again (a pop, a return to its tab): asked again, and the same answer leaves the list alone.
+    genres.start();
+    ASSERT_TRUE(testutil::spinUntil([&] { return !genres.load()->running(); }));
+    EXPECT_EQ(lib.count(QStringLiteral("genreAlbums")), 2);
+    lib.albums << albumOf("a~3", "Funk");
+    genres.start();
+    ASSERT_TRUE(testutil::spinUntil([&] { return genres.count() == 3; }));
+    EXPECT_EQ(resets.count(), 1); // only the changed answer reset the rows
+    EXPECT_EQ(genreRows(genres.genres()), (QStringList{"Funk=1", "Jazz=1", "Soul=1"}));
+}
+
 TEST(ListLoad, LateAnswersAndFailures) {
     // Artists: a failed first load shows the error; its retry loads; a later failure keeps the list;
     // a superseded run's answer and failure never write.

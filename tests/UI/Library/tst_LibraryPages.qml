@@ -45,6 +45,28 @@ Item {
             Fixture.setTabLayout("Library,Songs,Albums,Artists,Genres")
         }
 
+        // A page pushed on a tab is the tab's top page: a return to the tab loads it again, as a pop
+        // back to it would.
+        function test_aReturnToTheTabReloadsItsPushedPage() {
+            root.ui.selectTab(2) // Albums
+            root.ui.setPathOf(2, [])
+            let cell = null
+            tryVerify(() => { cell = item(root, "albumCell0"); return cell !== null }, Fixture.hangMs)
+            tryCompare(findChild(root, "stack2"), "busy", false, Fixture.hangMs)
+            mouseClick(cell)
+            let page = null
+            tryVerify(() => { page = item(root, "albumScreen"); return page !== null }, Fixture.hangMs)
+            tryVerify(() => page.album.ready, Fixture.hangMs)
+            const albums = Fixture.asks("albums"), tracks = Fixture.asks("albumTracks")
+            root.ui.selectTab(0)
+            root.ui.selectTab(2)
+            tryVerify(() => Fixture.asks("albumTracks") > tracks, Fixture.hangMs)
+            tryVerify(() => page.album.ready, Fixture.hangMs)
+            compare(Fixture.asks("albums"), albums) // the albums grid under it stays as it is
+            root.ui.setPathOf(2, [])
+            tryVerify(() => item(root, "albumScreen") === null, Fixture.hangMs) // gone before the next test
+        }
+
         function test_albumThenArtistThenAlbum() {
             Fixture.clearWarnings()
             root.ui.selectTab(2) // Albums

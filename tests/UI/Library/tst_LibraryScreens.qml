@@ -99,6 +99,30 @@ Item {
             screen.songs.sort.pick(0)
         }
 
+        // Another tab and back: the screen on top of the tab loads again, as after a pop.
+        function roundTrip(tab) {
+            root.ui.selectTab(0)
+            root.ui.selectTab(tab)
+        }
+        function test_aReturnToTheTabReloads_data() {
+            return [
+                { tag: "Artists", tab: 3, screen: "artistsScreen", model: "artists", asks: "artists" },
+                { tag: "Albums", tab: 2, screen: "albumsScreen", model: "albums", asks: "albums" },
+                { tag: "Genres", tab: 4, screen: "genresScreen", model: "genres", asks: "genreAlbums" }
+            ]
+        }
+        function test_aReturnToTheTabReloads(data) {
+            root.ui.selectTab(data.tab)
+            let screen = null
+            tryVerify(() => { screen = item(root, data.screen); return screen !== null }, Fixture.hangMs)
+            const model = screen[data.model]
+            tryCompare(model.load, "state", ListLoad.Ok, Fixture.hangMs)
+            const before = Fixture.asks(data.asks)
+            roundTrip(data.tab)
+            tryVerify(() => Fixture.asks(data.asks) === before + 1, Fixture.hangMs, "asked " + Fixture.asks(data.asks))
+            tryCompare(model.load, "state", ListLoad.Ok, Fixture.hangMs)
+        }
+
         function test_albumColumnsFromTheKeyboard() {
             root.ui.selectTab(2) // Albums
             let grid = null

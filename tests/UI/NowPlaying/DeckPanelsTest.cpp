@@ -158,6 +158,30 @@ TEST(QueueModel, RowCommandsResolveTheUidWhenTheyRun) {
     EXPECT_EQ(player.calls, QStringList{"load 3 0 true"});
 }
 
+// The row menu: its two entries with their symbols, each acting on the row it was opened for.
+TEST(QueueModel, RowMenuEntriesAndSymbols) {
+    FakePlayer player;
+    player.setQueue(FakePlayer::items(6), 0);
+    QueueModel m(&player);
+    m.openRowMenu(uidAt(m, 2)); // Song 4, at queue position 3
+    const QList<SheetAction> &items = m.rowMenu()->items();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].title, QStringLiteral("Play Next"));
+    EXPECT_EQ(items[0].icon, QStringLiteral("text.line.first.and.arrowtriangle.forward"));
+    EXPECT_FALSE(items[0].destructive);
+    EXPECT_EQ(items[1].title, QStringLiteral("Remove"));
+    EXPECT_EQ(items[1].icon, QStringLiteral("trash"));
+    EXPECT_TRUE(items[1].destructive);
+    player.clearCalls();
+    m.rowMenu()->trigger(0);
+    EXPECT_EQ(player.calls, QStringList{"move 3 1"});
+    player.clearCalls();
+    m.openRowMenu(uidAt(m, 0));
+    m.rowMenu()->trigger(1);
+    EXPECT_EQ(player.calls.size(), 1);
+    EXPECT_TRUE(player.calls.value(0).startsWith(QStringLiteral("removeAt ")));
+}
+
 TEST(QueueModel, NothingCurrentPlayNextGoesToTheHead) {
     FakePlayer player;
     player.setQueue(FakePlayer::items(4), -1);

@@ -1,6 +1,7 @@
 // The now-playing screen's rules without QML: layout, control measures, karaoke steps, speeds, the
 // progress bar's geometry and gestures, the button hold, the screen drag and the frame boost.
 #include "UI/Components/HoldTracker.h"
+#include "UI/Components/Route.h"
 #include "UI/NowPlaying/AxisLockDrag.h"
 #include "UI/NowPlaying/BarGeometry.h"
 #include "UI/NowPlaying/ControlsMetrics.h"
@@ -8,8 +9,11 @@
 #include "UI/NowPlaying/FrameBoost.h"
 #include "UI/NowPlaying/KaraokeStep.h"
 #include "UI/NowPlaying/NowPlayingLayout.h"
+#include "UI/NowPlaying/NpPanel.h"
+#include "UI/NowPlaying/PanelActions.h"
 #include "UI/NowPlaying/PlaybackSpeeds.h"
 #include "UI/NowPlaying/ScreenDrag.h"
+#include "UiRig.h"
 #include "support/ManualDelays.h"
 
 #include <QSignalSpy>
@@ -370,4 +374,114 @@ TEST(AxisLockDrag, ACancelledGestureSeeksNowhere) {
         EXPECT_FALSE(r.drag.scrubbing());
         EXPECT_EQ(r.drag.axis(), AxisLockDrag::None);
     }
+}
+
+// The panel buttons: full screen each opens its panel and closes it again; docked the panel stays the
+// artwork and only the mixer button opens the deck, on its Stems page.
+TEST(PanelActions, PanelButtonsFullScreenAndDocked) {
+    UiRig rig;
+    Ui &ui = rig.ui();
+    ui.setDeck(false);
+    using P = NpPanel::Value;
+    EXPECT_EQ(PanelActions::show(&ui, false, P::Art, P::Mixer), P::Mixer);
+    EXPECT_EQ(PanelActions::show(&ui, false, P::Mixer, P::Mixer), P::Art);
+    EXPECT_EQ(PanelActions::show(&ui, false, P::Mixer, P::Queue), P::Queue);
+    EXPECT_EQ(PanelActions::show(&ui, false, P::Queue, P::Queue), P::Art);
+    EXPECT_FALSE(ui.deck());
+
+    EXPECT_EQ(PanelActions::show(&ui, true, P::Art, P::Queue), P::Art);
+    EXPECT_FALSE(ui.deck());
+    ui.showDeck(DeckPage::Lyrics);
+    EXPECT_EQ(PanelActions::show(&ui, true, P::Art, P::Mixer), P::Art);
+    EXPECT_TRUE(ui.deck());
+    EXPECT_EQ(ui.deckPage(), DeckPage::Stems);
+    EXPECT_EQ(PanelActions::show(nullptr, true, P::Art, P::Mixer), P::Art); // no navigation yet: nothing
+}
+
+TEST(PanelActions, MixerButtonLit) {
+    struct Case {
+        bool docked;
+        int panel;
+        bool hasDeckTab, deck;
+        int deckPage;
+        bool on;
+    } cases[] = {
+        {false, NpPanel::Mixer, false, false, DeckPage::Lyrics, true},
+        {false, NpPanel::Art, true, true, DeckPage::Stems, false}, // full screen the deck does not count
+        {false, NpPanel::Queue, false, false, DeckPage::Stems, false},
+        {true, NpPanel::Art, true, true, DeckPage::Stems, true},
+        {true, NpPanel::Mixer, true, true, DeckPage::Eq, false}, // docked the panel does not count
+        {true, NpPanel::Art, true, false, DeckPage::Stems, false},
+        {true, NpPanel::Art, false, true, DeckPage::Stems, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PanelActions::mixerOn(c.docked, c.panel, c.hasDeckTab, c.deck, c.deckPage), c.on)
+            << c.docked << " " << c.panel << " " << c.hasDeckTab << c.deck << " " << c.deckPage;
+}
+
+// The output button: docked the deck's equaliser page; full screen the equaliser screen, pushed once
+// on the Settings tab and the cover closed.
+TEST(PanelActions, RouteButton) {
+    UiRig rig;
+    Ui &ui = rig.ui();
+    PanelActions::route(&ui, true);
+    EXPECT_TRUE(ui.deck());
+    EXPECT_EQ(ui.deckPage(), DeckPage::Eq);
+    EXPECT_EQ(ui.depth(Tab::Settings), 0);
+
+    ui.setNowPlayingOpen(true);
+    PanelActions::route(&ui, false);
+    EXPECT_FALSE(ui.nowPlayingOpen());
+    EXPECT_FALSE(ui.deck());
+    EXPECT_EQ(ui.tab(), Tab::Settings);
+    ASSERT_EQ(ui.path(Tab::Settings).size(), 1);
+    EXPECT_EQ(ui.path(Tab::Settings).last().kind(), Route::Eq);
+    PanelActions::route(&ui, false); // already on top: not pushed again
+    EXPECT_EQ(ui.path(Tab::Settings).size(), 1);
+    PanelActions::route(nullptr, false);
+}
+
+// The artist line opens the artist's page in the library, named by the song; a song without an
+// artist key opens nothing.
+TEST(PanelActions, ArtistTap) {
+    UiRig rig;
+    Ui &ui = rig.ui();
+    ui.setNowPlayingOpen(true);
+    EXPECT_FALSE(PanelActions::openArtist(&ui, QString(), QStringLiteral("Ann Arbor")));
+    EXPECT_TRUE(ui.nowPlayingOpen());
+    EXPECT_EQ(ui.depth(Tab::Library), 0);
+
+    EXPECT_TRUE(PanelActions::openArtist(&ui, QStringLiteral("ar-7"), QStringLiteral("Ann Arbor")));
+    EXPECT_FALSE(ui.nowPlayingOpen());
+    EXPECT_EQ(ui.tab(), Tab::Library);
+    ASSERT_EQ(ui.path(Tab::Library).size(), 1);
+    const Route r = ui.path(Tab::Library).last();
+    ASSERT_EQ(r.kind(), Route::ArtistPage);
+    ASSERT_TRUE(r.artist());
+    EXPECT_EQ(r.artist()->ratingKey, QStringLiteral("ar-7"));
+    EXPECT_EQ(r.artist()->title, QStringLiteral("Ann Arbor"));
+    EXPECT_EQ(r.artist()->sortTitle, QStringLiteral("Ann Arbor"));
+    EXPECT_FALSE(r.artist()->thumb);
+}
+
+// The queue handle: up past 50 pt opens the queue (only with "swipeUpQueue"), down past 50 pt closes
+// it, and a swipe more sideways than vertical does nothing.
+TEST(PanelActions, QueueHandleSwipe) {
+    struct Case {
+        double dx, dy;
+        int panel;
+        bool swipeUpQueue;
+        bool toggles;
+    } cases[] = {
+        {0, -51, NpPanel::Art, true, true},    {0, -50, NpPanel::Art, true, false},
+        {0, -51, NpPanel::Art, false, false},  {0, -80, NpPanel::Mixer, true, true},
+        {0, 80, NpPanel::Art, true, false}, // down with the queue shut
+        {0, 51, NpPanel::Queue, false, true},  {0, 50, NpPanel::Queue, true, false},
+        {0, -80, NpPanel::Queue, true, false}, // up with the queue open
+        {80, -80, NpPanel::Art, true, false},  // as sideways as vertical
+        {79, -80, NpPanel::Art, true, true},   {-90, 60, NpPanel::Queue, true, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PanelActions::handleSwipe(c.dx, c.dy, c.panel, c.swipeUpQueue), c.toggles)
+            << c.dx << "," << c.dy << " panel " << c.panel << " setting " << c.swipeUpQueue;
 }

@@ -122,6 +122,7 @@ Item {
             // Repeat: Off, All, One.
             const rep = item(q, "repeatToggle")
             compare(rep.symbol, "repeat"); compare(rep.on, false)
+            compare(findChild(rep, "queueToggleGlyph").size, 15)
             mouseClick(rep)
             compare(rep.symbol, "repeat"); compare(rep.on, true)
             mouseClick(rep)
@@ -138,8 +139,10 @@ Item {
             const row = item(q, "queueRow2")
             const title = row.title
             mouseClick(row, 100, 30, Qt.RightButton)
-            const menu = findChild(q, "queueRowMenu")
+            const menu = findChild(findChild(q, "queueRowMenu"), "actionsMenu")
             tryVerify(() => menu.opened, Fixture.hangMs)
+            compare(menu.itemAt(0).symbol, "text.line.first.and.arrowtriangle.forward")
+            compare(menu.itemAt(1).symbol, "trash")
             // The current song is removed while the menu is open: the next plays, every position moves up.
             Fixture.removeFromQueue(2)
             Fixture.clearPlayerCalls()

@@ -102,10 +102,22 @@ Item {
             tryVerify(() => karaoke.selected, Fixture.hangMs)
             // Full Mix went off and Karaoke on: a tick each.
             compare(Haptics.selections, haptics + 2)
-            const menu = findChild(panel, "chipMenu")
+            const menu = findChild(findChild(panel, "chipMenu"), "actionsMenu")
             mouseClick(karaoke, 10, 10, Qt.RightButton)
             tryVerify(() => menu.opened, Fixture.hangMs)
             compare(menu.count, 2)
+            // Each entry with its symbol: a built-in preset locks or opens the stem editor.
+            compare(menu.itemAt(0).title, "Lock for All Songs")
+            compare(menu.itemAt(0).symbol, "lock")
+            compare(menu.itemAt(1).title, "Edit Stems")
+            compare(menu.itemAt(1).symbol, "slider.horizontal.3")
+            menu.close()
+            tryVerify(() => !menu.visible, Fixture.hangMs)
+            // A held press opens it too, after the context menu's half second.
+            compare(findChild(karaoke, "chipPress").longPressThreshold, 0.5)
+            mousePress(karaoke, 10, 10)
+            tryVerify(() => menu.opened, Fixture.hangMs)
+            mouseRelease(karaoke, 10, 10)
             menu.close()
             tryVerify(() => !menu.visible, Fixture.hangMs)
         }

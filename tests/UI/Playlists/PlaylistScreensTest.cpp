@@ -1,11 +1,14 @@
 // The playlists screen's and the playlist pages' view models over real parts: a Plex client on a fake
 // Plex server, stem playlists in a temp dir, the navigation state and its presenter.
 #include "MenuRig.h"
+#include "Playback/MixPresets.h"
+#include "Playback/StemPlaylists.h"
 #include "UI/Playlists/PlaylistPageModel.h"
 #include "UI/Playlists/PlaylistsModel.h"
 #include "UI/Playlists/StemPlaylistPageModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -417,6 +420,33 @@ TEST(StemPlaylistPage, LeavingWhileEditingKeepsTheStore) {
     r.lists.flush();
     EXPECT_EQ(r.lists.writes(), writes);
     EXPECT_EQ(r.lists.list(made.id)->items, made.items);
+}
+
+// A preset's name changing (the "acapella" spelling) renames the mix under each row it names, in place.
+TEST(StemPlaylistPage, ARenamedPresetRenamesTheRowsMixes) {
+    PlaylistRig r;
+    const StemPlaylist made = r.lists.create(QStringLiteral("Voices"), {song("a"), song("b")}, {});
+    std::optional<Mix> voices;
+    for (const MixPreset &preset : MixPresets::all())
+        if (preset.name == u"A Cappella")
+            voices = preset.build(StemPlaylists::allStems());
+    ASSERT_TRUE(voices);
+    r.lists.setMix(made.id, made.items.at(1).uid, *voices);
+    StemPlaylistPageModel p(r.calls(), &r.lists, &r.settings, &r.player, &r.facts);
+    QAbstractItemModelTester tester(&p, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    p.setListId(made.id);
+    const auto line = [&](int row) { return p.index(row).data(TrackListModel::SubtitleRole).toString(); };
+    ASSERT_TRUE(line(1).endsWith(QStringLiteral(" \u00B7 A Cappella"))) << line(1).toStdString();
+    QSignalSpy resets(&p, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&p, &QAbstractItemModel::dataChanged);
+    r.settings.setAcapella(true);
+    ASSERT_TRUE(spinUntil([&] { return changed.count() > 0; }));
+    EXPECT_TRUE(line(1).endsWith(QStringLiteral(" \u00B7 Acapella"))) << line(1).toStdString();
+    EXPECT_TRUE(line(0).endsWith(QStringLiteral(" \u00B7 Full Mix")));
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changed.count(), 1); // only the row whose mix is named after the preset
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changed.at(0).at(2).value<QList<int>>(), QList<int>{TrackListModel::SubtitleRole});
 }
 
 TEST(StemPlaylistPage, EmptyPlaylist) {

@@ -35,6 +35,36 @@ Item {
             Fixture.setTabLayout("Library,Playlists,Search,Settings")
         }
 
+        // Another tab and back, as a listener does: the list loads again, and "Random" deals anew.
+        function test_aReturnToTheTabReshufflesRandom() {
+            root.ui.selectTab(5) // Playlists
+            let screen = null
+            tryVerify(() => { screen = item(root, "playlistsScreen"); return screen !== null }, Fixture.hangMs)
+            const lists = screen.playlists
+            tryVerify(() => lists.count === 6, Fixture.hangMs)
+            const order = () => {
+                let titles = []
+                for (let i = 0; i < lists.count; ++i)
+                    titles.push(lists.route(i).label)
+                return titles.join("|")
+            }
+            const before = Fixture.asks("playlists")
+            lists.sort.pick(6) // Random
+            tryVerify(() => Fixture.asks("playlists") > before, Fixture.hangMs)
+            // Title order, then the pick's deal: any third order can only come from a tab return.
+            const seen = new Set()
+            tryVerify(() => {
+                seen.add(order())
+                if (seen.size >= 3)
+                    return true
+                root.ui.selectTab(0)
+                root.ui.selectTab(5)
+                return false
+            }, Fixture.hangMs, "a tab return deals a new order")
+            compare(lists.count, 6)
+            lists.sort.pick(0)
+        }
+
         function test_listPageAndEditing() {
             Fixture.clearWarnings()
             root.ui.selectTab(5) // Playlists

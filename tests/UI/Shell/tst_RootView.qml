@@ -121,6 +121,24 @@ Item {
             compare(stack(5).depth, 2)
         }
 
+        // A tab chosen again tells its stack once per return; neither its first showing nor a second
+        // tap on the tab on show is a return.
+        function test_aTabReturnTellsItsStack() {
+            root.ui.selectTab(5)
+            tryVerify(() => stack(5) !== null, Fixture.hangMs)
+            const returns = createTemporaryObject(spyComponent, top, { target: stack(5), signalName: "topReshown" })
+            root.ui.selectTab(5)
+            compare(returns.count, 0)
+            root.ui.selectTab(0)
+            compare(returns.count, 0)
+            root.ui.selectTab(5)
+            tryCompare(returns, "count", 1, Fixture.hangMs)
+            root.ui.selectTab(6)
+            root.ui.selectTab(5)
+            tryCompare(returns, "count", 2, Fixture.hangMs)
+            returns.target = null // a spy's connection outlives the spy
+        }
+
         function test_wideAndNarrowToggleSplitKeepingThePage() {
             root.ui.push(root.ui.route(Route.Albums, []))
             tryCompare(stack(0), "depth", 2, Fixture.hangMs)

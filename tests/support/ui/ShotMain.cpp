@@ -229,6 +229,15 @@ int main(int argc, char **argv) {
         fixture.setNowPlaying(player.toVariantMap());
     }
 
+    // Albums' stem coverage: {"coverage": {"dal0": [12, 5]}} (songs, songs with stems).
+    const QJsonObject coverage = scene.value(QStringLiteral("coverage")).toObject();
+    if (!coverage.isEmpty()) {
+        QHash<QString, Coverage> albums;
+        for (auto it = coverage.begin(); it != coverage.end(); ++it)
+            albums.insert(it.key(), Coverage{it.value()[0].toInt(), it.value()[1].toInt()});
+        fixture.facts().setCoverage(true, albums);
+    }
+
     // Artwork in the loader's memory before anything draws: {"art": [{"thumb": "/a", "color": "#c08040"}]}.
     for (const QJsonValue &v : scene.value(QStringLiteral("art")).toArray())
         fixture.putArt(v[QStringLiteral("thumb")].toString(), QColor(v[QStringLiteral("color")].toString()),

@@ -89,6 +89,10 @@ public:
     Q_INVOKABLE QStringList playerCalls() const { return player_.calls; }
     // How many times a list started playing songs through the library (a row's tap).
     Q_INVOKABLE int plays() const { return int(library_.played.size()); }
+    // How many requests of a kind ("artists", "albums", "genreAlbums", "playlists", "search", ...) the
+    // library was asked, and how many times the downloads were refreshed.
+    Q_INVOKABLE int asks(const QString &what) const { return library_.count(what); }
+    Q_INVOKABLE int downloadRefreshes() const { return downloads_.refreshes; }
     Q_INVOKABLE void setTabLayout(const QString &text);
     Q_INVOKABLE void setTheme(const QString &theme, const QString &accent = QStringLiteral("Music"));
     Q_INVOKABLE void setSources(bool on) { sources_ = on; }
