@@ -18,8 +18,9 @@ QString hex(const QColor &c) { return c.name(QColor::HexRgb).mid(1).toUpper(); }
 void expectHsb(const QColor &c, double h, double s, double v) {
     float ch, cs, cv;
     c.getHsvF(&ch, &cs, &cv);
-    if (s > 0.01)
+    if (s > 0.01) {
         EXPECT_NEAR(ch, h, 0.002);
+    }
     EXPECT_NEAR(cs, s, 0.002);
     EXPECT_NEAR(cv, v, 0.002);
 }
