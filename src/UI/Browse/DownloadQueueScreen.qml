@@ -6,23 +6,19 @@ import Quavora.Components
 
 // Every download, song by song: the ones to come, the failed and the complete, each with its live
 // status and, while it downloads, a bar.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "DownloadQueueScreen"
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property DownloadQueueModel queue: queueModel
     objectName: "downloadQueueScreen"
 
     DownloadQueueModel { id: queueModel }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: "Download Queue"
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+    title: "Download Queue"
+    tools: [
         Item {
             objectName: "retryFailed"
             visible: queueModel.hasFailed
@@ -38,7 +34,7 @@ Page {
             }
             TapHandler { onTapped: queueModel.retryFailed() }
         }
-    }
+    ]
 
     Text {
         objectName: "queueEmpty"

@@ -7,24 +7,20 @@ import Quavora.Components
 // Everything kept for offline play: the downloaded playlists, albums and artists as cards with their
 // progress, the songs no group lists, the storage they take, and the menus that play, update, retry
 // and remove them.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "DownloadsScreen"
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property DownloadsModel downloads: downloadsModel
     objectName: "downloadsScreen"
 
     DownloadsModel { id: downloadsModel; ui: screen.ui }
     Menus { id: menus; ui: screen.ui }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: "Downloads"
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+    title: "Downloads"
+    tools: [
         Item {
             objectName: "sortButton"
             visible: !downloadsModel.empty
@@ -39,14 +35,14 @@ Page {
                 color: screen.pal.accent
             }
             TapHandler { onTapped: downloadsModel.showSort() }
-        }
+        },
         EllipsisButton {
             id: more
             visible: !downloadsModel.empty
             onTapped: moreMenu.open(more.width / 2, more.height)
             OptionalMenu { id: moreMenu; items: downloadsModel.moreMenu() }
         }
-    }
+    ]
 
     Loader {
         anchors.left: parent.left

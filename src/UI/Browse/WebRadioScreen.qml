@@ -6,25 +6,20 @@ import Quavora.Components
 
 // The stations the listener entered: a tap plays one, the station on the air shows with pause and stop,
 // and stations are added, edited (swipe or menu) and deleted (menu or a swipe from the trailing edge).
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "WebRadioScreen"
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property WebRadioModel stations: radioModel
     readonly property StationSheet sheet: stationSheet
     objectName: "webRadioScreen"
 
     WebRadioModel { id: radioModel }
 
-    background: Rectangle { color: screen.pal.groupedBg }
-    header: LibraryBar {
-        title: "Web Radio"
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
-    }
+    grouped: true
+    title: "Web Radio"
 
     // A card's slice: rounded where the group starts or ends.
     component Slice: Item {

@@ -6,15 +6,13 @@ import Quavora.Library
 
 // One album: cover, title, artist, genre and year, Play and Shuffle, the songs grouped by disc with a
 // summary line, the download toggle and the album's menu.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "AlbumScreen"
     // The route and its values, as the shell names them ("AlbumPage · Title").
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property AlbumPageModel album: albumModel
     objectName: "albumScreen"
 
@@ -25,11 +23,9 @@ Page {
         ui: screen.ui
     }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: albumModel.title
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
-        large: false
+    title: albumModel.title
+    largeTitle: false
+    tools: [
         Item {
             objectName: "downloadToggle"
             visible: albumModel.ready
@@ -42,7 +38,7 @@ Page {
                 color: Material.accent
             }
             TapHandler { onTapped: albumModel.toggleDownload() }
-        }
+        },
         Item {
             id: more
             objectName: "albumMore"
@@ -61,7 +57,7 @@ Page {
                 items: albumModel.ready ? menus.albumOf(albumModel.shownRoute, true) : null
             }
         }
-    }
+    ]
 
     ThemedList {
         id: list

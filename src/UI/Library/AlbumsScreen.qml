@@ -5,7 +5,7 @@ import Quavora.Library
 
 // Every album as a grid of covers in the chosen order, narrowed by the stems filter; a pinch (or
 // Ctrl with the wheel, Ctrl+= and Ctrl+-) changes the number of columns between 2 and 5.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "AlbumsScreen"
@@ -13,8 +13,6 @@ Page {
     readonly property string detail: route !== undefined ? route.label : ""
     property var menuFor: (row) => menus.album(albumsModel, row) // function(row) giving a SheetActionModel
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property AlbumsModel albums: albumsModel
     objectName: "albumsScreen"
 
@@ -28,15 +26,13 @@ Page {
             Haptics.selection()
     }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: "Albums"
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+    title: "Albums"
+    tools: [
         SortMenu {
             sort: albumsModel.sort
             filter: albumsModel.filter
         }
-    }
+    ]
 
     AlbumGrid {
         id: grid

@@ -6,15 +6,13 @@ import Quavora.Library
 
 // One artist: Play and Shuffle over every song of the artist, the albums in two columns, newest
 // first, and the artist's menu.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "ArtistScreen"
     // The route and its values, as the shell names them ("ArtistPage · Name").
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property ArtistPageModel artist: artistModel
     objectName: "artistScreen"
 
@@ -25,10 +23,8 @@ Page {
         ui: screen.ui
     }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: artistModel.title
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+    title: artistModel.title
+    tools: [
         Item {
             id: more
             objectName: "artistMore"
@@ -46,7 +42,7 @@ Page {
                 items: menus.artist(artistModel.ratingKey, artistModel.title, artistModel.thumb)
             }
         }
-    }
+    ]
 
     AlbumGrid {
         id: grid

@@ -5,7 +5,7 @@ import Quavora.Library
 
 // Every artist in the chosen order, narrowed by the stems filter, with the A-Z bar in the default
 // order once more than 30 show. A tap opens the artist.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "ArtistsScreen"
@@ -13,23 +13,19 @@ Page {
     readonly property string detail: route !== undefined ? route.label : ""
     property var menuFor: (row) => menus.artistRow(artistsModel, row) // function(row) giving a SheetActionModel
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property ArtistsModel artists: artistsModel
     objectName: "artistsScreen"
 
     ArtistsModel { id: artistsModel }
     LibraryMenus { id: menus; ui: screen.ui }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: "Artists"
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+    title: "Artists"
+    tools: [
         SortMenu {
             sort: artistsModel.sort
             filter: artistsModel.filter
         }
-    }
+    ]
 
     ThemedList {
         id: list

@@ -4,7 +4,7 @@ import Quavora.Components
 import Quavora.Library
 
 // One genre's albums, narrowed by the stems filter, always in two columns.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "GenreScreen"
@@ -13,8 +13,6 @@ Page {
     property var menuFor: (row) => menus.album(albumsModel, row) // function(row) giving a SheetActionModel
     readonly property string genre: route !== undefined && route.texts.length > 0 ? route.texts[0] : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property GenreAlbumsModel albums: albumsModel
     objectName: "genreScreen"
 
@@ -24,11 +22,7 @@ Page {
         genre: screen.genre
     }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: screen.genre
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
-    }
+    title: screen.genre
 
     AlbumGrid {
         id: grid

@@ -4,25 +4,19 @@ import Quavora.Components
 import Quavora.Library
 
 // The genres of every album, by name, each with its number of albums; a tap opens the genre.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "GenresScreen"
     // The route and its values, as the shell names them ("GenrePage · Jazz").
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property GenresModel genres: genresModel
     objectName: "genresScreen"
 
     GenresModel { id: genresModel }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: "Genres"
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
-    }
+    title: "Genres"
 
     ThemedList {
         id: list

@@ -7,14 +7,12 @@ import Quavora.Library
 // The Library tab's start page: one list of the sections in the listener's order (recent plays, new
 // songs, album anniversaries, stations, browse), or the invitation to connect a server. Each row kind
 // draws through its own component.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "LibraryHome"
     readonly property string detail: ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property LibraryHomeModel home: homeModel
     objectName: "libraryHome"
 
@@ -30,11 +28,7 @@ Page {
             screen.ui.push(r)
     }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: "Library"
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
-    }
+    title: "Library"
 
     ListView {
         id: list

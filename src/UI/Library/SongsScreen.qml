@@ -5,7 +5,7 @@ import Quavora.Library
 
 // Every song of the libraries in the chosen order (or, for the recently added route, newest first),
 // paged as rows near the end come on screen; Play, Shuffle and a tap queue from it.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "SongsScreen"
@@ -15,8 +15,6 @@ Page {
     // A row's action menu (function(row) giving a SheetActionModel): the song's own.
     property var menuFor: (row) => menus.track(songsModel, row)
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property SongsModel songs: songsModel
     objectName: "songsScreen"
 
@@ -27,16 +25,14 @@ Page {
         onToast: (text, icon) => screen.ui.overlays.toast(text, icon)
     }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: screen.recent ? "Recently Added" : "Songs"
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+    title: screen.recent ? "Recently Added" : "Songs"
+    tools: [
         SortMenu {
             visible: !screen.recent
             sort: songsModel.sort
             filter: songsModel.filter
         }
-    }
+    ]
 
     ThemedList {
         id: list

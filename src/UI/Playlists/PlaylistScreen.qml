@@ -5,14 +5,12 @@ import Quavora.Playlists
 
 // One server playlist: its head, Play and Shuffle, its songs (each can leave the playlist) and its
 // menu; in editing mode the songs are deleted and reordered on the device and "Done" saves them.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "PlaylistScreen"
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property PlaylistPageModel page: pageModel
     objectName: "playlistScreen"
 
@@ -23,18 +21,16 @@ Page {
         ui: screen.ui
     }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: pageModel.showBarTitle ? pageModel.title : ""
-        large: false
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+    title: pageModel.showBarTitle ? pageModel.title : ""
+    largeTitle: false
+    tools: [
         PlaylistBarTools {
             editing: pageModel.editing
             saving: pageModel.saving
             menu: menus.playlistPage(pageModel)
             onDone: pageModel.commit()
         }
-    }
+    ]
 
     Component {
         id: head

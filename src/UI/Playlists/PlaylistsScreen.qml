@@ -6,14 +6,12 @@ import Quavora.Playlists
 
 // The listener's playlists of both kinds behind one switch: the servers' playlists in the chosen
 // order, the stem playlists kept on this device in theirs; "+" starts one of the kind on show.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "PlaylistsScreen"
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property PlaylistsModel playlists: playlistsModel
     readonly property bool stem: playlistsModel.kind === PlaylistsModel.Stem
     objectName: "playlistsScreen"
@@ -21,14 +19,12 @@ Page {
     PlaylistsModel { id: playlistsModel; ui: screen.ui }
     Menus { id: menus; ui: screen.ui }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: "Playlists"
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+    title: "Playlists"
+    tools: [
         SortMenu {
             sort: screen.stem ? playlistsModel.stemSort : playlistsModel.sort
             filter: playlistsModel.filter
-        }
+        },
         Item {
             objectName: "newPlaylist"
             width: 36
@@ -41,7 +37,7 @@ Page {
             }
             TapHandler { onTapped: playlistsModel.add() }
         }
-    }
+    ]
 
     // The kind switch.
     TabBar {

@@ -5,14 +5,12 @@ import Quavora.Playlists
 
 // One stem playlist, read from the store as it changes: its head, Play and Shuffle, every entry with
 // its mix, and its menu; in editing mode the entries are deleted and reordered, and "Done" stores them.
-Page {
+ScreenPage {
     id: screen
     property var route: undefined
     property string name: "StemPlaylistScreen"
     readonly property string detail: route !== undefined ? route.label : ""
     readonly property Ui ui: Env.ui
-    readonly property var pal: Env.palette
-    readonly property real room: StackView.view ? StackView.view.room : 0
     readonly property StemPlaylistPageModel page: pageModel
     objectName: "stemPlaylistScreen"
 
@@ -23,18 +21,16 @@ Page {
         ui: screen.ui
     }
 
-    background: Rectangle { color: screen.pal.bg }
-    header: LibraryBar {
-        title: pageModel.showBarTitle ? pageModel.title : ""
-        large: false
-        canGoBack: screen.StackView.view !== null && screen.StackView.index > 0
+    title: pageModel.showBarTitle ? pageModel.title : ""
+    largeTitle: false
+    tools: [
         PlaylistBarTools {
             visible: !pageModel.gone
             editing: pageModel.editing
             menu: pageModel.gone ? null : menus.stemPlaylistPage(pageModel)
             onDone: pageModel.commit()
         }
-    }
+    ]
 
     Component {
         id: head
