@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <optional>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -194,11 +195,13 @@ int main(int argc, char **argv) {
         settings.setAlbumTheme(true);
     }
 
+    // The shell outlives the engine: screens torn down at exit still read its services.
+    std::optional<Shell> shellSlot;
     QQmlApplicationEngine engine;
     Shell::prepare(engine);
     AudioSession::shared().configureForPlayback();
     AppGraph &graph = AppGraph::shared();
-    Shell shell(graph);
+    Shell &shell = shellSlot.emplace(graph);
     if (!shell.load(engine)) {
         std::fprintf(stderr, "quavora-demo: the interface failed to load\n");
         return 1;
