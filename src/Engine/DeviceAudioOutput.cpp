@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 namespace {
 // The sound server refills in 20 ms periods: keep several in hand. Without real-time priority the
@@ -39,6 +40,13 @@ struct OutputThreadHome {
     QThread *thread = nullptr;
     QObject *anchor = nullptr; // the target of waited-for calls, so that outputs may delete their own objects
 };
+// Sinks and devices let go of when their sound server died (see park()): kept here for good, owned by the
+// process rather than forgotten. Output thread.
+std::vector<QObject *> &parked() {
+    static auto *all = new std::vector<QObject *>;
+    return *all;
+}
+
 const OutputThreadHome &outputThread() {
     static const OutputThreadHome home = [] {
         OutputThreadHome h;
@@ -148,11 +156,14 @@ bool DeviceAudioOutput::streamFailed() const { return sink_ && sink_->error() ==
 void DeviceAudioOutput::park() {
     // Qt 6.4 aborts when a stream whose sound server died is suspended or resumed before Qt has marked it
     // failed, and such a stream is not worth the risk of stopping or deleting either: it is let go, with
-    // the device it reads (closed, so it takes nothing more from the tap). Once per loss of the server.
+    // the device it reads (closed, so it takes nothing more from the tap and lets go of it). Once per loss
+    // of the server.
     sink_->disconnect(context_);
     sink_->setParent(nullptr);
     device_->close();
     device_->setParent(nullptr);
+    parked().push_back(sink_);
+    parked().push_back(device_);
     sink_ = nullptr;
     device_ = nullptr;
 }

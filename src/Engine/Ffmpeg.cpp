@@ -8,6 +8,9 @@ namespace {
 std::once_flag once;
 std::atomic<const Ffmpeg *> table{nullptr};
 QString failure;
+// The opened libraries, kept for good: held here rather than forgotten, so a leak check at exit does
+// not count them.
+QLibrary *opened[4] = {};
 
 // The libraries this build was compiled against, by their major version: a newer one on the machine
 // would not match the structures in the headers.
@@ -24,7 +27,7 @@ constexpr Lib libs[] = {{"avformat", LIBAVFORMAT_VERSION_MAJOR},
 const Ffmpeg *Ffmpeg::load() {
     std::call_once(once, [] {
         // Never unloaded: decoders and FFmpeg's own threads may still run when statics go.
-        QLibrary *opened[std::size(libs)];
+        static_assert(std::size(opened) == std::size(libs));
         for (size_t i = 0; i < std::size(libs); ++i) {
             opened[i] = new QLibrary(QString::fromLatin1(libs[i].name), libs[i].major);
             if (!opened[i]->load()) {

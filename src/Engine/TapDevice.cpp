@@ -15,6 +15,11 @@ TapDevice::TapDevice(std::shared_ptr<OutputTap> tap, QAudioFormat::SampleFormat 
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
+void TapDevice::close() {
+    QIODevice::close();
+    tap_.reset();
+}
+
 int TapDevice::bytesPerFrame() const { return format_ == QAudioFormat::Int16 ? 4 : 8; }
 
 qint64 TapDevice::bytesAvailable() const {

@@ -20,6 +20,9 @@ public:
     // Frames handed to the sink since construction or the last restartCount().
     qint64 framesRead() const { return framesRead_; }
     void restartCount() { framesRead_ = 0; }
+    // Closed, the device also lets go of its tap: a sink left behind (see DeviceAudioOutput::park) must
+    // not keep the engine's ring and stretcher.
+    void close() override;
 
 protected:
     qint64 readData(char *data, qint64 maxlen) override;

@@ -75,6 +75,20 @@ TEST(TapDevice, AlwaysAnswersTheFullLength) {
     }
 }
 
+TEST(TapDevice, ClosedItLetsGoOfItsTap) {
+    // A sink parked after its sound server died keeps its device: the engine's tap must not stay with it.
+    auto tap = tapWith(48000, 1000);
+    tap->setRunning(true);
+    const std::weak_ptr<OutputTap> watch = tap;
+    TapDevice dev(std::move(tap), QAudioFormat::Float);
+    QByteArray buf(800, '\x55');
+    ASSERT_EQ(dev.read(buf.data(), buf.size()), buf.size());
+    EXPECT_FALSE(watch.expired());
+    dev.close();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(dev.read(buf.data(), buf.size()), -1); // closed: nothing more is read
+}
+
 TEST(ManualAudioOutput, PullsOnDemandAndRecordsAWavFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.wav"));

@@ -371,10 +371,14 @@ TEST_F(Persistence, QueueJsonIsWholeAfterAKillDuringAStreamOfChanges) {
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Persistence.KillChild")});
         ASSERT_TRUE(child.waitForStarted(testutil::kHangMs));
         QByteArray out;
-        const bool reached = testutil::spinUntil([&] {
-            out += child.readAllStandardOutput();
-            return out.count("change\n") >= changes || child.state() == QProcess::NotRunning;
-        });
+        // Thousands of changes, each read and saved by a child under the same sanitizers as this
+        // process: the ceiling is a few hangs' worth (it only bounds one).
+        const bool reached = testutil::spinUntil(
+            [&] {
+                out += child.readAllStandardOutput();
+                return out.count("change\n") >= changes || child.state() == QProcess::NotRunning;
+            },
+            3 * testutil::kHangMs);
         child.kill(); // SIGKILL: no close, no final save
         ASSERT_TRUE(child.waitForFinished(testutil::kHangMs));
         ASSERT_TRUE(reached);

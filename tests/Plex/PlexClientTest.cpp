@@ -46,13 +46,19 @@ struct Script {
 int busyNow = 0;
 int busyMost = 0;
 
+// Set while a fixture ends: a scripted delay still under way ends at once, so that no call outlives its
+// test (a coroutine still waiting at exit is a leak).
+bool cutPauses = false;
+
 QCoro::Task<> pause(int ms) {
-    if (ms <= 0)
-        co_return;
-    QTimer t;
-    t.setSingleShot(true);
-    t.start(ms);
-    co_await t;
+    QElapsedTimer since;
+    since.start();
+    while (!cutPauses && since.elapsed() < ms) {
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(int(std::min<qint64>(ms - since.elapsed(), 20)));
+        co_await t;
+    }
 }
 
 // g++ 12 moves from a member named in co_return: answer copies so the script keeps its lists.
@@ -218,6 +224,11 @@ struct FacadeTest : ::testing::Test {
     Settings settings{dir.path(), &keychain};
     std::map<QString, std::shared_ptr<Script>> scripts; // by server id
     int made = 0;
+    ~FacadeTest() override {
+        cutPauses = true;
+        EXPECT_TRUE(testutil::spinUntil([] { return busyNow == 0; })) << "a scripted call did not end";
+        cutPauses = false;
+    }
     PlexClient plex{nullptr, &settings, [this](const MediaServer &s) -> PlexClient::Source {
                         ++made;
                         auto source = std::make_shared<ScriptedSource>(s, script(s.id));

@@ -173,10 +173,13 @@ TEST_F(CarSceneTest, EmptyAndFailureTexts) {
 
 TEST_F(CarSceneTest, SectionsUnderTheLimits) {
     const QList<CarItem> rows{row("1", "A"), row("2", "A"), row("3", "B"), row("4", "A")};
+    // The items are the caller's until a template adopts them: these are shaped and let go.
     auto shape = [](const QList<CarListSection> &sections) {
         QStringList out;
-        for (const CarListSection &s : sections)
+        for (const CarListSection &s : sections) {
             out << s.header + "=" + QString::number(s.items.size());
+            qDeleteAll(s.items);
+        }
         return out;
     };
     EXPECT_EQ(shape(scene->sections(rows)), (QStringList{"A=2", "B=1"}));

@@ -10,7 +10,6 @@
 #include "UI/Settings/SettingsText.h"
 
 #include <QPointer>
-#include <QCoro/QCoroTimer>
 #include <chrono>
 
 namespace {
@@ -28,11 +27,15 @@ ServerEditorModel::ServerEditorModel(SettingsDeps deps, const QString &id, QObje
     reset();
 }
 
-ServerEditorModel::~ServerEditorModel() { closed_ = true; }
+ServerEditorModel::~ServerEditorModel() {
+    closed_ = true;
+    tasks_.cancel(); // a code's polling waiting for its next check unwinds now, while this is whole
+}
 
 void ServerEditorModel::close() {
     closed_ = true;
     ++pollGen_;
+    tasks_.cancel();
 }
 
 void ServerEditorModel::setServerId(const QString &id) {
@@ -207,7 +210,11 @@ QCoro::Task<> ServerEditorModel::pollTask(quint64 gen, qint64 id, qint64 deadlin
     const auto account = d_.plexServer(SettingsDeps::plexAt({}));
     const int pollMs = d_.pollMs;
     for (;;) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
+        try {
+            co_await self->tasks_.sleep(std::chrono::milliseconds(pollMs));
+        } catch (const CancelledError &) {
+            co_return; // the editor went
+        }
         if (!self || !self->alive() || self->pollGen_ != gen)
             co_return;
         // Asked until the code's own lifetime is over, not for a fixed number of checks.

@@ -4,6 +4,7 @@
 // has a token. The link code is polled by one task per code; finishing a sign-in is a task of its own,
 // so taking the code off the page never cuts it short. A closed page sends and writes nothing more.
 // GUI thread.
+#include "Core/TaskGroup.h"
 #include "Plex/MediaServer.h"
 #include "UI/Settings/SettingsDeps.h"
 
@@ -118,4 +119,5 @@ private:
     std::optional<QString> signError_;
     int testing_ = 0;
     bool closed_ = false;
+    TaskGroup tasks_; // the code's waits between checks end when the editor goes
 };

@@ -10,7 +10,6 @@
 #include "UI/Settings/SettingsText.h"
 
 #include <QPointer>
-#include <QCoro/QCoroTimer>
 #include <chrono>
 #include <utility>
 
@@ -45,11 +44,15 @@ ServersModel::ServersModel(SettingsDeps deps, QObject *parent) : RowsModel(paren
     rebuild();
 }
 
-ServersModel::~ServersModel() { closed_ = true; }
+ServersModel::~ServersModel() {
+    closed_ = true;
+    tasks_.cancel(); // a sign-in waiting for its next check unwinds now, while this is whole
+}
 
 void ServersModel::close() {
     closed_ = true;
     ++gen_;
+    tasks_.cancel();
 }
 
 bool ServersModel::accountSignedIn() const { return d_.settings && !d_.settings->plexAccountToken().isEmpty(); }
@@ -169,7 +172,7 @@ QCoro::Task<> ServersModel::signInTask(quint64 gen) {
         d_.openUrl(*page);
         const int pollMs = d_.pollMs;
         for (;;) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
+            co_await self->tasks_.sleep(std::chrono::milliseconds(pollMs)); // CancelledError once the page goes
             if (!self || !self->live(gen))
                 co_return; // the page went away or another sign-in began: nothing more is sent
             if (self->d_.nowMs() >= deadlineMs)

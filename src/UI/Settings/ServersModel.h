@@ -3,6 +3,7 @@
 // store, and one switch per music library of every signed-in server. Rows are the library sections,
 // grouped by server id. A page that closes (the model goes away, or `close`) sends and writes nothing
 // more. GUI thread.
+#include "Core/TaskGroup.h"
 #include "Plex/MusicSection.h"
 #include "UI/Components/RowsModel.h"
 #include "UI/Settings/SettingsDeps.h"
@@ -106,4 +107,5 @@ private:
     bool loadAgain_ = false;
     bool asked_ = false; // the page asked for the libraries: servers added later are read as they come
     bool closed_ = false;
+    TaskGroup tasks_; // the sign-in's waits between checks end when the page goes
 };

@@ -5,6 +5,8 @@
 #include "Core/AppError.h"
 #include "UI/Components/LibraryCalls.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -62,6 +64,18 @@ public:
             out << t;
         }
         return out;
+    }
+
+    ~FakeLibrary() override { letGo(); }
+
+    // Ends every request still waiting (they fail: the library went away) and runs the event loop until
+    // none is left: no request outlives the library, none is left waiting at exit. The owner calls it
+    // while what the requests answer to is still whole.
+    void letGo() {
+        closing_ = true;
+        QDeadlineTimer deadline(60000); // only bounds a hang
+        while (pending_ > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     }
 
     // Answers the held request at `ask` (its position in `asks`).
@@ -123,14 +137,22 @@ private:
     // Waits as the test says; true when the request is to fail. Polls rather than awaiting a signal:
     // a signal emitted twice before the first delivery would resume a finished wait.
     QCoro::Task<bool> gate(int ask) {
-        QPointer<FakeLibrary> self(this);
+        const Pending pending(this);
         do {
             co_await QCoro::sleepFor(std::chrono::milliseconds(hold || neverAnswer ? 2 : 0));
-            if (!self)
+            if (closing_)
                 throw AppError(QStringLiteral("The library went away"));
-        } while (self->neverAnswer || (self->hold && !self->open_.contains(ask)));
-        co_return !self->failure.isEmpty() && (self->failFrom < 0 || ask >= self->failFrom);
+        } while (neverAnswer || (hold && !open_.contains(ask)));
+        co_return !failure.isEmpty() && (failFrom < 0 || ask >= failFrom);
     }
+    // A request under way: letGo() waits for it.
+    struct Pending {
+        explicit Pending(FakeLibrary *l) : library(l) { ++library->pending_; }
+        ~Pending() { --library->pending_; }
+        Pending(const Pending &) = delete;
+        Pending &operator=(const Pending &) = delete;
+        FakeLibrary *library;
+    };
     QString failText() const { return failure; }
 
     QCoro::Task<TracksPage> page(qint64 start, int size, QString sort) {
@@ -236,11 +258,13 @@ private:
         co_return (this->*items).mid(0, n);
     }
     QCoro::Task<bool> stems() {
+        const Pending pending(this);
         ++stemRefreshes;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         co_return stemChange;
     }
     QCoro::Task<> downloadsRefresh() {
+        const Pending pending(this);
         ++downloadRefreshes;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
@@ -269,6 +293,7 @@ private:
         co_return r;
     }
     QCoro::Task<> radio() {
+        const Pending pending(this);
         ++radios;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (radioFails)
@@ -276,4 +301,6 @@ private:
     }
 
     QSet<int> open_;
+    int pending_ = 0;
+    bool closing_ = false;
 };

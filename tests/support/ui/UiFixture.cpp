@@ -93,6 +93,9 @@ UiFixture::~UiFixture() {
     // Routes may reach the fake library, which goes before its peer: the peer stops answering first.
     if (plexPeer_)
         plexPeer_->stop();
+    // Requests the library still holds end while the screens' models they answer to are whole.
+    library_.letGo();
+    waits_.cancel();
     PlexAccountService::override({}, {});
 }
 
@@ -507,7 +510,10 @@ void UiFixture::setQueue(int count, int index) {
 
 QCoro::Task<std::optional<Lyrics>> UiFixture::lyricsFor(QString kind) {
     if (kind == QStringLiteral("wait")) {
-        co_await QCoro::sleepFor(std::chrono::hours(1));
+        try {
+            co_await waits_.sleep(std::chrono::hours(1)); // ends with the fixture
+        } catch (const CancelledError &) {
+        }
         co_return std::nullopt;
     }
     Lyrics l;

@@ -2,6 +2,7 @@
 // The screens' services over fakes, for Qt Quick tests, the shot tool and the demo: settings in a
 // temp dir, a fake player, artwork from memory, and the installed App. QML reaches it as `Fixture`.
 // GUI thread.
+#include "Core/TaskGroup.h"
 #include "Platform/AudioSession.h"
 #include "Playback/Lyrics.h"
 #include "UI/Components/ClipboardPort.h"
@@ -185,7 +186,7 @@ signals:
 
 private:
     void startEq();
-    static QCoro::Task<std::optional<Lyrics>> lyricsFor(QString kind);
+    QCoro::Task<std::optional<Lyrics>> lyricsFor(QString kind);
     static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text);
     class Overlays *overlays() const;
 
@@ -202,6 +203,7 @@ private:
     FakeArtImages images_;
     FakeLibraryFacts facts_;
     FakeLibrary library_;
+    TaskGroup waits_; // the fakes' endless waits, ended with the fixture
     FakeRadio radio_;
     std::unique_ptr<FakePeer> stream_;
     FakeDownloads downloads_;
