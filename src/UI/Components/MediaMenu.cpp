@@ -470,12 +470,8 @@ void MediaMenu::copyToStems(const Playlist &playlist, std::function<void(const S
                       [self, source, onCreated](const QString &name) {
                           self.withTracks(source, [self, name, onCreated](const QList<Track> &tracks) {
                               self.chooseMix(tracks, [self, name, tracks, onCreated](const Mix &mix) {
-                                  if (!self.s_.stemPlaylists)
-                                      return;
-                                  const StemPlaylist made = self.s_.stemPlaylists->create(name, tracks, mix);
-                                  if (onCreated)
-                                      onCreated(made);
-                                  self.toast(QStringLiteral("Copied ") + songCount(tracks.size()), kCheck);
+                                  if (self.makeStemPlaylist(name, tracks, mix, onCreated))
+                                      self.toast(QStringLiteral("Copied ") + songCount(tracks.size()), kCheck);
                               });
                           });
                       });
@@ -568,20 +564,24 @@ void MediaMenu::newStemPlaylist(const QList<Track> &tracks, std::function<void(c
             if (!self.s_.stemPlaylists)
                 return;
             if (tracks.isEmpty()) {
-                const StemPlaylist made = self.s_.stemPlaylists->create(name, {}, {});
-                if (onCreated)
-                    onCreated(made);
+                self.makeStemPlaylist(name, {}, {}, onCreated);
                 return;
             }
             self.chooseMix(tracks, [self, name, tracks, onCreated](const Mix &mix) {
-                if (!self.s_.stemPlaylists)
-                    return;
-                const StemPlaylist made = self.s_.stemPlaylists->create(name, tracks, mix);
-                if (onCreated)
-                    onCreated(made);
-                self.toast(QStringLiteral("Created ") + quoted(name), kCheck);
+                if (self.makeStemPlaylist(name, tracks, mix, onCreated))
+                    self.toast(QStringLiteral("Created ") + quoted(name), kCheck);
             });
         });
+}
+
+bool MediaMenu::makeStemPlaylist(const QString &name, const QList<Track> &tracks, const Mix &mix,
+                                 const std::function<void(const StemPlaylist &)> &onCreated) const {
+    if (!s_.stemPlaylists)
+        return false;
+    const StemPlaylist made = s_.stemPlaylists->create(name, tracks, mix);
+    if (onCreated)
+        onCreated(made);
+    return true;
 }
 
 void MediaMenu::chooseMix(const QList<Track> &tracks, std::function<void(const Mix &)> done) const {

@@ -91,6 +91,9 @@ private:
     QList<SheetAction> coverChoices(const StemPlaylist &list) const;
     // Inserts into the queue at the next place or the end, then toasts.
     void enqueue(bool next, const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes) const;
+    // Makes the stem playlist and hands it to the caller; false when there is no store to make it in.
+    bool makeStemPlaylist(const QString &name, const QList<Track> &tracks, const Mix &mix,
+                          const std::function<void(const StemPlaylist &)> &onCreated) const;
     void toast(const QString &text, const QString &icon) const;
     void countEdit() const;
     Source serverSource(QCoro::Task<QList<Track>> (PlexClient::*fetch)(QString), const QString &key) const;
