@@ -194,6 +194,7 @@ ScreenPage {
             }
             swipe.left: Rectangle {
                 objectName: "editAction"
+                OwnedBy { owner: row }
                 width: 88
                 height: row.height
                 color: "#FF9500"
@@ -214,6 +215,7 @@ ScreenPage {
             // The list's own delete, from the trailing edge.
             swipe.right: Rectangle {
                 objectName: "deleteAction"
+                OwnedBy { owner: row }
                 // Inside the card's edge, where the slid row leaves room.
                 anchors.right: parent.right
                 anchors.rightMargin: 16

@@ -18,6 +18,8 @@ Item {
     TestCase {
         name: "SearchRadioDownloads"
         when: windowShown
+        // A swiped row's action; null once it is deleted.
+        property QtObject swipeAction: null
 
         function item(from, name) {
             if (!from)
@@ -104,10 +106,13 @@ Item {
             tryCompare(row.swipe, "position", -1, Fixture.hangMs)
             const del = item(row, "deleteAction")
             verify(del !== null)
+            swipeAction = del
             mouseClick(del)
             tryCompare(screen.stations, "count", 2, Fixture.hangMs)
             verify(!screen.stations.onAir)
             verify(Fixture.radioCalls().indexOf("stop") >= 0, Fixture.radioCalls().join(","))
+            // The deleted row takes its swipe action with it.
+            tryVerify(() => swipeAction === null, Fixture.hangMs)
             root.ui.pop()
             tryVerify(() => item(root, "webRadioScreen") === null, Fixture.hangMs)
         }
