@@ -50,6 +50,18 @@ void FloatRing::reset(bool clearWriterWaiting) {
     notFull_.release();
 }
 
+qint64 FloatRing::unwrite(qint64 keepFrames) {
+    UnfairGuard g(lock_);
+    const qint64 drop = std::max<qint64>(0, (writePos_ - readPos_) / 2 - std::max<qint64>(0, keepFrames));
+    writePos_ -= 2 * drop;
+    return drop;
+}
+
+qint64 FloatRing::freeFrames() const {
+    UnfairGuard g(lock_);
+    return (cap_ - (writePos_ - readPos_)) / 2;
+}
+
 void FloatRing::setEndOfStream() {
     UnfairGuard g(lock_);
     eos_ = true;
