@@ -19,6 +19,7 @@ OutputTap::OutputTap(int rate, qint64 frames)
         sourceFrames_ = qint64(std::ceil(double(ring_.capacityFrames()) * TimeStretcher::kMaxSpeed)) + rate;
         source_.assign(size_t(2 * sourceFrames_), 0.f);
         piece_.assign(size_t(2 * tapPieceFrames), 0.f);
+        spliceOld_.assign(size_t(2 * kSpliceFrames), 0.f);
     }
 }
 
@@ -191,6 +192,17 @@ qint64 OutputTap::pump(qint64 sourceFrames) {
         }
         if (got < 1)
             break;
+        if (spliceDone_ < spliceLen_) {
+            const qint64 m = std::min(got, spliceLen_ - spliceDone_);
+            for (qint64 k = 0; k < m; ++k) {
+                const float w = (float(spliceDone_ + k) + 0.5f) / float(spliceLen_);
+                for (qint64 c = 0; c < 2; ++c) {
+                    float &v = piece_[size_t(2 * k + c)];
+                    v = w * v + (1.f - w) * spliceOld_[size_t(2 * (spliceDone_ + k) + c)];
+                }
+            }
+            spliceDone_ += m;
+        }
         addAnchor(outAt, srcAt, writeSpeed_, released());
         ring_.write(piece_.data(), 2 * got); // fits: only this thread fills the ring
         outWritten_ += got;
@@ -278,6 +290,7 @@ void OutputTap::flush() {
     }
     srcWritten_ = srcFed_ = outWritten_ = 0;
     feedBudget_ = 0;
+    spliceLen_ = spliceDone_ = 0;
     {
         UnfairGuard g(anchorLock_);
         anchorCount_ = 0;
@@ -310,7 +323,11 @@ void OutputTap::setSpeedFactor(double speed) {
     const qint64 queued = ring_.queuedFrames();
     if (sourceAt(outWritten_ - std::max<qint64>(0, queued - keep)) < srcWritten_ - sourceFrames_)
         keep = queued; // its source is no longer kept (never with the engine's ring): it plays out as it is
-    const qint64 dropped = ring_.unwrite(keep);
+    // Stopped, nothing plays on into the join: the new speed starts clean where the output stopped.
+    const qint64 splice = running() ? kSpliceFrames : 0;
+    const qint64 dropped = ring_.unwrite(keep, spliceOld_.data(), splice);
+    spliceLen_ = std::min(dropped, splice);
+    spliceDone_ = 0;
     outWritten_ -= dropped;
     const qint64 from = dropped > 0 ? sourceAt(outWritten_) : released();
     {

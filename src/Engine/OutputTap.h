@@ -28,6 +28,9 @@ public:
     // Audio already in the ring that a speed change leaves to play at the old speed: the writer re-renders
     // the rest at the new one, and has this long to do it before the output runs dry.
     static constexpr int kSpeedChangeKeepMs = 100;
+    // Where the re-written audio joins the kept lead of a running output it fades in over what the old
+    // speed would have played next, so the join does not click.
+    static constexpr qint64 kSpliceFrames = 1024;
 
     int rate() const { return rate_; }
     FloatRing &ring() { return ring_; }
@@ -157,6 +160,8 @@ private:
     bool stretching_ = false; // the stretcher has taken audio since its last reset
     bool endingSet_ = false;
     std::vector<float> piece_; // one stretched piece on its way to the ring
+    std::vector<float> spliceOld_; // what the ring held after the kept lead at a speed change
+    qint64 spliceLen_ = 0, spliceDone_ = 0;
 
     // Writer writes, any thread reads: which source frame each ring frame carries.
     mutable UnfairLock anchorLock_;

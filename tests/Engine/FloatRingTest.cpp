@@ -161,7 +161,11 @@ TEST(FloatRing, UnwriteTakesBackTheNewestDownToWhatIsKept) {
             if (take > 0)
                 pos += ring.read(out.data(), take);
         }
-        EXPECT_EQ(ring.unwrite(r.keep), r.dropped);
+        std::vector<float> saved(2 * 3, -9.f);
+        EXPECT_EQ(ring.unwrite(r.keep, saved.data(), 3), r.dropped);
+        // The first of the frames taken back are handed out, the rest of `saved` is left alone.
+        for (qint64 k = 0; k < 3; ++k)
+            ASSERT_EQ(saved[size_t(2 * k)], k < r.dropped ? float(2 * (r.read + r.left + k)) : -9.f) << k;
         EXPECT_EQ(ring.queuedFrames(), r.left);
         EXPECT_EQ(ring.freeFrames(), 16 - r.left);
         // What is kept is still there, in order, and a new write follows it.

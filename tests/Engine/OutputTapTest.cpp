@@ -313,12 +313,17 @@ TEST(OutputTap, SpeedChangeTakesEffectAfterTheKeptLeadAndThePositionRunsOn) {
         };
         std::vector<float> out(2 * 441);
         qint64 now = t0, last = 0, pulled = 0;
+        float prev = 0, steepest = 0; // the largest step from one sample to the next: a click shows
         const auto pull = [&](qint64 frames) {
             for (qint64 done = 0; done < frames; done += 441) {
                 top();
                 qint64 filled = 0;
                 tap.render(out.data(), 441, now, &filled);
                 ASSERT_EQ(filled, 441) << "the output ran dry";
+                for (qint64 k = 0; k < 441; ++k) {
+                    steepest = std::max(steepest, std::fabs(out[size_t(2 * k)] - prev));
+                    prev = out[size_t(2 * k)];
+                }
                 pulled += 441;
                 now += 10 * ms;
                 const qint64 heard = tap.presented(now, written);
@@ -339,5 +344,7 @@ TEST(OutputTap, SpeedChangeTakesEffectAfterTheKeptLeadAndThePositionRunsOn) {
         pull(rate / 4);
         EXPECT_NEAR(double(tap.consumed() - afterKeep), r.to * double(rate / 4), 4.0);
         EXPECT_EQ(tap.dropouts().count, 0);
+        // A 0.2 sine advancing 0.03 radians a source frame steps at most 0.012 a frame at double speed.
+        EXPECT_LT(steepest, 0.03f) << "the join clicks";
     }
 }
