@@ -7,10 +7,10 @@
 // reference measured in the same run. Witness threads at real-time priority, one per processor, wake
 // every millisecond and report the longest time the machine itself kept one from running (a virtual
 // machine's host can stop a processor, or all of them; no priority helps the output then, only the
-// mixer's lead).
+// mixer's lead). Away from normal speed (--speed) the mixer also runs the time stretcher.
 //
 //   output_soak [--seconds=300] [--realtime=refused|granted] [--load=<threads>] [--ui=active|idle]
-//               [--reference-seconds=30]
+//               [--reference-seconds=30] [--speed=1.0]
 #include "Core/AppActivity.h"
 #include "Engine/NullAudioOutput.h"
 #include "Engine/StemEngine.h"
@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
@@ -37,6 +39,7 @@ struct Options {
     bool realtime = false;
     int load = 0; // busy threads; 0: twice the cores this process may use
     bool uiActive = true;
+    double speed = 1.0;
 };
 
 bool value(const char *arg, const char *name, std::string &out) {
@@ -61,6 +64,8 @@ Options parse(int argc, char **argv) {
             o.load = std::max(0, std::stoi(v));
         else if (value(argv[i], "--ui", v))
             o.uiActive = v != "idle";
+        else if (value(argv[i], "--speed", v))
+            o.speed = StemEngine::clampSpeed(std::strtod(v.c_str(), nullptr));
         else
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
     }
@@ -178,9 +183,10 @@ struct Result {
     qint64 leadMs = 0;
 };
 
-Result play(bench::SixStems &stems, int seconds, qint64 token) {
+Result play(bench::SixStems &stems, int seconds, qint64 token, double speed) {
     auto engine =
         std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::make_unique<NullAudioOutput>());
+    engine->setSpeed(speed);
     engine->setEqParams(bench::SixStems::eq());
     engine->setMix(bench::SixStems::mix());
     engine->load(stems.session(token), true);
@@ -196,7 +202,7 @@ Result play(bench::SixStems &stems, int seconds, qint64 token) {
         QCoreApplication::processEvents(); // the engine's events (its dropout log) land here
     }
     Result r;
-    r.heardSeconds = double(engine->positionMs() - from) / 1000.0;
+    r.heardSeconds = double(engine->positionMs() - from) / 1000.0 / speed; // in play time
     r.dropouts = engine->dropouts();
     r.leadMs = engine->leadMs();
     std::printf("  real-time priority: %s\n", engine->realtime() ? "granted" : "refused");
@@ -214,15 +220,15 @@ int main(int argc, char **argv) {
                                    : std::function<bool()>([] { return false; }));
     AppActivity::setPhone(o.uiActive);
 
-    std::printf("output soak: six stems, %d s, real-time %s, %d busy threads on %d cores, window %s\n", o.seconds,
-                o.realtime ? "granted" : "refused", load, cores, o.uiActive ? "shown" : "hidden");
+    std::printf("output soak: six stems, %d s, real-time %s, %d busy threads on %d cores, window %s, speed %.2f\n",
+                o.seconds, o.realtime ? "granted" : "refused", load, cores, o.uiActive ? "shown" : "hidden", o.speed);
     std::fflush(stdout);
-    bench::SixStems stems(o.seconds + std::max(o.referenceSeconds, 0) + 30);
+    bench::SixStems stems(int(std::ceil((o.seconds + std::max(o.referenceSeconds, 0)) * o.speed)) + 30);
 
     Result reference;
     if (o.referenceSeconds > 0) {
         std::printf("reference, idle machine (%d s):\n", o.referenceSeconds);
-        reference = play(stems, o.referenceSeconds, 1);
+        reference = play(stems, o.referenceSeconds, 1, o.speed);
         std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard\n", (long long)reference.dropouts.count,
                     (long long)reference.dropouts.longestMs, reference.heardSeconds);
         std::fflush(stdout);
@@ -234,7 +240,7 @@ int main(int argc, char **argv) {
     {
         Busy busy(load);
         Witness witness;
-        loaded = play(stems, o.seconds, 2);
+        loaded = play(stems, o.seconds, 2, o.speed);
         witness.finish();
         const Witness::Cpu w = witness.worst();
         machineStallMs = w.longestNs / 1'000'000;

@@ -50,6 +50,25 @@ void FloatRing::reset(bool clearWriterWaiting) {
     notFull_.release();
 }
 
+qint64 FloatRing::unwrite(qint64 keepFrames, float *saved, qint64 savedFrames) {
+    UnfairGuard g(lock_);
+    const qint64 drop = std::max<qint64>(0, (writePos_ - readPos_) / 2 - std::max<qint64>(0, keepFrames));
+    writePos_ -= 2 * drop;
+    const qint64 n = saved ? 2 * std::clamp<qint64>(savedFrames, 0, drop) : 0;
+    for (qint64 done = 0; done < n;) {
+        const qint64 at = (writePos_ + done) % cap_;
+        const qint64 m = std::min(n - done, cap_ - at);
+        std::memcpy(saved + done, buf_.get() + at, size_t(m) * sizeof(float));
+        done += m;
+    }
+    return drop;
+}
+
+qint64 FloatRing::freeFrames() const {
+    UnfairGuard g(lock_);
+    return (cap_ - (writePos_ - readPos_)) / 2;
+}
+
 void FloatRing::setEndOfStream() {
     UnfairGuard g(lock_);
     eos_ = true;

@@ -35,6 +35,12 @@ public:
     // `clearWriterWaiting`: a seeking decoder also forgets that its writer was asleep.
     void reset(bool clearWriterWaiting = false);
 
+    // Writer: takes back the newest queued frames, all but the oldest `keepFrames`, never a frame the reader
+    // has already taken. Returns the frames taken back; the first `savedFrames` of them (as far as there
+    // are) are copied to `saved`.
+    qint64 unwrite(qint64 keepFrames, float *saved = nullptr, qint64 savedFrames = 0);
+    qint64 freeFrames() const;
+
     void setEndOfStream();
     // Wakes a sleeping writer so it re-checks (release, seek).
     void signal() { notFull_.release(); }

@@ -13,38 +13,37 @@ constexpr qint64 tapPieceFrames = 4096;
 } // namespace
 
 OutputTap::OutputTap(int rate, qint64 frames)
-    : ring_(frames), rate_(rate), stretcher_(rate >= 8000 ? std::make_unique<TimeStretcher>(rate) : nullptr) {}
+    : ring_(frames), rate_(rate), stretcher_(rate >= 8000 ? std::make_unique<TimeStretcher>(rate) : nullptr) {
+    if (stretcher_) {
+        // The ring at the fastest speed, what the stretcher holds and a backlog: a second more covers both.
+        sourceFrames_ = qint64(std::ceil(double(ring_.capacityFrames()) * TimeStretcher::kMaxSpeed)) + rate;
+        source_.assign(size_t(2 * sourceFrames_), 0.f);
+        piece_.assign(size_t(2 * tapPieceFrames), 0.f);
+        spliceOld_.assign(size_t(2 * kSpliceFrames), 0.f);
+    }
+}
 
 qint64 OutputTap::ringFramesFor(int rate, bool realtime) {
     const qint64 ms = realtime ? 600 : 1200;
     return std::max<qint64>(4096, qint64(std::max(rate, 0)) * ms / 1000);
 }
 
+// ---- Output thread
+
 bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *filled) {
     if (filled)
         *filled = 0;
     if (!dst || frames < 1)
         return false;
-    // Requests first: a flush empties the stretcher and restarts the counts, normal speed switches it out.
+    // A flush restarts the counts.
     const unsigned flush = flush_.load(std::memory_order_acquire);
     if (flush != flushSeen_) {
         flushSeen_ = flush;
-        if (stretching_) {
-            stretcher_->reset();
-            stretching_ = false;
-        }
         now_ = Clock{};
         now_.flush = flush;
         primed_ = false;
         gap_ = 0;
         publish();
-    }
-    const double speed = speed_.load(std::memory_order_relaxed);
-    if (speed == 1.0 && stretching_) {
-        // What the stretcher still holds is dropped: normal speed resumes from the ring at once.
-        stretcher_->reset();
-        stretching_ = false;
-        now_.released = now_.consumed;
     }
     if (!running_.load(std::memory_order_acquire)) {
         wasRunning_ = false;
@@ -58,22 +57,8 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
         gap_ = 0;
     }
     now_.lastNanos = nowNanos > 0 ? nowNanos : uptimeNanos();
-    now_.speed = speed;
-    if (speed != 1.0 && stretcher_) {
-        // The first frame of this buffer is the source frame the stretcher has not yet let out.
-        now_.lastStart = std::max<qint64>(0, now_.consumed - stretcher_->heldSourceFrames());
-        stretching_ = true;
-        const qint64 out =
-            stretcher_->render(dst, frames, speed, &OutputTap::pullRing, this, ending_.load(std::memory_order_acquire));
-        now_.released = std::max<qint64>(0, now_.consumed - stretcher_->heldSourceFrames());
-        publish();
-        account(out, frames);
-        if (filled)
-            *filled = out;
-        return false;
-    }
-    now_.speed = 1.0; // a tap without a stretcher plays at normal speed
     now_.lastStart = now_.consumed;
+    // The ring holds audio at the playback speed already: a copy is all this thread does.
     qint64 done = 0;
     while (done < frames) {
         const qint64 want = std::min(frames - done, tapPieceFrames);
@@ -85,7 +70,6 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
     }
     if (done < frames)
         std::memset(dst + 2 * done, 0, size_t(frames - done) * 2 * sizeof(float));
-    now_.released = now_.consumed;
     publish();
     account(done, frames);
     if (filled)
@@ -113,23 +97,14 @@ OutputTap::Dropouts OutputTap::dropouts() const {
             dropLast_.load(std::memory_order_relaxed)};
 }
 
-qint64 OutputTap::pullRing(void *self, float *dst, qint64 frames) {
-    auto *tap = static_cast<OutputTap *>(self); // called from render(), on the output thread
-    const qint64 got = tap->ring_.read(dst, frames);
-    tap->now_.consumed += got;
-    return got;
-}
-
 void OutputTap::publish() {
     const unsigned s = seq_.load(std::memory_order_relaxed);
     seq_.store(s + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     pubFlush_.store(now_.flush, std::memory_order_relaxed);
     pubStart_.store(now_.lastStart, std::memory_order_relaxed);
-    pubReleased_.store(now_.released, std::memory_order_relaxed);
     pubNanos_.store(now_.lastNanos, std::memory_order_relaxed);
     pubConsumed_.store(now_.consumed, std::memory_order_relaxed);
-    pubSpeed_.store(now_.speed, std::memory_order_relaxed);
     seq_.store(s + 2, std::memory_order_release);
 }
 
@@ -143,40 +118,190 @@ OutputTap::Clock OutputTap::clock() const {
         Clock c;
         c.flush = pubFlush_.load(std::memory_order_relaxed);
         c.lastStart = pubStart_.load(std::memory_order_relaxed);
-        c.released = pubReleased_.load(std::memory_order_relaxed);
         c.lastNanos = pubNanos_.load(std::memory_order_relaxed);
         c.consumed = pubConsumed_.load(std::memory_order_relaxed);
-        c.speed = pubSpeed_.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (seq_.load(std::memory_order_relaxed) == s0)
             return c;
     }
 }
 
-qint64 OutputTap::presented(qint64 nowNanos, qint64 limit) const {
+// ---- Writer (engine thread)
+
+qint64 OutputTap::write(const float *src, qint64 frames) {
+    if (!src || frames < 1)
+        return 0;
+    if (!stretcher_) {
+        addAnchor(outWritten_, srcWritten_, 1.0, srcWritten_ + frames);
+        ring_.write(src, 2 * frames);
+        outWritten_ += frames;
+        srcWritten_ += frames;
+        srcFed_ = srcWritten_;
+        return frames;
+    }
+    const qint64 n = std::min(frames, sourceFrames_ - backlogFrames());
+    for (qint64 done = 0; done < n;) {
+        const qint64 at = (srcWritten_ + done) % sourceFrames_;
+        const qint64 m = std::min(n - done, sourceFrames_ - at);
+        std::memcpy(source_.data() + 2 * at, src + 2 * done, size_t(m) * 2 * sizeof(float));
+        done += m;
+    }
+    srcWritten_ += n;
+    pump(backlogFrames());
+    return n;
+}
+
+qint64 OutputTap::pullSource(void *self, float *dst, qint64 frames) {
+    auto *tap = static_cast<OutputTap *>(self); // called from pump(), on the writer's thread
+    const qint64 n = std::min({frames, tap->feedBudget_, tap->backlogFrames()});
+    for (qint64 done = 0; done < n;) {
+        const qint64 at = (tap->srcFed_ + done) % tap->sourceFrames_;
+        const qint64 m = std::min(n - done, tap->sourceFrames_ - at);
+        std::memcpy(dst + 2 * done, tap->source_.data() + 2 * at, size_t(m) * 2 * sizeof(float));
+        done += m;
+    }
+    tap->srcFed_ += std::max<qint64>(0, n);
+    tap->feedBudget_ -= std::max<qint64>(0, n);
+    return std::max<qint64>(0, n);
+}
+
+qint64 OutputTap::released() const {
+    return srcFed_ - (stretching_ ? stretcher_->heldSourceFrames() : 0);
+}
+
+qint64 OutputTap::pump(qint64 sourceFrames) {
+    if (!stretcher_)
+        return 0;
+    feedBudget_ = std::clamp<qint64>(sourceFrames, 0, backlogFrames());
+    qint64 added = 0;
+    for (;;) {
+        const qint64 room = std::min(ring_.freeFrames(), tapPieceFrames);
+        if (room < 1)
+            break;
+        const qint64 outAt = outWritten_;
+        const qint64 srcAt = released();
+        qint64 got;
+        if (writeSpeed_ == 1.0) {
+            got = pullSource(this, piece_.data(), room);
+        } else {
+            // Only the real end lets the stretcher's tail out: a backlog held back by the budget, or a
+            // mixer that is late, must not put silence into the track.
+            const bool end = endingSet_ && backlogFrames() == 0;
+            stretching_ = true;
+            got = stretcher_->render(piece_.data(), room, writeSpeed_, &OutputTap::pullSource, this, end);
+        }
+        if (got < 1)
+            break;
+        if (spliceDone_ < spliceLen_) {
+            const qint64 m = std::min(got, spliceLen_ - spliceDone_);
+            for (qint64 k = 0; k < m; ++k) {
+                const float w = (float(spliceDone_ + k) + 0.5f) / float(spliceLen_);
+                for (qint64 c = 0; c < 2; ++c) {
+                    float &v = piece_[size_t(2 * k + c)];
+                    v = w * v + (1.f - w) * spliceOld_[size_t(2 * (spliceDone_ + k) + c)];
+                }
+            }
+            spliceDone_ += m;
+        }
+        addAnchor(outAt, srcAt, writeSpeed_, released());
+        ring_.write(piece_.data(), 2 * got); // fits: only this thread fills the ring
+        outWritten_ += got;
+        added += got;
+        if (got < room)
+            break;
+    }
+    feedBudget_ = 0;
+    return added;
+}
+
+void OutputTap::addAnchor(qint64 out, qint64 src, double speed, qint64 until) {
+    UnfairGuard g(anchorLock_);
+    if (anchorCount_ > 0) {
+        Anchor &last = anchors_[size_t(anchorCount_ - 1)];
+        if (last.out == out) {
+            last = {out, src, speed, until};
+            return;
+        }
+        // Still on the line the last one drew (the stretcher's count of what it holds rounds to frames).
+        const qint64 onLine = last.src + qint64(std::floor(double(out - last.out) * last.speed));
+        if (last.speed == speed && std::llabs(src - onLine) <= 1 && onLine <= last.until + 1) {
+            last.until = until;
+            return;
+        }
+    }
+    // Anchors the heard frame has passed are no longer needed; a full table lets its oldest go.
+    int drop = 0;
+    while (anchorCount_ - drop >= 2 && anchors_[size_t(drop + 1)].out <= floorOut_)
+        ++drop;
+    if (anchorCount_ - drop >= kAnchors)
+        ++drop;
+    if (drop > 0) {
+        std::move(anchors_.begin() + drop, anchors_.begin() + anchorCount_, anchors_.begin());
+        anchorCount_ -= drop;
+    }
+    anchors_[size_t(anchorCount_++)] = {out, src, speed, until};
+}
+
+qint64 OutputTap::sourceAt(qint64 out, double *speed) const {
+    UnfairGuard g(anchorLock_);
+    if (anchorCount_ == 0) {
+        if (speed)
+            *speed = 1.0;
+        return out; // written straight into the ring: one source frame per ring frame
+    }
+    int i = anchorCount_ - 1;
+    while (i > 0 && anchors_[size_t(i)].out > out)
+        --i;
+    const Anchor &a = anchors_[size_t(i)];
+    if (speed)
+        *speed = a.speed;
+    return std::min(a.until, a.src + qint64(std::floor(double(out - a.out) * a.speed)));
+}
+
+qint64 OutputTap::presented(qint64 nowNanos, qint64 limit, double *speed) const {
     const unsigned flush = flush_.load(std::memory_order_relaxed); // written by this thread only
     if (floorFlush_ != flush) {
         floorFlush_ = flush;
         floor_ = 0;
+        floorOut_ = 0;
     }
+    if (speed)
+        *speed = writeSpeed_;
     const Clock c = clock();
     if (c.flush != flush || c.lastNanos == 0)
         return 0; // nothing pulled since the last flush
     const qint64 elapsed = running() ? std::max<qint64>(0, nowNanos - c.lastNanos) : 0;
+    // Ring frames play at the output's rate whatever the speed: the stretcher's ratio is in the anchors.
     // 128-bit so that a long pause times a high rate cannot overflow.
-    const __int128 frames = FrameMath::framesIn(__int128(elapsed) - latencyNanos(), rate_, c.speed);
-    const __int128 heard = std::min<__int128>(c.released, __int128(c.lastStart) + frames);
-    floor_ = std::max(floor_, FrameMath::saturate(std::max<__int128>(0, heard)));
+    const __int128 frames = FrameMath::framesIn(__int128(elapsed) - latencyNanos(), rate_, 1.0);
+    const __int128 heard = std::min<__int128>(c.consumed, __int128(c.lastStart) + frames);
+    floorOut_ = std::max(floorOut_, FrameMath::saturate(std::max<__int128>(0, heard)));
+    floor_ = std::max(floor_, sourceAt(floorOut_, speed));
     return std::min(limit, floor_);
 }
 
 void OutputTap::flush() {
     ring_.reset();
     ending_.store(false, std::memory_order_relaxed);
+    endingSet_ = false;
+    if (stretching_) {
+        stretcher_->reset();
+        stretching_ = false;
+    }
+    srcWritten_ = srcFed_ = outWritten_ = 0;
+    feedBudget_ = 0;
+    spliceLen_ = spliceDone_ = 0;
+    {
+        UnfairGuard g(anchorLock_);
+        anchorCount_ = 0;
+    }
     flush_.fetch_add(1, std::memory_order_release);
 }
 
-void OutputTap::setEnding() { ending_.store(true, std::memory_order_release); }
+void OutputTap::setEnding() {
+    endingSet_ = true;
+    ending_.store(true, std::memory_order_release);
+}
 
 void OutputTap::setRunning(bool on) { running_.store(on, std::memory_order_release); }
 
@@ -187,12 +312,41 @@ void OutputTap::setLatencyNanos(qint64 nanos) { latencyNanos_.store(std::max<qin
 qint64 OutputTap::latencyNanos() const { return latencyNanos_.load(); }
 
 void OutputTap::setSpeedFactor(double speed) {
-    speed_.store(std::isfinite(speed) && speed > 0 ? speed : 1.0, std::memory_order_relaxed);
+    speed = std::isfinite(speed) && speed > 0 ? speed : 1.0;
+    speed_.store(speed, std::memory_order_relaxed);
+    const double play = stretcher_ ? std::clamp(speed, TimeStretcher::kMinSpeed, TimeStretcher::kMaxSpeed) : 1.0;
+    if (play == writeSpeed_)
+        return;
+    // Take back what the ring holds beyond a short lead (all of it while stopped) and write its source
+    // again at the new speed, from the source frame the kept part ends on.
+    qint64 keep = running() ? qint64(rate_) * kSpeedChangeKeepMs / 1000 : 0;
+    const qint64 queued = ring_.queuedFrames();
+    if (sourceAt(outWritten_ - std::max<qint64>(0, queued - keep)) < srcWritten_ - sourceFrames_)
+        keep = queued; // its source is no longer kept (never with the engine's ring): it plays out as it is
+    // Stopped, nothing plays on into the join: the new speed starts clean where the output stopped.
+    const qint64 splice = running() ? kSpliceFrames : 0;
+    const qint64 dropped = ring_.unwrite(keep, spliceOld_.data(), splice);
+    spliceLen_ = std::min(dropped, splice);
+    spliceDone_ = 0;
+    outWritten_ -= dropped;
+    const qint64 from = dropped > 0 ? sourceAt(outWritten_) : released();
+    {
+        UnfairGuard g(anchorLock_);
+        while (anchorCount_ > 0 && anchors_[size_t(anchorCount_ - 1)].out >= outWritten_)
+            --anchorCount_;
+    }
+    srcFed_ = std::clamp(from, std::max<qint64>(0, srcWritten_ - sourceFrames_), srcFed_);
+    if (stretching_) {
+        stretcher_->reset();
+        stretching_ = false;
+    }
+    writeSpeed_ = play;
+    addAnchor(outWritten_, srcFed_, play, srcFed_);
 }
 
 double OutputTap::speedFactor() const { return speed_.load(std::memory_order_relaxed); }
 
 qint64 OutputTap::consumed() const {
     const Clock c = clock();
-    return c.flush == flush_.load(std::memory_order_acquire) ? c.consumed : 0;
+    return c.flush == flush_.load(std::memory_order_acquire) ? sourceAt(c.consumed) : 0;
 }

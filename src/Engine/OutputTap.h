@@ -1,16 +1,20 @@
 #pragma once
-// The bridge between the engine thread (writes the ring, asks for flushes and speeds) and the output's
-// render thread (pulls the ring through the time stretcher it owns), and the clock of which frame the
-// listener hears. render(): one output thread at a time. presented(), flush() and setEnding(): the writing
-// (engine) thread. The rest: any thread. No lock is shared between the two sides but the ring's own, held
-// only for its copies: requests travel as atomics the output applies at its next pull, and the clock comes
-// back through a sequence lock the output never waits on.
+// The bridge between the engine thread (writes the mixed audio, stretched to the playback speed, into the
+// ring; asks for flushes and speeds) and the output's render thread (copies the ring, nothing more), and
+// the clock of which source frame the listener hears. render(): one output thread at a time. write(),
+// pump(), presented(), flush(), setEnding() and setSpeedFactor(): the writing (engine) thread. The rest:
+// any thread. No lock is shared between the two sides but the ring's own, held only for its copies:
+// requests travel as atomics the output applies at its next pull, and the clock comes back through a
+// sequence lock the output never waits on.
+#include "Core/UnfairLock.h"
 #include "Engine/FloatRing.h"
 #include "Engine/TimeStretcher.h"
 
 #include <QtGlobal>
+#include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class OutputTap {
 public:
@@ -21,38 +25,59 @@ public:
     // The engine's ring size for a rate: 600 ms, at least 4096 frames; 1.2 s when the mixer runs without
     // real-time priority (it keeps a deeper lead then).
     static qint64 ringFramesFor(int rate, bool realtime = true);
+    // Audio already in the ring that a speed change leaves to play at the old speed: the writer re-renders
+    // the rest at the new one, and has this long to do it before the output runs dry.
+    static constexpr int kSpeedChangeKeepMs = 100;
+    // Where the re-written audio joins the kept lead of a running output it fades in over what the old
+    // speed would have played next, so the join does not click.
+    static constexpr qint64 kSpliceFrames = 1024;
 
     int rate() const { return rate_; }
     FloatRing &ring() { return ring_; }
 
-    // Fills `frames` interleaved stereo frames of `dst`. `nowNanos` is the output's time stamp of this
-    // buffer in uptime nanoseconds; 0 or less means "now". Returns true when the output was stopped and
-    // the buffer is pure silence. An underrun is zero-filled and does not advance the clock. `filled`
-    // receives the frames of `dst` that carry audio. At any speed but exactly 1.0 the ring's frames pass
-    // through the time stretcher, which takes speed x frames from the ring; at 1.0 they are copied as is.
+    // Fills `frames` interleaved stereo frames of `dst` with a copy of the ring. `nowNanos` is the output's
+    // time stamp of this buffer in uptime nanoseconds; 0 or less means "now". Returns true when the output
+    // was stopped and the buffer is pure silence. An underrun is zero-filled and does not advance the
+    // clock. `filled` receives the frames of `dst` that carry audio.
     bool render(float *dst, qint64 frames, qint64 nowNanos = 0, qint64 *filled = nullptr);
 
-    // Ring frames the listener has heard by `nowNanos`, never more than `limit`. Between two flushes it
-    // never goes back, whatever the speed, latency or running flag did in between.
-    qint64 presented(qint64 nowNanos, qint64 limit) const;
+    // Writer: appends `frames` mixed frames of the track (source frames) and stretches them into the ring
+    // at the playback speed (copies them at exactly 1.0), as far as the ring has room; the rest waits as
+    // backlog for pump(). Returns the frames taken, fewer only when the backlog would outgrow what the tap
+    // keeps of the source (a tap below 8 kHz keeps none and blocks on the ring instead, at normal speed).
+    qint64 write(const float *src, qint64 frames);
+    // Source frames written but not yet in the ring.
+    qint64 backlogFrames() const { return srcWritten_ - srcFed_; }
+    // Stretches up to `sourceFrames` of the backlog into the ring, as far as it has room; once the end is
+    // set and the backlog is empty, lets out what the stretcher still holds. Returns the frames added.
+    qint64 pump(qint64 sourceFrames);
 
-    // Empties the ring and restarts the clock at once; the stretcher is emptied at the next pull. The
-    // owner stops the output first, so that no pull is under way.
+    // Source frames the listener has heard by `nowNanos`, never more than `limit`. Between two flushes it
+    // never goes back, whatever the speed, latency or running flag did in between. `speed` receives the
+    // speed the heard frame was written at.
+    qint64 presented(qint64 nowNanos, qint64 limit, double *speed = nullptr) const;
+
+    // Empties the ring and the stretcher and restarts the clock at once. The owner stops the output first,
+    // so that no pull is under way.
     void flush();
-    // Nothing more will be written until the next flush: once the ring runs dry, the stretcher lets out
-    // the end it still holds.
+    // Nothing more will be written until the next flush: once the backlog is in, pump() lets the
+    // stretcher's tail out, and the run-out is no dropout.
     void setEnding();
 
     void setRunning(bool on);
     bool running() const;
     void setLatencyNanos(qint64 nanos);
     qint64 latencyNanos() const;
-    // Speeds other than exactly 1.0 switch the stretcher in; 1.0 switches it out (and empties it). Taken
-    // up at the next pull.
+    // Writer. Speeds other than exactly 1.0 go through the stretcher, 1.0 is copied. A change takes effect
+    // at once: the ring keeps kSpeedChangeKeepMs of what it holds (nothing while stopped) and the source
+    // frames behind that are written again at the new speed, so the heard position runs on without a jump.
     void setSpeedFactor(double speed);
+    // The speed asked for. Any thread.
     double speedFactor() const;
+    // The speed the ring is written at: the one asked for, or 1.0 for a tap without a stretcher. Writer.
+    double playSpeed() const { return writeSpeed_; }
 
-    // Frames taken by render() since the last flush.
+    // Source frames taken by render() since the last flush.
     qint64 consumed() const;
 
     // Times the output had to play silence for want of mixed audio, and the longest such gap. A gap is
@@ -66,20 +91,35 @@ public:
     Dropouts dropouts() const;
 
 private:
-    // What the last pull left: the clock's base.
+    // What the last pull left: the clock's base, in ring frames.
     struct Clock {
         unsigned flush = 0; // the flush this belongs to
         qint64 lastStart = 0;
-        qint64 released = 0; // consumed less what the stretcher still holds: the most that can be heard
         qint64 lastNanos = 0;
         qint64 consumed = 0;
-        double speed = 1.0;
     };
-    static qint64 pullRing(void *self, float *dst, qint64 frames);
+    // From this ring frame on, source frames advance by `speed` per ring frame, up to `until` (what the
+    // stretcher had let out when the last of these ring frames was written: its tail is padding).
+    struct Anchor {
+        qint64 out = 0;
+        qint64 src = 0;
+        double speed = 1.0;
+        qint64 until = 0;
+    };
+    static constexpr int kAnchors = 64;
+
     void publish(); // output thread
     // Output thread: books `filled` frames of audio in a pull of `frames`.
     void account(qint64 filled, qint64 frames);
     Clock clock() const;
+
+    // Writer side.
+    static qint64 pullSource(void *self, float *dst, qint64 frames);
+    // Source frames out of the stretcher so far: taken in less what it still holds.
+    qint64 released() const;
+    void addAnchor(qint64 out, qint64 src, double speed, qint64 until);
+    // The source frame at ring frame `out` (since the last flush). Any thread.
+    qint64 sourceAt(qint64 out, double *speed = nullptr) const;
 
     FloatRing ring_;
     const int rate_;
@@ -94,8 +134,6 @@ private:
     // Output thread.
     unsigned flushSeen_ = 0;
     Clock now_;
-    std::unique_ptr<TimeStretcher> stretcher_; // none below 8 kHz: such a tap plays at normal speed
-    bool stretching_ = false;                  // the stretcher holds audio
     bool wasRunning_ = false;
     bool primed_ = false; // audio played since the last start or flush: silence now is a gap
     qint64 gap_ = 0;      // frames of the gap under way
@@ -107,10 +145,31 @@ private:
     // The published clock: written by the output thread, read under a sequence number.
     std::atomic<unsigned> seq_{0};
     std::atomic<unsigned> pubFlush_{0};
-    std::atomic<qint64> pubStart_{0}, pubReleased_{0}, pubNanos_{0}, pubConsumed_{0};
-    std::atomic<double> pubSpeed_{1.0};
+    std::atomic<qint64> pubStart_{0}, pubNanos_{0}, pubConsumed_{0};
 
-    // Engine thread: the clock's floor since the last flush.
+    // Writer (engine thread). The source since the last flush is kept as far back as the ring's frames
+    // can reach at the fastest speed, so that a speed change can write them again.
+    std::unique_ptr<TimeStretcher> stretcher_; // none below 8 kHz: such a tap plays at normal speed
+    std::vector<float> source_;                // the kept source, circular, interleaved
+    qint64 sourceFrames_ = 0;                  // its capacity
+    qint64 srcWritten_ = 0;                    // source frames written since the last flush
+    qint64 srcFed_ = 0;                        // of which passed on to the stretcher or the ring
+    qint64 feedBudget_ = 0;                    // during one pump: source frames it may still take
+    qint64 outWritten_ = 0;                    // ring frames written since the last flush
+    double writeSpeed_ = 1.0;
+    bool stretching_ = false; // the stretcher has taken audio since its last reset
+    bool endingSet_ = false;
+    std::vector<float> piece_; // one stretched piece on its way to the ring
+    std::vector<float> spliceOld_; // what the ring held after the kept lead at a speed change
+    qint64 spliceLen_ = 0, spliceDone_ = 0;
+
+    // Writer writes, any thread reads: which source frame each ring frame carries.
+    mutable UnfairLock anchorLock_;
+    std::array<Anchor, kAnchors> anchors_{};
+    int anchorCount_ = 0;
+
+    // Engine thread: the clock's floor since the last flush, in source frames and in ring frames.
     mutable unsigned floorFlush_ = 0;
     mutable qint64 floor_ = 0;
+    mutable qint64 floorOut_ = 0;
 };

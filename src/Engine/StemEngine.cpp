@@ -499,16 +499,25 @@ void StemEngine::stepWith(TrackSession *current) {
         c.finished = s.finished();
         c.rate = s.sampleRate();
         const bool sameTap = tap_ && c.rate == trackRate_;
-        c.queued = sameTap ? tap_->ring().queuedFrames() : 0;
+        const qint64 queued = sameTap ? tap_->ring().queuedFrames() : 0;
         const bool rt = realtime_;
         c.realtime = rt;
         const qint64 capacity = sameTap ? tap_->ring().capacityFrames() : OutputTap::ringFramesFor(c.rate, rt);
-        c.target = ringTargetFrames(capacity, c.rate, AppActivity::isActive(), rt,
-                                    output_->clocked() ? stalls_.nanos(c.now) : 0);
-        if (c.target != targetFrames_) {
-            targetFrames_ = c.target;
-            leadMs_.store(c.rate > 0 ? c.target * 1000 / c.rate : 0, std::memory_order_relaxed);
+        const qint64 target = ringTargetFrames(capacity, c.rate, AppActivity::isActive(), rt,
+                                               output_->clocked() ? stalls_.nanos(c.now) : 0);
+        if (target != targetFrames_) {
+            targetFrames_ = target;
+            leadMs_.store(c.rate > 0 ? target * 1000 / c.rate : 0, std::memory_order_relaxed);
         }
+        // The ring holds audio already stretched: in source frames it covers speed times its frames, which
+        // is what a chunk and the sleep until the refill are counted in.
+        const double play = sameTap ? tap_->playSpeed() : 1.0;
+        c.queued = qint64(std::llround(double(queued) * play));
+        c.target = qint64(std::llround(double(target) * play));
+        c.speed = play;
+        // Source the tap took back at a speed change is audio to play, whatever the decoders hold.
+        if (sameTap && tap_->backlogFrames() > 0)
+            c.ready = true;
     }
     const StepPlan plan = planStep(c);
     switch (plan.kind) {
@@ -560,6 +569,12 @@ void StemEngine::stepWith(TrackSession *current) {
 }
 
 void StemEngine::mixStep(TrackSession &s) {
+    if (tap_->backlogFrames() > 0) {
+        // Mixed audio the ring gave back at a speed change goes in again first, a chunk at a time.
+        tap_->pump(kChunkFrames);
+        publish();
+        return;
+    }
     const std::shared_ptr<TrackSession> before = session_;
     startFade(s);
     const int n = xf_ ? mixFade(s) : mixChunk(s);
@@ -567,7 +582,7 @@ void StemEngine::mixStep(TrackSession &s) {
         return; // a fade ended without mixing: the next step takes the new track
     if (n > 0) {
         processChain(n, s.sampleRate());
-        tap_->ring().write(out_.data(), 2 * qint64(n));
+        tap_->write(out_.data(), n); // stretched here, on this thread, never in the output's pull
         written_ += n;
         publish();
         return;
@@ -606,15 +621,18 @@ void StemEngine::setFlags(bool playing, bool buffering) {
     postState();
 }
 
-std::pair<qint64, qint64> StemEngine::presented() const {
+std::pair<qint64, qint64> StemEngine::presented(double *speed) const {
     const qint64 now = uptimeNanos();
+    if (speed)
+        *speed = speed_;
     if (!tap_)
         return {0, now};
-    return {tap_->presented(now, written_), now};
+    return {tap_->presented(now, written_, speed), now};
 }
 
 void StemEngine::publish() {
-    const auto [p, now] = presented();
+    double heardSpeed = speed_;
+    const auto [p, now] = presented(&heardSpeed);
     while (segments_.size() >= 2 && p >= segments_[1].writtenStart) {
         segments_.erase(segments_.begin());
         postTransition(segments_.front().token);
@@ -637,6 +655,9 @@ void StemEngine::publish() {
     if (!segments_.empty()) {
         const bool draining = drainUntil_ >= 0;
         snap.running = (playing_ && !draining) || (draining && p < drainUntil_);
+        // The ring still plays what it kept at the old speed for a moment after a change.
+        if (snap.running)
+            snap.speed = heardSpeed;
     }
     snapshot_ = snap;
 }
@@ -673,7 +694,11 @@ void StemEngine::dropAll() {
 }
 
 bool StemEngine::primes(TrackSession &s, const StepContext &c) {
-    if (tap_->running() || c.queued >= primeFrames(c.target) || xf_ || s.finished())
+    if (tap_->running() || c.queued >= primeFrames(c.target))
+        return false;
+    if (tap_->backlogFrames() > 0)
+        return true;
+    if (xf_ || s.finished())
         return false;
     // Only a chunk that mixes audio: at a fade's start, or with a stem dry, the output starts with what it has.
     return std::min<qint64>(available(s), framesBeforeFade(s)) > 0;
@@ -966,6 +991,14 @@ void StemEngine::endOfTrack(TrackSession &s) {
 }
 
 void StemEngine::drain(TrackSession &s) {
+    if (tap_) {
+        // What a speed change gave back, then the stretcher's tail, as the ring has room.
+        const double play = tap_->playSpeed();
+        const qint64 target = qint64(std::llround(double(targetFrames_) * play));
+        while (qint64(std::llround(double(tap_->ring().queuedFrames()) * play)) + kChunkFrames <= target &&
+               tap_->pump(kChunkFrames) > 0) {
+        }
+    }
     const qint64 p = presented().first;
     publish();
     if (p < drainUntil_ - 64 && uptimeNanos() < drainDeadline_) {

@@ -208,7 +208,8 @@ private:
     void idle(int ms);
     void setFlags(bool playing, bool buffering);
     void publish();
-    std::pair<qint64, qint64> presented() const;
+    // The source frame heard now (and the uptime); `speed` receives the speed it was written at.
+    std::pair<qint64, qint64> presented(double *speed = nullptr) const;
     // Stops and empties the output: nothing written, nothing queued to be heard, no drain.
     void clearOutput();
     void resetOutput(TrackSession &s);

@@ -8,9 +8,6 @@
 
 using RubberBand::RubberBandStretcher;
 
-namespace {
-constexpr double kMinSpeed = 0.5, kMaxSpeed = 2.0;
-}
 
 TimeStretcher::TimeStretcher(int rate, Engine engine) : engine_(engine) {
     const RubberBandStretcher::Options options =

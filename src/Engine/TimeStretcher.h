@@ -1,6 +1,7 @@
 #pragma once
 // Speed change without pitch change on the mixed stereo bus (Rubber Band in real-time mode). Built on
-// any thread; after that used by one thread at a time (the output's render thread, which owns it).
+// any thread; after that used by one thread at a time (the engine thread, through the output tap that
+// owns it: never the output's render thread).
 // Every buffer is sized at construction: pulling never allocates.
 #include <QtGlobal>
 #include <memory>
@@ -15,10 +16,12 @@ public:
     // The stretcher's core: the older, cheaper one or the newer, finer-sounding one.
     enum class Engine { faster, finer };
     // The core the player uses: the faster one costs about half the CPU of the finer one at every speed
-    // (bench/time_stretch.cpp), and it runs inside the sound card's pull, where lateness is a dropout.
+    // (bench/time_stretch.cpp), and on a loaded machine the mixer's lead is what its cost eats into.
     static constexpr Engine kDefaultEngine = Engine::faster;
     // Source frames handed to the stretcher per call.
     static constexpr int kBlockFrames = 1024;
+    // The speeds it plays; others are clamped to them.
+    static constexpr double kMinSpeed = 0.5, kMaxSpeed = 2.0;
 
     explicit TimeStretcher(int rate, Engine engine = kDefaultEngine);
     ~TimeStretcher();

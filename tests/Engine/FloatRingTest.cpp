@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
 #include <atomic>
 #include <thread>
 
@@ -127,4 +129,51 @@ TEST(FloatRing, ZeroCountWriteSucceedsAtOnce) {
     FloatRing ring(1);
     EXPECT_TRUE(ring.write(nullptr, 0));
     EXPECT_TRUE(ring.write(nullptr, -3));
+}
+
+// The writer takes back the newest frames it wrote, down to a kept lead, never what the reader took.
+TEST(FloatRing, UnwriteTakesBackTheNewestDownToWhatIsKept) {
+    struct Row {
+        const char *what;
+        qint64 written, read, keep;
+        qint64 dropped, left;
+    };
+    const Row rows[] = {
+        {"keeps the oldest", 10, 0, 4, 6, 4},
+        {"keeps more than it holds", 10, 0, 20, 0, 10},
+        {"keeps nothing", 10, 0, 0, 10, 0},
+        {"counts from what is still queued", 10, 7, 2, 1, 2},
+        {"across the wrap", 20, 12, 1, 7, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        FloatRing ring(16);
+        std::vector<float> v(size_t(2 * r.written));
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = float(i);
+        std::vector<float> out(2 * 16);
+        qint64 pos = 0;
+        for (qint64 done = 0; done < r.written;) {
+            const qint64 n = std::min<qint64>(8, r.written - done);
+            ASSERT_TRUE(ring.write(v.data() + 2 * done, 2 * n));
+            done += n;
+            const qint64 take = std::min(r.read - pos, qint64(8));
+            if (take > 0)
+                pos += ring.read(out.data(), take);
+        }
+        std::vector<float> saved(2 * 3, -9.f);
+        EXPECT_EQ(ring.unwrite(r.keep, saved.data(), 3), r.dropped);
+        // The first of the frames taken back are handed out, the rest of `saved` is left alone.
+        for (qint64 k = 0; k < 3; ++k)
+            ASSERT_EQ(saved[size_t(2 * k)], k < r.dropped ? float(2 * (r.read + r.left + k)) : -9.f) << k;
+        EXPECT_EQ(ring.queuedFrames(), r.left);
+        EXPECT_EQ(ring.freeFrames(), 16 - r.left);
+        // What is kept is still there, in order, and a new write follows it.
+        const float next[2] = {-1.f, -2.f};
+        ASSERT_TRUE(ring.write(next, 2));
+        ASSERT_EQ(ring.read(out.data(), 16), r.left + 1);
+        for (qint64 k = 0; k < r.left; ++k)
+            ASSERT_EQ(out[size_t(2 * k)], float(2 * (r.read + k))) << k;
+        EXPECT_EQ(out[size_t(2 * r.left)], -1.f);
+    }
 }

@@ -315,3 +315,43 @@ TEST_F(CounterFixture, StretchedTrackPlaysOutToItsEnd) {
     ASSERT_EQ(listener->count(EngineEvent::ended), 1) << "the drain waited for its deadline";
     EXPECT_NEAR(double(heard), 6.0 * rate / 1.5, 2048.0);
 }
+
+// A speed change while playing is heard after the short lead the output keeps, not after the whole ring;
+// the heard position runs on without stepping back, through the change and the stretched end.
+TEST_F(CounterFixture, PositionRunsOnAcrossASpeedChangeToAStretchedEnd) {
+    const int rate = 44100;
+    const qint64 duration = 4 * rate;
+    makeEngine();
+    engine->load(memory(1, {"mix"}, {sine(440, 4.0)}), true);
+    std::vector<float> buf(2 * 512);
+    qint64 heard = 0, last = 0, backwards = 0;
+    bool changed = false;
+    QDeadlineTimer deadline(testutil::kHangMs);
+    while (listener->count(EngineEvent::ended) == 0 && !deadline.hasExpired()) {
+        const qint64 n = output->pull(buf.data(), 512);
+        heard += n;
+        engine->wake();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const StemEngine::Snapshot snap = engine->snapshot();
+        if (snap.token == 1) {
+            backwards += snap.frame < last;
+            last = std::max(last, snap.frame);
+        }
+        if (!changed && heard >= rate) {
+            changed = true;
+            engine->setSpeed(1.5);
+            // The output stands still until the mixer has taken the change.
+            ASSERT_TRUE(spinUntil([&] { return output->tap()->speedFactor() == 1.5; }));
+        }
+        if (n == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(listener->count(EngineEvent::ended), 1);
+    EXPECT_EQ(backwards, 0);
+    EXPECT_GE(last, duration - 4096) << "the position stopped short of the end";
+    // One second at normal speed and the kept lead, the rest at 1.5. Had the change waited for the ring
+    // (600 ms at normal speed), a third of that more would have played.
+    const qint64 keep = qint64(rate) * OutputTap::kSpeedChangeKeepMs / 1000;
+    const double expected = double(rate + keep) + double(duration - rate - keep) / 1.5;
+    EXPECT_NEAR(double(heard), expected, 4096.0);
+}

@@ -19,7 +19,7 @@ void fill(OutputTap &tap, qint64 frames, float base = 0) {
     std::vector<float> v(size_t(frames) * 2);
     for (qint64 i = 0; i < frames; ++i)
         v[size_t(2 * i)] = v[size_t(2 * i + 1)] = base + float(i);
-    ASSERT_TRUE(tap.ring().write(v.data(), qint64(v.size())));
+    ASSERT_EQ(tap.write(v.data(), frames), frames);
 }
 
 } // namespace
@@ -59,10 +59,10 @@ TEST(OutputTap, PresentedFrameClock) {
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         OutputTap tap(48000, 8192);
+        tap.setSpeedFactor(r.speed); // the writer stretches: the speed comes first
         fill(tap, 4096);
         tap.setRunning(true);
         tap.setLatencyNanos(r.latency);
-        tap.setSpeedFactor(r.speed);
         std::vector<float> out(2048);
         tap.render(out.data(), 1024, t0);
         if (r.secondRender)
@@ -186,9 +186,9 @@ TEST(OutputTap, NonFiniteSpeedIsIgnored) {
     EXPECT_EQ(tap.speedFactor(), 1.5);
 }
 
-// The output thread pulls through the stretcher while the engine's side asks for speed changes and
-// flushes (seeks) and writes: nothing waits on the other side's work, and between two flushes the heard
-// frame never goes back. Run under ThreadSanitizer too.
+// The output thread copies the ring while the writer stretches into it, changes speed (taking back what
+// the ring holds) and flushes (seeks): nothing waits on the other side's work, and between two flushes the
+// heard frame never goes back. Run under ThreadSanitizer too.
 TEST(OutputTap, StressSpeedFlushAndSeekWhileTheOutputPulls) {
     const int rate = 44100;
     OutputTap tap(rate, OutputTap::ringFramesFor(rate));
@@ -212,10 +212,10 @@ TEST(OutputTap, StressSpeedFlushAndSeekWhileTheOutputPulls) {
     QElapsedTimer t;
     t.start();
     for (int round = 0; round < 3000 && t.elapsed() < 20000; ++round) {
-        if (tap.ring().capacityFrames() - tap.ring().queuedFrames() >= 512) {
-            tap.ring().write(chunk.data(), qint64(chunk.size()));
-            written += 512;
-        }
+        if (tap.backlogFrames() > 0)
+            tap.pump(512);
+        else if (tap.ring().freeFrames() >= 1024)
+            written += tap.write(chunk.data(), 512);
         if (round % 97 == 0)
             tap.setSpeedFactor(speeds[(round / 97) % 7]);
         if (round % 41 == 0)
@@ -237,4 +237,114 @@ TEST(OutputTap, StressSpeedFlushAndSeekWhileTheOutputPulls) {
     output.join();
     EXPECT_EQ(backwards, 0);
     EXPECT_GT(pulls.load(), 100);
+}
+
+// Whatever the speed, the output's pull is a copy of the ring: the stretching was done by the writer.
+TEST(OutputTap, RenderOnlyCopiesTheRingAtAnySpeed) {
+    for (const double speed : {1.0, 1.5, 0.75, 2.0}) {
+        SCOPED_TRACE(speed);
+        OutputTap tap(44100, 8192);
+        tap.setSpeedFactor(speed);
+        tap.setRunning(true);
+        std::vector<float> v(2 * 3000);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = float(i) * 1e-4f;
+        ASSERT_TRUE(tap.ring().write(v.data(), qint64(v.size())));
+        std::vector<float> out(2 * 3000, 9.f);
+        qint64 filled = 0;
+        tap.render(out.data(), 1000, t0, &filled);
+        tap.render(out.data() + 2000, 2000, t0 + 30 * ms, &filled);
+        EXPECT_EQ(filled, 2000);
+        EXPECT_EQ(out, v);
+        EXPECT_EQ(tap.ring().queuedFrames(), 0);
+    }
+}
+
+// Written at 1.5, the ring holds two thirds as many frames as the source had before the output has pulled
+// any; the frames played map back to source frames at 1.5 each.
+TEST(OutputTap, TheWriterStretchesBeforeTheOutputPulls) {
+    const int rate = 44100;
+    OutputTap tap(rate, OutputTap::ringFramesFor(rate));
+    tap.setSpeedFactor(1.5);
+    std::vector<float> src(size_t(2 * rate / 2));
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = 0.3f * float(std::sin(double(i / 2) * 0.05));
+    ASSERT_EQ(tap.write(src.data(), rate / 2), rate / 2);
+    EXPECT_NEAR(double(tap.ring().queuedFrames()), rate / 2 / 1.5, 4096.0);
+    EXPECT_EQ(tap.backlogFrames(), 0);
+    tap.setRunning(true);
+    std::vector<float> out(2 * 4410);
+    tap.render(out.data(), 4410, t0);
+    EXPECT_NEAR(double(tap.consumed()), 1.5 * 4410, 2.0);
+    EXPECT_EQ(tap.presented(t0 + 50 * ms, 1 << 30), qint64(1.5 * 2205));
+}
+
+// A speed change while playing: the ring keeps a short lead at the old speed, the source behind it is
+// written again at the new one, and the heard source frame runs on without a jump or a step back.
+TEST(OutputTap, SpeedChangeTakesEffectAfterTheKeptLeadAndThePositionRunsOn) {
+    struct Row {
+        const char *what;
+        double from, to;
+    };
+    const Row rows[] = {
+        {"normal to faster", 1.0, 1.5},
+        {"normal to slower", 1.0, 0.5},
+        {"stretched to normal", 1.25, 1.0},
+        {"stretched to stretched", 0.75, 2.0},
+    };
+    const int rate = 44100;
+    const qint64 keep = qint64(rate) * OutputTap::kSpeedChangeKeepMs / 1000;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        OutputTap tap(rate, OutputTap::ringFramesFor(rate));
+        tap.setSpeedFactor(r.from);
+        tap.setRunning(true);
+        std::vector<float> src(size_t(2 * 1024));
+        qint64 written = 0;
+        // The writer keeps the ring full, as the engine does; the output pulls 441 frames per 10 ms.
+        const auto top = [&] {
+            while (tap.backlogFrames() > 0 && tap.pump(1024) > 0) {
+            }
+            while (tap.backlogFrames() == 0 && tap.ring().freeFrames() >= 4096) {
+                for (qint64 k = 0; k < 1024; ++k)
+                    src[size_t(2 * k)] = src[size_t(2 * k + 1)] = 0.2f * float(std::sin(double(written + k) * 0.03));
+                written += tap.write(src.data(), 1024);
+            }
+        };
+        std::vector<float> out(2 * 441);
+        qint64 now = t0, last = 0, pulled = 0;
+        float prev = 0, steepest = 0; // the largest step from one sample to the next: a click shows
+        const auto pull = [&](qint64 frames) {
+            for (qint64 done = 0; done < frames; done += 441) {
+                top();
+                qint64 filled = 0;
+                tap.render(out.data(), 441, now, &filled);
+                ASSERT_EQ(filled, 441) << "the output ran dry";
+                for (qint64 k = 0; k < 441; ++k) {
+                    steepest = std::max(steepest, std::fabs(out[size_t(2 * k)] - prev));
+                    prev = out[size_t(2 * k)];
+                }
+                pulled += 441;
+                now += 10 * ms;
+                const qint64 heard = tap.presented(now, written);
+                ASSERT_GE(heard, last);
+                ASSERT_LE(heard - last, qint64(441 * std::max(r.from, r.to)) + 2) << "the position jumped";
+                last = heard;
+            }
+        };
+        pull(rate / 2);
+        ASSERT_GT(tap.ring().queuedFrames(), keep * 2) << "the ring holds more than the kept lead";
+        tap.setSpeedFactor(r.to);
+        const qint64 atChange = tap.consumed();
+        // The kept lead plays at the old speed, all that follows at the new one, long before the ring's
+        // former content would have played out.
+        pull(keep + 441);
+        const qint64 afterKeep = tap.consumed();
+        EXPECT_NEAR(double(afterKeep - atChange), r.from * double(keep) + r.to * 441, 4.0);
+        pull(rate / 4);
+        EXPECT_NEAR(double(tap.consumed() - afterKeep), r.to * double(rate / 4), 4.0);
+        EXPECT_EQ(tap.dropouts().count, 0);
+        // A 0.2 sine advancing 0.03 radians a source frame steps at most 0.012 a frame at double speed.
+        EXPECT_LT(steepest, 0.03f) << "the join clicks";
+    }
 }

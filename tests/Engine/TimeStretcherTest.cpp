@@ -47,9 +47,11 @@ TEST(TimeStretcher, KeepsPitchAndTakesSpeedTimesTheFrames) {
         SCOPED_TRACE(speed);
         OutputTap tap(rate, 8 * rate);
         const auto src = sine(440, rate, 6 * rate);
-        tap.ring().write(src.data(), qint64(src.size()));
         tap.setRunning(true);
         tap.setSpeedFactor(speed);
+        // Stretched as it is written (what the ring has no room for waits), before any pull.
+        ASSERT_EQ(tap.write(src.data(), 6 * rate), 6 * rate);
+        EXPECT_NEAR(double(tap.ring().queuedFrames()), std::min(6.0 * rate / speed, 8.0 * rate), 8192.0);
         const qint64 frames = 2 * rate;
         qint64 filled = 0;
         const auto out = renderAll(tap, frames, 1024, &filled);
@@ -68,15 +70,21 @@ TEST(TimeStretcher, NormalSpeedIsBitForBitAndLeavingTheStretcherIsClean) {
     std::vector<float> src(size_t(2 * 3 * rate));
     for (size_t i = 0; i < src.size(); ++i)
         src[i] = float(std::sin(double(i) * 0.001)) * 0.3f + float(i % 7) * 1e-7f;
-    tap.ring().write(src.data(), qint64(src.size()));
+    tap.write(src.data(), 3 * rate);
     tap.setRunning(true);
     auto out = renderAll(tap, rate / 2, 480);
     EXPECT_EQ(std::memcmp(out.data(), src.data(), out.size() * sizeof(float)), 0);
-    // Through the stretcher for a while, then back: from there on the ring is copied as is again.
+    // Through the stretcher for a while, then back: from there on the source is copied as is again. Stopped,
+    // the tap keeps nothing of the stretched audio at the change.
     tap.setSpeedFactor(1.25);
+    tap.pump(3 * rate);
     renderAll(tap, rate / 4, 480);
+    tap.setRunning(false);
     tap.setSpeedFactor(1.0);
+    tap.pump(3 * rate);
+    tap.setRunning(true);
     const qint64 at = tap.consumed();
+    ASSERT_GT(at, rate / 2);
     out = renderAll(tap, rate / 2, 480);
     EXPECT_EQ(std::memcmp(out.data(), src.data() + 2 * at, out.size() * sizeof(float)), 0);
 }
@@ -85,14 +93,15 @@ TEST(TimeStretcher, FlushForgetsWhatItHeld) {
     const int rate = 44100;
     OutputTap tap(rate, 2 * rate);
     const auto loud = sine(1000, rate, rate, 0.8f);
-    tap.ring().write(loud.data(), qint64(loud.size()));
     tap.setRunning(true);
     tap.setSpeedFactor(1.5);
+    tap.write(loud.data(), rate);
     renderAll(tap, rate / 4, 512);
     tap.flush();
     EXPECT_EQ(tap.consumed(), 0);
+    EXPECT_EQ(tap.backlogFrames(), 0);
     const std::vector<float> quiet(size_t(2 * rate), 0.f);
-    tap.ring().write(quiet.data(), qint64(quiet.size()));
+    tap.write(quiet.data(), rate);
     const auto out = renderAll(tap, rate / 4, 512);
     float peak = 0;
     for (float v : out)
@@ -114,9 +123,9 @@ TEST(TimeStretcher, AnEmptyRingIsSilenceAndTheClockHolds) {
     EXPECT_EQ(tap.presented(1'000'000'000'000, 1 << 20), 0);
 }
 
-// A decoder that falls behind mid-track empties the ring for a moment: the stretcher keeps what it holds
-// (no silence goes into the track, the clock stays behind it) until the audio resumes; only the track's
-// real end lets the rest out.
+// A mixer that falls behind mid-track writes nothing for a moment: the stretcher keeps what it holds (no
+// silence goes into the track, the clock stays behind it) until the audio resumes; only the track's real
+// end lets the rest out.
 TEST(TimeStretcher, AMomentaryUnderrunInsertsNoSilenceAndTheEndStillComesOut) {
     const int rate = 44100;
     const double speed = 1.5;
@@ -138,14 +147,15 @@ TEST(TimeStretcher, AMomentaryUnderrunInsertsNoSilenceAndTheEndStillComesOut) {
     };
     const qint64 far = uptimeNanos() + 3600'000'000'000;
 
-    tap.ring().write(src.data(), 2 * rate); // the first second (counts are samples)
+    ASSERT_EQ(tap.write(src.data(), rate), rate); // the first second
     pullUntilDry();
-    ASSERT_EQ(tap.consumed(), rate);
-    EXPECT_LT(tap.presented(far, std::numeric_limits<qint64>::max()), tap.consumed())
+    ASSERT_EQ(tap.backlogFrames(), 0);
+    EXPECT_LT(tap.presented(far, std::numeric_limits<qint64>::max()), rate)
         << "the clock passed audio still inside the stretcher";
 
-    tap.ring().write(src.data() + 2 * rate, 2 * rate); // the decoder catches up; then the track ends
+    ASSERT_EQ(tap.write(src.data() + 2 * rate, rate), rate); // the mixer catches up; then the track ends
     tap.setEnding();
+    tap.pump(0);
     pullUntilDry();
     EXPECT_EQ(tap.presented(far, std::numeric_limits<qint64>::max()), 2 * rate);
     const qint64 frames = qint64(heard.size()) / 2;
