@@ -185,7 +185,7 @@ Item {
             compare(text.text, "STEMMING")
             compare(tag.width, text.implicitWidth + 8)
             const plain = row({})
-            verify(!item(plain, "stemTag").parent.visible)
+            verify(!shown(item(plain, "stemTag")))
         }
 
         function test_tagOutlineFollowsTheText() {
