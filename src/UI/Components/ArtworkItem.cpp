@@ -1,6 +1,7 @@
 #include "UI/Components/ArtworkItem.h"
 #include "UI/Components/App.h"
 #include "UI/Components/ArtImages.h"
+#include "UI/Components/ImageNode.h"
 #include "Shared/SymbolMap.h"
 
 #include <QFont>
@@ -9,7 +10,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QSGImageNode>
 #include <algorithm>
 #include <cmath>
 
@@ -262,21 +262,5 @@ void ArtworkItem::reshape() {
 }
 
 QSGNode *ArtworkItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
-    auto *node = static_cast<QSGImageNode *>(old);
-    if (shaped_.isNull() || width() <= 0 || height() <= 0) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
-        textureDirty_ = true;
-    }
-    if (textureDirty_) {
-        textureDirty_ = false;
-        node->setTexture(window()->createTextureFromImage(shaped_, QQuickWindow::TextureHasAlphaChannel));
-    }
-    node->setRect(boundingRect());
-    return node;
+    return imageNode(this, old, shaped_, textureDirty_, boundingRect());
 }
