@@ -11,11 +11,18 @@
 namespace {
 constexpr qreal padX = 4;
 constexpr qreal padY = 1;
+
+// Measured for every badge a list row is given: made once (the program's font is set before any view),
+// and kept to the end, as fonts must not be let go after the application.
+const QFontMetricsF &metrics() {
+    static const QFontMetricsF *m = new QFontMetricsF(TagItem::font());
+    return *m;
+}
 } // namespace
 
 TagItem::TagItem(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
-    setImplicitHeight(std::ceil(QFontMetricsF(font()).height()) + 2 * padY);
+    setImplicitHeight(std::ceil(metrics().height()) + 2 * padY);
     setImplicitWidth(2 * padX);
 }
 
@@ -57,7 +64,7 @@ void TagItem::setText(const QString &text) {
     if (text == text_)
         return;
     text_ = text;
-    textWidth_ = QFontMetricsF(font()).horizontalAdvance(text_);
+    textWidth_ = metrics().horizontalAdvance(text_);
     setImplicitWidth(std::ceil(textWidth_) + 2 * padX);
     emit textChanged();
     repaint();
