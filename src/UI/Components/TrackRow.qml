@@ -3,6 +3,8 @@ import Quavora.Components
 
 // One song of a list (a delegate of TrackListModel): its artwork or number, title and second line,
 // its stem tag and download state, the bars while it is the playing item, and its actions.
+// Lean, as lists hold thousands: an artwork row is five items; the parts a row shows only at times
+// (bars, download marks, the menu) are made when it shows them.
 Item {
     id: row
     required property int index
@@ -22,78 +24,84 @@ Item {
     signal tapped()
 
     readonly property var pal: Env.palette
+    readonly property real columnWidth: showArt ? 48 + 12 : number > 0 ? 32 : 0
     objectName: "trackRow" + index
     // At least 56 with art, 40 without; larger text grows the row (6 above and below the lines).
     implicitHeight: Math.max(showArt ? 56 : 40, lines.implicitHeight + 12)
     height: implicitHeight
 
+    // Opens the actions at a point of the row; made on its first opening.
+    function openMenu(x, y) {
+        if (!row.menu)
+            return
+        if (!menuHost.item)
+            menuHost.setSource("ActionsMenu.qml", { actions: row.menu })
+        else
+            menuHost.item.actions = row.menu
+        if (menuHost.item)
+            menuHost.item.popupAt(x, y)
+    }
+
     Loader {
         id: lead
         anchors.verticalCenter: parent.verticalCenter
         active: row.leading !== null
+        visible: active
         sourceComponent: row.leading
         width: active ? implicitWidth : 0
     }
 
-    Item {
-        id: column
-        anchors.left: lead.right
+    Artwork {
+        id: art
+        visible: row.showArt
+        x: lead.width
         anchors.verticalCenter: parent.verticalCenter
-        width: row.showArt ? 48 + 12 : row.number > 0 ? 32 : 0
-        height: row.showArt ? 48 : 20
-        Loader {
-            active: row.showArt
-            sourceComponent: Item {
-                width: 48
-                height: 48
-                Artwork {
-                    thumb: row.thumb
-                    size: 48
-                    corner: 5
-                    placeholder: "music.note"
-                }
-                // Only the current row holds the shade and the bars.
-                Loader {
-                    active: row.current
-                    anchors.fill: parent
-                    sourceComponent: Rectangle {
-                        radius: 5
-                        color: Qt.rgba(0, 0, 0, 0.35)
-                        PlayingBars {
-                            objectName: "bars"
-                            anchors.centerIn: parent
-                            color: "white"
-                            playing: row.playing
-                        }
-                    }
-                }
+        thumb: row.showArt ? row.thumb : ""
+        size: 48
+        corner: 5
+        placeholder: "music.note"
+    }
+    // Only the current row holds the shade and the bars.
+    Loader {
+        active: row.current && row.showArt
+        visible: active
+        anchors.fill: art
+        sourceComponent: Rectangle {
+            radius: 5
+            color: Qt.rgba(0, 0, 0, 0.35)
+            PlayingBars {
+                objectName: "bars"
+                anchors.centerIn: parent
+                color: "white"
+                playing: row.playing
             }
         }
-        Loader {
-            active: !row.showArt && row.number > 0
-            anchors.verticalCenter: parent.verticalCenter
-            sourceComponent: row.current ? barsInColumn : numberInColumn
-        }
-        Component {
-            id: barsInColumn
-            PlayingBars { objectName: "bars"; playing: row.playing }
-        }
-        Component {
-            id: numberInColumn
-            Text {
-                text: row.number
-                textFormat: Text.PlainText
-                font.pixelSize: Typography.body
-                color: row.pal.label2
-            }
+    }
+    Loader {
+        active: !row.showArt && row.number > 0
+        visible: active
+        x: lead.width
+        anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: row.current ? barsInColumn : numberInColumn
+    }
+    Component {
+        id: barsInColumn
+        PlayingBars { objectName: "bars"; playing: row.playing }
+    }
+    Component {
+        id: numberInColumn
+        Text {
+            text: row.number
+            textFormat: Text.PlainText
+            font.pixelSize: Typography.body
+            color: row.pal.label2
         }
     }
 
     Column {
         id: lines
-        anchors.left: column.right
-        anchors.right: trailing.left
-        anchors.rightMargin: 6
+        x: lead.width + row.columnWidth
+        width: Math.max(0, (tag.visible ? tag.x : marks.x) - x - 6)
         anchors.verticalCenter: parent.verticalCenter
         spacing: 1
         Text {
@@ -119,22 +127,24 @@ Item {
         }
     }
 
-    Row {
-        id: trailing
-        anchors.right: parent.right
+    Tag {
+        id: tag
+        objectName: "stemTag"
+        visible: row.stemTag.length > 0
+        x: marks.x - width - 6
         anchors.verticalCenter: parent.verticalCenter
-        Item {
-            visible: row.stemTag.length > 0
-            width: visible ? tag.width + 6 : 0
-            height: tag.height
-            anchors.verticalCenter: parent.verticalCenter
-            Tag { id: tag; objectName: "stemTag"; text: row.stemTag }
-        }
-        Item {
-            visible: row.progress >= 0 || row.downloaded
-            width: visible ? 16 + 4 : 0
-            height: 16
-            anchors.verticalCenter: parent.verticalCenter
+        text: row.stemTag
+    }
+    // The ring while a download runs, else the mark when it is done.
+    Loader {
+        id: marks
+        active: row.progress >= 0 || row.downloaded
+        visible: active
+        x: more.x - width
+        width: active ? 16 + 4 : 0
+        height: 16
+        anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: Item {
             // By address: the shapes module loads with the first ring, not with every list of songs. Made
             // at the row's value, so a ring that appears does not sweep up from nothing.
             Loader {
@@ -154,35 +164,38 @@ Item {
                 sourceComponent: DownloadedMark { objectName: "downloadedMark"; size: 14 }
             }
         }
-        Item {
-            id: more
-            objectName: "more"
-            visible: row.menu !== null
-            width: visible ? 34 : 0
-            height: 34
-            anchors.verticalCenter: parent.verticalCenter
-            Icon {
-                anchors.centerIn: parent
-                name: "ellipsis"
-                size: 17
-                color: row.pal.label
-            }
-            TapHandler {
-                onTapped: menuArea.open(more.x + trailing.x, row.height)
-            }
-        }
+    }
+    Icon {
+        id: more
+        objectName: "more"
+        visible: row.menu !== null
+        x: row.width - width
+        width: visible ? 34 : 0
+        height: 34
+        anchors.verticalCenter: parent.verticalCenter
+        name: "ellipsis"
+        size: 17
+        color: row.pal.label
     }
 
+    // One handler for the row: a tap runs the row's action, or opens the menu on "...", a right click
+    // or a long press opens it.
     TapHandler {
         objectName: "tap"
-        // A tap on "..." opens the menu only: both handlers see it, so the row skips it here.
-        onTapped: (point) => {
-            if (!more.visible || !more.contains(more.mapFromItem(row, point.position)))
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onTapped: (point, button) => {
+            if (button === Qt.RightButton)
+                row.openMenu(point.position.x, point.position.y)
+            else if (more.visible && more.contains(more.mapFromItem(row, point.position)))
+                row.openMenu(more.x, row.height)
+            else
                 row.tapped()
         }
+        onLongPressed: row.openMenu(point.position.x, point.position.y)
     }
-    OptionalMenu {
-        id: menuArea
-        items: row.menu
+    Loader {
+        id: menuHost
+        anchors.fill: parent
+        visible: item !== null
     }
 }

@@ -73,18 +73,16 @@ ReorderableList {
             color: list.pal.fill
             opacity: row.lifted ? 0.95 : 0.5
         }
-        Item {
+        // The buttons are their glyphs, centred in the whole height: fewer items a row.
+        Icon {
             id: del
             objectName: "deleteButton" + row.index
             x: 8
             width: 40
             height: parent.height
-            Icon {
-                anchors.centerIn: parent
-                name: "minus.circle"
-                size: 22
-                color: list.pal.red
-            }
+            name: "minus.circle"
+            size: 22
+            color: list.pal.red
             TapHandler { onTapped: list.edit.remove([row.index]) }
         }
         Artwork {
@@ -136,19 +134,16 @@ ReorderableList {
                 list.forceActiveFocus()
             }
         }
-        Item {
+        Icon {
             id: handle
             objectName: "dragHandle" + row.index
             anchors.right: parent.right
             anchors.rightMargin: 12
             width: 44
             height: parent.height
-            Icon {
-                anchors.centerIn: parent
-                name: "line.3.horizontal"
-                size: 22
-                color: list.pal.label3
-            }
+            name: "line.3.horizontal"
+            size: 22
+            color: list.pal.label3
             DragHandler {
                 target: null
                 yAxis.enabled: true

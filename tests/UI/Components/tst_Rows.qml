@@ -181,17 +181,18 @@ Item {
             r.width = 120
             const tag = item(r, "stemTag")
             verify(tag.visible)
-            const text = item(tag, "tagText")
-            compare(text.text, "STEMMING")
-            compare(tag.width, text.implicitWidth + 8)
+            compare(tag.text, "STEMMING")
+            verify(tag.textWidth > 0)
+            compare(tag.width, Math.ceil(tag.textWidth) + 8)
             const plain = row({})
-            verify(!item(plain, "stemTag").parent.visible)
+            verify(!shown(item(plain, "stemTag")))
         }
 
         function test_tagOutlineFollowsTheText() {
             const t = createTemporaryObject(tagC, top, { text: "NO STEMS", color: "#ff0000" })
             compare(t.ink, "#ff0000")
-            verify(Qt.colorEqual(item(t, "tagText").color, "#ff0000"))
+            // The outline is painted in the text's colour.
+            verify(Qt.colorEqual(grabImage(t).pixel(0, t.height / 2), "#ff0000"))
             const d = createTemporaryObject(tagC, top, { text: "X" })
             verify(Qt.colorEqual(d.ink, Env.palette.label2))
         }

@@ -60,6 +60,10 @@ Rectangle {
             }
             // The first row's or cell's menu, where a long press would open it.
             const holder = (page.of === "song" ? songList : grid).itemAtIndex(0)
+            if (holder && holder.openMenu !== undefined) {
+                holder.openMenu(120, 40)
+                return
+            }
             for (let i = 0; holder && i < holder.children.length; ++i)
                 if (holder.children[i].open !== undefined && holder.children[i].items !== undefined)
                     holder.children[i].open(120, 40)
