@@ -31,7 +31,11 @@ TEST_F(LibraryFactsAdapterTest, DownloadsBecomeOneSignalPerSong) {
     QSet<QString> keys;
     for (const QList<QVariant> &args : changed)
         keys.insert(args.at(0).toString());
-    EXPECT_EQ(keys, (QSet<QString>{withStems.ratingKey, noPart.ratingKey}));
+    // The failed song's signal is owed only if its progress was published before the worker failed it
+    // (a row then showed a ring); failed at once, nothing a row shows changed.
+    EXPECT_TRUE(keys.contains(withStems.ratingKey));
+    EXPECT_TRUE((keys - QSet<QString>{withStems.ratingKey, noPart.ratingKey}).isEmpty())
+        << keys.values().join(',').toStdString();
     EXPECT_FALSE(keys.contains(other.ratingKey));
 
     changed.clear();

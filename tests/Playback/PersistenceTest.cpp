@@ -371,14 +371,19 @@ TEST_F(Persistence, QueueJsonIsWholeAfterAKillDuringAStreamOfChanges) {
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Persistence.KillChild")});
         ASSERT_TRUE(child.waitForStarted(testutil::kHangMs));
         QByteArray out;
-        // Thousands of changes, each read and saved by a child under the same sanitizers as this
-        // process: the ceiling is a few hangs' worth (it only bounds one).
-        const bool reached = testutil::spinUntil(
-            [&] {
+        // Thousands of changes, each saved by a child that may run under the sanitizers on a busy
+        // machine: waited for as long as they keep coming; a hang's worth without one is a hang.
+        bool reached = false;
+        for (qsizetype seen = -1; !reached;) {
+            const bool moved = testutil::spinUntil([&] {
                 out += child.readAllStandardOutput();
-                return out.count("change\n") >= changes || child.state() == QProcess::NotRunning;
-            },
-            3 * testutil::kHangMs);
+                return out.count("change\n") != seen || child.state() == QProcess::NotRunning;
+            });
+            if (!moved)
+                break;
+            seen = out.count("change\n");
+            reached = seen >= changes || child.state() == QProcess::NotRunning;
+        }
         child.kill(); // SIGKILL: no close, no final save
         ASSERT_TRUE(child.waitForFinished(testutil::kHangMs));
         ASSERT_TRUE(reached);
