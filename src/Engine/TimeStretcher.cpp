@@ -8,7 +8,6 @@
 
 using RubberBand::RubberBandStretcher;
 
-
 TimeStretcher::TimeStretcher(int rate, Engine engine) : engine_(engine) {
     const RubberBandStretcher::Options options =
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever |
