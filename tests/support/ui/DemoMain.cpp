@@ -29,13 +29,14 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QQmlApplicationEngine>
-#include <optional>
 #include <QQuickStyle>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 const QStringList kStems = {QStringLiteral("vocals"), QStringLiteral("drums"), QStringLiteral("bass"),
@@ -76,24 +77,54 @@ QList<Song> songsOf(const FakePlex &plex) {
     return out;
 }
 
+// A tone the cache lacks: rendered before the program starts.
+struct ToneJob {
+    QString path;
+    double hz = 0;
+    double seconds = 0;
+};
+
 // One tone file per song and part, the song's length; rendered once, reused from the cache after.
-QString tone(const QString &cache, const Song &song, int part, QList<QProcess *> &running) {
+QString tone(const QString &cache, const Song &song, int part, QList<ToneJob> &missing) {
     const QString path = QStringLiteral("%1/%2-%3.flac").arg(cache, QString(song.key).replace(u'/', u'_')).arg(part);
-    if (QFileInfo::exists(path))
-        return path;
-    auto *p = new QProcess;
-    const double hz = 110.0 * (1 + part) + song.seconds;
-    p->start(QStringLiteral("ffmpeg"),
-             {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-              QStringLiteral("sine=frequency=%1:sample_rate=22050:duration=%2").arg(hz).arg(song.seconds),
-              QStringLiteral("-ac"), QStringLiteral("1"), path + QStringLiteral(".part.flac")});
-    running << p;
-    QObject::connect(p, &QProcess::finished, [p, path](int code) {
-        if (code == 0)
-            QFile::rename(path + QStringLiteral(".part.flac"), path);
-    });
+    if (!QFileInfo::exists(path))
+        missing << ToneJob{path, 110.0 * (1 + part) + song.seconds, song.seconds};
     return path;
+}
+
+// Renders the tones a few at a time: a hundred encoders at once can take a small machine's memory, and the
+// kernel then kills whichever process is largest, often this one. Answers false, saying why, if one fails.
+bool render(const QList<ToneJob> &jobs) {
+    const qsizetype window = std::max(2, QThread::idealThreadCount());
+    QList<std::pair<QProcess *, ToneJob>> running;
+    bool ok = true;
+    const auto finishOldest = [&] {
+        auto [p, job] = running.takeFirst();
+        const QString part = job.path + QStringLiteral(".part.flac");
+        if (!p->waitForFinished(120000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 ||
+            !QFile::rename(part, job.path)) {
+            std::fprintf(stderr, "quavora-demo: could not render %s: %s %s\n", qPrintable(job.path),
+                         qPrintable(p->errorString()), p->readAllStandardError().trimmed().constData());
+            QFile::remove(part);
+            ok = false;
+        }
+        delete p;
+    };
+    for (const ToneJob &job : jobs) {
+        if (running.size() >= window)
+            finishOldest();
+        auto *p = new QProcess;
+        p->start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=%1:sample_rate=22050:duration=%2").arg(job.hz).arg(job.seconds),
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-threads"), QStringLiteral("1"),
+                  job.path + QStringLiteral(".part.flac")});
+        running.append({p, job});
+    }
+    while (!running.isEmpty())
+        finishOldest();
+    return ok;
 }
 // The library's first four songs in the queue, paused on the first unless `play`; a failure leaves the queue
 // empty.
@@ -153,27 +184,25 @@ int main(int argc, char **argv) {
     // Six stems and an original per song; the last song has no stems, the one before is queued.
     const QString cache = QStringLiteral(QUAVORA_DEMO_CACHE);
     QDir().mkpath(cache);
-    QList<QProcess *> rendering;
+    QList<ToneJob> missing;
     QJsonArray tracks;
     for (qsizetype i = 0; i < songs.size(); ++i) {
         const Song &s = songs[i];
-        plexPeer.serveFile(s.partKey, tone(cache, s, 6, rendering));
+        plexPeer.serveFile(s.partKey, tone(cache, s, 6, missing));
         if (i >= songs.size() - 2)
             continue;
         QJsonArray files;
         for (int n = 0; n < kStems.size(); ++n) {
-            const QString local = tone(cache, s, n, rendering);
+            const QString local = tone(cache, s, n, missing);
             stems.addFile(s.stemKey + u'/' + kStems[n] + QStringLiteral(".flac"), local);
             files.append(QJsonObject{{"name", kStems[n]}, {"file", QString(kStems[n] + QStringLiteral(".flac"))}});
         }
         tracks.append(QJsonObject{{"key", s.stemKey}, {"source", s.source}, {"duration", s.seconds}, {"stems", files}});
     }
-    if (!rendering.isEmpty())
-        std::fprintf(stderr, "quavora-demo: rendering %d tones once into %s\n", int(rendering.size()),
-                     qPrintable(cache));
-    for (QProcess *p : rendering) {
-        p->waitForFinished(120000);
-        p->deleteLater();
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "quavora-demo: rendering %d tones once into %s\n", int(missing.size()), qPrintable(cache));
+        if (!render(missing))
+            return 1;
     }
     stems.setIndex(QJsonDocument(QJsonObject{{"version", 2}, {"tracks", tracks}}).toJson(QJsonDocument::Compact),
                    "\"demo\"");
