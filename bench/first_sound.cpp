@@ -1,6 +1,7 @@
 // Time to first sound: from playTracks to the first non-silent frame pulled from a manual output (pulled at
-// real time in 10 ms periods), six stems, 20 runs after a first one shown apart, p50 and p95. Cached: every
-// stem file complete in the media cache. Loopback: the stem server (already online) serves at 50 Mbit/s with
+// real time in 1 ms periods: a device's longer period adds its own phase, which is not ours to measure and
+// would blur the figure by more than the reference takes), six stems, 20 runs after a first one shown
+// apart, p50 and p95. Cached: every stem file complete in the media cache. Loopback: the stem server (already online) serves at 50 Mbit/s with
 // 20 ms per request.
 // References of the same run: FFmpeg opening and decoding the first 8192 frames of the six files in
 // parallel from plain files, and for loopback the same after fetching their first 512 KiB in parallel.
@@ -24,6 +25,7 @@
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,6 +33,7 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -197,25 +200,32 @@ struct Bench {
         testutil::await(stems->refresh(true));
     }
 
-    // Milliseconds from playTracks to the first pulled frame that is not silent.
+    // Milliseconds from playTracks to the first pulled frame that is not silent. The pulls come from a precise
+    // timer and this thread sleeps between them, as the program's GUI thread does while a device pulls: a
+    // polling loop here would take a processor from the decoders.
     double firstSound(const Track &t) {
         QElapsedTimer clock;
+        std::vector<float> buf(2 * 44);
+        QEventLoop loop;
+        QTimer period;
+        period.setTimerType(Qt::PreciseTimer);
+        period.setInterval(1);
+        bool done = false;
+        const auto pull = [&] {
+            output->pull(buf.data(), 44);
+            done = std::any_of(buf.begin(), buf.end(), [](float x) { return std::fabs(x) > 1e-6f; }) ||
+                   clock.elapsed() > 20000;
+            if (done)
+                loop.quit();
+        };
+        QObject::connect(&period, &QTimer::timeout, &loop, pull);
         clock.start();
         pm->playTracks({t});
-        std::vector<float> buf(2 * 441);
-        qint64 nextPull = 0;
-        for (;;) {
-            if (clock.elapsed() > 20000)
-                return 20000;
-            if (clock.elapsed() >= nextPull) {
-                nextPull += 10;
-                output->pull(buf.data(), 441);
-                if (std::any_of(buf.begin(), buf.end(), [](float x) { return std::fabs(x) > 1e-6f; }))
-                    break;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        period.start();
+        pull();
+        if (!done)
+            loop.exec();
+        const double ms = std::min(20000.0, double(clock.nsecsElapsed()) / 1e6);
         pm->stop();
         testutil::spinFor(50);
         return ms;

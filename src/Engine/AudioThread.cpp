@@ -25,12 +25,13 @@ bool denormalsFlushed() {
 }
 
 void lowerPriority() {
-    // On Linux the nice value is per thread when addressed by thread id.
+    // On Linux the nice value is per thread when addressed by thread id. Counted from the main thread's, so a
+    // thread that runs one body after another is lowered once.
     const auto tid = id_t(syscall(SYS_gettid));
     errno = 0;
-    const int now = getpriority(PRIO_PROCESS, tid);
+    const int base = getpriority(PRIO_PROCESS, id_t(getpid()));
     if (errno == 0)
-        setpriority(PRIO_PROCESS, tid, std::min(now + 5, 19));
+        setpriority(PRIO_PROCESS, tid, std::min(base + 5, 19));
 }
 
 bool requestRealtime(int timeoutMs) { return Realtime::request(timeoutMs); }

@@ -15,8 +15,8 @@ inline void begin(const QString &name) {
     setName(name);
 }
 
-// Lowers the calling thread's priority a few steps: decoders fill deep rings and must yield to the mixer
-// and the output when the machine is busy.
+// Lowers the calling thread's priority a few steps below the main thread's: decoders fill deep rings and
+// must yield to the mixer and the output when the machine is busy. Calling it again changes nothing.
 void lowerPriority();
 
 // Asks the system's real-time broker (rtkit, over the system D-Bus) to schedule the calling thread

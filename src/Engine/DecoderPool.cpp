@@ -1,5 +1,7 @@
 #include "Engine/DecoderPool.h"
 
+#include "Engine/AudioThread.h"
+
 DecoderPool::DecoderPool() = default;
 
 DecoderPool::~DecoderPool() {
@@ -20,34 +22,40 @@ DecoderPool::~DecoderPool() {
 
 void DecoderPool::start(std::function<void(std::stop_token)> body) {
     std::unique_lock l(lock_);
-    reap(l);
     ++running_;
-    auto &w = workers_.emplace_back();
-    Worker *self = &w;
-    w.thread = std::jthread([this, self, body = std::move(body)](std::stop_token stop) {
-        body(stop);
-        {
-            std::lock_guard g(lock_);
-            --running_;
-            self->done = true;
+    for (Worker &w : workers_) {
+        if (!w.busy) {
+            w.busy = true;
+            w.body = std::move(body);
+            l.unlock();
+            work_.notify_all();
+            return;
         }
-        changed_.notify_all();
-    });
+    }
+    Worker &w = workers_.emplace_back();
+    w.busy = true;
+    w.body = std::move(body);
+    w.thread = std::jthread([this, &w](std::stop_token stop) { serve(w, stop); });
 }
 
-void DecoderPool::reap(std::unique_lock<std::mutex> &lock) {
-    std::list<Worker> finished;
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        auto next = std::next(it);
-        if (it->done)
-            finished.splice(finished.end(), workers_, it);
-        it = next;
+void DecoderPool::serve(Worker &w, std::stop_token stop) {
+    std::unique_lock l(lock_);
+    for (;;) {
+        if (!work_.wait(l, stop, [&w] { return bool(w.body); }))
+            return; // the pool goes
+        std::function<void(std::stop_token)> body = std::move(w.body);
+        w.body = nullptr;
+        l.unlock();
+        body(stop);
+        body = nullptr; // what it holds goes here, not under the lock
+        AudioThread::setName(QStringLiteral("stem-idle"));
+        l.lock();
+        w.busy = false;
+        --running_;
+        changed_.notify_all();
+        if (stop.stop_requested())
+            return;
     }
-    if (finished.empty())
-        return;
-    lock.unlock();
-    finished.clear(); // joins: each has left its body already
-    lock.lock();
 }
 
 void DecoderPool::close(std::function<void()> job) { closer_.post(std::move(job)); }

@@ -20,7 +20,8 @@ public:
     DecoderPool(const DecoderPool &) = delete;
     DecoderPool &operator=(const DecoderPool &) = delete;
 
-    // Runs `body` on a thread of its own; the token is stopped when the pool goes away.
+    // Runs `body` on a thread of its own (a parked one when there is one); the token is stopped when the pool
+    // goes away.
     void start(std::function<void(std::stop_token)> body);
     // Runs `job` (a source's close) on the pool's closing thread, in order.
     void close(std::function<void()> job);
@@ -35,14 +36,18 @@ public:
     int running() const;
 
 private:
+    // A thread kept for the next body: making six threads as a track opens took longer than opening its
+    // six files on a busy machine.
     struct Worker {
         std::jthread thread;
-        bool done = false;
+        std::function<void(std::stop_token)> body; // set while busy, until the thread takes it
+        bool busy = false;
     };
-    void reap(std::unique_lock<std::mutex> &lock); // joins the threads that have finished
+    void serve(Worker &w, std::stop_token stop);
 
     mutable std::mutex lock_;
-    std::condition_variable_any changed_;
+    std::condition_variable_any changed_; // a body ended, a close was paid
+    std::condition_variable_any work_;    // a parked thread has a body
     std::list<Worker> workers_;
     int running_ = 0;
     int owed_ = 0;

@@ -1,18 +1,19 @@
 #include "Engine/FloatRing.h"
 
+#include "Engine/Circle.h"
+
 #include <algorithm>
-#include <cstring>
 
 FloatRing::FloatRing(qint64 capacityFrames)
     : buf_(new float[size_t(std::max<qint64>(1, capacityFrames) * 2)]), cap_(std::max<qint64>(1, capacityFrames) * 2) {}
 
 void FloatRing::copyIn(const float *src, qint64 n) {
-    const qint64 at = writePos_ % cap_;
-    const qint64 first = std::min(n, cap_ - at);
-    std::memcpy(buf_.get() + at, src, size_t(first) * sizeof(float));
-    if (n > first)
-        std::memcpy(buf_.get(), src + first, size_t(n - first) * sizeof(float));
+    Circle::put(buf_.get(), cap_, writePos_, src, n);
     writePos_ += n;
+}
+
+qint64 FloatRing::limit() const {
+    return firstFill_ > 0 && 2 * takenSinceReset_ < firstFill_ ? std::min(cap_, firstFill_) : cap_;
 }
 
 qint64 FloatRing::read(float *dst, qint64 frames) {
@@ -21,15 +22,13 @@ qint64 FloatRing::read(float *dst, qint64 frames) {
     lock_.lock();
     const qint64 n = std::min(writePos_ - readPos_, 2 * frames) & ~qint64(1);
     if (n > 0) {
-        const qint64 at = readPos_ % cap_;
-        const qint64 first = std::min(n, cap_ - at);
-        std::memcpy(dst, buf_.get() + at, size_t(first) * sizeof(float));
-        if (n > first)
-            std::memcpy(dst + first, buf_.get(), size_t(n - first) * sizeof(float));
+        Circle::get(dst, buf_.get(), cap_, readPos_, n);
         readPos_ += n;
+        takenSinceReset_ += n;
     }
     bool wake = false;
-    if (writerWaiting_ && cap_ - (writePos_ - readPos_) >= cap_ / 4) {
+    const qint64 room = limit();
+    if (writerWaiting_ && room - (writePos_ - readPos_) >= room / 4) {
         writerWaiting_ = false;
         wake = true;
     }
@@ -44,6 +43,7 @@ void FloatRing::reset(bool clearWriterWaiting) {
         UnfairGuard g(lock_);
         readPos_ = writePos_;
         eos_ = false;
+        takenSinceReset_ = 0;
         if (clearWriterWaiting)
             writerWaiting_ = false;
     }
@@ -55,12 +55,8 @@ qint64 FloatRing::unwrite(qint64 keepFrames, float *saved, qint64 savedFrames) {
     const qint64 drop = std::max<qint64>(0, (writePos_ - readPos_) / 2 - std::max<qint64>(0, keepFrames));
     writePos_ -= 2 * drop;
     const qint64 n = saved ? 2 * std::clamp<qint64>(savedFrames, 0, drop) : 0;
-    for (qint64 done = 0; done < n;) {
-        const qint64 at = (writePos_ + done) % cap_;
-        const qint64 m = std::min(n - done, cap_ - at);
-        std::memcpy(saved + done, buf_.get() + at, size_t(m) * sizeof(float));
-        done += m;
-    }
+    if (n > 0)
+        Circle::get(saved, buf_.get(), cap_, writePos_, n);
     return drop;
 }
 

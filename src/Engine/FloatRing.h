@@ -5,8 +5,8 @@
 
 #include <QtGlobal>
 #include <chrono>
-#include <semaphore>
 #include <memory>
+#include <semaphore>
 #include <vector>
 
 class FloatRing {
@@ -19,9 +19,13 @@ public:
     static constexpr std::chrono::milliseconds writerSlice{250};
     // Another slice, set before the writer starts (tests lengthen it to show what wakes a writer).
     void setWriterSlice(std::chrono::milliseconds slice) { slice_ = slice; }
+    // Until the reader has taken half of `frames` after a reset, the writer fills only `frames` (0: the whole
+    // ring). Set before the writer starts.
+    void setFirstFill(qint64 frames) { firstFill_ = 2 * std::max<qint64>(0, frames); }
 
     // Copies all `count` floats, sleeping while there is no room. False when `abort` said stop first.
     // The writer waits until a quarter of the ring is free (or the remainder fits), so it wakes in bursts.
+    // While a first fill (if set) holds, it stands for the ring's size.
     template <typename Abort>
     bool write(const float *src, qint64 count, Abort &&abort);
     bool write(const float *src, qint64 count) {
@@ -31,7 +35,7 @@ public:
     // Copies up to `frames` whole frames without waiting; returns the frames copied.
     qint64 read(float *dst, qint64 frames);
 
-    // Drops everything queued and clears end of stream; wakes a sleeping writer.
+    // Drops everything queued and clears end of stream; wakes a sleeping writer. The first fill holds again.
     // `clearWriterWaiting`: a seeking decoder also forgets that its writer was asleep.
     void reset(bool clearWriterWaiting = false);
 
@@ -65,9 +69,12 @@ private:
     std::counting_semaphore<> notFull_{0};
     bool eos_ = false;
     bool writerWaiting_ = false;
+    qint64 takenSinceReset_ = 0; // in floats
+    qint64 firstFill_ = 0;       // in floats
     std::chrono::milliseconds slice_ = writerSlice;
 
     void copyIn(const float *src, qint64 n); // under lock_
+    qint64 limit() const;                    // under lock_: the floats the writer may queue now
 };
 
 template <typename Abort>
@@ -75,9 +82,10 @@ bool FloatRing::write(const float *src, qint64 count, Abort &&abort) {
     qint64 done = 0;
     while (done < count) {
         lock_.lock();
-        const qint64 free = cap_ - (writePos_ - readPos_);
+        const qint64 room = limit();
+        const qint64 free = room - (writePos_ - readPos_);
         const qint64 remaining = count - done;
-        if (free < std::min(cap_ / 4, remaining)) {
+        if (free < std::min(room / 4, remaining)) {
             writerWaiting_ = true;
             lock_.unlock();
             if (abort())
@@ -89,7 +97,7 @@ bool FloatRing::write(const float *src, qint64 count, Abort &&abort) {
         if (abort())
             return false;
         lock_.lock();
-        const qint64 m = std::min(remaining, cap_ - (writePos_ - readPos_));
+        const qint64 m = std::min(remaining, limit() - (writePos_ - readPos_));
         copyIn(src + done, m);
         done += m;
         lock_.unlock();

@@ -1,6 +1,7 @@
 #include "Engine/OutputTap.h"
 
 #include "Core/Uptime.h"
+#include "Engine/Circle.h"
 #include "Engine/FrameMath.h"
 
 #include <algorithm>
@@ -140,12 +141,8 @@ qint64 OutputTap::write(const float *src, qint64 frames) {
         return frames;
     }
     const qint64 n = std::min(frames, sourceFrames_ - backlogFrames());
-    for (qint64 done = 0; done < n;) {
-        const qint64 at = (srcWritten_ + done) % sourceFrames_;
-        const qint64 m = std::min(n - done, sourceFrames_ - at);
-        std::memcpy(source_.data() + 2 * at, src + 2 * done, size_t(m) * 2 * sizeof(float));
-        done += m;
-    }
+    if (n > 0)
+        Circle::put(source_.data(), 2 * sourceFrames_, 2 * srcWritten_, src, 2 * n);
     srcWritten_ += n;
     pump(backlogFrames());
     return n;
@@ -154,20 +151,14 @@ qint64 OutputTap::write(const float *src, qint64 frames) {
 qint64 OutputTap::pullSource(void *self, float *dst, qint64 frames) {
     auto *tap = static_cast<OutputTap *>(self); // called from pump(), on the writer's thread
     const qint64 n = std::min({frames, tap->feedBudget_, tap->backlogFrames()});
-    for (qint64 done = 0; done < n;) {
-        const qint64 at = (tap->srcFed_ + done) % tap->sourceFrames_;
-        const qint64 m = std::min(n - done, tap->sourceFrames_ - at);
-        std::memcpy(dst + 2 * done, tap->source_.data() + 2 * at, size_t(m) * 2 * sizeof(float));
-        done += m;
-    }
+    if (n > 0)
+        Circle::get(dst, tap->source_.data(), 2 * tap->sourceFrames_, 2 * tap->srcFed_, 2 * n);
     tap->srcFed_ += std::max<qint64>(0, n);
     tap->feedBudget_ -= std::max<qint64>(0, n);
     return std::max<qint64>(0, n);
 }
 
-qint64 OutputTap::released() const {
-    return srcFed_ - (stretching_ ? stretcher_->heldSourceFrames() : 0);
-}
+qint64 OutputTap::released() const { return srcFed_ - (stretching_ ? stretcher_->heldSourceFrames() : 0); }
 
 qint64 OutputTap::pump(qint64 sourceFrames) {
     if (!stretcher_)

@@ -159,7 +159,7 @@ private:
     double writeSpeed_ = 1.0;
     bool stretching_ = false; // the stretcher has taken audio since its last reset
     bool endingSet_ = false;
-    std::vector<float> piece_; // one stretched piece on its way to the ring
+    std::vector<float> piece_;     // one stretched piece on its way to the ring
     std::vector<float> spliceOld_; // what the ring held after the kept lead at a speed change
     qint64 spliceLen_ = 0, spliceDone_ = 0;
 

@@ -21,7 +21,9 @@
 
 struct StemDecoder::State {
     State(DecoderPool &p, const QString &n, std::shared_ptr<ResourceDataSource> src, qint64 ringFrames, quint32 hint)
-        : pool(p), name(n), ring(ringFrames), source(std::move(src)), typeHint(hint) {}
+        : pool(p), name(n), ring(ringFrames), source(std::move(src)), typeHint(hint) {
+        ring.setFirstFill(kFirstFillFrames);
+    }
 
     DecoderPool &pool;
     const QString name;

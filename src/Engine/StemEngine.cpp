@@ -52,9 +52,11 @@ StemEngine::StepPlan StemEngine::planStep(const StepContext &c) {
             return {StepKind::wait, drainSleepMs(c.queued, c.target, c.rate, c.speed, c.realtime), false};
         return {StepKind::mix, 0, false};
     }
-    // Not enough audio: keep playing what the output holds for up to 60 ms, then buffer.
+    // Not enough audio: keep playing what the output holds for up to 60 ms, then buffer. At a start the first
+    // sound waits on the next look: the first looks come every millisecond.
     const qint64 since = c.waitingSince == 0 ? c.now : c.waitingSince;
-    return {StepKind::stall, 5, stallBuffers(c.buffering, c.written, since, c.now)};
+    const int look = c.written == 0 && c.now - since < kStartLookNanos ? 1 : 5;
+    return {StepKind::stall, look, stallBuffers(c.buffering, c.written, since, c.now)};
 }
 
 qint64 StemEngine::startThreshold(qint64 written, bool buffering) {

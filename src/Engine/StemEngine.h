@@ -61,6 +61,7 @@ public:
     // three quarters stay above such a wait without a longer lead for the mixer's changes to be heard.
     static constexpr int kRingTargetUnscheduledMs = 400;
     static constexpr qint64 kStallNanos = 60'000'000;
+    static constexpr qint64 kStartLookNanos = 100'000'000; // a start's quick looks for its stems, then as a stall
     static constexpr float kCeiling = 0.985f;
     static constexpr int kOutputRetryMs = 100; // between tries of an output the platform refuses
 

@@ -53,6 +53,10 @@ struct OpenOutcome {
 
 std::chrono::milliseconds ms(int n) { return std::chrono::milliseconds(n); }
 
+// The engine reads a track's stems once each holds its start threshold, and primes the output with a little
+// less: a decoder's first fill must hold both.
+static_assert(StemDecoder::kFirstFillFrames >= 2 * StemEngine::kStartFrames);
+
 } // namespace
 
 // ---- loading ----------------------------------------------------------------------------------------------

@@ -288,17 +288,20 @@ TEST(AudioThread, BeginNamesTheThreadAndFlushesDenormals) {
     EXPECT_EQ(tiny, 0.0f);
 }
 
-TEST(AudioThread, LowerPriorityNicesOnlyTheCallingThread) {
+TEST(AudioThread, LowerPriorityNicesOnlyTheCallingThreadAndOnlyOnce) {
     const int mine = getpriority(PRIO_PROCESS, 0);
-    int before = 0, after = 0;
+    int before = 0, after = 0, again = 0;
     std::thread th([&] {
         const auto tid = id_t(syscall(SYS_gettid));
         before = getpriority(PRIO_PROCESS, tid);
         AudioThread::lowerPriority();
         after = getpriority(PRIO_PROCESS, tid);
+        AudioThread::lowerPriority(); // a pooled thread's next body
+        again = getpriority(PRIO_PROCESS, tid);
     });
     th.join();
     EXPECT_EQ(after, std::min(before + 5, 19));
+    EXPECT_EQ(again, after);
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), mine);
 }
 

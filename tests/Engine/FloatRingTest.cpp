@@ -5,9 +5,9 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
-#include <vector>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -105,6 +105,27 @@ TEST(FloatRing, WriterSleepsUntilAQuarterIsFree) {
     writer.join();
 }
 
+// A decoder fills only its first fill until the mixer has taken half of it, and again after a seek's reset.
+// A write that fits copies in one piece, so a ring without the hold would jump past the first fill at once.
+TEST(FloatRing, FirstFillHoldsTheWriterUntilHalfIsTakenAndAgainAfterAReset) {
+    FloatRing ring(100);
+    ring.setFirstFill(20);
+    ring.setWriterSlice(std::chrono::hours(1)); // only a read or a reset wakes the writer
+    std::vector<float> sink(400);
+    for (const qint64 total : {100, 30}) {
+        const auto src = frames(0, int(total));
+        std::thread writer([&] { ring.write(src.data(), qint64(src.size())); });
+        ASSERT_TRUE(testutil::spinUntil([&] { return ring.queuedFrames() >= 20; }));
+        EXPECT_EQ(ring.queuedFrames(), 20) << "the writer went past its first fill";
+        ASSERT_EQ(ring.read(sink.data(), 5), 5); // a quarter taken: the writer only tops the first fill up
+        ASSERT_TRUE(testutil::spinUntil([&] { return ring.queuedFrames() == 20; }));
+        ASSERT_EQ(ring.read(sink.data(), 5), 5); // half taken: the whole ring
+        ASSERT_TRUE(testutil::spinUntil([&] { return ring.queuedFrames() == total - 10; }));
+        writer.join();
+        ring.reset();
+    }
+}
+
 TEST(FloatRing, ResetEmptiesAndClearsEndOfStream) {
     FloatRing ring(8);
     const auto src = frames(0, 5);
@@ -139,10 +160,8 @@ TEST(FloatRing, UnwriteTakesBackTheNewestDownToWhatIsKept) {
         qint64 dropped, left;
     };
     const Row rows[] = {
-        {"keeps the oldest", 10, 0, 4, 6, 4},
-        {"keeps more than it holds", 10, 0, 20, 0, 10},
-        {"keeps nothing", 10, 0, 0, 10, 0},
-        {"counts from what is still queued", 10, 7, 2, 1, 2},
+        {"keeps the oldest", 10, 0, 4, 6, 4}, {"keeps more than it holds", 10, 0, 20, 0, 10},
+        {"keeps nothing", 10, 0, 0, 10, 0},   {"counts from what is still queued", 10, 7, 2, 1, 2},
         {"across the wrap", 20, 12, 1, 7, 1},
     };
     for (const Row &r : rows) {

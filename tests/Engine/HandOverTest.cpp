@@ -348,7 +348,9 @@ TEST_F(CounterFixture, PositionRunsOnAcrossASpeedChangeToAStretchedEnd) {
     }
     ASSERT_EQ(listener->count(EngineEvent::ended), 1);
     EXPECT_EQ(backwards, 0);
-    EXPECT_GE(last, duration - 4096) << "the position stopped short of the end";
+    // Sampled between the mixer's looks, which a busy machine spaces out: the last sample before the end
+    // event may lag the end by several pulls. A clock that lost the stretched tail would lag by seconds.
+    EXPECT_GE(last, duration - rate / 2) << "the position stopped short of the end";
     // One second at normal speed and the kept lead, the rest at 1.5. Had the change waited for the ring
     // (600 ms at normal speed), a third of that more would have played.
     const qint64 keep = qint64(rate) * OutputTap::kSpeedChangeKeepMs / 1000;

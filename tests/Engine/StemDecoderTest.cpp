@@ -394,10 +394,16 @@ TEST_F(DecoderTest, ReleaseEndsAWaitAtOnceAndReleasesTheCacheEntry) {
         d.setWaitSlice(std::chrono::hours(1));
         d.start(0, 0);
         ASSERT_TRUE(d.waitPrepared(testutil::kHang));
-        if (r.ringFrames < 192000)
+        if (r.ringFrames < 192000) {
             ASSERT_TRUE(testutil::spinUntil([&] { return d.ring().queuedFrames() >= r.ringFrames - 4096; }));
-        else
+        } else {
+            // The rest of the file comes once the mixer has taken half the first fill.
+            std::vector<float> half(2 * StemDecoder::kFirstFillFrames / 2);
+            ASSERT_TRUE(testutil::spinUntil(
+                [&] { return d.ring().queuedFrames() >= StemDecoder::kFirstFillFrames || d.ring().endOfStream(); }));
+            ASSERT_EQ(d.ring().read(half.data(), StemDecoder::kFirstFillFrames / 2), StemDecoder::kFirstFillFrames / 2);
             ASSERT_TRUE(testutil::spinUntil([&] { return d.ring().endOfStream(); }));
+        }
         std::this_thread::sleep_for(30ms); // settle into the wait
         EXPECT_TRUE(threadnames::existsNow(QStringLiteral("stem-strings")));
         d.release();
