@@ -75,6 +75,9 @@ struct Scroll {
     int jumpsMissed = 0;
 };
 
+// The screens' song row, with its "..." (the menu is made only as it opens, so none is made here).
+const QByteArray kTrackRow = "TrackRow { width: ListView.view.width; showArt: true; menuFor: (row) => null }";
+
 // Scrolls a list of `delegate` rows over `model` from top to bottom, `step` rows a frame, then jumps to
 // the first row of each letter.
 Scroll scroll(UiFixture &fixture, TrackListModel *model, const QByteArray &delegate, int step,
@@ -319,7 +322,7 @@ int main(int argc, char **argv) {
     model.setShowArt(true);
     model.setTracks(all);
     const LetterIndex::Firsts firsts = LetterIndex::firstRows(titles);
-    const Scroll rows = scroll(fixture, &model, "TrackRow { width: ListView.view.width; showArt: true }", step, firsts);
+    const Scroll rows = scroll(fixture, &model, kTrackRow, step, firsts);
     const Scroll text = scroll(fixture, &model,
                                "Text { required property string title; width: ListView.view.width; height: 56;"
                                " text: title; textFormat: Text.PlainText }",
@@ -347,7 +350,7 @@ int main(int argc, char **argv) {
     if (!runUntil([&] { return page.count() == int(entries.size()); }, 10000))
         fail("the playlist page did not load");
     const Scroll pageRows =
-        scroll(fixture, &page, "TrackRow { width: ListView.view.width; showArt: true }", step, noLetters);
+        scroll(fixture, &page, kTrackRow, step, noLetters);
     const Scroll pageText = scroll(fixture, &page,
                                    "Text { required property string title; width: ListView.view.width; height: 56;"
                                    " text: title; textFormat: Text.PlainText }",

@@ -217,7 +217,7 @@ ScreenPage {
                         progress: row.progress
                         downloaded: row.downloaded
                         showArt: true
-                        menu: menus.track(downloadsModel.loose, row.item)
+                        menuFor: (r) => menus.track(downloadsModel.loose, r)
                         onTapped: downloadsModel.playLoose(row.index)
                     }
                     Rectangle {

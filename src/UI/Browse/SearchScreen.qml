@@ -276,7 +276,7 @@ Page {
                         progress: row.progress
                         downloaded: row.downloaded
                         showArt: true
-                        menu: menus.track(searchModel.tracks, row.item)
+                        menuFor: (r) => menus.track(searchModel.tracks, r)
                         onTapped: searchModel.play(row.index)
                     }
                     Rectangle {

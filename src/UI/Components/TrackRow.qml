@@ -20,6 +20,10 @@ Item {
 
     property bool showArt: false
     property SheetActionModel menu: null
+    // Or the menu made as it opens, from the row's index: rows bound again and again while a list scrolls
+    // then make none.
+    property var menuFor: null
+    readonly property bool hasMenu: menu !== null || menuFor !== null
     property Component leading: null
     signal tapped()
 
@@ -32,12 +36,13 @@ Item {
 
     // Opens the actions at a point of the row; made on its first opening.
     function openMenu(x, y) {
-        if (!row.menu)
+        const actions = row.menu ? row.menu : row.menuFor ? row.menuFor(row.index) : null
+        if (!actions)
             return
         if (!menuHost.item)
-            menuHost.setSource("ActionsMenu.qml", { actions: row.menu })
+            menuHost.setSource("ActionsMenu.qml", { actions: actions })
         else
-            menuHost.item.actions = row.menu
+            menuHost.item.actions = actions
         if (menuHost.item)
             menuHost.item.popupAt(x, y)
     }
@@ -168,7 +173,7 @@ Item {
     Icon {
         id: more
         objectName: "more"
-        visible: row.menu !== null
+        visible: row.hasMenu
         x: row.width - width
         width: visible ? 34 : 0
         height: 34

@@ -178,7 +178,7 @@ ScreenPage {
                 progress: entry.model.progress
                 downloaded: entry.model.downloaded
                 implicitHeight: subtitle.length > 0 ? 52 : 44
-                menu: menus.track(albumModel, entry.index, false)
+                menuFor: (r) => menus.track(albumModel, r, false)
                 onTapped: albumModel.playRow(entry.index)
             }
         }

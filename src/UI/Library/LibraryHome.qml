@@ -97,7 +97,7 @@ ScreenPage {
                     x: 20
                     width: screen.width - 26
                     showArt: true
-                    menu: menus.track(homeModel.added, index)
+                    menuFor: (r) => menus.track(homeModel.added, r)
                     onTapped: homeModel.playRecent(index)
                     RowLine {
                         visible: song.index < homeModel.added.count - 1

@@ -69,7 +69,7 @@ ScreenPage {
             x: 20
             width: ListView.view.width - 26
             showArt: true
-            menu: screen.menuFor ? screen.menuFor(index) : null
+            menuFor: screen.menuFor
             onTapped: songsModel.playRow(index)
             Component.onCompleted: songsModel.rowShown(index)
             ListView.onReused: songsModel.rowShown(index)

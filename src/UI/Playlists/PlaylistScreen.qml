@@ -63,7 +63,7 @@ ScreenPage {
             x: 20
             width: ListView.view.width - 26
             showArt: true
-            menu: menus.playlistTrack(pageModel, entry.index)
+            menuFor: (r) => menus.playlistTrack(pageModel, r)
             onTapped: pageModel.playRow(entry.index)
             RowLine { inset: 60; overhang: 6; color: screen.pal.separator }
         }

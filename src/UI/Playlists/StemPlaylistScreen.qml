@@ -74,7 +74,7 @@ ScreenPage {
             x: 20
             width: ListView.view.width - 26
             showArt: true
-            menu: menus.stemItem(pageModel.listId, pageModel.uidAt(entry.index))
+            menuFor: (r) => menus.stemItem(pageModel.listId, pageModel.uidAt(r))
             onTapped: pageModel.playRow(entry.index)
             RowLine { inset: 60; overhang: 6; color: screen.pal.separator }
         }

@@ -22,7 +22,7 @@ Rectangle {
         delegate: TrackRow {
             width: ListView.view.width
             showArt: true
-            menu: menus.track(page.songs, index)
+            menuFor: (row) => menus.track(page.songs, row)
         }
     }
     AlbumGrid {
