@@ -11,16 +11,14 @@ struct PlexMedia {
     QList<PlexPart> parts;
 
     static std::optional<PlexMedia> fromJson(const QJsonValue &v) {
-        const auto o = LenientObject::open(v);
-        if (!o)
-            return std::nullopt;
-        PlexMedia m;
-        m.id = o->int64(u"id").value_or(0);
-        m.duration = o->int64(u"duration");
-        m.bitrate = o->int64(u"bitrate");
-        m.audioCodec = o->str(u"audioCodec");
-        m.container = o->str(u"container");
-        m.parts = o->list<PlexPart>(u"Part");
-        return m;
+        static const LenientFields<PlexMedia> fields{
+            {u"id", &PlexMedia::id},
+            {u"duration", &PlexMedia::duration},
+            {u"bitrate", &PlexMedia::bitrate},
+            {u"audioCodec", &PlexMedia::audioCodec},
+            {u"container", &PlexMedia::container},
+            {u"Part", &PlexMedia::parts},
+        };
+        return fields.read(v);
     }
 };
