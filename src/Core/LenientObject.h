@@ -77,6 +77,11 @@ public:
         template <typename E>
         Field(QStringView key, QList<E> T::*m)
             : key(key.toString()), read([m](T &t, const QJsonValue &v) { t.*m = lenient::list<E>(v); }) {}
+        // A list whose elements are read by `element` rather than by their own fromJson.
+        template <typename E>
+        Field(QStringView key, QList<E> T::*m, std::optional<E> (*element)(const QJsonValue &))
+            : key(key.toString()),
+              read([m, element](T &t, const QJsonValue &v) { t.*m = lenient::list<E>(v, element); }) {}
 
         QString key;
         Read read;
@@ -85,6 +90,14 @@ public:
     LenientFields(std::initializer_list<Field> fields) {
         for (const Field &f : fields)
             byKey_.insert(f.key, f.read);
+    }
+
+    // This table with `more` fields; a key given again is read the new way.
+    LenientFields with(std::initializer_list<Field> more) const {
+        LenientFields out = *this;
+        for (const Field &f : more)
+            out.byKey_.insert(f.key, f.read);
+        return out;
     }
 
     // The record, or absent when the value is not an object.

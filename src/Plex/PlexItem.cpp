@@ -1,13 +1,12 @@
 #include "Plex/PlexItem.h"
 
-std::optional<PlexItem> PlexItem::fromJson(const QJsonValue &v) {
-    // A page holds a thousand items: each is walked once.
+namespace {
+
+// The fields toTrack() reads.
+const LenientFields<PlexItem> &songFields() {
     static const LenientFields<PlexItem> fields{
         {u"ratingKey", &PlexItem::ratingKey},
-        {u"key", &PlexItem::key},
-        {u"type", &PlexItem::type},
         {u"title", &PlexItem::title},
-        {u"titleSort", &PlexItem::titleSort},
         {u"originalTitle", &PlexItem::originalTitle},
         {u"parentTitle", &PlexItem::parentTitle},
         {u"grandparentTitle", &PlexItem::grandparentTitle},
@@ -19,19 +18,39 @@ std::optional<PlexItem> PlexItem::fromJson(const QJsonValue &v) {
         {u"thumb", &PlexItem::thumb},
         {u"parentThumb", &PlexItem::parentThumb},
         {u"grandparentThumb", &PlexItem::grandparentThumb},
-        {u"composite", &PlexItem::composite},
         {u"year", &PlexItem::year},
         {u"parentYear", &PlexItem::parentYear},
+        {u"playlistItemID", &PlexItem::playlistItemID},
+        {u"Media", &PlexItem::media, &PlexMedia::songFromJson},
+    };
+    return fields;
+}
+
+} // namespace
+
+std::optional<PlexItem> PlexItem::fromJson(const QJsonValue &v) {
+    // A page holds a thousand items: each is walked once.
+    static const LenientFields<PlexItem> all = songFields().with({
+        {u"key", &PlexItem::key},
+        {u"type", &PlexItem::type},
+        {u"titleSort", &PlexItem::titleSort},
+        {u"composite", &PlexItem::composite},
         {u"originallyAvailableAt", &PlexItem::originallyAvailableAt},
         {u"addedAt", &PlexItem::addedAt},
         {u"leafCount", &PlexItem::leafCount},
-        {u"playlistItemID", &PlexItem::playlistItemID},
         {u"playlistType", &PlexItem::playlistType},
         {u"smart", &PlexItem::smart},
         {u"Media", &PlexItem::media},
         {u"Genre", &PlexItem::genres},
-    };
-    return fields.read(v);
+    });
+    return all.read(v);
+}
+
+std::optional<Track> PlexItem::trackFromJson(const QJsonValue &v) {
+    const std::optional<PlexItem> i = songFields().read(v);
+    if (!i)
+        return std::nullopt;
+    return i->toTrack();
 }
 
 namespace {

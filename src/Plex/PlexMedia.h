@@ -11,14 +11,22 @@ struct PlexMedia {
     QList<PlexPart> parts;
 
     static std::optional<PlexMedia> fromJson(const QJsonValue &v) {
+        static const LenientFields<PlexMedia> all = songFields().with({{u"id", &PlexMedia::id},
+                                                                       {u"bitrate", &PlexMedia::bitrate},
+                                                                       {u"container", &PlexMedia::container},
+                                                                       {u"Part", &PlexMedia::parts}});
+        return all.read(v);
+    }
+    // What a song is built from: length, codec and the parts' files.
+    static std::optional<PlexMedia> songFromJson(const QJsonValue &v) { return songFields().read(v); }
+
+private:
+    static const LenientFields<PlexMedia> &songFields() {
         static const LenientFields<PlexMedia> fields{
-            {u"id", &PlexMedia::id},
             {u"duration", &PlexMedia::duration},
-            {u"bitrate", &PlexMedia::bitrate},
             {u"audioCodec", &PlexMedia::audioCodec},
-            {u"container", &PlexMedia::container},
-            {u"Part", &PlexMedia::parts},
+            {u"Part", &PlexMedia::parts, &PlexPart::fileFromJson},
         };
-        return fields.read(v);
+        return fields;
     }
 };

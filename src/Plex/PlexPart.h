@@ -12,11 +12,18 @@ struct PlexPart {
     QList<PlexStream> streams;
 
     static std::optional<PlexPart> fromJson(const QJsonValue &v) {
+        static const LenientFields<PlexPart> all = fileFields().with({{u"Stream", &PlexPart::streams}});
+        return all.read(v);
+    }
+    // Without its streams: all a song listing needs.
+    static std::optional<PlexPart> fileFromJson(const QJsonValue &v) { return fileFields().read(v); }
+
+private:
+    static const LenientFields<PlexPart> &fileFields() {
         static const LenientFields<PlexPart> fields{
-            {u"id", &PlexPart::id},          {u"key", &PlexPart::key},   {u"duration", &PlexPart::duration},
-            {u"file", &PlexPart::file},      {u"size", &PlexPart::size}, {u"container", &PlexPart::container},
-            {u"Stream", &PlexPart::streams},
+            {u"id", &PlexPart::id},     {u"key", &PlexPart::key},   {u"duration", &PlexPart::duration},
+            {u"file", &PlexPart::file}, {u"size", &PlexPart::size}, {u"container", &PlexPart::container},
         };
-        return fields.read(v);
+        return fields;
     }
 };

@@ -151,6 +151,8 @@ private:
     QCoro::Task<TracksPage> listedTracks(QString path, Query query, qint64 start, qint64 size);
     // Any thread. A blank body is an empty container; absent when the body does not decode.
     static std::optional<MediaContainer> readContainer(const QByteArray &body);
+    // A song page read straight into songs; absent as for readContainer().
+    static std::optional<TracksPage> readTracks(const QByteArray &body);
     std::shared_ptr<PlexServer> keep();
 
     // Song pages asked for in order: the next few pages are fetched and decoded beside this one, so the
