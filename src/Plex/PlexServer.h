@@ -111,6 +111,10 @@ public:
     // Whether `url` answers its library list for `token` with a 2xx status. Never throws.
     QCoro::Task<bool> probe(QString url, QString token);
 
+    // A song page read straight into songs (and the listing's total), as readContainer() and then
+    // PlexItem::toTrack() would read it; absent as for readContainer(). Any thread.
+    static std::optional<TracksPage> readTracks(const QByteArray &body);
+
     // The error for an answer that does not decode.
     static PlainError unreadable();
 
@@ -151,8 +155,6 @@ private:
     QCoro::Task<TracksPage> listedTracks(QString path, Query query, qint64 start, qint64 size);
     // Any thread. A blank body is an empty container; absent when the body does not decode.
     static std::optional<MediaContainer> readContainer(const QByteArray &body);
-    // A song page read straight into songs; absent as for readContainer().
-    static std::optional<TracksPage> readTracks(const QByteArray &body);
     std::shared_ptr<PlexServer> keep();
 
     // Song pages asked for in order: the next few pages are fetched and decoded beside this one, so the
