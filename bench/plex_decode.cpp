@@ -1,5 +1,6 @@
 // Decoding a 1000-item Plex track page into Tracks: JSON parse, lenient records, builder.
 #include "Plex/PlexResponse.h"
+#include "Plex/PlexServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -111,6 +112,19 @@ void BM_DecodePlexPage(benchmark::State &state) {
     state.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
+// A page of songs as the library's listings read it: straight into songs.
+void BM_DecodeSongPage(benchmark::State &state) {
+    const QByteArray page = plexPage(1000);
+    qint64 tracks = 0;
+    for (auto _ : state) {
+        const std::optional<TracksPage> songs = PlexServer::readTracks(page);
+        tracks += songs->tracks.size();
+        benchmark::DoNotOptimize(songs);
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * page.size());
+    state.counters["tracks/s"] = benchmark::Counter(double(tracks), benchmark::Counter::kIsRate);
+}
+
 // The JSON parse alone, for comparison: what the records add on top of it.
 void BM_ParseOnly(benchmark::State &state) {
     const QByteArray page = plexPage(1000);
@@ -121,6 +135,7 @@ void BM_ParseOnly(benchmark::State &state) {
 
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePlexPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSongPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,13 @@
 // Listing a 50 000-song library from the fake Plex server on loopback, in 50 pages of 1000, through the
-// Plex client (request, JSON decode, records), against the same 50 pages fetched raw by curl over one
-// connection. Prints both wall times, the client's memory growth while listing, and the ratio.
+// Plex client as the library's walks do (pages asked in order, the next ones fetched and decoded meanwhile;
+// request, JSON decode, songs tagged with their server), against the same 50 pages fetched raw by curl over
+// one connection. Prints both wall times, the client's memory growth while listing, and the ratio.
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "Plex/PlexClient.h"
 #include "Plex/PlexServer.h"
+#include "Plex/ServerList.h"
 #include "support/FakePlex.h"
 
 #include <QCoreApplication>
@@ -36,14 +39,14 @@ struct World {
                       o.sections = {FakePlex::music("1", 50, 20, 50)}; // 50 000 songs
                       return o;
                   }()};
-    std::shared_ptr<PlexServer> client;
+    std::unique_ptr<PlexClient> client;
+    std::shared_ptr<PlexServer> server; // its request layer, for the requests alone
 
     World() {
-        MediaServer s;
-        s.url = peer.base().toString();
-        s.token = plex.options().token;
-        s.sections = {"1"};
-        client = std::make_shared<PlexServer>(&http, &settings, s);
+        const MediaServer s = plex.server();
+        ServerList::setServers(settings, {s});
+        client = std::make_unique<PlexClient>(&http, &settings);
+        server = std::make_shared<PlexServer>(&http, &settings, s);
     }
 };
 
@@ -58,7 +61,7 @@ double residentMb() {
     return double(fields.value(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-QCoro::Task<qint64> listAll(std::shared_ptr<PlexServer> client, QList<Track> *out) {
+QCoro::Task<qint64> listAll(PlexClient *client, QList<Track> *out) {
     qint64 total = 0;
     for (int page = 0; page < kPages; ++page) {
         TracksPage p = co_await client->tracksPage(qint64(page) * kPageSize, kPageSize, QString());
@@ -88,7 +91,7 @@ void BM_ClientListing(benchmark::State &state) {
         QElapsedTimer clock;
         clock.start();
         QList<Track> tracks;
-        const qint64 total = QCoro::waitFor(listAll(world->client, &tracks));
+        const qint64 total = QCoro::waitFor(listAll(world->client.get(), &tracks));
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         stop = true;
         sampler.join();
@@ -121,7 +124,7 @@ void BM_RequestsOnly(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        bytes = QCoro::waitFor(fetchAll(world->client, &world->http));
+        bytes = QCoro::waitFor(fetchAll(world->server, &world->http));
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
     state.counters["MB"] = double(bytes) / 1e6;

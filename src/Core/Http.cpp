@@ -38,6 +38,30 @@ QFuture<std::optional<QByteArray>> readLater(const std::shared_ptr<OfflineCache>
 constexpr qint64 readChunkBytes = qint64(256) << 10;
 constexpr qint64 joinHereBytes = qint64(256) << 10;
 
+// Takes at most readChunkBytes of what has arrived. A body of announced length is read into one buffer of
+// that size, so it needs no joining at the end.
+void readChunk(QNetworkReply *reply, QByteArrayList &parts, qint64 limit) {
+    if (parts.isEmpty()) {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > readChunkBytes && length <= limit) {
+            parts.append(QByteArray());
+            parts.back().reserve(qsizetype(length));
+        }
+    }
+    const qint64 n = std::min(reply->bytesAvailable(), readChunkBytes);
+    if (n <= 0)
+        return;
+    if (!parts.isEmpty() && parts.back().capacity() - parts.back().size() >= n) {
+        QByteArray &into = parts.back();
+        const qsizetype at = into.size();
+        into.resize(at + qsizetype(n));
+        into.resize(at + qsizetype(std::max<qint64>(0, reply->read(into.data() + at, n))));
+    } else {
+        parts.append(reply->read(n));
+    }
+}
+
 int toMs(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0)
         return 0;
@@ -153,10 +177,10 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     auto parts = std::make_shared<QByteArrayList>();
     // What is left after one piece is taken in a later turn of the loop, after the events waiting now.
     auto take = std::make_shared<std::function<void()>>();
-    *take = [reply, parts, again = std::weak_ptr(take)] {
+    *take = [reply, parts, limit, again = std::weak_ptr(take)] {
         if (reply->isFinished())
             return; // the rest is read below
-        parts->append(reply->read(readChunkBytes));
+        readChunk(reply, *parts, limit);
         if (reply->bytesAvailable() > 0)
             QMetaObject::invokeMethod(
                 reply,
@@ -193,8 +217,8 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     out.status = status;
     out.headers = reply->rawHeaderPairs();
     out.url = reply->url();
-    if (QByteArray rest = reply->readAll(); !rest.isEmpty())
-        parts->append(std::move(rest));
+    while (reply->bytesAvailable() > 0)
+        readChunk(reply, *parts, limit);
     const QByteArray coding = reply->rawHeader("Content-Encoding");
     qint64 size = 0;
     for (const QByteArray &part : std::as_const(*parts))

@@ -48,19 +48,25 @@ std::optional<T> element(const QJsonValue &v) {
     }
 }
 
-// Every element that reads, in order; anything but an array gives the empty list.
-template <typename T>
-QList<T> list(const QJsonValue &v) {
+// Every element that `read` reads (absent: dropped), in order; anything but an array gives the empty list.
+template <typename T, typename Read>
+QList<T> list(const QJsonValue &v, Read read) {
     QList<T> out;
     if (!v.isArray())
         return out;
     const QJsonArray array = v.toArray();
     out.reserve(array.size());
     for (const QJsonValue &e : array) {
-        if (std::optional<T> item = element<T>(e))
+        if (std::optional<T> item = read(e))
             out.push_back(std::move(*item));
     }
     return out;
+}
+
+// Every element that reads, in order; anything but an array gives the empty list.
+template <typename T>
+QList<T> list(const QJsonValue &v) {
+    return list<T>(v, element<T>);
 }
 
 } // namespace lenient

@@ -1,38 +1,56 @@
 #include "Plex/PlexItem.h"
 
+namespace {
+
+// The fields toTrack() reads.
+const LenientFields<PlexItem> &songFields() {
+    static const LenientFields<PlexItem> fields{
+        {u"ratingKey", &PlexItem::ratingKey},
+        {u"title", &PlexItem::title},
+        {u"originalTitle", &PlexItem::originalTitle},
+        {u"parentTitle", &PlexItem::parentTitle},
+        {u"grandparentTitle", &PlexItem::grandparentTitle},
+        {u"parentRatingKey", &PlexItem::parentRatingKey},
+        {u"grandparentRatingKey", &PlexItem::grandparentRatingKey},
+        {u"index", &PlexItem::index},
+        {u"parentIndex", &PlexItem::parentIndex},
+        {u"duration", &PlexItem::duration},
+        {u"thumb", &PlexItem::thumb},
+        {u"parentThumb", &PlexItem::parentThumb},
+        {u"grandparentThumb", &PlexItem::grandparentThumb},
+        {u"year", &PlexItem::year},
+        {u"parentYear", &PlexItem::parentYear},
+        {u"playlistItemID", &PlexItem::playlistItemID},
+        {u"Media", &PlexItem::media, &PlexMedia::songFromJson},
+    };
+    return fields;
+}
+
+} // namespace
+
 std::optional<PlexItem> PlexItem::fromJson(const QJsonValue &v) {
-    const auto o = LenientObject::open(v);
-    if (!o)
+    // A page holds a thousand items: each is walked once.
+    static const LenientFields<PlexItem> all = songFields().with({
+        {u"key", &PlexItem::key},
+        {u"type", &PlexItem::type},
+        {u"titleSort", &PlexItem::titleSort},
+        {u"composite", &PlexItem::composite},
+        {u"originallyAvailableAt", &PlexItem::originallyAvailableAt},
+        {u"addedAt", &PlexItem::addedAt},
+        {u"leafCount", &PlexItem::leafCount},
+        {u"playlistType", &PlexItem::playlistType},
+        {u"smart", &PlexItem::smart},
+        {u"Media", &PlexItem::media},
+        {u"Genre", &PlexItem::genres},
+    });
+    return all.read(v);
+}
+
+std::optional<Track> PlexItem::trackFromJson(const QJsonValue &v) {
+    const std::optional<PlexItem> i = songFields().read(v);
+    if (!i)
         return std::nullopt;
-    PlexItem i;
-    i.ratingKey = o->text(u"ratingKey");
-    i.key = o->text(u"key");
-    i.type = o->text(u"type");
-    i.title = o->text(u"title");
-    i.titleSort = o->str(u"titleSort");
-    i.originalTitle = o->str(u"originalTitle");
-    i.parentTitle = o->str(u"parentTitle");
-    i.grandparentTitle = o->str(u"grandparentTitle");
-    i.parentRatingKey = o->str(u"parentRatingKey");
-    i.grandparentRatingKey = o->str(u"grandparentRatingKey");
-    i.index = o->int64(u"index");
-    i.parentIndex = o->int64(u"parentIndex");
-    i.duration = o->int64(u"duration");
-    i.thumb = o->str(u"thumb");
-    i.parentThumb = o->str(u"parentThumb");
-    i.grandparentThumb = o->str(u"grandparentThumb");
-    i.composite = o->str(u"composite");
-    i.year = o->int64(u"year");
-    i.parentYear = o->int64(u"parentYear");
-    i.originallyAvailableAt = o->str(u"originallyAvailableAt");
-    i.addedAt = o->int64(u"addedAt");
-    i.leafCount = o->int64(u"leafCount");
-    i.playlistItemID = o->int64(u"playlistItemID");
-    i.playlistType = o->str(u"playlistType");
-    i.smart = o->boolean(u"smart");
-    i.media = o->list<PlexMedia>(u"Media");
-    i.genres = o->list<PlexTag>(u"Genre");
-    return i;
+    return i->toTrack();
 }
 
 namespace {

@@ -37,6 +37,8 @@ struct PlexItem {
     QList<PlexTag> genres;
 
     static std::optional<PlexItem> fromJson(const QJsonValue &v);
+    // The song fromJson(v)->toTrack() makes, reading only what it takes: song listings come a thousand at a time.
+    static std::optional<Track> trackFromJson(const QJsonValue &v);
 
     Track toTrack() const;
     Album toAlbum() const;

@@ -11,16 +11,22 @@ struct PlexMedia {
     QList<PlexPart> parts;
 
     static std::optional<PlexMedia> fromJson(const QJsonValue &v) {
-        const auto o = LenientObject::open(v);
-        if (!o)
-            return std::nullopt;
-        PlexMedia m;
-        m.id = o->int64(u"id").value_or(0);
-        m.duration = o->int64(u"duration");
-        m.bitrate = o->int64(u"bitrate");
-        m.audioCodec = o->str(u"audioCodec");
-        m.container = o->str(u"container");
-        m.parts = o->list<PlexPart>(u"Part");
-        return m;
+        static const LenientFields<PlexMedia> all = songFields().with({{u"id", &PlexMedia::id},
+                                                                       {u"bitrate", &PlexMedia::bitrate},
+                                                                       {u"container", &PlexMedia::container},
+                                                                       {u"Part", &PlexMedia::parts}});
+        return all.read(v);
+    }
+    // What a song is built from: length, codec and the parts' files.
+    static std::optional<PlexMedia> songFromJson(const QJsonValue &v) { return songFields().read(v); }
+
+private:
+    static const LenientFields<PlexMedia> &songFields() {
+        static const LenientFields<PlexMedia> fields{
+            {u"duration", &PlexMedia::duration},
+            {u"audioCodec", &PlexMedia::audioCodec},
+            {u"Part", &PlexMedia::parts, &PlexPart::fileFromJson},
+        };
+        return fields;
     }
 };

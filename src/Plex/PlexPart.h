@@ -12,17 +12,18 @@ struct PlexPart {
     QList<PlexStream> streams;
 
     static std::optional<PlexPart> fromJson(const QJsonValue &v) {
-        const auto o = LenientObject::open(v);
-        if (!o)
-            return std::nullopt;
-        PlexPart p;
-        p.id = o->int64(u"id").value_or(0);
-        p.key = o->text(u"key");
-        p.duration = o->int64(u"duration");
-        p.file = o->str(u"file");
-        p.size = o->int64(u"size");
-        p.container = o->str(u"container");
-        p.streams = o->list<PlexStream>(u"Stream");
-        return p;
+        static const LenientFields<PlexPart> all = fileFields().with({{u"Stream", &PlexPart::streams}});
+        return all.read(v);
+    }
+    // Without its streams: all a song listing needs.
+    static std::optional<PlexPart> fileFromJson(const QJsonValue &v) { return fileFields().read(v); }
+
+private:
+    static const LenientFields<PlexPart> &fileFields() {
+        static const LenientFields<PlexPart> fields{
+            {u"id", &PlexPart::id},     {u"key", &PlexPart::key},   {u"duration", &PlexPart::duration},
+            {u"file", &PlexPart::file}, {u"size", &PlexPart::size}, {u"container", &PlexPart::container},
+        };
+        return fields;
     }
 };

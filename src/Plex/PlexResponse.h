@@ -18,10 +18,18 @@ struct PlexResponse {
 
     // Absent when the bytes are not JSON or not an object (an HTML page, an array, broken JSON).
     static std::optional<PlexResponse> decode(const QByteArray &body) {
+        const std::optional<QJsonObject> o = root(body);
+        if (!o)
+            return std::nullopt;
+        return fromJson(*o);
+    }
+
+    // The answer's object; absent as for decode().
+    static std::optional<QJsonObject> root(const QByteArray &body) {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             return std::nullopt;
-        return fromJson(doc.object());
+        return doc.object();
     }
 };

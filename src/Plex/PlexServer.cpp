@@ -91,7 +91,8 @@ QCoro::Task<QByteArray> PlexServer::fetch(QString path, Query query, std::option
         r.headers.append({"X-Plex-Container-Start", QByteArray::number(*start)});
     if (size)
         r.headers.append({"X-Plex-Container-Size", QByteArray::number(*size)});
-    r.accept = [](const QByteArray &body) { return readContainer(body).has_value(); };
+    // Kept offline when it would decode: an object, or blank.
+    r.accept = [](const QByteArray &body) { return blank(body) || PlexResponse::root(body).has_value(); };
     co_return co_await http_->data(std::move(r));
 }
 
@@ -102,6 +103,22 @@ std::optional<MediaContainer> PlexServer::readContainer(const QByteArray &body) 
     if (!response)
         return std::nullopt;
     return std::move(response->container);
+}
+
+std::optional<TracksPage> PlexServer::readTracks(const QByteArray &body) {
+    if (blank(body))
+        return TracksPage();
+    const std::optional<QJsonObject> root = PlexResponse::root(body);
+    if (!root)
+        return std::nullopt;
+    // As readContainer() then PlexItem::toTrack(), without the items' other fields.
+    const auto c = LenientObject::open(root->value(u"MediaContainer"));
+    if (!c)
+        return TracksPage();
+    TracksPage page;
+    page.total = c->int64(u"totalSize").value_or(c->int64(u"size").value_or(0));
+    page.tracks = lenient::list<Track>(c->value(u"Metadata"), &PlexItem::trackFromJson);
+    return page;
 }
 
 QCoro::Task<MediaContainer> PlexServer::decodedOnPool(QByteArray body) {

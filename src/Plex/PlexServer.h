@@ -111,6 +111,10 @@ public:
     // Whether `url` answers its library list for `token` with a 2xx status. Never throws.
     QCoro::Task<bool> probe(QString url, QString token);
 
+    // A song page read straight into songs (and the listing's total), as readContainer() and then
+    // PlexItem::toTrack() would read it; absent as for readContainer(). Any thread.
+    static std::optional<TracksPage> readTracks(const QByteArray &body);
+
     // The error for an answer that does not decode.
     static PlainError unreadable();
 

@@ -227,12 +227,7 @@ QCoro::Task<TracksPage> PlexServer::listedTracks(QString path, Query query, qint
 
 QCoro::Task<TracksPage> PlexServer::decodedTracks(QByteArray body) {
     // The songs are made on the pool too: a thousand of them are more than a frame's work.
-    auto decoding = QtConcurrent::run([body]() -> std::optional<TracksPage> {
-        const std::optional<MediaContainer> c = readContainer(body);
-        if (!c)
-            return std::nullopt;
-        return TracksPage{tracksOf(c->metadata), totalOf(*c)};
-    });
+    auto decoding = QtConcurrent::run([body] { return readTracks(body); });
     std::optional<TracksPage> page = co_await decoding;
     if (!page)
         throw unreadable();

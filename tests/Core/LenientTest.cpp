@@ -198,3 +198,74 @@ TEST(Lenient, KeysAreCaseSensitive) {
     EXPECT_EQ(o.int64(u"Size"), 25);
     EXPECT_FALSE(o.int64(u"size"));
 }
+
+namespace {
+
+// Every kind of field a table reads, with defaults that are not the readers' own.
+struct Wide {
+    QString text = QStringLiteral("default");
+    std::optional<QString> str = QStringLiteral("default");
+    qint64 whole = -1;
+    std::optional<qint64> maybeWhole = -1;
+    std::optional<bool> flag = true;
+    std::optional<double> real = -1.5;
+    QList<Named> named;
+    bool operator==(const Wide &) const = default;
+};
+
+Wide readByTable(const QJsonObject &o) {
+    static const LenientFields<Wide> fields{
+        {u"k", &Wide::text}, {u"s", &Wide::str},  {u"w", &Wide::whole}, {u"m", &Wide::maybeWhole},
+        {u"b", &Wide::flag}, {u"r", &Wide::real}, {u"n", &Wide::named},
+    };
+    Wide w;
+    fields.read(o, w);
+    return w;
+}
+
+// What the key-by-key reading gives for the same object, where a present key is read.
+Wide readByKey(const LenientObject &o) {
+    Wide w;
+    if (o.object().contains(u"k"))
+        w.text = o.text(u"k");
+    if (o.object().contains(u"s"))
+        w.str = o.str(u"s");
+    if (o.object().contains(u"w"))
+        w.whole = o.int64(u"w").value_or(0);
+    if (o.object().contains(u"m"))
+        w.maybeWhole = o.int64(u"m");
+    if (o.object().contains(u"b"))
+        w.flag = o.boolean(u"b");
+    if (o.object().contains(u"r"))
+        w.real = o.real(u"r");
+    if (o.object().contains(u"n"))
+        w.named = o.list<Named>(u"n");
+    return w;
+}
+
+} // namespace
+
+TEST(Lenient, AFieldTableReadsEveryFormAsTheKeysDo) {
+    // Each value sits under every key at once: each field reads it in its own way.
+    const char *values[] = {"\"text\"",  "\"25\"",
+                            "\"2.9e1\"", "\"true\"",
+                            "\"1\"",     "\"\"",
+                            "25",        "-3.7",
+                            "1e300",     "0",
+                            "true",      "false",
+                            "null",      "[]",
+                            "{}",        "[{\"name\":\"a\"},5]",
+                            "\"Åsa\"",   "9223372036854775807"};
+    for (const char *v : values) {
+        SCOPED_TRACE(v);
+        QByteArray json = "{";
+        for (const char *key : {"k", "s", "w", "m", "b", "r", "n"})
+            json += QByteArray(json.size() > 1 ? "," : "") + '"' + key + "\":" + v;
+        json += ",\"K\":\"other case\",\"unknown\":1}";
+        const QJsonObject o = QJsonDocument::fromJson(json).object();
+        ASSERT_FALSE(o.isEmpty());
+        EXPECT_EQ(readByTable(o), readByKey(LenientObject(o)));
+    }
+    // Absent keys keep the record's defaults.
+    EXPECT_EQ(readByTable(QJsonObject()), Wide());
+}

@@ -1,5 +1,7 @@
 // Plex library queries against the fake server: paging, windows over sections, selections, search, levels.
 #include "Core/HttpError.h"
+#include "Core/PlainError.h"
+#include "Plex/PlexResponse.h"
 #include "PlexFixture.h"
 
 #include <QSet>
@@ -316,4 +318,37 @@ TEST_F(PlexLibrary, AFailingSectionFailsTheWholeQuery) {
     EXPECT_THROW(await(c->albums("titleSort")), HttpError);
     EXPECT_THROW(await(c->tracksPage(0, 10, "")), HttpError);
     EXPECT_THROW(await(c->recentlyAdded(5)), HttpError);
+}
+
+TEST_F(PlexLibrary, ASongPageReadsOddAnswersAsAnyListingDoes) {
+    serve({FakePlex::music("1", 1, 1, 1)});
+    struct Case {
+        QByteArray body;
+        QStringList keys;
+        qint64 total;
+    };
+    const Case cases[] = {
+        {" \n", {}, 0},
+        {R"({"other":1})", {}, 0},
+        {R"({"MediaContainer":[1]})", {}, 0},
+        {R"({"MediaContainer":{"size":"2","Metadata":[{"ratingKey":"a"},7,{"ratingKey":5}]}})", {"a", "5"}, 2},
+        {R"({"MediaContainer":{"size":1,"totalSize":"40.5","Metadata":{"ratingKey":"a"}}})", {}, 40},
+        {R"({"MediaContainer":{"size":true,"Metadata":[{"title":"no key"}]}})", {""}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.constData());
+        peer.route("GET", "/library/sections/1/all", [&c](const FakeRequest &) { return FakeResponse::json(c.body); });
+        // A fresh client each time: nothing read ahead from the case before.
+        const TracksPage page = await(over({"1"})->tracksPage(0, 10, ""));
+        EXPECT_EQ(keysOf(page.tracks), c.keys);
+        EXPECT_EQ(page.total, c.total);
+        // The same answer read as a container gives the same songs.
+        const auto container = PlexResponse::decode(c.body);
+        EXPECT_EQ(container ? container->container.metadata.size() : 0, c.keys.size());
+    }
+    for (const QByteArray body : {QByteArray("<html>"), QByteArray("[1,2]"), QByteArray(R"({"MediaContainer":)")}) {
+        SCOPED_TRACE(body.constData());
+        peer.route("GET", "/library/sections/1/all", [body](const FakeRequest &) { return FakeResponse::json(body); });
+        EXPECT_THROW(await(over({"1"})->tracksPage(0, 10, "")), PlainError);
+    }
 }

@@ -15,6 +15,14 @@ using testutil::json;
 
 PlexItem item(const char *text) { return testutil::record<PlexItem>(text); }
 
+// The song of an item, read whole and read for a song listing: the two must agree.
+Track track(const char *text) {
+    const Track whole = item(text).toTrack();
+    const std::optional<Track> listed = PlexItem::trackFromJson(QJsonDocument::fromJson(text).object());
+    EXPECT_EQ(listed, std::optional<Track>(whole)) << text;
+    return whole;
+}
+
 bool isEmpty(const MediaContainer &c) {
     return c.size == 0 && !c.totalSize && !c.machineIdentifier && c.metadata.isEmpty() && c.directories.isEmpty() &&
            c.hubs.isEmpty() && c.levels.isEmpty();
@@ -63,7 +71,7 @@ TEST(PlexRecords, ContainerReadsLeniently) {
 }
 
 TEST(PlexRecords, ItemReadsEveryField) {
-    const PlexItem i = item(R"({"ratingKey":"5120","key":"/library/metadata/5120","type":"track","title":"Song",
+    const char *text = R"({"ratingKey":"5120","key":"/library/metadata/5120","type":"track","title":"Song",
         "titleSort":"Song, The","originalTitle":"Guest","parentTitle":"Record","grandparentTitle":"Band",
         "parentRatingKey":"510","grandparentRatingKey":"50","index":"3","parentIndex":1,"duration":215000,
         "thumb":"/t","parentThumb":"/pt","grandparentThumb":"/gt","composite":"/c","year":2004,"parentYear":1999,
@@ -71,7 +79,8 @@ TEST(PlexRecords, ItemReadsEveryField) {
         "playlistType":"audio","smart":"1","Genre":[{"tag":"Rock"},{"tag":"Pop"}],
         "Media":[{"id":9,"duration":215001,"bitrate":1000,"audioCodec":"flac","container":"flac",
                   "Part":[{"id":77,"key":"/library/parts/77/file.flac","duration":215002,"file":"/m/3.flac",
-                           "size":"31457280","container":"flac","Stream":[{"id":1,"streamType":2}]}]}]})");
+                           "size":"31457280","container":"flac","Stream":[{"id":1,"streamType":2}]}]}]})";
+    const PlexItem i = item(text);
     EXPECT_EQ(i.key, "/library/metadata/5120");
     EXPECT_EQ(i.type, "track");
     EXPECT_EQ(i.titleSort, "Song, The");
@@ -90,7 +99,7 @@ TEST(PlexRecords, ItemReadsEveryField) {
     ASSERT_EQ(i.media[0].parts[0].streams.size(), 1);
     EXPECT_EQ(i.media[0].parts[0].streams[0].streamType, 2);
 
-    const Track t = i.toTrack();
+    const Track t = track(text);
     Track want;
     want.ratingKey = "5120";
     want.title = "Song";
@@ -130,40 +139,39 @@ TEST(PlexRecords, TrackArtistRule) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(item(c.json).toTrack().artist, c.artist);
+        EXPECT_EQ(track(c.json).artist, c.artist);
     }
 }
 
 TEST(PlexRecords, TrackFallbacks) {
     // No media: no part fields, no codec, the item's own duration or 0.
-    Track t = item(R"({"ratingKey":"1","duration":1000})").toTrack();
+    Track t = track(R"({"ratingKey":"1","duration":1000})");
     EXPECT_FALSE(t.partKey || t.partId || t.partFile || t.partSize || t.codec);
     EXPECT_EQ(t.durationMs, 1000);
-    EXPECT_EQ(item(R"({"Media":[]})").toTrack().durationMs, 0);
+    EXPECT_EQ(track(R"({"Media":[]})").durationMs, 0);
     // Media without a part: media duration, media codec, still no part.
-    t = item(R"({"Media":[{"duration":2000,"audioCodec":"mp3","Part":[]}]})").toTrack();
+    t = track(R"({"Media":[{"duration":2000,"audioCodec":"mp3","Part":[]}]})");
     EXPECT_EQ(t.durationMs, 2000);
     EXPECT_EQ(t.codec, "mp3");
     EXPECT_FALSE(t.partKey);
     // No item or media duration: the first part's; no audio codec: the part's container.
-    t = item(R"({"Media":[{"Part":[{"id":5,"duration":3000,"container":"ogg"},{"duration":9}]},{"duration":8}]})")
-            .toTrack();
+    t = track(R"({"Media":[{"Part":[{"id":5,"duration":3000,"container":"ogg"},{"duration":9}]},{"duration":8}]})");
     EXPECT_EQ(t.durationMs, 3000);
     EXPECT_EQ(t.codec, "ogg");
     EXPECT_EQ(t.partKey, ""); // a part without "key" still has one: the empty text
     EXPECT_EQ(t.partId, 5);
     EXPECT_FALSE(t.partFile);
     // Broken first media element is dropped, the next one becomes the first.
-    t = item(R"({"Media":["bad",{"Part":[{"key":"/k"}]}]})").toTrack();
+    t = track(R"({"Media":["bad",{"Part":[{"key":"/k"}]}]})");
     EXPECT_EQ(t.partKey, "/k");
     // Years: parent year over year.
-    EXPECT_EQ(item(R"({"year":2004,"parentYear":1999})").toTrack().year, 1999);
-    EXPECT_EQ(item(R"({"year":2004})").toTrack().year, 2004);
+    EXPECT_EQ(track(R"({"year":2004,"parentYear":1999})").year, 1999);
+    EXPECT_EQ(track(R"({"year":2004})").year, 2004);
     // Thumbs: own, then parent, then grandparent.
-    EXPECT_EQ(item(R"({"parentThumb":"/p","grandparentThumb":"/g"})").toTrack().thumb, "/p");
-    EXPECT_EQ(item(R"({"grandparentThumb":"/g"})").toTrack().thumb, "/g");
-    EXPECT_FALSE(item(R"({})").toTrack().thumb);
-    EXPECT_EQ(item(R"({})").toTrack().album, "");
+    EXPECT_EQ(track(R"({"parentThumb":"/p","grandparentThumb":"/g"})").thumb, "/p");
+    EXPECT_EQ(track(R"({"grandparentThumb":"/g"})").thumb, "/g");
+    EXPECT_FALSE(track(R"({})").thumb);
+    EXPECT_EQ(track(R"({})").album, "");
 }
 
 TEST(PlexRecords, AlbumBuilder) {
