@@ -163,6 +163,7 @@ void TrackListModel::install(QList<Track> tracks, QList<std::optional<int>> numb
     // pool. Its strings are shared with atomic counts, so any thread may drop them.
     releaseLater(std::exchange(tracks_, std::move(tracks)), std::exchange(index_, {}), std::exchange(indexing_, {}));
     indexPending_ = false;
+    roomAt_ = nullptr;
     numbers_ = std::move(numbers);
     subtitles_ = std::move(subtitles);
     if (tracks_.size() < onPool) {
@@ -202,13 +203,15 @@ void TrackListModel::appendTracks(QList<Track> tracks) {
     mapAhead();
 }
 
-void TrackListModel::mapAhead() const {
+void TrackListModel::mapAhead() {
 #ifdef Q_OS_LINUX
     // The room reserved for rows is only address space: the first write to each of its pages faults, on
     // a virtual machine tens of microseconds each, twenty-odd for a page of songs. The pool maps the
-    // pages the next rows will take before they come. Mapping never changes what the memory holds, and
-    // a range let go meanwhile only makes the call fail.
-    const qsizetype rows = std::min<qsizetype>(tracks_.capacity() - tracks_.size(), mappedAhead);
+    // pages the next rows will take before they come. Mapping never changes what memory holds: a range
+    // let go meanwhile comes to no harm.
+    if (tracks_.constData() != roomAt_) // moved since it was reserved: the room is not known
+        return;
+    const qsizetype rows = std::min<qsizetype>(roomRows_ - tracks_.size(), mappedAhead);
     if (rows <= 0)
         return;
     static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
@@ -226,6 +229,8 @@ void TrackListModel::reserve(int rows) {
     // Growing by pages, a list of 50 000 songs was copied whole on one append (12 ms). Room reserved up
     // front is only address space: its pages are touched as the rows come.
     tracks_.reserve(rows);
+    roomAt_ = tracks_.constData();
+    roomRows_ = rows;
     index_.chains.reserve(rows);
     index_.next.reserve(size_t(rows));
     mapAhead();

@@ -89,7 +89,9 @@ private:
     static constexpr int onPool = 2000;
     // The rows of reserved room mapped ahead of the last row (about half a megabyte).
     static constexpr int mappedAhead = 1000;
-    void mapAhead() const;
+    void mapAhead();
+    const Track *roomAt_ = nullptr; // where the rows were when room for roomRows_ of them was reserved
+    qsizetype roomRows_ = 0;
     // The rows of each rating key as chains: a key's first row, then each row's next row of the same key
     // (-1 ends it); its last row is where an appended row joins. One entry per key: one lookup per row.
     struct KeyIndex {
