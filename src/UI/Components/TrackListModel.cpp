@@ -6,7 +6,12 @@
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <utility>
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 TrackListModel::TrackListModel(QObject *parent)
     : TrackListModel(App::instance() ? App::instance()->player() : nullptr,
@@ -158,6 +163,7 @@ void TrackListModel::install(QList<Track> tracks, QList<std::optional<int>> numb
     // pool. Its strings are shared with atomic counts, so any thread may drop them.
     releaseLater(std::exchange(tracks_, std::move(tracks)), std::exchange(index_, {}), std::exchange(indexing_, {}));
     indexPending_ = false;
+    roomAt_ = nullptr;
     numbers_ = std::move(numbers);
     subtitles_ = std::move(subtitles);
     if (tracks_.size() < onPool) {
@@ -177,13 +183,15 @@ void TrackListModel::install(QList<Track> tracks, QList<std::optional<int>> numb
     emit countChanged();
 }
 
-void TrackListModel::appendTracks(const QList<Track> &tracks) {
+void TrackListModel::appendTracks(QList<Track> tracks) {
     if (tracks.isEmpty())
         return;
     settleIndex();
     const int from = int(tracks_.size());
     beginInsertRows({}, from, from + int(tracks.size()) - 1);
-    tracks_ += tracks;
+    // Moved, not copied, when the caller lets go of its list: a copy counts up every string of every
+    // song, on memory the pool thread that made the songs last wrote.
+    tracks_.append(std::move(tracks));
     if (!numbers_.isEmpty())
         numbers_.resize(tracks_.size());
     if (!subtitles_.isEmpty())
@@ -192,6 +200,26 @@ void TrackListModel::appendTracks(const QList<Track> &tracks) {
     index_.link(tracks_, from);
     endInsertRows();
     emit countChanged();
+    mapAhead();
+}
+
+void TrackListModel::mapAhead() {
+#ifdef Q_OS_LINUX
+    // The room reserved for rows is only address space: the first write to each of its pages faults, on
+    // a virtual machine tens of microseconds each, twenty-odd for a page of songs. The pool maps the
+    // pages the next rows will take before they come. Mapping never changes what memory holds: a range
+    // let go meanwhile comes to no harm.
+    if (tracks_.constData() != roomAt_) // moved since it was reserved: the room is not known
+        return;
+    const qsizetype rows = std::min<qsizetype>(roomRows_ - tracks_.size(), mappedAhead);
+    if (rows <= 0)
+        return;
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr from = quintptr(tracks_.constData() + tracks_.size()) & ~(page - 1);
+    const quintptr end = quintptr(tracks_.constData() + tracks_.size() + rows);
+    QThreadPool::globalInstance()->start(
+        [from, end] { madvise(reinterpret_cast<void *>(from), size_t(end - from), MADV_POPULATE_WRITE); });
+#endif
 }
 
 void TrackListModel::reserve(int rows) {
@@ -201,8 +229,11 @@ void TrackListModel::reserve(int rows) {
     // Growing by pages, a list of 50 000 songs was copied whole on one append (12 ms). Room reserved up
     // front is only address space: its pages are touched as the rows come.
     tracks_.reserve(rows);
+    roomAt_ = tracks_.constData();
+    roomRows_ = rows;
     index_.chains.reserve(rows);
     index_.next.reserve(size_t(rows));
+    mapAhead();
 }
 
 void TrackListModel::setShowArt(bool on) {

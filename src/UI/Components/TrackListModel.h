@@ -57,7 +57,7 @@ public:
     // New second lines for the rows there are, one per row: only the rows whose line changed are told.
     void setSubtitles(const QList<std::optional<QString>> &subtitles);
     // More rows after the last, without a number or subtitle of their own.
-    void appendTracks(const QList<Track> &tracks);
+    void appendTracks(QList<Track> tracks);
     // Room for `rows` rows in all, made before pages arrive: the rows and the key index would otherwise
     // be moved or rebuilt as they grow, stalls of tens of milliseconds past 65 536 rows.
     void reserve(int rows);
@@ -87,6 +87,11 @@ private:
     QList<std::optional<QString>> subtitles_; // empty, or one per track
     // Lists at least this long are let go on the thread pool, and have their key index made there.
     static constexpr int onPool = 2000;
+    // The rows of reserved room mapped ahead of the last row (about half a megabyte).
+    static constexpr int mappedAhead = 1000;
+    void mapAhead();
+    const Track *roomAt_ = nullptr; // where the rows were when room for roomRows_ of them was reserved
+    qsizetype roomRows_ = 0;
     // The rows of each rating key as chains: a key's first row, then each row's next row of the same key
     // (-1 ends it); its last row is where an appended row joins. One entry per key: one lookup per row.
     struct KeyIndex {

@@ -104,7 +104,19 @@ void SongsModel::loadMore() {
         task = calls_.tracksPage(offset_, pageSize, param());
     }
     load_.run(
-        this, std::move(task), [this](TracksPage page) { landed(page); },
+        this, std::move(task),
+        [this](TracksPage page) {
+            // Each page lands in a turn of the event loop of its own: a page fetched ahead comes back
+            // within the call that asked for it, and a list asking page after page would otherwise take
+            // them all in one turn. A page whose list was started over meanwhile is dropped.
+            QMetaObject::invokeMethod(
+                this,
+                [this, gen = load_.generation(), page = std::move(page)]() mutable {
+                    if (gen == load_.generation())
+                        landed(std::move(page));
+                },
+                Qt::QueuedConnection);
+        },
         [this](const QString &message) {
             error_ = message;
             loading_ = false;
@@ -112,18 +124,20 @@ void SongsModel::loadMore() {
         });
 }
 
-void SongsModel::landed(const TracksPage &page) {
+void SongsModel::landed(TracksPage page) {
     if (offset_ == 0 && !filter_->on()) // every page will be shown: room for all of them at once
         reserve(int(std::min<qint64>(page.total, maxReserve)));
-    const QList<Track> kept = filter_->tracks(page.tracks);
-    appendTracks(kept);
-    offset_ += page.tracks.size();
+    const qsizetype listed = page.tracks.size();
+    QList<Track> kept = filter_->tracks(std::move(page.tracks));
+    const qsizetype shown = kept.size();
+    appendTracks(std::move(kept));
+    offset_ += listed;
     total_ = page.total;
     error_ = QString();
     loading_ = false;
     emit stateChanged();
     // A page the filter thinned out pulls the next one without waiting for the listener to scroll.
-    if (kept.size() <= thinPage && !page.tracks.isEmpty() && offset_ < total_)
+    if (shown <= thinPage && listed > 0 && offset_ < total_)
         loadMore();
 }
 

@@ -86,7 +86,7 @@ private:
     QString reloadKey() const;
     void keyMaybeChanged();
     void loadMore();
-    void landed(const TracksPage &page);
+    void landed(TracksPage page);
     void setLoading(bool on);
 
     LibraryCalls calls_;

@@ -26,6 +26,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -465,6 +466,41 @@ TEST(SongsModel, LateFailureIsDropped) {
     testutil::spinFor(30);
     EXPECT_FALSE(m.failed());
     EXPECT_EQ(m.rowCount(), 200);
+}
+
+namespace {
+QCoro::Task<TracksPage> answered(TracksPage page) { co_return page; }
+} // namespace
+
+// A page fetched ahead is answered within the call that asks for it: it still lands in a later turn,
+// one page a turn, and not at all when its list was started over before that turn.
+TEST(SongsModel, PagesLandInATurnOfTheirOwn) {
+    Store store;
+    FakeLibraryFacts facts;
+    const QList<Track> songs = FakeLibrary::makeSongs(450);
+    LibraryCalls calls;
+    calls.tracksPage = [&songs](qint64 start, int size, QString sort) {
+        QList<Track> order = songs;
+        if (sort.endsWith(QStringLiteral(":desc")))
+            std::reverse(order.begin(), order.end());
+        return answered(TracksPage{order.mid(start, size), order.size()});
+    };
+    calls.libraryKey = [] { return QStringLiteral("s1@x/1"); };
+    SongsModel m(calls, &store.settings, &facts, nullptr);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.start();
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_TRUE(m.loading());
+    m.sort()->pick(0); // started over before the first answer landed
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() > 0 && !m.loading(); }));
+    testutil::spinFor(30);
+    ASSERT_EQ(m.rowCount(), 200);
+    EXPECT_EQ(m.index(0).data(TrackListModel::TitleRole).toString(), QStringLiteral("Song 00449"));
+    EXPECT_EQ(m.index(199).data(TrackListModel::TitleRole).toString(), QStringLiteral("Song 00250"));
+    m.rowShown(199);
+    EXPECT_EQ(m.rowCount(), 200);
+    ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 400 && !m.loading(); }));
+    EXPECT_EQ(m.index(200).data(TrackListModel::TitleRole).toString(), QStringLiteral("Song 00249"));
 }
 
 TEST(SongsModel, RandomIsOneRequest) {
