@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <latch>
+#include <mutex>
 #include <thread>
 
 // A track's decoders start on threads parked by the last track's: none is made while a track opens.
@@ -43,9 +45,11 @@ TEST(DecoderPool, GoingAwayStopsRunningBodiesAndParkedThreads) {
         std::latch running(1);
         pool.start([&](std::stop_token stop) {
             running.count_down();
-            while (!stop.stop_requested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            stopped = true;
+            std::mutex m;
+            std::condition_variable_any never;
+            std::unique_lock l(m);
+            never.wait(l, stop, [] { return false; }); // until the pool stops it
+            stopped = stop.stop_requested();
         });
         running.wait();
     }
