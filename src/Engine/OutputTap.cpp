@@ -13,9 +13,8 @@ namespace {
 constexpr qint64 tapPieceFrames = 4096;
 } // namespace
 
-OutputTap::OutputTap(int rate, qint64 frames)
-    : ring_(frames), rate_(rate), stretcher_(rate >= 8000 ? std::make_unique<TimeStretcher>(rate) : nullptr) {
-    if (stretcher_) {
+OutputTap::OutputTap(int rate, qint64 frames) : ring_(frames), rate_(rate), stretchable_(rate >= 8000) {
+    if (stretchable_) {
         // The ring at the fastest speed, what the stretcher holds and a backlog: a second more covers both.
         sourceFrames_ = qint64(std::ceil(double(ring_.capacityFrames()) * TimeStretcher::kMaxSpeed)) + rate;
         source_.assign(size_t(2 * sourceFrames_), 0.f);
@@ -132,7 +131,7 @@ OutputTap::Clock OutputTap::clock() const {
 qint64 OutputTap::write(const float *src, qint64 frames) {
     if (!src || frames < 1)
         return 0;
-    if (!stretcher_) {
+    if (!stretchable_) {
         addAnchor(outWritten_, srcWritten_, 1.0, srcWritten_ + frames);
         ring_.write(src, 2 * frames);
         outWritten_ += frames;
@@ -161,7 +160,7 @@ qint64 OutputTap::pullSource(void *self, float *dst, qint64 frames) {
 qint64 OutputTap::released() const { return srcFed_ - (stretching_ ? stretcher_->heldSourceFrames() : 0); }
 
 qint64 OutputTap::pump(qint64 sourceFrames) {
-    if (!stretcher_)
+    if (!stretchable_)
         return 0;
     feedBudget_ = std::clamp<qint64>(sourceFrames, 0, backlogFrames());
     qint64 added = 0;
@@ -305,9 +304,11 @@ qint64 OutputTap::latencyNanos() const { return latencyNanos_.load(); }
 void OutputTap::setSpeedFactor(double speed) {
     speed = std::isfinite(speed) && speed > 0 ? speed : 1.0;
     speed_.store(speed, std::memory_order_relaxed);
-    const double play = stretcher_ ? std::clamp(speed, TimeStretcher::kMinSpeed, TimeStretcher::kMaxSpeed) : 1.0;
+    const double play = stretchable_ ? std::clamp(speed, TimeStretcher::kMinSpeed, TimeStretcher::kMaxSpeed) : 1.0;
     if (play == writeSpeed_)
         return;
+    if (play != 1.0 && !stretcher_)
+        stretcher_ = std::make_unique<TimeStretcher>(rate_);
     // Take back what the ring holds beyond a short lead (all of it while stopped) and write its source
     // again at the new speed, from the source frame the kept part ends on.
     qint64 keep = running() ? qint64(rate_) * kSpeedChangeKeepMs / 1000 : 0;

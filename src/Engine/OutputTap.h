@@ -147,15 +147,18 @@ private:
     std::atomic<unsigned> pubFlush_{0};
     std::atomic<qint64> pubStart_{0}, pubNanos_{0}, pubConsumed_{0};
 
-    // Writer (engine thread). The source since the last flush is kept as far back as the ring's frames
-    // can reach at the fastest speed, so that a speed change can write them again.
-    std::unique_ptr<TimeStretcher> stretcher_; // none below 8 kHz: such a tap plays at normal speed
-    std::vector<float> source_;                // the kept source, circular, interleaved
-    qint64 sourceFrames_ = 0;                  // its capacity
-    qint64 srcWritten_ = 0;                    // source frames written since the last flush
-    qint64 srcFed_ = 0;                        // of which passed on to the stretcher or the ring
-    qint64 feedBudget_ = 0;                    // during one pump: source frames it may still take
-    qint64 outWritten_ = 0;                    // ring frames written since the last flush
+    // Writer (engine thread). No stretcher below 8 kHz: such a tap plays at normal speed. It is made at the
+    // first speed other than 1.0: making one takes milliseconds, which a track's start would wait for.
+    const bool stretchable_;
+    std::unique_ptr<TimeStretcher> stretcher_;
+    // The source since the last flush is kept as far back as the ring's frames can reach at the fastest
+    // speed, so that a speed change can write them again.
+    std::vector<float> source_; // the kept source, circular, interleaved
+    qint64 sourceFrames_ = 0;   // its capacity
+    qint64 srcWritten_ = 0;     // source frames written since the last flush
+    qint64 srcFed_ = 0;         // of which passed on to the stretcher or the ring
+    qint64 feedBudget_ = 0;     // during one pump: source frames it may still take
+    qint64 outWritten_ = 0;     // ring frames written since the last flush
     double writeSpeed_ = 1.0;
     bool stretching_ = false; // the stretcher has taken audio since its last reset
     bool endingSet_ = false;

@@ -79,6 +79,8 @@ namespace {
 
 struct Released {}; // unwinds the decoding thread to its release exit
 
+constexpr std::chrono::microseconds kGiveWayEvery{500};
+
 constexpr int chunkFrames = 4096;
 constexpr int ioBufferBytes = 32768;
 constexpr qint64 prematureEndSeconds = 2;
@@ -580,6 +582,7 @@ void Decoding::run() {
     checkReleased();
 
     bool atEnd = false;
+    auto gaveWay = std::chrono::steady_clock::now();
     for (;;) {
         std::unique_lock lock(s_.seekMutex);
         if (s_.pendingGen == gen_ && atEnd) {
@@ -615,6 +618,12 @@ void Decoding::run() {
                 atEnd = true;
         }
         checkReleased();
+        // Lowered below the mixer and the GUI thread, a decoder still runs whole slices of several
+        // milliseconds before the scheduler lets a waking thread in: it gives way every so often itself.
+        if (const auto now = std::chrono::steady_clock::now(); now - gaveWay >= kGiveWayEvery) {
+            std::this_thread::yield();
+            gaveWay = now;
+        }
     }
 }
 

@@ -19,7 +19,7 @@ public:
     // Until the mixer has taken half of it (after the start or a seek), a decoder fills only this much of its
     // ring: the stems of a track opening together, and the mixer priming the output, get the processors
     // for what the first sound needs; the deep rings fill once it plays. Twice the engine's start threshold.
-    static constexpr qint64 kFirstFillFrames = 16384;
+    static constexpr qint64 kFirstFillFrames = 8192;
 
     // The thread runs in `pool`, which outlives every decoder made with it.
     StemDecoder(DecoderPool &pool, const QString &name, std::shared_ptr<ResourceDataSource> source, qint64 ringFrames,

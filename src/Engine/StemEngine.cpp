@@ -52,10 +52,11 @@ StemEngine::StepPlan StemEngine::planStep(const StepContext &c) {
             return {StepKind::wait, drainSleepMs(c.queued, c.target, c.rate, c.speed, c.realtime), false};
         return {StepKind::mix, 0, false};
     }
-    // Not enough audio: keep playing what the output holds for up to 60 ms, then buffer. At a start the first
-    // sound waits on the next look: the first looks come every millisecond.
+    // Not enough audio: keep playing what the output holds for up to 60 ms, then buffer. While the output has
+    // not started (a start, or the priming after its first chunk) the sound waits on the next look: these
+    // looks come every millisecond.
     const qint64 since = c.waitingSince == 0 ? c.now : c.waitingSince;
-    const int look = c.written == 0 && c.now - since < kStartLookNanos ? 1 : 5;
+    const int look = !c.outputRunning && c.now - since < kStartLookNanos ? 1 : 5;
     return {StepKind::stall, look, stallBuffers(c.buffering, c.written, since, c.now)};
 }
 
@@ -487,6 +488,7 @@ void StemEngine::stepWith(TrackSession *current) {
     c.wantPlay = wantPlay_;
     c.now = uptimeNanos();
     c.written = written_;
+    c.outputRunning = tap_ && tap_->running();
     c.waitingSince = waitingSince_;
     c.draining = drainUntil_ >= 0;
     c.speed = speed_;

@@ -50,7 +50,7 @@ public:
     };
 
     // Thresholds of the mixing loop, in frames and milliseconds.
-    static constexpr qint64 kStartFrames = 8192;
+    static constexpr qint64 kStartFrames = 4096;
     static constexpr qint64 kResumeFrames = 1024;
     static constexpr int kChunkFrames = 1024;
     static constexpr int kRingTargetActiveMs = 120;
@@ -74,8 +74,9 @@ public:
         bool ready = false;    // every stem holds the start threshold (or has ended)
         bool finished = false; // every stem has ended and been mixed
         bool buffering = false;
-        qint64 written = 0;      // frames written since the output was reset
-        qint64 waitingSince = 0; // uptime the wait for audio began; 0 while not waiting
+        qint64 written = 0;         // frames written since the output was reset
+        bool outputRunning = false; // what the ring holds is being played
+        qint64 waitingSince = 0;    // uptime the wait for audio began; 0 while not waiting
         qint64 now = 0;
         qint64 queued = 0; // frames in the output ring
         qint64 target = 0; // frames the ring is kept filled to

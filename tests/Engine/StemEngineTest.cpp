@@ -17,9 +17,9 @@ using testutil::spinUntil;
 // ---- The decisions of one step
 
 TEST(StemEngineRules, StartThresholdAndStall) {
-    EXPECT_EQ(StemEngine::startThreshold(0, false), 8192);
-    EXPECT_EQ(StemEngine::startThreshold(0, true), 8192);
-    EXPECT_EQ(StemEngine::startThreshold(5000, true), 8192);
+    EXPECT_EQ(StemEngine::startThreshold(0, false), 4096);
+    EXPECT_EQ(StemEngine::startThreshold(0, true), 4096);
+    EXPECT_EQ(StemEngine::startThreshold(5000, true), 4096);
     EXPECT_EQ(StemEngine::startThreshold(5000, false), 1024);
 
     struct Case {
@@ -46,6 +46,7 @@ TEST(StemEngineRules, PlanOfAStep) {
     StemEngine::StepContext playing;
     playing.session = playing.wantPlay = playing.ready = true;
     playing.written = 50000;
+    playing.outputRunning = true;
     playing.now = 2'000'000'000;
     playing.rate = 44100;
     playing.target = 5292;
@@ -68,10 +69,16 @@ TEST(StemEngineRules, PlanOfAStep) {
          {K::wait, 30, false}},
         {"every stem ended: mix what is left", [](auto &c) { c.ready = false, c.finished = true; }, {K::mix, 0, false}},
         {"start: nothing written yet buffers at once, and looks again in 1 ms",
-         [](auto &c) { c.ready = false, c.written = 0; },
+         [](auto &c) { c.ready = false, c.written = 0, c.outputRunning = false; },
          {K::stall, 1, true}},
+        {"priming: a stem short of the threshold after the first chunks, looks again in 1 ms",
+         [](auto &c) { c.ready = false, c.written = 2048, c.outputRunning = false, c.buffering = true; },
+         {K::stall, 1, false}},
         {"start: after 100 ms of waiting looks every 5 ms",
-         [](auto &c) { c.ready = false, c.written = 0, c.buffering = true, c.waitingSince = c.now - 100'000'000; },
+         [](auto &c) {
+             c.ready = false, c.written = 0, c.outputRunning = false, c.buffering = true,
+             c.waitingSince = c.now - 100'000'000;
+         },
          {K::stall, 5, false}},
         {"a stall keeps playing at first", [](auto &c) { c.ready = false; }, {K::stall, 5, false}},
         {"... for 60 ms", [](auto &c) { c.ready = false, c.waitingSince = c.now - 60'000'000; }, {K::stall, 5, false}},
@@ -116,7 +123,7 @@ TEST(StemEngineRules, LeadWithoutRealtimePriority) {
     EXPECT_EQ(StemEngine::ringTargetFrames(52920, 44100, true, true), 5292);
     // A stopped output starts once its ring holds the start's worth less one chunk, or its target less one.
     EXPECT_EQ(StemEngine::primeFrames(26460), StemEngine::kStartFrames - StemEngine::kChunkFrames);
-    EXPECT_EQ(StemEngine::primeFrames(5292), 5292 - StemEngine::kChunkFrames);
+    EXPECT_EQ(StemEngine::primeFrames(3200), 3200 - StemEngine::kChunkFrames);
 }
 
 TEST(StemEngineRules, LeadCoversTheLongestStall) {
