@@ -139,6 +139,15 @@ void sixAtRealTime(benchmark::State &state, const QString &name, const QString &
         for (auto &d : decoders)
             d->waitPrepared(std::chrono::seconds(10));
         const int rate = decoders[0]->sampleRate();
+        // As the mixer's start does: half of each first fill taken lets the rest of the ring fill.
+        std::vector<float> first(2 * StemDecoder::kFirstFillFrames);
+        for (auto &d : decoders)
+            for (qint64 got = 0; got < StemDecoder::kFirstFillFrames / 2;) {
+                const qint64 n = d->ring().read(first.data(), StemDecoder::kFirstFillFrames / 2 - got);
+                got += n;
+                if (n == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         // Let the rings fill first: steady state is what the mixer lives with.
         while (decoders.back()->ring().queuedFrames() < 140000)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
