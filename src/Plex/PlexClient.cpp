@@ -160,8 +160,9 @@ QCoro::Task<TracksPage> PlexClient::tracksPage(qint64 start, int size, QString s
         const Source s = list.front();
         TracksPage page = co_await s->tracksPage(start, size, sort);
         const QString id = s->server().id;
-        for (Track &t : page.tracks)
-            t = t.tagged(id);
+        if (!id.isEmpty())
+            for (Track &t : page.tracks)
+                t.tag(id);
         co_return page;
     }
     TracksPage page;

@@ -6,7 +6,6 @@
 #include "Plex/PlexServer.h"
 
 #include <QRandomGenerator>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
 
@@ -226,9 +225,10 @@ QCoro::Task<TracksPage> PlexServer::listedTracks(QString path, Query query, qint
 }
 
 QCoro::Task<TracksPage> PlexServer::decodedTracks(QByteArray body) {
-    // The songs are made on the pool too: a thousand of them are more than a frame's work.
-    auto decoding = QtConcurrent::run([body] { return readTracks(body); });
-    std::optional<TracksPage> page = co_await decoding;
+    // The songs are made on the pool too: a thousand of them are more than a frame's work. Handed over by
+    // move: a page shared with a future would be copied song by song at its first change.
+    QCoro::Task<std::optional<TracksPage>> decoding = onPool([body = std::move(body)] { return readTracks(body); });
+    std::optional<TracksPage> page = co_await std::move(decoding);
     if (!page)
         throw unreadable();
     co_return std::move(*page);

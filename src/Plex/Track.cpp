@@ -10,13 +10,19 @@ QString Track::id() const {
     return ratingKey + u'#' + QString::number(*playlistItemId);
 }
 
+void Track::tag(const QString &serverId) {
+    if (serverId.isEmpty())
+        return;
+    ratingKey = ::tagged(ratingKey, serverId);
+    albumKey = ::tagged(albumKey, serverId);
+    artistKey = ::tagged(artistKey, serverId);
+    thumb = ::tagged(thumb, serverId);
+    partKey = ::tagged(partKey, serverId);
+}
+
 Track Track::tagged(const QString &serverId) const {
     Track t = *this;
-    t.ratingKey = ::tagged(ratingKey, serverId);
-    t.albumKey = ::tagged(albumKey, serverId);
-    t.artistKey = ::tagged(artistKey, serverId);
-    t.thumb = ::tagged(thumb, serverId);
-    t.partKey = ::tagged(partKey, serverId);
+    t.tag(serverId);
     return t;
 }
 

@@ -30,6 +30,8 @@ struct Track {
     QString id() const;
     // A copy whose key fields carry the server's tag.
     Track tagged(const QString &serverId) const;
+    // The same in place: a page of songs is tagged without a copy of each song.
+    void tag(const QString &serverId);
 
     // Writes the five required keys and only the optional keys that are present.
     QJsonObject toJson() const;
