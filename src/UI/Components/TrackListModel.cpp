@@ -107,7 +107,9 @@ void TrackListModel::setSubtitles(const QList<std::optional<QString>> &subtitles
 }
 
 void TrackListModel::releaseLater(QList<Track> tracks, KeyIndex index, QFuture<KeyIndex> indexing) {
-    if (tracks.size() < onPool)
+    // A short list may still hold the room reserved for a whole library: letting it go unmaps tens of
+    // megabytes, the pages mapped ahead among them, in one stall of its own.
+    if (tracks.size() < onPool && tracks.capacity() < onPool)
         return;
     QThreadPool::globalInstance()->start(
         [tracks = std::move(tracks), index = std::move(index), indexing = std::move(indexing)]() mutable {
