@@ -11,8 +11,6 @@ QString Track::id() const {
 }
 
 void Track::tag(const QString &serverId) {
-    if (serverId.isEmpty())
-        return;
     ratingKey = ::tagged(ratingKey, serverId);
     albumKey = ::tagged(albumKey, serverId);
     artistKey = ::tagged(artistKey, serverId);
