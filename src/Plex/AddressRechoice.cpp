@@ -36,13 +36,14 @@ QString joinedTitles(const QStringList &keys, const QList<MusicSection> &secs) {
 } // namespace
 
 QCoro::Task<bool> AddressRechoice::reroute(QString reason) {
-    if (rerouting_.exchange(true))
+    const std::shared_ptr<State> state = state_;
+    if (state->rerouting.exchange(true))
         co_return false;
     // Cleared on every way out, a thrown error included.
     struct Done {
-        std::atomic<bool> &flag;
-        ~Done() { flag = false; }
-    } done{rerouting_};
+        std::shared_ptr<State> state;
+        ~Done() { state->rerouting = false; }
+    } done{state};
 
     Settings *const settings = servers_.settings();
     const std::shared_ptr<PlexServer> probe = prober(servers_.http(), settings);
@@ -55,6 +56,8 @@ QCoro::Task<bool> AddressRechoice::reroute(QString reason) {
         if (!candidates.contains(current))
             candidates << current;
         std::optional<QString> found = co_await probe->firstAlive(candidates, stored.machineId, probeTimeout);
+        if (state->gone)
+            co_return false;
 
         std::optional<QStringList> fresh;
         if ((!found || !stored.connections) && !stored.machineId.isEmpty()) {
@@ -64,6 +67,8 @@ QCoro::Task<bool> AddressRechoice::reroute(QString reason) {
             } catch (...) {
                 // The account gives nothing this time; the probe's answer stands.
             }
+            if (state->gone)
+                co_return false;
             for (const PlexResource &r : listed)
                 if (r.clientIdentifier == stored.machineId) {
                     fresh = PlexServer::ranked(r);
@@ -71,6 +76,8 @@ QCoro::Task<bool> AddressRechoice::reroute(QString reason) {
                 }
             if (fresh && !found)
                 found = co_await probe->firstAlive(*fresh, stored.machineId, probeTimeout);
+            if (state->gone)
+                co_return false;
         }
         if (!found && !fresh)
             continue;

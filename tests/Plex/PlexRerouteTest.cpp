@@ -33,13 +33,26 @@ struct Rechoice : ::testing::Test {
     void TearDown() override { PlexAccountService::override({}, {}); }
 
     static QString at(const FakePeer &p) { return p.base().toString(); }
+    static FakeResponse identityAnswer(const QString &machineId) {
+        return FakeResponse::json("{\"MediaContainer\":{\"machineIdentifier\":\"" + machineId.toUtf8() + "\"}}");
+    }
     static void identity(FakePeer &p, const QString &machineId, int delayMs = 0) {
         p.route("GET", QStringLiteral("/identity"), [machineId, delayMs](const FakeRequest &) {
-            FakeResponse r =
-                FakeResponse::json("{\"MediaContainer\":{\"machineIdentifier\":\"" + machineId.toUtf8() + "\"}}");
+            FakeResponse r = identityAnswer(machineId);
             r.delayMs = delayMs;
             return r;
         });
+    }
+    // `p` answers its identity only once the returned flag is set.
+    static std::shared_ptr<std::atomic<bool>> identityOnCue(FakePeer &p, const QString &machineId) {
+        auto cue = std::make_shared<std::atomic<bool>>(false);
+        p.route("GET", QStringLiteral("/identity"), [cue, machineId](const FakeRequest &) {
+            QDeadlineTimer ceiling(testutil::kHangMs);
+            while (!*cue && !ceiling.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return identityAnswer(machineId);
+        });
+        return cue;
     }
     static MediaServer plexServer(const QString &id, const QString &url, const QString &machineId,
                                   std::optional<QStringList> connections) {
@@ -97,13 +110,7 @@ TEST_F(Rechoice, MovesToTheMostPreferredAliveConnectionAndLogsIt) {
 
 TEST_F(Rechoice, OneRunAtATime) {
     // b answers only once the second run is over: that run cannot have waited for the first.
-    auto answer = std::make_shared<std::atomic<bool>>(false);
-    b.route("GET", QStringLiteral("/identity"), [answer](const FakeRequest &) {
-        QDeadlineTimer ceiling(testutil::kHangMs);
-        while (!*answer && !ceiling.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return FakeResponse::json(R"({"MediaContainer":{"machineIdentifier":"m1"}})");
-    });
+    const auto answer = identityOnCue(b, QStringLiteral("m1"));
     ServerList::setServers(settings, {plexServer("", at(a), "m1", QStringList{at(b)})});
     auto first = plex.reroute(QStringLiteral("foreground"));
     EXPECT_FALSE(await(plex.reroute(QStringLiteral("network changed"))));
@@ -113,6 +120,20 @@ TEST_F(Rechoice, OneRunAtATime) {
     // The flag is cleared: the next run probes again.
     EXPECT_FALSE(await(plex.reroute(QStringLiteral("foreground"))));
     EXPECT_EQ(b.count("/identity"), 2);
+}
+
+TEST_F(Rechoice, ARunThatOutlivesItsClientEndsWithoutTouchingIt) {
+    // Nobody awaits a run started by the foreground or a failed stream: its client may go first.
+    const auto answer = identityOnCue(b, QStringLiteral("m1"));
+    ServerList::setServers(settings, {plexServer("", at(a), "m1", QStringList{at(b)})});
+    const QString before = settings.serversJson();
+    auto client = std::make_unique<PlexClient>(&http, &settings);
+    auto run = client->reroute(QStringLiteral("foreground"));
+    ASSERT_TRUE(testutil::spinUntil([&] { return b.count("/identity") == 1; }));
+    client.reset();
+    *answer = true;
+    EXPECT_FALSE(await(std::move(run)));
+    EXPECT_EQ(settings.serversJson(), before); // b answered, but nothing is stored for a client that is gone
 }
 
 TEST_F(Rechoice, JellyfinAndTokenlessServersAreNeverProbed) {

@@ -9,9 +9,11 @@
 #include "support/ManualDelays.h"
 #include "support/TestUtil.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using testutil::spinUntil;
 
@@ -69,13 +71,14 @@ protected:
 TEST_F(HomeReachTest, ProbeTable) {
     struct Row {
         const char *name;
-        QList<MediaServer::Kind> servers; // all at the peer's address
+        QList<MediaServer::Kind> servers; // all at the row's peer
         int identity;                     // status of "/identity"; 0: black hole
         int jellyfin;                     // status of "/System/Info/Public"; 0: black hole
         bool stemOn;
         int stem; // status of "/api/info"
         bool expected;
-        QStringList asked;
+        QStringList asked;  // one GET each, no more
+        QString answeredBy; // its answer ends the pass: the others may be aborted before they are sent
     };
     const Row rows[] = {
         {"401 beats a black hole",
@@ -85,39 +88,54 @@ TEST_F(HomeReachTest, ProbeTable) {
          false,
          0,
          true,
-         {"/identity", "/System/Info/Public"}},
-        {"stem server 503 only", {}, 0, 0, true, 503, false, {"/api/info"}},
-        {"404 counts as an answer", {MediaServer::Kind::jellyfin}, 0, 404, false, 0, true, {"/System/Info/Public"}},
-        {"500 everywhere", {MediaServer::Kind::plex}, 500, 0, true, 502, false, {"/identity", "/api/info"}},
+         {"/identity", "/System/Info/Public"},
+         "/identity"},
+        {"stem server 503 only", {}, 0, 0, true, 503, false, {"/api/info"}, {}},
+        {"404 counts as an answer",
+         {MediaServer::Kind::jellyfin},
+         0,
+         404,
+         false,
+         0,
+         true,
+         {"/System/Info/Public"},
+         "/System/Info/Public"},
+        {"500 everywhere", {MediaServer::Kind::plex}, 500, 0, true, 502, false, {"/identity", "/api/info"}, {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        peer.clearRoutes();
-        peer.clearRequests();
-        peer.route("*", "*", [](const FakeRequest &) {
+        // A peer of its own: an aborted probe that reaches it late is not counted in the next row.
+        FakePeer rowPeer;
+        rowPeer.route("*", "*", [](const FakeRequest &) {
             FakeResponse r;
             r.blackHole = true;
             return r;
         });
+        const auto answer = [&](const QString &path, int status) {
+            rowPeer.route("GET", path, [status](const FakeRequest &) { return FakeResponse::code(status); });
+        };
         if (row.identity)
-            answerAt("/identity", row.identity);
+            answer("/identity", row.identity);
         if (row.jellyfin)
-            answerAt("/System/Info/Public", row.jellyfin);
+            answer("/System/Info/Public", row.jellyfin);
         if (row.stem)
-            answerAt("/api/info", row.stem);
+            answer("/api/info", row.stem);
         QList<MediaServer> list;
         for (auto kind : row.servers)
-            list << server(kind, peer.base().toString());
+            list << server(kind, rowPeer.base().toString());
         ServerList::setServers(settings, list);
         settings.setStemServerOff(!row.stemOn);
-        settings.setStemUrl(peer.base().toString() + "/");
+        settings.setStemUrl(rowPeer.base().toString() + "/");
         now += 30 * second; // nothing kept
 
         EXPECT_EQ(ask(), row.expected);
         EXPECT_EQ(reach->last(), row.expected);
-        EXPECT_TRUE(spinUntil([&] { return int(peer.requests().size()) == row.asked.size(); }));
+        if (row.answeredBy.isEmpty())
+            EXPECT_TRUE(spinUntil([&] { return int(rowPeer.requests().size()) == row.asked.size(); }));
+        else
+            EXPECT_EQ(rowPeer.count(row.answeredBy), 1);
         QStringList asked;
-        for (const FakeRequest &r : peer.requests()) {
+        for (const FakeRequest &r : rowPeer.requests()) {
             asked << r.path;
             EXPECT_EQ(r.method, "GET");
             EXPECT_TRUE(r.header("Authorization").isEmpty());
@@ -127,26 +145,38 @@ TEST_F(HomeReachTest, ProbeTable) {
         asked.sort();
         QStringList want = row.asked;
         want.sort();
-        EXPECT_EQ(asked, want);
+        if (row.answeredBy.isEmpty())
+            EXPECT_EQ(asked, want);
+        else
+            for (const QString &path : asked)
+                EXPECT_EQ(asked.count(path) == 1 && want.contains(path), true) << path.toStdString();
     }
 }
 
 TEST_F(HomeReachTest, AnswerAbortsTheBlackHole) {
-    answerAt("/identity", 401);
-    peer.route("GET", "/System/Info/Public", [](const FakeRequest &) {
+    // The black hole on a peer of its own, so that the answer can wait until it holds its request: one
+    // aborted before it was sent would never reach it.
+    FakePeer hole;
+    hole.route("GET", "/System/Info/Public", [](const FakeRequest &) {
         FakeResponse r;
         r.blackHole = true;
         return r;
     });
+    peer.route("GET", "/identity", [&hole](const FakeRequest &) {
+        QDeadlineTimer ceiling(testutil::kHangMs);
+        while (hole.count("/System/Info/Public") == 0 && !ceiling.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return FakeResponse::code(401);
+    });
     ServerList::setServers(settings, {server(MediaServer::Kind::plex, peer.base().toString()),
-                                      server(MediaServer::Kind::jellyfin, peer.base().toString())});
+                                      server(MediaServer::Kind::jellyfin, hole.base().toString())});
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(ask());
     EXPECT_LT(t.elapsed(), HomeReach::overallTimeoutMs);
-    EXPECT_TRUE(spinUntil([&] { return peer.aborted().size() == 1; }));
-    ASSERT_EQ(peer.aborted().size(), 1u);
-    EXPECT_EQ(peer.aborted()[0].path, "/System/Info/Public");
+    EXPECT_TRUE(spinUntil([&] { return hole.aborted().size() == 1; }));
+    ASSERT_EQ(hole.aborted().size(), 1u);
+    EXPECT_EQ(hole.aborted()[0].path, "/System/Info/Public");
 }
 
 TEST_F(HomeReachTest, StemServerOffIsNotAsked) {
