@@ -41,9 +41,9 @@ QCoro::Task<bool> AddressRechoice::reroute(QString reason) {
         co_return false;
     // Cleared on every way out, a thrown error included.
     struct Done {
-        std::shared_ptr<State> state;
-        ~Done() { state->rerouting = false; }
-    } done{state};
+        State &state;
+        ~Done() { state.rerouting = false; }
+    } done{*state};
 
     Settings *const settings = servers_.settings();
     const std::shared_ptr<PlexServer> probe = prober(servers_.http(), settings);

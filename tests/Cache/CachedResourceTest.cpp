@@ -208,11 +208,7 @@ TEST_F(Resource, ReaderWaitingOnAStalledFetchTimesOut) {
     const QByteArray src = serve("/a.flac", 1000000);
     // The fetch stalls until the second reader has given up, however slowly the machine runs.
     auto answer = std::make_shared<std::atomic<bool>>(false);
-    serveWith("/a.flac", [answer](FakeResponse &) {
-        QDeadlineTimer ceiling(testutil::kHangMs);
-        while (!*answer && !ceiling.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    serveWith("/a.flac", [answer](FakeResponse &) { testutil::holdUntil([&] { return answer->load(); }); });
     cache->timing.requestTimeoutMs = testutil::kHangMs;
     auto r = open("k", "/a.flac");
     QByteArray first;

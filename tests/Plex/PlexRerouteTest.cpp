@@ -47,9 +47,7 @@ struct Rechoice : ::testing::Test {
     static std::shared_ptr<std::atomic<bool>> identityOnCue(FakePeer &p, const QString &machineId) {
         auto cue = std::make_shared<std::atomic<bool>>(false);
         p.route("GET", QStringLiteral("/identity"), [cue, machineId](const FakeRequest &) {
-            QDeadlineTimer ceiling(testutil::kHangMs);
-            while (!*cue && !ceiling.hasExpired())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            testutil::holdUntil([&] { return cue->load(); });
             return identityAnswer(machineId);
         });
         return cue;
@@ -288,10 +286,7 @@ TEST_F(Sync, StoresTheServersThatAnswerInAccountOrder) {
     // after another.
     auto sawCharlie = std::make_shared<std::atomic<bool>>(false);
     a.route("GET", "/identity", [this, sawCharlie](const FakeRequest &) {
-        QDeadlineTimer ceiling(testutil::kHangMs);
-        while (c.count("/identity") == 0 && !ceiling.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        *sawCharlie = c.count("/identity") > 0;
+        *sawCharlie = testutil::holdUntil([this] { return c.count("/identity") > 0; });
         return FakeResponse::json(R"({"MediaContainer":{"machineIdentifier":"ma"}})");
     });
     const PlexClient::Synced r = await(plex.syncAccount(QStringLiteral("account-token")));

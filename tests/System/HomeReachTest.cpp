@@ -9,11 +9,9 @@
 #include "support/ManualDelays.h"
 #include "support/TestUtil.h"
 
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <thread>
 
 using testutil::spinUntil;
 
@@ -63,8 +61,9 @@ protected:
         return slot->value_or(false);
     }
 
-    void answerAt(const QString &path, int status) {
-        peer.route("GET", path, [status](const FakeRequest &) { return FakeResponse::code(status); });
+    void answerAt(const QString &path, int status) { answerAt(peer, path, status); }
+    static void answerAt(FakePeer &p, const QString &path, int status) {
+        p.route("GET", path, [status](const FakeRequest &) { return FakeResponse::code(status); });
     }
 };
 
@@ -111,15 +110,12 @@ TEST_F(HomeReachTest, ProbeTable) {
             r.blackHole = true;
             return r;
         });
-        const auto answer = [&](const QString &path, int status) {
-            rowPeer.route("GET", path, [status](const FakeRequest &) { return FakeResponse::code(status); });
-        };
         if (row.identity)
-            answer("/identity", row.identity);
+            answerAt(rowPeer, "/identity", row.identity);
         if (row.jellyfin)
-            answer("/System/Info/Public", row.jellyfin);
+            answerAt(rowPeer, "/System/Info/Public", row.jellyfin);
         if (row.stem)
-            answer("/api/info", row.stem);
+            answerAt(rowPeer, "/api/info", row.stem);
         QList<MediaServer> list;
         for (auto kind : row.servers)
             list << server(kind, rowPeer.base().toString());
@@ -149,7 +145,7 @@ TEST_F(HomeReachTest, ProbeTable) {
             EXPECT_EQ(asked, want);
         else
             for (const QString &path : asked)
-                EXPECT_EQ(asked.count(path) == 1 && want.contains(path), true) << path.toStdString();
+                EXPECT_TRUE(asked.count(path) == 1 && want.contains(path)) << path.toStdString();
     }
 }
 
@@ -163,9 +159,7 @@ TEST_F(HomeReachTest, AnswerAbortsTheBlackHole) {
         return r;
     });
     peer.route("GET", "/identity", [&hole](const FakeRequest &) {
-        QDeadlineTimer ceiling(testutil::kHangMs);
-        while (hole.count("/System/Info/Public") == 0 && !ceiling.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testutil::holdUntil([&] { return hole.count("/System/Info/Public") > 0; });
         return FakeResponse::code(401);
     });
     ServerList::setServers(settings, {server(MediaServer::Kind::plex, peer.base().toString()),

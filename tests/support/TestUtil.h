@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace testutil {
 
@@ -29,6 +30,18 @@ inline bool spinUntil(const std::function<bool()> &done, int ms = kHangMs) {
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Blocks a thread without an event loop to run (a fake peer's handler, a worker) until `done`, which
+// another thread makes hold, holds or `ms` pass; returns whether it held.
+inline bool holdUntil(const std::function<bool()> &done, int ms = kHangMs) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
