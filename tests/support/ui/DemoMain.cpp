@@ -11,6 +11,7 @@
 #include "Core/SecretStore.h"
 #include "Core/Settings.h"
 #include "Platform/AudioSession.h"
+#include "Platform/SoundServer.h"
 #include "Playback/PlaybackManager.h"
 #include "Plex/MediaServer.h"
 #include "Plex/PlexClient.h"
@@ -164,6 +165,9 @@ int main(int argc, char **argv) {
     if (!home.isValid())
         return 1;
     qputenv("QUAVORA_HOME", home.path().toUtf8());
+    // As the program does, while no other thread reads the environment: the sound session would
+    // otherwise write these later, beside the font warm-up reading it on the pool.
+    SoundServer::nameStreams();
     MemorySecretStore keyring; // throw-away: the credentials never reach the listener's keychain
     SecretStore::setStandard(&keyring);
     QGuiApplication app(argc, argv);
