@@ -3,7 +3,7 @@ import Quavora.Components
 
 // One song of a list (a delegate of TrackListModel): its artwork or number, title and second line,
 // its stem tag and download state, the bars while it is the playing item, and its actions.
-// Lean, as lists hold thousands: an artwork row is five items; the parts a row shows only at times
+// Lean, as lists hold thousands: an artwork row is six items; the parts a row shows only at times
 // (bars, download marks, the menu) are made when it shows them.
 Item {
     id: row
@@ -46,6 +46,8 @@ Item {
         if (menuHost.item)
             menuHost.item.popupAt(x, y)
     }
+
+    RowSurface {}
 
     Loader {
         id: lead

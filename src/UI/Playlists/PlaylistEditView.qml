@@ -67,11 +67,10 @@ ReorderableList {
         height: 56
         z: lifted ? 5 : 0
         transform: Translate { y: row.lifted ? list.dragDy : 0 }
-        Rectangle {
-            anchors.fill: parent
-            visible: row.lifted || (list.activeFocus && list.currentIndex === row.index)
-            color: list.pal.fill
-            opacity: row.lifted ? 0.95 : 0.5
+        RowSurface {
+            readonly property bool lit: row.lifted || (list.activeFocus && list.currentIndex === row.index)
+            color: lit ? list.pal.fill : clear
+            opacity: row.lifted ? 0.95 : lit ? 0.5 : 1
         }
         // The buttons are their glyphs, centred in the whole height: fewer items a row.
         Icon {
