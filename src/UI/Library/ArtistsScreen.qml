@@ -47,6 +47,7 @@ ScreenPage {
             objectName: "artistRow" + index
             width: ListView.view.width
             height: 52
+            RowSurface {}
             ArtistRow {
                 x: 20
                 width: parent.width - 48
