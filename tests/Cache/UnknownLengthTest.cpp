@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -115,10 +116,14 @@ TEST_F(Unknown, DataNoMetadataVouchesForIsSweptAtStartAndByClear) {
             ASSERT_TRUE((CacheMeta{*metaLength, bits.base64(), true, 1}.write(base + ".meta")));
         }
     };
-    for (const auto &row : rows)
+    // The restart must come after the last file's time: the sweep keeps what bears the start's millisecond.
+    qint64 planted = 0;
+    for (const auto &row : rows) {
         plant(row.key, row.metaLength);
-    const qint64 planted =
-        QFileInfo(mediaDir() + "/" + MediaCache::idFor("no metadata") + ".data").lastModified().toMSecsSinceEpoch();
+        planted = std::max(
+            planted,
+            QFileInfo(mediaDir() + "/" + MediaCache::idFor(row.key) + ".data").lastModified().toMSecsSinceEpoch());
+    }
     ASSERT_TRUE(testutil::spinUntil([&] { return QDateTime::currentMSecsSinceEpoch() > planted; }, 60000));
     cache.reset();
     makeCache(); // a restart
