@@ -28,6 +28,8 @@ Item {
     signal tapped()
 
     readonly property var pal: Env.palette
+    // What the row lies on: every list of songs lies on the page's background.
+    property color ground: pal.bg
     readonly property real columnWidth: showArt ? 48 + 12 : number > 0 ? 32 : 0
     objectName: "trackRow" + index
     // At least 56 with art, 40 without; larger text grows the row (6 above and below the lines).
@@ -47,7 +49,7 @@ Item {
             menuHost.item.popupAt(x, y)
     }
 
-    RowSurface {}
+    RowSurface { color: row.ground }
 
     Loader {
         id: lead

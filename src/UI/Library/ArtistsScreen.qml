@@ -47,7 +47,7 @@ ScreenPage {
             objectName: "artistRow" + index
             width: ListView.view.width
             height: 52
-            RowSurface {}
+            RowSurface { color: screen.pal.bg }
             ArtistRow {
                 x: 20
                 width: parent.width - 48

@@ -69,7 +69,7 @@ ReorderableList {
         transform: Translate { y: row.lifted ? list.dragDy : 0 }
         RowSurface {
             readonly property bool lit: row.lifted || (list.activeFocus && list.currentIndex === row.index)
-            color: lit ? list.pal.fill : clear
+            color: lit ? list.pal.fill : list.pal.bg
             opacity: row.lifted ? 0.95 : lit ? 0.5 : 1
         }
         // The buttons are their glyphs, centred in the whole height: fewer items a row.
