@@ -64,6 +64,12 @@ public:
         QObject::disconnect(b_);
     }
     int frames() const { return int(ms_.size()); }
+    double mean() const {
+        double t = 0;
+        for (double v : ms_)
+            t += v;
+        return ms_.empty() ? 0 : t / ms_.size();
+    }
     double p99() const { return ms_.empty() ? 0 : percentile(ms_, 0.99); }
 
     // Repeater and list rows are visual children, not QObject children.

@@ -1,6 +1,7 @@
 #pragma once
 // A stall probe for the GUI thread: the gaps between the ticks of a 1 ms precise timer, with the CPU time
-// the thread spent in each, and a witness thread's view of the same time. GUI thread.
+// the thread spent in each, and sleeping witness threads' view of the same time (one free, one on each
+// CPU the thread may run on). GUI thread.
 #include "BenchMain.h"
 #include "ThreadCpu.h"
 
@@ -10,6 +11,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
+#include <sched.h>
 #include <vector>
 
 // The gaps between the ticks of a 1 ms precise timer on this thread: the longest is the longest stall.
@@ -34,13 +38,20 @@ public:
                 if (gap.gapMs > longest_.gapMs)
                     longest_ = gap;
                 if (gap.gapMs > 2)
-                    late_.push_back({lastAt_, at});
+                    late_.push_back({{lastAt_, at}, lastCpuId_});
             }
+            lastCpuId_ = sched_getcpu();
             lastAt_ = at;
             last_ = now;
             lastCpu_ = cpu;
             lastUsage_ = usage;
         });
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        if (sched_getaffinity(0, sizeof mine, &mine) == 0)
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &mine))
+                    onCpu_.emplace(cpu, std::make_unique<StallWitness>(cpu));
         clock_.start();
         timer_.start();
     }
@@ -55,13 +66,18 @@ public:
     };
     const Gap &busiest() const { return busiest_; } // the most CPU time
     const Gap &longestGap() const { return longest_; }
-    // Stops the probe's witness; the longest part of a gap the witness did not share.
+    // Stops the probe's witnesses; the longest part of a gap that neither the free witness nor the one
+    // on the CPU the thread slept on shared.
     double longestUnshared() {
         timer_.stop();
         const auto &witnessed = witness_.stop();
         double most = 0;
-        for (const StallWitness::Span &g : late_)
-            most = std::max(most, StallWitness::unshared(g, witnessed));
+        for (const Late &g : late_) {
+            double own = StallWitness::unshared(g.span, witnessed);
+            if (const auto on = onCpu_.find(g.cpu); on != onCpu_.end())
+                own = std::min(own, StallWitness::unshared(g.span, on->second->stop()));
+            most = std::max(most, own);
+        }
         return most;
     }
 
@@ -73,8 +89,14 @@ private:
     ThreadUsage lastUsage_;
     Gap busiest_, longest_;
     StallWitness witness_;
+    std::map<int, std::unique_ptr<StallWitness>> onCpu_; // one on each CPU this thread may run on
     StallWitness::Clock::time_point lastAt_;
-    std::vector<StallWitness::Span> late_; // gaps over 2 ms
+    int lastCpuId_ = -1;
+    struct Late {
+        StallWitness::Span span;
+        int cpu; // where the thread went to sleep
+    };
+    std::vector<Late> late_; // gaps over 2 ms
     std::vector<double> gaps_;
 };
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -36,7 +37,9 @@ struct ThreadUsage {
 
 // A thread that only sleeps 1 ms at a time and notes each turn that came late. A stall of the thread
 // under test that this witness shared is the machine's (a virtual machine's host holding its CPUs),
-// not the thread's own work.
+// not the thread's own work. Kept to one CPU when given one: a virtual machine wakes a thread asleep on
+// an idle CPU late (a 1 ms poll returned after 7 ms with that CPU idle), while a witness on a busy CPU
+// wakes in time.
 class StallWitness {
 public:
     using Clock = std::chrono::steady_clock;
@@ -44,8 +47,14 @@ public:
         Clock::time_point from, to;
     };
 
-    StallWitness()
-        : thread_([this] {
+    explicit StallWitness(int cpu = -1)
+        : thread_([this, cpu] {
+              if (cpu >= 0) {
+                  cpu_set_t one;
+                  CPU_ZERO(&one);
+                  CPU_SET(cpu, &one);
+                  sched_setaffinity(0, sizeof one, &one);
+              }
               Clock::time_point last = Clock::now();
               while (!stop_.load(std::memory_order_relaxed)) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -7,7 +7,7 @@
 //   A to Z, offscreen on the software renderer, against a one-Text delegate; each jump's row must be
 //   on screen in the next frame;
 // - the same frame times over a 5 000-entry server playlist page, and while a row is dragged through a
-//   5 000-entry edit list, against the one-Text delegate.
+//   5 000-entry edit list, against the one-Text delegate; each with its mean frame beside.
 //   library_lists [--step rows]
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
@@ -70,6 +70,7 @@ bool nextFrame(QQuickWindow &window) {
 
 struct Scroll {
     double p99 = 0;
+    double mean = 0; // steadier than the p99 of a few thousand frames
     int frames = 0;
     double jumpP99 = 0;
     int jumpsMissed = 0;
@@ -115,6 +116,7 @@ Scroll scroll(UiFixture &fixture, TrackListModel *model, const QByteArray &deleg
                 fail("a frame did not come within 2 s");
         }
         out.p99 = times.p99();
+        out.mean = times.mean();
         out.frames = times.frames();
     }
     FrameTimes jumps(view);
@@ -163,6 +165,7 @@ Scroll drag(UiFixture &fixture, PlaylistEditList *rows, int step) {
                 fail("a frame did not come within 2 s");
         }
         out.p99 = times.p99();
+        out.mean = times.mean();
         out.frames = times.frames();
     }
     QMetaObject::invokeMethod(list, "endDrag");
@@ -270,8 +273,8 @@ int main(int argc, char **argv) {
                 "%.2f ms; idle for as long (%.0f s): longest %.2f ms, p99 %.2f ms\n",
                 workLongest, pagingLongest, workP99, workMs / 1e3, idleLongest, idleP99);
     std::printf("  most GUI-thread CPU time between two ticks: %.2f ms (goal under 8)\n", busiest.cpuMs);
-    std::printf("  longest GUI-thread stall a sleeping witness thread did not share: %.2f ms (goal under 8); "
-                "idle %.2f ms\n",
+    std::printf("  longest GUI-thread stall no sleeping witness (free, or on the CPU it slept on) shared: "
+                "%.2f ms (goal under 8); idle %.2f ms\n",
                 workUnshared, idleUnshared);
     const auto tell = [](const char *what, const char *in, const StallProbe::Gap &g) {
         std::printf("    %s (%s, %.1f s in, at %.4f): %.2f ms long, CPU %.2f ms; user %.1f ms, kernel %.1f ms, %ld "
@@ -330,6 +333,8 @@ int main(int argc, char **argv) {
     std::printf("  scrolling %lld rows, %d a frame (%d frames): TrackRow p99 %.2f ms (goal under 8); one Text "
                 "p99 %.2f ms; ratio %.2f\n",
                 qlonglong(all.size()), step, rows.frames, rows.p99, text.p99, text.p99 > 0 ? rows.p99 / text.p99 : 0.0);
+    std::printf("    mean frame: TrackRow %.2f ms, one Text %.2f ms; ratio %.2f\n", rows.mean, text.mean,
+                text.mean > 0 ? rows.mean / text.mean : 0.0);
     std::printf("  A-Z jumps: TrackRow p99 %.2f ms, one Text p99 %.2f ms; jumps not on screen next frame: %d\n",
                 rows.jumpP99, text.jumpP99, rows.jumpsMissed);
 
@@ -362,9 +367,13 @@ int main(int argc, char **argv) {
                 " ratio %.2f\n",
                 qlonglong(entries.size()), pageRows.p99, pageText.p99,
                 pageText.p99 > 0 ? pageRows.p99 / pageText.p99 : 0.0);
+    std::printf("    mean frame: TrackRow %.2f ms, one Text %.2f ms; ratio %.2f\n", pageRows.mean, pageText.mean,
+                pageText.mean > 0 ? pageRows.mean / pageText.mean : 0.0);
     std::printf("  dragging a row through the %lld-entry edit list (%d frames): p99 %.2f ms (goal under 8); ratio to"
                 " one Text %.2f; dropped %s\n",
                 qlonglong(entries.size()), dragged.frames, dragged.p99,
                 pageText.p99 > 0 ? dragged.p99 / pageText.p99 : 0.0, movedToEnd ? "as one move" : "nowhere");
+    std::printf("    mean frame: %.2f ms; ratio to one Text %.2f\n", dragged.mean,
+                pageText.mean > 0 ? dragged.mean / pageText.mean : 0.0);
     return rows.jumpsMissed == 0 && movedToEnd ? 0 : 1;
 }
