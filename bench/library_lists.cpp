@@ -2,10 +2,11 @@
 // - the name order of 100 000 songs on a worker, against std::sort of the same title keys;
 // - the longest GUI-thread stall (a 1 ms precise-timer probe) while the songs list pages all 500 pages,
 //   re-sorts and toggles Stems Only, against the same probe idle for as long, the most CPU time the
-//   GUI thread spent between two ticks, and the longest stall a thread that only sleeps did not share;
+//   GUI thread spent between two ticks, and the longest stall no thread that only sleeps (one free, one on
+//   the CPU the GUI thread slept on) shared;
 // - frame times (afterAnimating to frameSwapped, p99) scrolling through all 100 000 rows and jumping
-//   A to Z, offscreen on the software renderer, against a one-Text delegate; each jump's row must be
-//   on screen in the next frame;
+//   A to Z and back (four passes), offscreen on the software renderer, against a one-Text delegate; each
+//   jump's row must be on screen in the next frame;
 // - the same frame times over a 5 000-entry server playlist page, and while a row is dragged through a
 //   5 000-entry edit list, against the one-Text delegate; each with its mean frame beside.
 //   library_lists [--step rows]
@@ -48,6 +49,7 @@
 namespace {
 
 constexpr int rowHeight = 56;
+constexpr int jumpPasses = 4;
 
 [[noreturn]] void fail(const char *what) {
     std::fprintf(stderr, "library_lists: %s\n", what);
@@ -119,8 +121,11 @@ Scroll scroll(UiFixture &fixture, TrackListModel *model, const QByteArray &deleg
         out.mean = times.mean();
         out.frames = times.frames();
     }
+    // Four passes, down and back up: the p99 of one pass's 26 frames is its slowest frame.
     FrameTimes jumps(view);
-    for (int slot = 0; slot < LetterIndex::letterCount; ++slot) {
+    for (int at = 0; at < jumpPasses * LetterIndex::letterCount; ++at) {
+        const int pass = at / LetterIndex::letterCount, inPass = at % LetterIndex::letterCount;
+        const int slot = pass % 2 == 0 ? inPass : LetterIndex::letterCount - 1 - inPass;
         const int row = LetterIndex::jumpRow(firsts, slot);
         if (row < 0)
             continue;
@@ -335,8 +340,10 @@ int main(int argc, char **argv) {
                 qlonglong(all.size()), step, rows.frames, rows.p99, text.p99, text.p99 > 0 ? rows.p99 / text.p99 : 0.0);
     std::printf("    mean frame: TrackRow %.2f ms, one Text %.2f ms; ratio %.2f\n", rows.mean, text.mean,
                 text.mean > 0 ? rows.mean / text.mean : 0.0);
-    std::printf("  A-Z jumps: TrackRow p99 %.2f ms, one Text p99 %.2f ms; jumps not on screen next frame: %d\n",
-                rows.jumpP99, text.jumpP99, rows.jumpsMissed);
+    std::printf("  A-Z jumps, %d passes: TrackRow p99 %.2f ms, one Text p99 %.2f ms; ratio %.2f; jumps not on screen "
+                "next frame: %d\n",
+                jumpPasses, rows.jumpP99, text.jumpP99, text.jumpP99 > 0 ? rows.jumpP99 / text.jumpP99 : 0.0,
+                rows.jumpsMissed);
 
     // A 5 000-entry server playlist page's rows, and a drag through its edit list.
     QList<Track> entries = all.mid(0, 5000);
