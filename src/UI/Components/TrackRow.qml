@@ -3,8 +3,8 @@ import Quavora.Components
 
 // One song of a list (a delegate of TrackListModel): its artwork or number, title and second line,
 // its stem tag and download state, the bars while it is the playing item, and its actions.
-// Lean, as lists hold thousands: an artwork row is six items; the parts a row shows only at times
-// (bars, download marks, the menu) are made when it shows them.
+// Lean, as lists hold thousands: the title and second line are one painted image, and the parts a row
+// shows only at times (bars, download marks, the menu) are made when it shows them.
 Item {
     id: row
     required property int index
@@ -107,33 +107,17 @@ Item {
         }
     }
 
-    Column {
+    RowLines {
         id: lines
+        objectName: "lines"
         x: lead.width + row.columnWidth
         width: Math.max(0, (tag.visible ? tag.x : marks.x) - x - 6)
+        height: implicitHeight
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 1
-        Text {
-            objectName: "title"
-            width: parent.width
-            text: row.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font.pixelSize: Typography.body
-            color: row.current ? row.pal.accent : row.pal.label
-        }
-        Text {
-            objectName: "subtitle"
-            visible: row.subtitle.length > 0
-            width: parent.width
-            text: row.subtitle
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font.pixelSize: Typography.subheadline
-            color: row.pal.label2
-        }
+        title: row.title
+        subtitle: row.subtitle
+        titleColor: row.current ? row.pal.accent : row.pal.label
+        subtitleColor: row.pal.label2
     }
 
     Tag {

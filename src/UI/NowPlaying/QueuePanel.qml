@@ -114,29 +114,17 @@ Item {
                 size: 44
                 corner: 5
             }
-            Column {
+            RowLines {
                 anchors.left: art.right
                 anchors.leftMargin: 12
                 anchors.right: handle.left
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 1
-                Label {
-                    width: parent.width
-                    text: row.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: Typography.body
-                    color: panel.pal.label
-                }
-                Label {
-                    width: parent.width
-                    text: row.artist
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: Typography.subheadline
-                    color: panel.pal.label2
-                }
+                height: implicitHeight
+                title: row.title
+                subtitle: row.artist
+                titleColor: panel.pal.label
+                subtitleColor: panel.pal.label2
             }
             TapHandler {
                 onTapped: qm.play(row.uid)

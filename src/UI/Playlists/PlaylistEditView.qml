@@ -93,32 +93,17 @@ ReorderableList {
             size: 40
             corner: 4
         }
-        Column {
+        RowLines {
             anchors.left: art.right
             anchors.leftMargin: 12
             anchors.right: handle.left
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 1
-            Text {
-                width: parent.width
-                text: row.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: Typography.body
-                color: list.pal.label
-            }
-            Text {
-                width: parent.width
-                visible: text.length > 0
-                text: row.subtitle
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: Typography.subheadline
-                color: list.pal.label2
-            }
+            height: implicitHeight
+            title: row.title
+            subtitle: row.subtitle
+            titleColor: list.pal.label
+            subtitleColor: list.pal.label2
         }
         Rectangle {
             x: 56

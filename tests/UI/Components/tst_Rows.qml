@@ -91,21 +91,21 @@ Item {
             const r = row({ current: true, playing: true })
             verify(shown(item(r, "bars")))
             verify(item(r, "bars").playing)
-            verify(Qt.colorEqual(item(r, "title").color, Env.palette.accent))
+            verify(Qt.colorEqual(item(r, "lines").titleColor, Env.palette.accent))
             const other = row({ current: false })
             verify(item(other, "bars") === null)
-            verify(Qt.colorEqual(item(other, "title").color, Env.palette.label))
+            verify(Qt.colorEqual(item(other, "lines").titleColor, Env.palette.label))
         }
 
         function test_artRowShowsTheArtistLineAndBarsOverTheArt() {
             const r = row({ showArt: true, number: 0, subtitle: "Artist", current: true, playing: false })
             compare(r.height, 56)
-            verify(shown(item(r, "subtitle")))
+            compare(item(r, "lines").shownSubtitle(), "Artist")
             verify(shown(item(r, "bars")))
             verify(!item(r, "bars").playing)
             const plain = row({ number: 0 })
             compare(plain.height, 40)
-            verify(!item(plain, "subtitle").visible)
+            compare(item(plain, "lines").shownSubtitle(), "")
         }
 
         // The heights are minimums: the lines with their 6 px above and below decide when they need more.
@@ -117,10 +117,10 @@ Item {
             ]
             for (const c of cases) {
                 const r = row(c.props)
-                const lines = item(r, "title").parent
+                const lines = item(r, "lines")
                 compare(r.height, Math.max(c.least, lines.implicitHeight + 12), c.name)
                 verify(r.height >= c.least, c.name)
-                item(r, "title").font.pixelSize = 40
+                lines.titleSize = 40
                 // The lines lay out again on the next polish.
                 tryVerify(() => r.height > c.least, Fixture.hangMs, c.name + " with large text")
                 compare(r.height, lines.implicitHeight + 12, c.name + " with large text")

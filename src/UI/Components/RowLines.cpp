@@ -1,0 +1,180 @@
+#include "UI/Components/RowLines.h"
+#include "UI/Components/ImageNode.h"
+#include "UI/Components/Typography.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QQuickWindow>
+#include <cmath>
+
+namespace {
+QFont fontOf(int pixelSize) {
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(std::max(1, pixelSize));
+    return f;
+}
+
+// Made once per size (a list shows two) and kept to the end, as fonts must not be let go after the
+// application.
+const QFontMetricsF &metrics(int pixelSize) {
+    static QHash<int, const QFontMetricsF *> made;
+    const QFontMetricsF *&m = made[pixelSize];
+    if (!m)
+        m = new QFontMetricsF(fontOf(pixelSize));
+    return *m;
+}
+
+qreal lineHeight(const RowLines::Line &line) {
+    const QFontMetricsF &m = metrics(line.pixelSize);
+    return std::ceil(m.ascent() + m.descent());
+}
+
+// One line: a title from a server may hold line breaks or tabs.
+QString shown(const RowLines::Line &line, qreal width) {
+    if (line.text.isEmpty() || width <= 0)
+        return {};
+    return metrics(line.pixelSize).elidedText(line.text.simplified(), Qt::ElideRight, width);
+}
+} // namespace
+
+RowLines::RowLines(QQuickItem *parent)
+    : QQuickItem(parent), titleSize_(Typography::body()), subtitleSize_(Typography::subheadline()) {
+    setFlag(ItemHasContents, true);
+    relayout();
+}
+
+qreal RowLines::heightOf(const Line &title, const Line &subtitle) {
+    const qreal first = lineHeight(title);
+    return subtitle.text.isEmpty() ? first : first + 1 + lineHeight(subtitle);
+}
+
+QImage RowLines::painted(const Line &title, const Line &subtitle, qreal width, double dpr) {
+    const QString top = shown(title, width);
+    const QString bottom = shown(subtitle, width);
+    if (top.isEmpty() && bottom.isEmpty())
+        return {};
+    struct Placed {
+        QString text;
+        const Line *line;
+        qreal x, baseline;
+    };
+    const QFontMetricsF &tm = metrics(title.pixelSize);
+    const QFontMetricsF &sm = metrics(subtitle.pixelSize);
+    Placed placed[2] = {{top, &title, 0, tm.ascent()}, {bottom, &subtitle, 0, lineHeight(title) + 1 + sm.ascent()}};
+    // As wide as the longer line and a pixel of overhang, or the whole width for a right-to-left line,
+    // which keeps to the right as a text item would.
+    qreal right = 0;
+    for (Placed &p : placed) {
+        if (p.text.isEmpty())
+            continue;
+        const qreal advance = metrics(p.line->pixelSize).horizontalAdvance(p.text);
+        if (p.text.isRightToLeft())
+            p.x = std::max<qreal>(0, width - advance);
+        right = std::max(right, p.x + advance + 1);
+    }
+    const qreal height = heightOf(title, subtitle);
+    QImage out(int(std::ceil(right * dpr)), int(std::ceil(height * dpr)), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    for (const Placed &one : placed) {
+        if (one.text.isEmpty() || one.line->ink.alpha() == 0)
+            continue;
+        p.setFont(fontOf(one.line->pixelSize));
+        p.setPen(one.line->ink);
+        p.drawText(QPointF(one.x, one.baseline), one.text);
+    }
+    return out;
+}
+
+QString RowLines::shownTitle() const { return shown(titleLine(), width()); }
+QString RowLines::shownSubtitle() const { return shown(subtitleLine(), width()); }
+
+void RowLines::setTitle(const QString &text) {
+    if (text == title_)
+        return;
+    title_ = text;
+    emit titleChanged();
+    repaint();
+}
+
+void RowLines::setSubtitle(const QString &text) {
+    if (text == subtitle_)
+        return;
+    const bool hadOne = !subtitle_.isEmpty();
+    subtitle_ = text;
+    emit subtitleChanged();
+    if (hadOne != !subtitle_.isEmpty())
+        relayout();
+    repaint();
+}
+
+void RowLines::setTitleColor(const QColor &color) {
+    if (color == titleColor_)
+        return;
+    titleColor_ = color;
+    emit titleColorChanged();
+    repaint();
+}
+
+void RowLines::setSubtitleColor(const QColor &color) {
+    if (color == subtitleColor_)
+        return;
+    subtitleColor_ = color;
+    emit subtitleColorChanged();
+    repaint();
+}
+
+void RowLines::setTitleSize(int px) {
+    if (px == titleSize_)
+        return;
+    titleSize_ = px;
+    emit titleSizeChanged();
+    relayout();
+    repaint();
+}
+
+void RowLines::setSubtitleSize(int px) {
+    if (px == subtitleSize_)
+        return;
+    subtitleSize_ = px;
+    emit subtitleSizeChanged();
+    relayout();
+    repaint();
+}
+
+void RowLines::relayout() { setImplicitHeight(heightOf(titleLine(), subtitleLine())); }
+
+void RowLines::repaint() {
+    paintDue_ = true;
+    polish();
+}
+
+void RowLines::geometryChange(const QRectF &now, const QRectF &before) {
+    QQuickItem::geometryChange(now, before);
+    if (now.width() != before.width())
+        repaint();
+}
+
+void RowLines::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        repaint();
+}
+
+void RowLines::updatePolish() {
+    if (!paintDue_)
+        return;
+    paintDue_ = false;
+    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    image_ = painted(titleLine(), subtitleLine(), width(), dpr);
+    textureDirty_ = true;
+    update();
+}
+
+QSGNode *RowLines::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    const QRectF rect(QPointF(0, 0), image_.deviceIndependentSize());
+    return imageNode(this, old, image_, textureDirty_, rect);
+}
