@@ -112,12 +112,10 @@ Item {
         objectName: "lines"
         x: lead.width + row.columnWidth
         width: Math.max(0, (tag.visible ? tag.x : marks.x) - x - 6)
-        height: implicitHeight
         anchors.verticalCenter: parent.verticalCenter
         title: row.title
         subtitle: row.subtitle
         titleColor: row.current ? row.pal.accent : row.pal.label
-        subtitleColor: row.pal.label2
     }
 
     Tag {

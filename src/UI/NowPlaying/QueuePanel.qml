@@ -120,11 +120,8 @@ Item {
                 anchors.right: handle.left
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                height: implicitHeight
                 title: row.title
                 subtitle: row.artist
-                titleColor: panel.pal.label
-                subtitleColor: panel.pal.label2
             }
             TapHandler {
                 onTapped: qm.play(row.uid)

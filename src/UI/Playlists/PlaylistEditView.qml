@@ -99,11 +99,8 @@ ReorderableList {
             anchors.right: handle.left
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            height: implicitHeight
             title: row.title
             subtitle: row.subtitle
-            titleColor: list.pal.label
-            subtitleColor: list.pal.label2
         }
         Rectangle {
             x: 56

@@ -1,4 +1,4 @@
-#include "UI/Components/RowLines.h"
+#include "UI/Components/RowLinesItem.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -34,15 +34,15 @@ const QColor red(200, 0, 0);
 const QColor blue(0, 0, 200);
 } // namespace
 
-TEST(RowLines, EachLineInItsColourAndTheSecondOnlyWhenThere) {
-    const RowLines::Line title{QStringLiteral("Song"), red, 17};
-    const RowLines::Line artist{QStringLiteral("Artist"), blue, 15};
-    const qreal one = RowLines::heightOf(title, {});
-    const qreal two = RowLines::heightOf(title, artist);
+TEST(RowLinesItem, EachLineInItsColourAndTheSecondOnlyWhenThere) {
+    const RowLinesItem::Line title{QStringLiteral("Song"), red, 17};
+    const RowLinesItem::Line artist{QStringLiteral("Artist"), blue, 15};
+    const qreal one = RowLinesItem::heightOf(title, {});
+    const qreal two = RowLinesItem::heightOf(title, artist);
     EXPECT_GE(one, 17);
     EXPECT_GE(two, one + 1 + 15);
 
-    const QImage both = RowLines::painted(title, artist, 300, 1);
+    const QImage both = RowLinesItem::painted(title, artist, 300, 1);
     ASSERT_FALSE(both.isNull());
     EXPECT_EQ(both.height(), int(two));
     const Ink top = inkIn(both, 0, int(one));
@@ -52,14 +52,14 @@ TEST(RowLines, EachLineInItsColourAndTheSecondOnlyWhenThere) {
     EXPECT_EQ(top.strongest, red);
     EXPECT_EQ(bottom.strongest, blue);
 
-    const QImage alone = RowLines::painted(title, {QString(), blue, 15}, 300, 1);
+    const QImage alone = RowLinesItem::painted(title, {QString(), blue, 15}, 300, 1);
     EXPECT_EQ(alone.height(), int(one));
     EXPECT_EQ(inkIn(alone, 0, alone.height()).strongest, red);
     // As wide as the text, not the row: less to draw each frame.
     EXPECT_LT(alone.width(), 100);
 }
 
-TEST(RowLines, LinesKeepToTheWidthAndToOneLine) {
+TEST(RowLinesItem, LinesKeepToTheWidthAndToOneLine) {
     struct Case {
         const char *name;
         QString text;
@@ -74,7 +74,7 @@ TEST(RowLines, LinesKeepToTheWidthAndToOneLine) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RowLines lines;
+        RowLinesItem lines;
         lines.setTitle(c.text);
         lines.setSubtitle(c.text);
         lines.setWidth(c.width);
@@ -82,31 +82,31 @@ TEST(RowLines, LinesKeepToTheWidthAndToOneLine) {
         EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\t')));
         EXPECT_EQ(lines.shownSubtitle().endsWith(QChar(0x2026)), c.elided);
-        const QImage image = RowLines::painted({c.text, red, 17}, {c.text, blue, 15}, c.width, 1);
+        const QImage image = RowLinesItem::painted({c.text, red, 17}, {c.text, blue, 15}, c.width, 1);
         EXPECT_LE(image.width(), int(c.width) + 2);
-        EXPECT_EQ(image.height(), int(RowLines::heightOf({c.text, red, 17}, {c.text, blue, 15})));
+        EXPECT_EQ(image.height(), int(RowLinesItem::heightOf({c.text, red, 17}, {c.text, blue, 15})));
     }
 }
 
-TEST(RowLines, RightToLeftKeepsRightAndScaleMultipliesPixels) {
+TEST(RowLinesItem, RightToLeftKeepsRightAndScaleMultipliesPixels) {
     const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
-    const QImage rtl = RowLines::painted({hebrew, red, 17}, {}, 300, 1);
+    const QImage rtl = RowLinesItem::painted({hebrew, red, 17}, {}, 300, 1);
     ASSERT_FALSE(rtl.isNull());
     EXPECT_EQ(rtl.width(), 301);
     EXPECT_GT(inkIn(rtl, 0, rtl.height()).right, 250);
 
-    const QImage one = RowLines::painted({QStringLiteral("Song"), red, 17}, {}, 300, 1);
-    const QImage two = RowLines::painted({QStringLiteral("Song"), red, 17}, {}, 300, 2);
+    const QImage one = RowLinesItem::painted({QStringLiteral("Song"), red, 17}, {}, 300, 1);
+    const QImage two = RowLinesItem::painted({QStringLiteral("Song"), red, 17}, {}, 300, 2);
     EXPECT_NEAR(two.width(), 2 * one.width(), 1);
     EXPECT_EQ(two.height(), 2 * one.height());
     EXPECT_DOUBLE_EQ(two.devicePixelRatio(), 2);
 }
 
-TEST(RowLines, NothingToShowPaintsNothingAndHeightFollowsTheSecondLine) {
-    EXPECT_TRUE(RowLines::painted({QString(), red, 17}, {QString(), blue, 15}, 300, 1).isNull());
-    EXPECT_TRUE(RowLines::painted({QStringLiteral("Song"), red, 17}, {}, 0, 1).isNull());
+TEST(RowLinesItem, NothingToShowPaintsNothingAndHeightFollowsTheSecondLine) {
+    EXPECT_TRUE(RowLinesItem::painted({QString(), red, 17}, {QString(), blue, 15}, 300, 1).isNull());
+    EXPECT_TRUE(RowLinesItem::painted({QStringLiteral("Song"), red, 17}, {}, 0, 1).isNull());
 
-    RowLines lines;
+    RowLinesItem lines;
     const qreal one = lines.implicitHeight();
     lines.setSubtitle(QStringLiteral("Artist"));
     EXPECT_GT(lines.implicitHeight(), one);

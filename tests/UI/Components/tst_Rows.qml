@@ -101,6 +101,8 @@ Item {
             const r = row({ showArt: true, number: 0, subtitle: "Artist", current: true, playing: false })
             compare(r.height, 56)
             compare(item(r, "lines").shownSubtitle(), "Artist")
+            // One image, read out as the two lines.
+            compare(item(r, "lines").Accessible.name, "Song, Artist")
             verify(shown(item(r, "bars")))
             verify(!item(r, "bars").playing)
             const plain = row({ number: 0 })

@@ -1,15 +1,15 @@
 #pragma once
-// The title and second line of a list row, each elided to the row's width in its own size and colour,
-// painted into one image: a row of a list of thousands is then one node to move and draw instead of
-// two shaped texts. The height is the lines' own (the second line and 1 px above it only when there is
-// one). Painted when the item is next polished, so a row bound again paints once for all its
-// changes. GUI thread (the node on the render thread).
+// The lines of `RowLines.qml`: the title and second line of a list row, each elided to the row's
+// width in its own size and colour, painted into one image: a row of a list of thousands is then one
+// node to move and draw instead of two shaped texts. The height is the lines' own (the second line and
+// 1 px above it only when there is one). Painted when the item is next polished, so a row bound again
+// paints once for all its changes. GUI thread (the node on the render thread).
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class RowLines : public QQuickItem {
+class RowLinesItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
@@ -19,7 +19,7 @@ class RowLines : public QQuickItem {
     Q_PROPERTY(int titleSize READ titleSize WRITE setTitleSize NOTIFY titleSizeChanged)
     Q_PROPERTY(int subtitleSize READ subtitleSize WRITE setSubtitleSize NOTIFY subtitleSizeChanged)
 public:
-    explicit RowLines(QQuickItem *parent = nullptr);
+    explicit RowLinesItem(QQuickItem *parent = nullptr);
 
     QString title() const { return title_; }
     void setTitle(const QString &text);

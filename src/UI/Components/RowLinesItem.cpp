@@ -1,4 +1,4 @@
-#include "UI/Components/RowLines.h"
+#include "UI/Components/RowLinesItem.h"
 #include "UI/Components/ImageNode.h"
 #include "UI/Components/Typography.h"
 
@@ -26,31 +26,31 @@ const QFontMetricsF &metrics(int pixelSize) {
     return *m;
 }
 
-qreal lineHeight(const RowLines::Line &line) {
+qreal lineHeight(const RowLinesItem::Line &line) {
     const QFontMetricsF &m = metrics(line.pixelSize);
     return std::ceil(m.ascent() + m.descent());
 }
 
 // One line: a title from a server may hold line breaks or tabs.
-QString shown(const RowLines::Line &line, qreal width) {
+QString shown(const RowLinesItem::Line &line, qreal width) {
     if (line.text.isEmpty() || width <= 0)
         return {};
     return metrics(line.pixelSize).elidedText(line.text.simplified(), Qt::ElideRight, width);
 }
 } // namespace
 
-RowLines::RowLines(QQuickItem *parent)
+RowLinesItem::RowLinesItem(QQuickItem *parent)
     : QQuickItem(parent), titleSize_(Typography::body()), subtitleSize_(Typography::subheadline()) {
     setFlag(ItemHasContents, true);
     relayout();
 }
 
-qreal RowLines::heightOf(const Line &title, const Line &subtitle) {
+qreal RowLinesItem::heightOf(const Line &title, const Line &subtitle) {
     const qreal first = lineHeight(title);
     return subtitle.text.isEmpty() ? first : first + 1 + lineHeight(subtitle);
 }
 
-QImage RowLines::painted(const Line &title, const Line &subtitle, qreal width, double dpr) {
+QImage RowLinesItem::painted(const Line &title, const Line &subtitle, qreal width, double dpr) {
     const QString top = shown(title, width);
     const QString bottom = shown(subtitle, width);
     if (top.isEmpty() && bottom.isEmpty())
@@ -89,10 +89,10 @@ QImage RowLines::painted(const Line &title, const Line &subtitle, qreal width, d
     return out;
 }
 
-QString RowLines::shownTitle() const { return shown(titleLine(), width()); }
-QString RowLines::shownSubtitle() const { return shown(subtitleLine(), width()); }
+QString RowLinesItem::shownTitle() const { return shown(titleLine(), width()); }
+QString RowLinesItem::shownSubtitle() const { return shown(subtitleLine(), width()); }
 
-void RowLines::setTitle(const QString &text) {
+void RowLinesItem::setTitle(const QString &text) {
     if (text == title_)
         return;
     title_ = text;
@@ -100,7 +100,7 @@ void RowLines::setTitle(const QString &text) {
     repaint();
 }
 
-void RowLines::setSubtitle(const QString &text) {
+void RowLinesItem::setSubtitle(const QString &text) {
     if (text == subtitle_)
         return;
     const bool hadOne = !subtitle_.isEmpty();
@@ -111,7 +111,7 @@ void RowLines::setSubtitle(const QString &text) {
     repaint();
 }
 
-void RowLines::setTitleColor(const QColor &color) {
+void RowLinesItem::setTitleColor(const QColor &color) {
     if (color == titleColor_)
         return;
     titleColor_ = color;
@@ -119,7 +119,7 @@ void RowLines::setTitleColor(const QColor &color) {
     repaint();
 }
 
-void RowLines::setSubtitleColor(const QColor &color) {
+void RowLinesItem::setSubtitleColor(const QColor &color) {
     if (color == subtitleColor_)
         return;
     subtitleColor_ = color;
@@ -127,7 +127,7 @@ void RowLines::setSubtitleColor(const QColor &color) {
     repaint();
 }
 
-void RowLines::setTitleSize(int px) {
+void RowLinesItem::setTitleSize(int px) {
     if (px == titleSize_)
         return;
     titleSize_ = px;
@@ -136,7 +136,7 @@ void RowLines::setTitleSize(int px) {
     repaint();
 }
 
-void RowLines::setSubtitleSize(int px) {
+void RowLinesItem::setSubtitleSize(int px) {
     if (px == subtitleSize_)
         return;
     subtitleSize_ = px;
@@ -145,26 +145,26 @@ void RowLines::setSubtitleSize(int px) {
     repaint();
 }
 
-void RowLines::relayout() { setImplicitHeight(heightOf(titleLine(), subtitleLine())); }
+void RowLinesItem::relayout() { setImplicitHeight(heightOf(titleLine(), subtitleLine())); }
 
-void RowLines::repaint() {
+void RowLinesItem::repaint() {
     paintDue_ = true;
     polish();
 }
 
-void RowLines::geometryChange(const QRectF &now, const QRectF &before) {
+void RowLinesItem::geometryChange(const QRectF &now, const QRectF &before) {
     QQuickItem::geometryChange(now, before);
     if (now.width() != before.width())
         repaint();
 }
 
-void RowLines::itemChange(ItemChange change, const ItemChangeData &value) {
+void RowLinesItem::itemChange(ItemChange change, const ItemChangeData &value) {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
         repaint();
 }
 
-void RowLines::updatePolish() {
+void RowLinesItem::updatePolish() {
     if (!paintDue_)
         return;
     paintDue_ = false;
@@ -174,7 +174,7 @@ void RowLines::updatePolish() {
     update();
 }
 
-QSGNode *RowLines::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+QSGNode *RowLinesItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const QRectF rect(QPointF(0, 0), image_.deviceIndependentSize());
     return imageNode(this, old, image_, textureDirty_, rect);
 }
