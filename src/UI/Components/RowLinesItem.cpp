@@ -17,10 +17,10 @@ QFont fontOf(int pixelSize) {
 }
 
 // Made once per size (a list shows two) and kept to the end, as fonts must not be let go after the
-// application.
+// application: the table too, so its entries stay reachable to the end.
 const QFontMetricsF &metrics(int pixelSize) {
-    static QHash<int, const QFontMetricsF *> made;
-    const QFontMetricsF *&m = made[pixelSize];
+    static auto *made = new QHash<int, const QFontMetricsF *>;
+    const QFontMetricsF *&m = (*made)[pixelSize];
     if (!m)
         m = new QFontMetricsF(fontOf(pixelSize));
     return *m;
