@@ -4,13 +4,21 @@
 // setMasterGain directly on the same engine in the same run. Six stems of constant samples from the fake
 // stem server, so the first changed frame is exact; the output is pulled as a sound server does, 10 ms
 // every 10 ms, with the window active. Goal: within one chunk of the mixer.
+// Then the same fader drags through a real sound server (a private PulseAudio with a null sink, the
+// program's own output): the time from the change until the stem's meter, read at the position the
+// listener hears by the server's own latency report, shows the new level. Goal: within 250 ms.
 //   fader_latency [changes]
 #include "App/PlayerAdapter.h"
 #include "BenchMain.h"
+#include "Core/Uptime.h"
+#include "Engine/DeviceAudioOutput.h"
+#include "Platform/Realtime.h"
+#include "StandInBroker.h"
 #include "Engine/OutputTap.h"
 #include "Playback/LoadingFixture.h"
 #include "UI/Components/Overlays.h"
 #include "UI/NowPlaying/MixerModel.h"
+#include "support/PrivateSoundServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -104,6 +112,75 @@ public:
         return fader.missed + volume.missed + direct.missed + directMaster.missed == 0 ? 0 : 1;
     }
 
+    // Fader drags through a sound server: milliseconds from each change to the first heard meter block of
+    // the new level. Returns the number of changes never heard, or -1 without a server.
+    int runServer(int changes, std::vector<double> &ms) {
+        PrivateSoundServer server(QList<QPair<QString, QString>>{{"quavora_null", "Null Output"}});
+        if (!server.running())
+            return -1;
+        qputenv("PULSE_SERVER", server.address());
+        const QStringList names = {"vocals", "drums", "bass", "guitar", "piano", "other"};
+        const double seconds = 600;
+        Track t = song(2, tones::constantFile(tmp.filePath("s.flac"), 0.1, seconds));
+        QList<QPair<QString, QString>> files;
+        for (int i = 0; i < names.size(); ++i)
+            files.append({names[i], tones::constantFile(tmp.filePath("s" + names[i] + ".flac"), 0.01 * (i + 2), seconds)});
+        addStems(t, files);
+        stemsOnline();
+        pm.reset();
+        pm = std::make_unique<PlaybackManager>(
+            settings.get(), plex.get(), stems.get(), cache.get(), pool.get(), eq.get(), tmp.path(),
+            [](std::weak_ptr<StemEngineListener> listener) {
+                return std::make_unique<StemEngine>(std::move(listener), std::make_unique<DeviceAudioOutput>());
+            },
+            &session, &delays);
+        pm->timing = fast;
+        PlaybackManager &p = *pm;
+        p.playTracks({t}, QList<Mix>{Mix{}});
+        // The stems' meters at the heard position, in the engine's order (empty when none is heard yet).
+        const auto meters = [&] {
+            std::vector<float> levels(names.size());
+            return p.engine()->levelsNow(levels, uptimeNanos()) ? levels : std::vector<float>{};
+        };
+        const auto moved = [](const std::vector<float> &a, const std::vector<float> &b) {
+            if (a.empty() || b.size() != a.size())
+                return false;
+            for (size_t k = 0; k < a.size(); ++k)
+                if (std::abs(b[k] - a[k]) > 0.1f * a[k])
+                    return true;
+            return false;
+        };
+        const auto spin = [&](int msLeft, const std::function<bool()> &done) {
+            for (QDeadlineTimer d(msLeft); !d.hasExpired();) {
+                if (done())
+                    return true;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        };
+        if (!spin(30000, [&] { return p.engine()->playing() && p.source() == SourceKind::Stems && !meters().empty(); }))
+            return changes;
+        spin(1000, [] { return false; }); // the stream settles
+        PlayerAdapter port(p, *eq, *stems, *settings);
+        Overlays overlays(delays);
+        MixerModel mixer(&port, settings.get(), &overlays);
+        int missed = 0;
+        for (int i = 0; i < changes; ++i) {
+            const int row = i % int(names.size());
+            const std::vector<float> before = meters();
+            const qint64 t0 = uptimeNanos();
+            mixer.setLevel(row, (i / int(names.size())) % 2 ? 0.45 : 0.65); // each row moves every time
+            if (spin(2000, [&] { return moved(before, meters()); }))
+                ms.push_back(double(uptimeNanos() - t0) / 1e6);
+            else
+                ++missed;
+            spin(150 + 37 * (i % 5), [] { return false; }); // the next change lands elsewhere in a period
+        }
+        pm.reset();
+        return missed;
+    }
+
 private:
     // Only the frames that carry audio: an underrun's silence is not a change. Lets the event loop run.
     std::vector<float> pull(qint64 frames) {
@@ -169,7 +246,24 @@ int main(int argc, char **argv) {
     const int changes = argc > 1 ? std::max(1, atoi(argv[1])) : 24;
     Rig rig;
     rig.begin();
-    const int rc = rig.run(changes);
+    int rc = rig.run(changes);
+    // Real-time priority granted (the stand-in broker does what rtkit does), then refused.
+    for (const bool granted : {true, false}) {
+        Realtime::setBroker(granted ? std::function<bool()>(bench::grantLikeTheBroker)
+                                    : std::function<bool()>([] { return false; }));
+        std::vector<double> ms;
+        const int missed = rig.runServer(changes, ms);
+        if (missed < 0) {
+            std::printf("through a sound server: skipped, no PulseAudio server could be started\n");
+            break;
+        }
+        std::printf("through a sound server, real-time %s: fader drag to the heard meter, %d changes: median %.0f "
+                    "ms, most %.0f ms (%d never heard)%s\n",
+                    granted ? "granted" : "refused", changes, ms.empty() ? -1.0 : percentile(ms, 0.5),
+                    ms.empty() ? -1.0 : *std::max_element(ms.cbegin(), ms.cend()), missed,
+                    granted ? "; goal: within 250 ms" : "");
+        rc = rc || missed > 0;
+    }
     rig.end();
     return rc;
 }

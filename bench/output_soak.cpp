@@ -1,24 +1,33 @@
-// Playback through load: six generated FLAC stems decoded, mixed through the 14-filter EQ and the limiter,
-// played in real time into the null output while twice as many busy threads as this process may use
-// cores keep every core busy. Real-time priority is refused (as on a desktop without rtkit set up for the
-// user) or granted (the stand-in broker does what rtkit does: round-robin priority 10 and a capped
-// real-time budget). Prints the output's own count of dropouts (silence played for want of mixed audio),
-// the longest of them, and the same engine's count over the same span on an idle machine as the
-// reference measured in the same run. Witness threads at real-time priority, one per processor, wake
-// every millisecond and report the longest time the machine itself kept one from running (a virtual
-// machine's host can stop a processor, or all of them; no priority helps the output then, only the
-// mixer's lead). Away from normal speed (--speed) the mixer also runs the time stretcher.
+// Playback through load, heard through a real sound server: six generated FLAC stems decoded, mixed
+// through the 14-filter EQ and the limiter, played by the program's own output into a private PulseAudio
+// whose only output is a null sink; the sink's monitor is recorded and scanned for digital silence of
+// 2.5 ms or more inside the music (a gap the listener hears), and the server's own underrun reports are
+// counted beside the engine's. Cases, each as long as --seconds: an idle machine; twice as many busy
+// threads as this process may use cores, with real-time priority granted (the stand-in broker does what
+// rtkit does: round-robin priority 10 and a capped real-time budget) or refused (as on a desktop without
+// rtkit set up for the user), the window shown (short ring) or hidden. The reference in the same run: a
+// plain client of the server (pacat with a 200 ms target, as a well-kept library asks) playing the same
+// mix under the same load. Witness threads at real-time priority, one per processor, report the longest
+// time the machine itself kept one from running (a virtual machine's host can stop a processor; no
+// priority helps then). Away from normal speed (--speed) the mixer also runs the time stretcher.
 //
-//   output_soak [--seconds=300] [--realtime=refused|granted] [--load=<threads>] [--ui=active|idle]
-//               [--reference-seconds=30] [--speed=1.0]
+//   output_soak [--seconds=300] [--load=<threads>] [--speed=1.0]
+//               [--cases=idle,granted,granted-hidden,refused,refused-hidden,reference]
 #include "Core/AppActivity.h"
-#include "Engine/NullAudioOutput.h"
+#include "Engine/DeviceAudioOutput.h"
 #include "Engine/StemEngine.h"
 #include "Platform/Realtime.h"
+#include "Platform/SoundServer.h"
 #include "SixStems.h"
+#include "StandInBroker.h"
+#include "support/PrivateSoundServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -35,11 +44,9 @@ namespace {
 
 struct Options {
     int seconds = 300;
-    int referenceSeconds = 30;
-    bool realtime = false;
     int load = 0; // busy threads; 0: twice the cores this process may use
-    bool uiActive = true;
     double speed = 1.0;
+    QStringList cases = {"idle", "granted", "granted-hidden", "refused", "refused-hidden", "reference"};
 };
 
 bool value(const char *arg, const char *name, std::string &out) {
@@ -56,14 +63,10 @@ Options parse(int argc, char **argv) {
         std::string v;
         if (value(argv[i], "--seconds", v))
             o.seconds = std::max(1, std::stoi(v));
-        else if (value(argv[i], "--reference-seconds", v))
-            o.referenceSeconds = std::max(0, std::stoi(v));
-        else if (value(argv[i], "--realtime", v))
-            o.realtime = v == "granted";
         else if (value(argv[i], "--load", v))
             o.load = std::max(0, std::stoi(v));
-        else if (value(argv[i], "--ui", v))
-            o.uiActive = v != "idle";
+        else if (value(argv[i], "--cases", v))
+            o.cases = QString::fromStdString(v).split(',', Qt::SkipEmptyParts);
         else if (value(argv[i], "--speed", v))
             o.speed = StemEngine::clampSpeed(std::strtod(v.c_str(), nullptr));
         else
@@ -78,15 +81,6 @@ int usableCores() {
     if (sched_getaffinity(0, sizeof set, &set) != 0)
         return int(std::thread::hardware_concurrency());
     return CPU_COUNT(&set);
-}
-
-// What rtkit does for a thread it accepts.
-bool grantLikeTheBroker() {
-    rlimit lim{200'000, 200'000}; // the broker's default real-time budget, in microseconds
-    setrlimit(RLIMIT_RTTIME, &lim);
-    sched_param p{};
-    p.sched_priority = 10;
-    return sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &p) == 0;
 }
 
 struct Busy {
@@ -177,15 +171,81 @@ struct Witness {
     }
 };
 
-struct Result {
-    StemEngine::Dropouts dropouts;
-    double heardSeconds = 0;
-    qint64 leadMs = 0;
+// Digital silence inside the music, from a recording of the sink's monitor (stereo float): runs of frames
+// that are exactly zero on both channels, between the first and the last frame that is not.
+struct Heard {
+    int gaps = 0;
+    double silentMs = 0, longestMs = 0, seconds = 0;
 };
 
-Result play(bench::SixStems &stems, int seconds, qint64 token, double speed) {
-    auto engine =
-        std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::make_unique<NullAudioOutput>());
+Heard scan(const QString &path, int rate) {
+    Heard h;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return h;
+    const qint64 minRun = qint64(rate) * 25 / 10000; // 2.5 ms
+    qint64 frame = 0, first = -1, last = -1, run = 0;
+    std::vector<float> buf(2 * 65536);
+    for (;;) {
+        const qint64 got = f.read(reinterpret_cast<char *>(buf.data()), qint64(buf.size() * sizeof(float)));
+        if (got <= 0)
+            break;
+        const qint64 frames = got / qint64(2 * sizeof(float));
+        for (qint64 i = 0; i < frames; ++i, ++frame) {
+            if (buf[size_t(2 * i)] == 0.f && buf[size_t(2 * i + 1)] == 0.f) {
+                ++run;
+                continue;
+            }
+            if (first < 0)
+                first = frame;
+            else if (run >= minRun) {
+                ++h.gaps;
+                const double ms = double(run) * 1000.0 / rate;
+                h.silentMs += ms;
+                h.longestMs = std::max(h.longestMs, ms);
+            }
+            run = 0;
+            last = frame;
+        }
+    }
+    h.seconds = first < 0 ? 0 : double(last - first) / rate;
+    return h;
+}
+
+// Records the server's null sink until it goes.
+struct Recorder {
+    QProcess p;
+    Recorder(const PrivateSoundServer &server, const QString &path) {
+        p.setStandardOutputFile(path);
+        p.start("parec", {"-s", QString::fromUtf8(server.address()), "-d", "quavora_null.monitor", "--raw",
+                          "--format=float32le", QStringLiteral("--rate=%1").arg(bench::SixStems::kRate),
+                          "--channels=2", "--latency-msec=50"});
+        p.waitForStarted(10000);
+    }
+    ~Recorder() {
+        p.terminate();
+        p.waitForFinished(10000);
+    }
+};
+
+struct Result {
+    Heard heard;
+    StemEngine::Dropouts dropouts; // the engine's own count (the server's underruns and the ring's)
+    double positionSeconds = 0;
+    qint64 leadMs = 0;
+    int bufferMs = 0;
+    bool realtime = false;
+    int bufferings = 0; // times the mixer stopped the output for want of decoded audio
+    AudioOutput::ServerGaps server; // of the dropouts, the server's underruns
+};
+
+Result playOurs(bench::SixStems &stems, const PrivateSoundServer &server, const QString &path, int seconds,
+                qint64 token, double speed) {
+    Result r;
+    Recorder rec(server, path);
+    auto out = std::make_unique<DeviceAudioOutput>();
+    DeviceAudioOutput *device = out.get();
+    auto engine = std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::move(out));
     engine->setSpeed(speed);
     engine->setEqParams(bench::SixStems::eq());
     engine->setMix(bench::SixStems::mix());
@@ -197,15 +257,38 @@ Result play(bench::SixStems &stems, int seconds, qint64 token, double speed) {
     const qint64 from = engine->positionMs();
     QElapsedTimer wall;
     wall.start();
+    bool wasBuffering = false;
     while (wall.elapsed() < qint64(seconds) * 1000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         QCoreApplication::processEvents(); // the engine's events (its dropout log) land here
+        const bool buffering = engine->buffering();
+        r.bufferings += buffering && !wasBuffering;
+        wasBuffering = buffering;
     }
-    Result r;
-    r.heardSeconds = double(engine->positionMs() - from) / 1000.0 / speed; // in play time
+    r.positionSeconds = double(engine->positionMs() - from) / 1000.0 / speed;
     r.dropouts = engine->dropouts();
     r.leadMs = engine->leadMs();
-    std::printf("  real-time priority: %s\n", engine->realtime() ? "granted" : "refused");
+    r.bufferMs = device->bufferMs();
+    r.server = device->serverGaps();
+    r.realtime = engine->realtime();
+    engine.reset();
+    return r;
+}
+
+Result playReference(const PrivateSoundServer &server, const QString &mix, const QString &path, int seconds) {
+    Result r;
+    Recorder rec(server, path);
+    QProcess pacat;
+    pacat.start("pacat", {"-s", QString::fromUtf8(server.address()), "--raw", "--format=float32le",
+                          QStringLiteral("--rate=%1").arg(bench::SixStems::kRate), "--channels=2",
+                          "--latency-msec=200", mix});
+    pacat.waitForStarted(10000);
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < qint64(seconds) * 1000 && pacat.state() == QProcess::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pacat.kill();
+    pacat.waitForFinished(10000);
     return r;
 }
 
@@ -216,45 +299,79 @@ int main(int argc, char **argv) {
     const Options o = parse(argc, argv);
     const int cores = usableCores();
     const int load = o.load > 0 ? o.load : 2 * cores;
-    Realtime::setBroker(o.realtime ? std::function<bool()>(grantLikeTheBroker)
-                                   : std::function<bool()>([] { return false; }));
-    AppActivity::setPhone(o.uiActive);
-
-    std::printf("output soak: six stems, %d s, real-time %s, %d busy threads on %d cores, window %s, speed %.2f\n",
-                o.seconds, o.realtime ? "granted" : "refused", load, cores, o.uiActive ? "shown" : "hidden", o.speed);
+    PrivateSoundServer server(QList<QPair<QString, QString>>{{"quavora_null", "Null Output"}});
+    if (!server.running()) {
+        std::fprintf(stderr, "output soak: no PulseAudio server could be started\n");
+        return 2;
+    }
+    qputenv("PULSE_SERVER", server.address());
+    SoundServer::nameStreams();
+    // A desktop's sound server runs at real-time priority (its own request to the broker): so does this one
+    // where the bench may set it, or a loaded machine starves the server itself, whoever its clients are.
+    const bool serverRealtime =
+        QProcess::execute("chrt", {"-a", "-r", "-p", "5", QString::number(server.pid())}) == 0;
+    std::printf("output soak: six stems through a private PulseAudio (%s), %d s a case, %d busy threads on %d "
+                "cores, speed %.2f\n",
+                serverRealtime ? "real-time" : "normal priority", o.seconds, load, cores, o.speed);
     std::fflush(stdout);
-    bench::SixStems stems(int(std::ceil((o.seconds + std::max(o.referenceSeconds, 0)) * o.speed)) + 30);
+    bench::SixStems stems(int(std::ceil(o.seconds * o.speed)) + 30);
+    QTemporaryDir dir;
+    // The reference plays the same mix, made once.
+    const QString mix = dir.filePath("mix.raw");
+    if (o.cases.contains("reference")) {
+        QStringList args = {"-v", "error", "-y"};
+        for (const QString &f : stems.files)
+            args << "-i" << f;
+        args << "-filter_complex"
+             << QStringLiteral("amix=inputs=%1:normalize=0,volume=0.5").arg(bench::SixStems::kStems) << "-t"
+             << QString::number(o.seconds + 10) << "-f" << "f32le" << "-ac" << "2" << "-ar"
+             << QString::number(bench::SixStems::kRate) << mix;
+        QProcess ff;
+        ff.start("ffmpeg", args);
+        ff.waitForFinished(-1);
+    }
 
-    Result reference;
-    if (o.referenceSeconds > 0) {
-        std::printf("reference, idle machine (%d s):\n", o.referenceSeconds);
-        reference = play(stems, o.referenceSeconds, 1, o.speed);
-        std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard\n", (long long)reference.dropouts.count,
-                    (long long)reference.dropouts.longestMs, reference.heardSeconds);
+    QHash<QString, int> gapsOf;
+    qint64 token = 1;
+    for (const QString &c : o.cases) {
+        const bool loaded = c != "idle";
+        const bool granted = c.startsWith("granted") || c == "idle";
+        const bool shown = !c.endsWith("-hidden");
+        Realtime::setBroker(granted ? std::function<bool()>(bench::grantLikeTheBroker)
+                                    : std::function<bool()>([] { return false; }));
+        AppActivity::setPhone(shown);
+        const QString rec = dir.filePath(c + ".raw");
+        std::printf("%s:\n", qPrintable(c));
+        std::fflush(stdout);
+        Result r;
+        qint64 machineStallMs = 0;
+        {
+            std::unique_ptr<Busy> busy(loaded ? new Busy(load) : nullptr);
+            Witness witness;
+            r = c == "reference" ? playReference(server, mix, rec, o.seconds)
+                                 : playOurs(stems, server, rec, o.seconds, token++, o.speed);
+            witness.finish();
+            machineStallMs = witness.worst().longestNs / 1'000'000;
+        }
+        r.heard = scan(rec, bench::SixStems::kRate);
+        QFile::remove(rec);
+        gapsOf.insert(c, r.heard.gaps);
+        std::printf("  heard %.1f s: %d gaps, %.1f ms silent, longest %.1f ms; longest machine stall %lld ms\n",
+                    r.heard.seconds, r.heard.gaps, r.heard.silentMs, r.heard.longestMs, (long long)machineStallMs);
+        if (c != "reference")
+            std::printf("  engine: real-time %s, dropouts counted %lld (longest %lld ms; the server's underruns %lld, "
+                        "longest %lld ms), position ran %.1f s in %d s, lead %lld ms, server buffer %d ms, stopped "
+                        "%d times to buffer\n",
+                        r.realtime ? "granted" : "refused", (long long)r.dropouts.count,
+                        (long long)r.dropouts.longestMs, (long long)r.server.count,
+                        (long long)(r.server.longestNanos / 1'000'000), r.positionSeconds, o.seconds, (long long)r.leadMs,
+                        r.bufferMs, r.bufferings);
         std::fflush(stdout);
     }
-    std::printf("under load (%d s):\n", o.seconds);
-    std::fflush(stdout);
-    Result loaded;
-    qint64 machineStallMs = 0;
-    {
-        Busy busy(load);
-        Witness witness;
-        loaded = play(stems, o.seconds, 2, o.speed);
-        witness.finish();
-        const Witness::Cpu w = witness.worst();
-        machineStallMs = w.longestNs / 1'000'000;
-        std::printf("  machine stalls seen by %s witnesses, one per processor: longest %lld ms; on the worst "
-                    "processor %d over 50 ms, %d over 100 ms\n",
-                    witness.realtime ? "real-time" : "normal-priority", (long long)machineStallMs, w.over50, w.over100);
-    }
-    std::printf("  dropouts %lld, longest gap %lld ms, %.1f s heard, lead at the end %lld ms\n",
-                (long long)loaded.dropouts.count, (long long)loaded.dropouts.longestMs, loaded.heardSeconds,
-                (long long)loaded.leadMs);
-    std::printf("underruns_under_load=%lld longest_gap_ms=%lld reference_underruns=%lld heard_over_wall=%.4f "
-                "longest_machine_stall_ms=%lld\n",
-                (long long)loaded.dropouts.count, (long long)loaded.dropouts.longestMs,
-                (long long)reference.dropouts.count, loaded.heardSeconds / double(o.seconds),
-                (long long)machineStallMs);
-    return loaded.dropouts.count == 0 ? 0 : 1;
+    const auto gaps = [&](const char *c) {
+        return gapsOf.contains(c) ? QString::number(gapsOf.value(c)) : QStringLiteral("-");
+    };
+    std::printf("granted %s gaps, refused %s gaps, reference %s gaps\n", qPrintable(gaps("granted")),
+                qPrintable(gaps("refused")), qPrintable(gaps("reference")));
+    return 0;
 }

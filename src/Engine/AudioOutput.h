@@ -39,6 +39,14 @@ public:
     // its stream alone and builds no other on the dead connection. Returns at once. Any thread.
     virtual void serverLost() {}
 
+    // Times the sound server ran out of this output's audio (it played silence while the tap may have held
+    // plenty), and the longest silence that followed; an output without a server has none. Any thread.
+    struct ServerGaps {
+        qint64 count = 0;
+        qint64 longestNanos = 0;
+    };
+    virtual ServerGaps serverGaps() const { return {}; }
+
     // Called on the backend's thread after the output was rebuilt (a new default device, a lost device);
     // the owner restarts pulling when it wants sound. Replacing it waits for a running call to end, so
     // an owner that clears it before it goes away is never called afterwards. Any thread.

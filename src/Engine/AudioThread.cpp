@@ -3,11 +3,7 @@
 #include "Platform/Realtime.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <pthread.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <pmmintrin.h>
@@ -22,16 +18,6 @@ bool denormalsFlushed() {
 #else
     return false;
 #endif
-}
-
-void lowerPriority() {
-    // On Linux the nice value is per thread when addressed by thread id. Counted from the main thread's, so a
-    // thread that runs one body after another is lowered once.
-    const auto tid = id_t(syscall(SYS_gettid));
-    errno = 0;
-    const int base = getpriority(PRIO_PROCESS, id_t(getpid()));
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, tid, std::min(base + 5, 19));
 }
 
 bool requestRealtime(int timeoutMs) { return Realtime::request(timeoutMs); }

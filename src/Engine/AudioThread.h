@@ -15,10 +15,6 @@ inline void begin(const QString &name) {
     setName(name);
 }
 
-// Lowers the calling thread's priority a few steps below the main thread's: decoders fill deep rings and
-// must yield to the mixer and the output when the machine is busy. Calling it again changes nothing.
-void lowerPriority();
-
 // Asks the system's real-time broker (rtkit, over the system D-Bus) to schedule the calling thread
 // round-robin real-time, so output keeps flowing when the machine is busy. Waits at most `timeoutMs` for
 // the answer; false when there is no broker or it refuses (the thread then runs as before).

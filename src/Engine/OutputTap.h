@@ -77,6 +77,9 @@ public:
     // The speed the ring is written at: the one asked for, or 1.0 for a tap without a stretcher. Writer.
     double playSpeed() const { return writeSpeed_; }
 
+    // Flushes so far, so that an output can tell its buffered audio is stale. Any thread.
+    unsigned flushes() const { return flush_.load(std::memory_order_acquire); }
+
     // Source frames taken by render() since the last flush.
     qint64 consumed() const;
 

@@ -618,9 +618,11 @@ void Decoding::run() {
                 atEnd = true;
         }
         checkReleased();
-        // Lowered below the mixer and the GUI thread, a decoder still runs whole slices of several
-        // milliseconds before the scheduler lets a waking thread in: it gives way every so often itself.
-        if (const auto now = std::chrono::steady_clock::now(); now - gaveWay >= kGiveWayEvery) {
+        // A decoder runs whole slices of several milliseconds before the scheduler lets a waking thread in:
+        // while a track starts it gives way every so often itself. Not after: on a busy machine each yield waits out every other runnable thread's
+        // slice, and the decoders fell behind the music (the mixer stopped to buffer several times a minute).
+        if (const auto now = std::chrono::steady_clock::now();
+            s_.ring.firstFilling() && now - gaveWay >= kGiveWayEvery) {
             std::this_thread::yield();
             gaveWay = now;
         }
@@ -671,8 +673,10 @@ void StemDecoder::start(int gen, qint64 frame) {
     s_->pool.start([captured = s_](std::stop_token stop) mutable {
         std::shared_ptr<State> s = std::move(captured);
         std::stop_callback onStop(stop, [raw = s.get()] { raw->release(); });
+        // At the program's own priority: lowered, decoders fell behind the music on a busy machine and the
+        // mixer stopped to buffer several times a minute (the output soak's refused case: 7 stops in 15 s
+        // against none).
         AudioThread::begin(QStringLiteral("stem-") + s->name);
-        AudioThread::lowerPriority(); // below the mixer thread
         {
             Decoding decoding(*s);
             try {

@@ -324,11 +324,17 @@ void StemEngine::deliverEvents() {
             continue;
         if (ev.kind == Event::dropout) {
             const Dropouts d = dropouts();
-            Log::e(QStringLiteral("audio"),
-                   QStringLiteral("The output ran dry for want of mixed audio (%1 times so far, "
-                                  "longest gap %2 ms)")
-                       .arg(d.count)
-                       .arg(d.longestMs));
+            // A struggling machine may drop out many times a second: one line per while says how it goes.
+            const qint64 now = uptimeNanos();
+            if (d.count > dropsLogged_ && (dropLoggedAt_ == 0 || now - dropLoggedAt_ >= kDropLogEveryNanos)) {
+                Log::e(QStringLiteral("audio"),
+                       QStringLiteral("The sound dropped out %1 times (%2 so far, longest gap %3 ms)")
+                           .arg(d.count - dropsLogged_)
+                           .arg(d.count)
+                           .arg(d.longestMs));
+                dropsLogged_ = d.count;
+                dropLoggedAt_ = now;
+            }
             emit dropoutsChanged();
             continue;
         }
@@ -709,21 +715,36 @@ bool StemEngine::primes(TrackSession &s, const StepContext &c) {
 }
 
 void StemEngine::noteDropouts() {
-    if (!tap_)
-        return;
-    const OutputTap::Dropouts d = tap_->dropouts();
-    const qint64 longestMs = d.longestFrames * 1000 / std::max(1, tap_->rate());
-    if (longestMs > dropLongestMs_.load(std::memory_order_relaxed))
-        dropLongestMs_.store(longestMs, std::memory_order_relaxed);
-    if (d.count == tapDropsSeen_)
-        return;
-    dropCount_.fetch_add(d.count - tapDropsSeen_, std::memory_order_relaxed);
-    tapDropsSeen_ = d.count;
-    if (output_->clocked()) {
-        // The stall outlasted the lead the ring had when the mixer last refilled it (half its target).
-        const qint64 frames = d.lastFrames + targetFrames_ / 2;
-        stalls_.note(FrameMath::mulDiv(frames, kNanos, std::max(1, tap_->rate())), uptimeNanos());
+    bool more = false;
+    // The sound server's underruns: silence heard while the ring may have held plenty. One output for the
+    // engine's whole life, so its count only rises.
+    const AudioOutput::ServerGaps server = output_->serverGaps();
+    if (server.count > serverGapsSeen_) {
+        dropCount_.fetch_add(server.count - serverGapsSeen_, std::memory_order_relaxed);
+        serverGapsSeen_ = server.count;
+        more = true;
     }
+    qint64 longestMs = server.longestNanos / 1'000'000;
+    // The ring running dry: the mixer fell behind.
+    const OutputTap::Dropouts d = tap_ ? tap_->dropouts() : OutputTap::Dropouts{};
+    if (tap_)
+        longestMs = std::max(longestMs, d.longestFrames * 1000 / std::max(1, tap_->rate()));
+    if (longestMs > dropLongestMs_.load(std::memory_order_relaxed)) {
+        dropLongestMs_.store(longestMs, std::memory_order_relaxed);
+        more = true;
+    }
+    if (tap_ && d.count != tapDropsSeen_) {
+        dropCount_.fetch_add(d.count - tapDropsSeen_, std::memory_order_relaxed);
+        tapDropsSeen_ = d.count;
+        more = true;
+        if (output_->clocked()) {
+            // The stall outlasted the lead the ring had when the mixer last refilled it (half its target).
+            const qint64 frames = d.lastFrames + targetFrames_ / 2;
+            stalls_.note(FrameMath::mulDiv(frames, kNanos, std::max(1, tap_->rate())), uptimeNanos());
+        }
+    }
+    if (!more)
+        return;
     Event e;
     e.kind = Event::dropout;
     send(e);

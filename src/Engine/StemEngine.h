@@ -289,12 +289,17 @@ private:
     std::vector<float> meterSums_;
     std::optional<EqParams> eqCopy_; // the mixer's copy of the parameters, refreshed on a new version
     int eqSeen_ = -1;
-    qint64 tapDropsSeen_ = 0; // of tap_'s count
+    qint64 tapDropsSeen_ = 0;    // of tap_'s count
+    qint64 serverGapsSeen_ = 0;  // of the output's underruns
     StallAllowance stalls_;
     qint64 targetFrames_ = 0; // the ring's target at the last step
     std::atomic<qint64> leadMs_{0};
     std::atomic<bool> realtime_{false};
     std::atomic<qint64> dropCount_{0}, dropLongestMs_{0};
+    // Creating thread: what the log said of dropouts so far, and when.
+    static constexpr qint64 kDropLogEveryNanos = 10'000'000'000;
+    qint64 dropsLogged_ = 0;
+    qint64 dropLoggedAt_ = 0;
 
     // Shared state: guarded by shared_, held only for copies.
     mutable UnfairLock shared_;

@@ -84,4 +84,36 @@ bool request(int timeoutMs) {
     return true;
 }
 
+int raiseNice(int timeoutMs) {
+    {
+        std::lock_guard g(brokerLock);
+        if (standIn)
+            return 0;
+    }
+    const auto tid = pid_t(syscall(SYS_gettid));
+    // The limit's value v allows a niceness down to 20 - v.
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NICE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur > 20) {
+        const int floor = std::max(-20, 20 - int(std::min<rlim_t>(lim.rlim_cur, 40)));
+        if (floor < 0 && setpriority(PRIO_PROCESS, id_t(tid), floor) == 0) {
+            Log::i(QStringLiteral("audio"), QStringLiteral("%1 runs at niceness %2").arg(threadName()).arg(floor));
+            return floor;
+        }
+    }
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return 0;
+    bool ok = false;
+    const int minNice = brokerProperty(bus, QStringLiteral("MinNiceLevel"), timeoutMs).toInt(&ok);
+    if (!ok || minNice >= 0)
+        return 0;
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("MakeThreadHighPriority"));
+    m << QVariant::fromValue(quint64(tid)) << QVariant::fromValue(qint32(minNice));
+    if (bus.call(m, QDBus::Block, timeoutMs).type() != QDBusMessage::ReplyMessage)
+        return 0;
+    Log::i(QStringLiteral("audio"), QStringLiteral("%1 runs at niceness %2").arg(threadName()).arg(minNice));
+    return minNice;
+}
+
 } // namespace Realtime

@@ -3,6 +3,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <pulse/pulseaudio.h>
@@ -19,7 +20,25 @@ struct RawSink {
     std::string name, description, port, portDescription;
     bool operator==(const RawSink &) const = default;
 };
+
+// Streams of this process the server asked to hold still, and the SoundServers to tell.
+std::mutex registryLock;
+int corkRequests = 0;
+std::vector<SoundServer *> &registry() {
+    static auto *all = new std::vector<SoundServer *>;
+    return *all;
 }
+
+void emitChanged(SoundServer *owner) {
+    QMetaObject::invokeMethod(
+        owner,
+        [o = QPointer<SoundServer>(owner)] {
+            if (o)
+                emit o->changed();
+        },
+        Qt::QueuedConnection);
+}
+} // namespace
 
 struct SoundServer::Impl {
     SoundServer *owner = nullptr;
@@ -91,13 +110,7 @@ void SoundServer::Impl::onState(pa_context *c, void *self) {
         }();
         d->settle(false);
         if (wasReady) // the server went away: no outputs any more
-            QMetaObject::invokeMethod(
-                d->owner,
-                [o = QPointer<SoundServer>(d->owner)] {
-                    if (o)
-                        emit o->changed();
-                },
-                Qt::QueuedConnection);
+            emitChanged(d->owner);
         if (d->everReady) // restarted servers come back on the same socket
             d->scheduleRetry();
         break;
@@ -193,11 +206,12 @@ void SoundServer::Impl::onSink(pa_context *c, const pa_sink_info *info, int eol,
 void SoundServer::Impl::onSinkInput(pa_context *, const pa_sink_input_info *info, int eol, void *self) {
     auto *d = static_cast<Impl *>(self);
     if (eol == 0 && info) {
-        // Our own stream (this process's), muted while a role policy holds it: the policy mutes the
-        // streams it corks and unmutes them when the stream that corked them ends.
+        // A call under way: another program's stream of the role "phone" that plays. A mute of our own
+        // stream is the listener's choice in a volume mixer and holds nothing.
         const char *pid = info->proplist ? pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
         const char *role = info->proplist ? pa_proplist_gets(info->proplist, PA_PROP_MEDIA_ROLE) : nullptr;
-        if (pid && std::to_string(::getpid()) == pid && role && std::string_view(role) == "music" && info->mute)
+        const bool ours = pid && std::to_string(::getpid()) == pid;
+        if (!ours && role && std::string_view(role) == "phone" && !info->corked)
             d->pendingCorked = true;
         return;
     }
@@ -217,19 +231,17 @@ void SoundServer::Impl::finishRefresh() {
     }
     refreshing = false;
     if (changedNow) // server thread -> GUI thread
-        QMetaObject::invokeMethod(
-            owner,
-            [o = QPointer<SoundServer>(owner)] {
-                if (o)
-                    emit o->changed();
-            },
-            Qt::QueuedConnection);
+        emitChanged(owner);
     if (again)
         refresh();
 }
 
 SoundServer::SoundServer(const QByteArray &server, int waitMs, QObject *parent) : QObject(parent), d(new Impl) {
     d->owner = this;
+    {
+        std::lock_guard g(registryLock);
+        registry().push_back(this);
+    }
     d->loop = pa_threaded_mainloop_new();
     if (!d->loop) {
         d->done = true;
@@ -259,6 +271,11 @@ SoundServer::SoundServer(const QByteArray &server, int waitMs, QObject *parent) 
 }
 
 SoundServer::~SoundServer() {
+    {
+        std::lock_guard g(registryLock);
+        auto &all = registry();
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
     if (!d->loop)
         return;
     pa_threaded_mainloop_lock(d->loop);
@@ -299,8 +316,22 @@ QList<SoundServer::Sink> SoundServer::sinks() const {
 }
 
 bool SoundServer::corked() const {
+    {
+        std::lock_guard g(registryLock);
+        if (corkRequests > 0)
+            return true;
+    }
     std::lock_guard g(d->lock);
     return d->ready && d->corked;
+}
+
+void SoundServer::noteCorkRequest(bool on) {
+    std::lock_guard g(registryLock);
+    const bool before = corkRequests > 0;
+    corkRequests = std::max(0, corkRequests + (on ? 1 : -1));
+    if ((corkRequests > 0) != before)
+        for (SoundServer *s : registry())
+            emitChanged(s);
 }
 
 void SoundServer::nameStreams() {

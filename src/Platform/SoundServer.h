@@ -33,9 +33,13 @@ public:
     // Asks the server to make `name` its default sink; the change comes back through `changed`. False when
     // the server does not answer or the request could not be sent.
     bool setDefaultSink(const QByteArray &name);
-    // Whether the server holds this process's playback quiet: one of its streams was muted by the server's
-    // role policy (a "phone" stream corks the "music" ones) and not yet given back. Comes with `changed`.
+    // Whether the server holds this process's playback quiet: a call plays (a stream of the role "phone"
+    // that is not corked), or the server asked our stream to hold still (a role policy's cork request) and
+    // has not let it go yet. A mute is the listener's, not an interruption. Comes with `changed`.
     bool corked() const;
+    // Our stream was asked to hold still, or let go (the stream tells, from the server's thread). Every
+    // SoundServer of the process reports the change. Any thread.
+    static void noteCorkRequest(bool on);
 
     // What every stream of this process tells the sound server about itself (the role "music", the
     // program's name and icon), so that its policies apply; a value the user set in the environment

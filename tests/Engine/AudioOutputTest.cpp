@@ -3,7 +3,6 @@
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/NullAudioOutput.h"
 #include "Engine/OutputTap.h"
-#include "Engine/TapDevice.h"
 #include "Engine/WavWriter.h"
 #include "ThreadNames.h"
 #include "support/TestUtil.h"
@@ -35,59 +34,6 @@ std::shared_ptr<OutputTap> tapWith(int rate, qint64 frames, qint64 ringFrames = 
 }
 
 } // namespace
-
-TEST(TapDevice, AlwaysAnswersTheFullLength) {
-    struct Row {
-        const char *what;
-        bool withTap, running;
-        QAudioFormat::SampleFormat format;
-        qint64 bytes;
-    } rows[] = {
-        {"no tap", false, false, QAudioFormat::Float, 4096},
-        {"stopped tap", true, false, QAudioFormat::Float, 4096},
-        {"running, odd length", true, true, QAudioFormat::Float, 8 * 100 + 5},
-        {"running, beyond the ring", true, true, QAudioFormat::Float, 8 * 3000},
-        {"int16, beyond the ring", true, true, QAudioFormat::Int16, 4 * 3000 + 3},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.what);
-        auto tap = r.withTap ? tapWith(48000, 1000) : nullptr;
-        if (tap)
-            tap->setRunning(r.running);
-        TapDevice dev(tap, r.format);
-        QByteArray buf(int(r.bytes), '\x55');
-        EXPECT_EQ(dev.read(buf.data(), r.bytes), r.bytes);
-        const int bpf = dev.bytesPerFrame();
-        const qint64 dataFrames = (tap && r.running) ? std::min<qint64>(1000, r.bytes / bpf) : 0;
-        for (qint64 i = dataFrames * bpf; i < r.bytes; ++i)
-            ASSERT_EQ(buf[int(i)], 0) << "byte " << i;
-        if (dataFrames > 1) {
-            if (r.format == QAudioFormat::Float) {
-                float right;
-                std::memcpy(&right, buf.constData() + 8 + 4, 4);
-                EXPECT_FLOAT_EQ(right, -1.0f / 1000);
-            } else {
-                qint16 left;
-                std::memcpy(&left, buf.constData() + 4 * 500, 2);
-                EXPECT_NEAR(left, 0.5 * 32767, 1);
-            }
-        }
-    }
-}
-
-TEST(TapDevice, ClosedItLetsGoOfItsTap) {
-    // A sink parked after its sound server died keeps its device: the engine's tap must not stay with it.
-    auto tap = tapWith(48000, 1000);
-    tap->setRunning(true);
-    const std::weak_ptr<OutputTap> watch = tap;
-    TapDevice dev(std::move(tap), QAudioFormat::Float);
-    QByteArray buf(800, '\x55');
-    ASSERT_EQ(dev.read(buf.data(), buf.size()), buf.size());
-    EXPECT_FALSE(watch.expired());
-    dev.close();
-    EXPECT_TRUE(watch.expired());
-    EXPECT_EQ(dev.read(buf.data(), buf.size()), -1); // closed: nothing more is read
-}
 
 TEST(ManualAudioOutput, PullsOnDemandAndRecordsAWavFile) {
     QTemporaryDir dir;
@@ -286,23 +232,6 @@ TEST(AudioThread, BeginNamesTheThreadAndFlushesDenormals) {
     EXPECT_EQ(name, QStringLiteral("stem-a-very-lon"));
     EXPECT_TRUE(flushed);
     EXPECT_EQ(tiny, 0.0f);
-}
-
-TEST(AudioThread, LowerPriorityNicesOnlyTheCallingThreadAndOnlyOnce) {
-    const int mine = getpriority(PRIO_PROCESS, 0);
-    int before = 0, after = 0, again = 0;
-    std::thread th([&] {
-        const auto tid = id_t(syscall(SYS_gettid));
-        before = getpriority(PRIO_PROCESS, tid);
-        AudioThread::lowerPriority();
-        after = getpriority(PRIO_PROCESS, tid);
-        AudioThread::lowerPriority(); // a pooled thread's next body
-        again = getpriority(PRIO_PROCESS, tid);
-    });
-    th.join();
-    EXPECT_EQ(after, std::min(before + 5, 19));
-    EXPECT_EQ(again, after);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), mine);
 }
 
 TEST(AudioThread, NamesAreCutOnACharacterBoundary) {

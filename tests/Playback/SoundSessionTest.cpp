@@ -1,14 +1,13 @@
 // The player on a real sound server: a private PulseAudio with null sinks, the engine's output a real
-// stream. Run by their own CTest entry (QUAVORA_SOUND_SESSION=1): Qt's audio layer binds to one server per
-// process, so every test here shares the one started first.
+// stream. Run by their own CTest entry (QUAVORA_SOUND_SESSION=1), which points the process's streams at
+// the one server every test here shares.
 #include "Engine/DeviceAudioOutput.h"
 #include "LoadingFixture.h"
 #include "Platform/SoundServer.h"
 #include "support/PrivateSoundServer.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -109,8 +108,6 @@ TEST_F(SoundSession, UnloadingTheSinkInUsePauses) {
     ASSERT_FALSE(module.isEmpty());
     ASSERT_TRUE(pulse->pactl({"set-default-sink", "quavora_b"}));
     ASSERT_TRUE(testutil::spinUntil([&] { return real->currentRoute().value(0).id == "quavora_b"; }));
-    // Qt learns of the new default on its own time; the stream opens where Qt says.
-    ASSERT_TRUE(testutil::spinUntil([] { return QMediaDevices::defaultAudioOutput().id() == "quavora_b"; }));
     auto &p = playingItem4();
     ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_b"; })) << streamSink().toStdString();
     ASSERT_TRUE(pulse->pactl({"unload-module", module}));
@@ -202,4 +199,37 @@ TEST_F(SoundSession, ACallCorksPlaybackAsAnInterruptionAndItsEndResumes) {
     EXPECT_TRUE(playing(p, 60000));
     EXPECT_EQ(p.index(), 4);
     EXPECT_TRUE(pulse->pactl({"unload-module", module}));
+}
+
+TEST_F(SoundSession, TheListenersMuteIsNoInterruption) {
+    auto &p = playingItem4();
+    QString input;
+    ASSERT_TRUE(testutil::spinUntil([&] {
+        const QStringList lines = pulse->pactlOutput({"list", "short", "sink-inputs"}).split('\n', Qt::SkipEmptyParts);
+        input = lines.size() == 1 ? lines[0].split('\t').value(0) : QString();
+        return !input.isEmpty();
+    }));
+    ASSERT_TRUE(pulse->pactl({"set-sink-input-mute", input, "1"}));
+    // A change the server reports after the mute: once the session has it, it has seen the mute too.
+    ASSERT_TRUE(pulse->pactl({"set-default-sink", "quavora_b"}));
+    ASSERT_TRUE(testutil::spinUntil([&] { return real->currentRoute().value(0).id == "quavora_b"; }));
+    EXPECT_TRUE(p.playWhenReady());
+    EXPECT_TRUE(playing(p));
+    ASSERT_TRUE(pulse->pactl({"set-sink-input-mute", input, "0"}));
+    EXPECT_TRUE(p.playWhenReady());
+}
+
+// What the listener hears is what the troubleshooting page counts: a server that missed its turn ran
+// out of our audio although the engine's ring was full.
+TEST_F(SoundSession, AServerUnderrunIsADropout) {
+    auto &p = playingItem4();
+    ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; }));
+    const qint64 before = p.outputHealth().dropouts;
+    // Held still past anything the stream buffers.
+    ASSERT_TRUE(pulse->freeze());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(pulse->thaw());
+    EXPECT_TRUE(testutil::spinUntil([&] { return p.outputHealth().dropouts > before; }));
+    EXPECT_TRUE(testutil::spinUntil([&] { return p.outputHealth().longestGapMs > 0; }));
+    EXPECT_TRUE(playing(p));
 }
