@@ -304,5 +304,12 @@ Page {
         }
     }
 
-    PageShown { page: screen; onShown: searchModel.start() }
+    // Each showing of the tab's root puts the keys in the field, so typing searches at once.
+    PageShown {
+        page: screen
+        onShown: {
+            searchModel.start()
+            field.forceActiveFocus()
+        }
+    }
 }

@@ -38,6 +38,8 @@ Dialog {
             }
         }
     }
+    // The name takes the keys from the moment the sheet opens, before it has slid in.
+    onAboutToShow: nameField.focus = true
     onClosed: stations.cancel()
 
     background: Rectangle { color: sheet.pal.groupedBg; radius: 14 }
@@ -81,6 +83,7 @@ Dialog {
             TextField {
                 id: nameField
                 objectName: "stationName"
+                focus: true
                 x: 12
                 width: parent.width - 24
                 placeholderText: "Name"

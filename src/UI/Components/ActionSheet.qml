@@ -43,6 +43,7 @@ Drawer {
         topPadding: 8
         Label {
             objectName: "sheetTitle"
+            visible: text !== "" // a sheet without a title starts with its first button
             width: parent.width
             padding: 14
             text: sheet.overlays.actions.title

@@ -171,6 +171,7 @@ Rectangle {
             text: model.sizeCaption
             color: Qt.rgba(1, 1, 1, 0.6)
             font.pixelSize: Typography.caption
+            font.family: Typography.digits
         }
         DialogButton {
             objectName: "cropReset"

@@ -53,17 +53,19 @@ Item {
         opacity: fader.metered ? 0.32 : 1
     }
     // The meter scales with the fill: it shows the level after the fader. It glides over one tick.
-    Rectangle {
+    // Its glow: a soft shade of the same colour, 60 % strong, fading over 3 points round the bar.
+    SoftShadow {
         objectName: "meterGlow"
-        readonly property real len: meterBar.width
         visible: meterBar.visible
-        x: meterBar.x - 3
-        width: len + 6
-        height: 14
-        radius: 7
+        x: meterBar.x
+        width: meterBar.width
+        height: meterBar.height
         anchors.verticalCenter: parent.verticalCenter
+        radius: meterBar.radius
+        blur: 3
+        rings: 6
+        strength: 0.6
         color: fader.fill
-        opacity: 0.25
     }
     Rectangle {
         id: meterBar

@@ -7,8 +7,32 @@ FileDialog {
     id: picker
     property bool saving: false
     property string suffix: ""
+    // The name a save offers. Qt 6.4's own dialog drops a file chosen before it opens and shows an empty
+    // name field: the name goes into that field once the dialog shows, as if typed.
+    property string offeredName: ""
     signal picked(url file)
     fileMode: saving ? FileDialog.SaveFile : FileDialog.OpenFile
     defaultSuffix: suffix
     onAccepted: picker.picked(selectedFile)
+    onVisibleChanged: if (visible && saving && offeredName !== "") Qt.callLater(offerName)
+
+    function nameField(item) {
+        if (!item)
+            return null
+        if (item.objectName === "fileNameTextField")
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = nameField(item.children[i])
+            if (found)
+                return found
+        }
+        return null
+    }
+    function offerName() {
+        const field = parentWindow ? nameField(parentWindow.contentItem) : null
+        if (!field || field.text !== "")
+            return
+        field.text = offeredName
+        field.editingFinished() // the dialog takes the name as it takes a typed one
+    }
 }

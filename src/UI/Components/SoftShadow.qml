@@ -1,7 +1,7 @@
 import QtQuick
 
 // A painted soft shadow under a rounded rectangle (no blur effect draws on the software renderer):
-// rings of black from `blur` inside the edge to `blur` outside it, so the shade fades across the edge
+// rings of `color` (black, or a glow's own colour) from `blur` inside the edge to `blur` outside it, so the shade fades across the edge
 // as a blurred one does (rings only outside left a flat band wherever the shadow is offset), `strength`
 // dark at the centre.
 Item {
@@ -9,6 +9,7 @@ Item {
     property real blur: 24
     property real strength: 0.35
     property real radius: 12
+    property color color: "black"
     // More rings draw smoother steps; a large shadow on a light page needs them.
     property int rings: 8
     Repeater {
@@ -21,7 +22,7 @@ Item {
             width: Math.max(0, shadow.width + 2 * grow)
             height: Math.max(0, shadow.height + 2 * grow)
             radius: Math.max(0, shadow.radius + grow)
-            color: "black"
+            color: shadow.color
             opacity: shadow.strength / shadow.rings * 1.6
         }
     }

@@ -49,6 +49,8 @@ protected:
 
 private:
     void setDragging(bool on);
+    // The track, fill, centre tick and knob, without their shadow.
+    void draw(QPainter *p) const;
 
     double value_ = 0;
     QColor accent_ = QColor(0xFA2D48), track_ = QColor(120, 120, 128, 92), tick_ = Qt::gray;

@@ -113,6 +113,25 @@ Item {
                             }
                         }
                     }
+                    // A glide to the strip's next or previous view.
+                    NumberAnimation on contentX { id: glide; running: false; duration: 250; easing.type: Easing.OutCubic }
+                    function page(step) {
+                        glide.to = Math.max(0, Math.min(contentWidth - width, contentX + step * width * 0.8))
+                        glide.restart()
+                    }
+                }
+                EdgeHint {
+                    objectName: "chipsMoreLeading"
+                    strip: chips
+                    trailing: false
+                    x: chips.x
+                    visible: chips.contentX > 1
+                }
+                EdgeHint {
+                    objectName: "chipsMoreTrailing"
+                    strip: chips
+                    x: chips.x + chips.width - width
+                    visible: chips.contentX + chips.width < chips.contentWidth - 1
                 }
             }
 
@@ -129,6 +148,36 @@ Item {
             }
             Item { width: 1; height: 8 }
         }
+    }
+
+    // The chip strip runs on past an edge: the chips fade out there under a chevron, which also moves
+    // the strip a view on (a mouse has no swipe).
+    component EdgeHint: Item {
+        id: hint
+        property Flickable strip
+        property bool trailing: true
+        readonly property color ground: Env.palette.bg
+        y: strip ? strip.y : 0
+        width: 40
+        height: strip ? strip.height : 0
+        Rectangle {
+            anchors.fill: parent
+            rotation: hint.trailing ? 0 : 180
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Qt.rgba(hint.ground.r, hint.ground.g, hint.ground.b, 0) }
+                GradientStop { position: 0.5; color: hint.ground }
+            }
+        }
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            x: hint.trailing ? parent.width - width - 2 : 2
+            name: hint.trailing ? "chevron.right" : "chevron.left"
+            size: 20
+            color: Env.palette.label2
+        }
+        // Takes the press itself, so the chip half under it does not run too.
+        MouseArea { anchors.fill: parent; onClicked: hint.strip.page(hint.trailing ? 1 : -1) }
     }
 
     // A preset chip's long-press menu: the shared context menu, with its entries' symbols.

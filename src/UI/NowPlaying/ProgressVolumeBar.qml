@@ -28,11 +28,15 @@ Item {
         running: bar.player.playWhenReady && !drag.scrubbing && bar.visible
         onTriggered: bar.readPosition()
     }
+    // The tick runs only while playing and shown: a pause, or a showing after a pause elsewhere (a
+    // station played meanwhile), reads the position once more so it never shows a stale one.
     Connections {
         target: bar.player
         function onCurrentChanged() { bar.readPosition() }
         function onDurationMsChanged() { bar.readPosition() }
+        function onPlayWhenReadyChanged() { bar.readPosition() }
     }
+    onVisibleChanged: if (visible) readPosition()
     Component.onCompleted: readPosition()
 
     AxisLockDrag {

@@ -10,7 +10,7 @@ FadeButton {
     readonly property real speed: App.player.speed
     readonly property bool normal: speed === 1
     objectName: "speedMenu"
-    width: Math.max(40, text.implicitWidth + 4 + 12)
+    width: Math.max(40, text.implicitWidth + 4)
     height: 40
     // Made on the first tap: eight checkable items are a cost the first frame need not pay.
     property Menu menu: null

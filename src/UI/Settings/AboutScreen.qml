@@ -26,12 +26,11 @@ SettingsPage {
                 colors: screen.stemColors
                 anchors.horizontalCenter: parent.horizontalCenter
             }
-            Label {
+            Wordmark {
+                objectName: "wordmark"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Quavora"
-                textFormat: Text.PlainText
-                font.pixelSize: 34
-                font.weight: Font.Black
+                pixelSize: 34
                 color: screen.pal.label
             }
             Label {
@@ -39,6 +38,7 @@ SettingsPage {
                 text: "Version " + screen.about.version
                 textFormat: Text.PlainText
                 font.pixelSize: 13
+                font.family: Typography.digits
                 color: screen.pal.label3
             }
             Label {

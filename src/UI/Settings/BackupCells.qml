@@ -37,7 +37,8 @@ Column {
         function onMessageChanged() { if (cells.backup.message !== "") alert.open() }
         function onReadyToSave() {
             exportPicker.pick({ saving: true, nameFilters: ["JSON (*.json)"], suffix: "json",
-                                currentFolder: cells.backup.folder, selectedFile: cells.backup.suggestedFile })
+                                currentFolder: cells.backup.folder, selectedFile: cells.backup.suggestedFile,
+                                offeredName: decodeURIComponent(String(cells.backup.suggestedFile).split("/").pop()) })
         }
     }
     Dialog {

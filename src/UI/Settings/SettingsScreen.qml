@@ -23,11 +23,11 @@ SettingsPage {
                 y: 14
                 spacing: 12
                 StemMark { factor: 1; colors: screen.stemColors; anchors.bottom: wordmark.baseline }
-                Label {
+                Wordmark {
                     id: wordmark
+                    objectName: "wordmark"
                     text: "Quavora"
-                    font.pixelSize: 30
-                    font.weight: Font.Black
+                    pixelSize: 30
                     color: screen.pal.label
                 }
             }
@@ -38,6 +38,7 @@ SettingsPage {
                 text: screen.settings.appVersion
                 textFormat: Text.PlainText
                 font.pixelSize: 13
+                font.family: Typography.digits
                 color: screen.pal.label3
             }
         }

@@ -31,11 +31,14 @@ Item {
         running: mini.wanted && mini.player.playWhenReady
         onTriggered: mini.readProgress()
     }
+    // As the now-playing bar: a pause or a return to the card reads once more.
     Connections {
         target: mini.player
         function onCurrentChanged() { mini.readProgress() }
         function onDurationMsChanged() { mini.readProgress() }
+        function onPlayWhenReadyChanged() { mini.readProgress() }
     }
+    onWantedChanged: if (wanted) readProgress()
 
     Item {
         id: card
@@ -140,7 +143,7 @@ Item {
                     anchors.centerIn: parent
                     visible: !(mini.player.buffering && mini.player.playWhenReady)
                     name: mini.player.playWhenReady ? "pause.fill" : "play.fill"
-                    size: 26
+                    size: 22
                     color: mini.pal.label
                 }
             }
@@ -154,7 +157,7 @@ Item {
                 Icon {
                     anchors.centerIn: parent
                     name: "forward.fill"
-                    size: 24
+                    size: 20
                     color: mini.pal.label
                 }
             }

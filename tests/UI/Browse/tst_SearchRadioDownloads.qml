@@ -142,6 +142,45 @@ Item {
             root.ui.pop()
         }
 
+        // The sheet takes the keys as it opens: a name typed at once lands in its name field, and the
+        // Search tab's field takes them as the tab opens.
+        function test_keysTypedAtOnceLand() {
+            root.ui.selectTab(0)
+            root.ui.push(root.ui.route(Route.WebRadio, []))
+            let screen = null
+            tryVerify(() => { screen = item(root, "webRadioScreen"); return screen !== null }, Fixture.hangMs)
+            tryCompare(screen.StackView, "status", StackView.Active, Fixture.hangMs)
+            mouseClick(item(screen, "addStation"))
+            const sheet = screen.sheet
+            tryCompare(sheet, "visible", true, Fixture.hangMs)
+            keyClick(Qt.Key_J)
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_Z)
+            keyClick(Qt.Key_Z)
+            compare(item(sheet.contentItem, "stationName").text, "jazz")
+            mouseClick(item(sheet.header, "stationCancel"))
+            tryCompare(sheet, "visible", false, Fixture.hangMs)
+            compare(screen.stations.editing, false)
+            root.ui.pop()
+            tryVerify(() => item(root, "webRadioScreen") === null, Fixture.hangMs)
+
+            root.ui.selectTab(6) // Search
+            let search = null
+            tryVerify(() => { search = item(root, "searchScreen"); return search !== null }, Fixture.hangMs)
+            const field = item(search, "searchField")
+            tryVerify(() => field.activeFocus, Fixture.hangMs)
+            field.text = ""
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_N)
+            compare(field.text, "an")
+            // Another tab and back: the field has the keys again.
+            root.ui.selectTab(0)
+            field.focus = false
+            root.ui.selectTab(6)
+            tryVerify(() => field.activeFocus, Fixture.hangMs)
+            field.text = ""
+        }
+
         function test_stationRowPlaysFromALoopbackStream() {
             root.ui.selectTab(0)
             root.ui.push(root.ui.route(Route.WebRadio, []))

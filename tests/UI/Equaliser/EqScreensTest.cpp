@@ -116,6 +116,21 @@ TEST(EqScreenModel, BandsReadoutsAndOneRowPerChange) {
     EXPECT_FLOAT_EQ(r.eq->active()->gains[7], -1.5f);
 }
 
+// The name shown is the profile's own: moving a band or loading a preset changes its curve, never its name.
+TEST(EqScreenModel, AnEditKeepsTheProfilesName) {
+    EqRig r(kOneProfile);
+    EqScreenModel m(r.eq.get(), &r.rig.ui());
+    m.setBand(2, -1.0);
+    EXPECT_EQ(r.eq->active()->gains[2], -12.0f);
+    EXPECT_EQ(m.activeName(), "Flat");
+    EXPECT_EQ(m.header(), "Flat");
+    m.presetsSheet();
+    ASSERT_TRUE(r.choose("Rock"));
+    EXPECT_EQ(r.eq->active()->gains[0], 5.0f);
+    EXPECT_EQ(m.activeName(), "Flat");
+    EXPECT_EQ(m.profileNames(), QStringList{"Flat"});
+}
+
 TEST(EqScreenModel, PreampFiltersAndPresets) {
     EqRig r(kOneProfile);
     EqScreenModel m(r.eq.get(), &r.rig.ui());

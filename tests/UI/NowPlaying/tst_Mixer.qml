@@ -122,6 +122,34 @@ Item {
             tryVerify(() => !menu.visible, Fixture.hangMs)
         }
 
+        // A strip wider than the panel says so at the edge it runs on past; the chevron there moves it a
+        // view on, and the chip half under the chevron takes no part in that click.
+        function test_chipStripShowsWhereItRunsOn() {
+            const chips = findChild(panel, "chips")
+            tryVerify(() => findChild(chips, "chip_b:Karaoke") !== null && chips.contentWidth > chips.width, Fixture.hangMs)
+            chips.contentX = 0
+            const leading = findChild(panel, "chipsMoreLeading")
+            const trailing = findChild(panel, "chipsMoreTrailing")
+            tryVerify(() => trailing.visible && !leading.visible, Fixture.hangMs)
+            const before = Fixture.playerCalls().length
+            mouseClick(trailing, trailing.width - 10, trailing.height / 2)
+            tryVerify(() => chips.contentX > chips.width / 2, Fixture.hangMs)
+            compare(Fixture.playerCalls().length, before) // no chip ran
+            tryVerify(() => leading.visible, Fixture.hangMs)
+            while (trailing.visible && chips.contentX < chips.contentWidth) {
+                const at = chips.contentX
+                mouseClick(trailing, trailing.width - 10, trailing.height / 2)
+                tryVerify(() => chips.contentX > at, Fixture.hangMs)
+            }
+            tryCompare(chips, "contentX", chips.contentWidth - chips.width, Fixture.hangMs)
+            verify(!trailing.visible)
+            mouseClick(leading, 10, leading.height / 2)
+            tryVerify(() => chips.contentX < chips.contentWidth - chips.width - 1, Fixture.hangMs)
+            tryVerify(() => trailing.visible, Fixture.hangMs)
+            compare(Fixture.playerCalls().length, before)
+            chips.contentX = 0
+        }
+
         function test_timerFollowsPlay() {
             Fixture.setSong("Stems", ["vocals", "drums"], "", "", [0.5, 0.05])
             verify(!panel.mixer.ticking)

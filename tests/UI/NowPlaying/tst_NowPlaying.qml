@@ -89,6 +89,33 @@ Item {
             verify(item(s, "badge").visible)
         }
 
+        // The tick runs only while playing and shown: a pause made while the screen was hidden (a
+        // station played meanwhile) still shows where the song stopped once the screen is back, and a
+        // pause on screen shows where it stopped.
+        function test_aPauseElsewhereShowsWhereTheSongStopped() {
+            Fixture.setNowPlaying({ playing: true, positionMs: 3000 })
+            const s = screen()
+            tryCompare(item(s, "elapsed"), "text", "0:03", Fixture.hangMs)
+            s.visible = false
+            Fixture.setNowPlaying({ positionMs: 40000 })
+            Fixture.setNowPlaying({ playing: false })
+            s.visible = true
+            compare(item(s, "elapsed").text, "0:40")
+            compare(item(s, "remaining").text, "-2:45")
+            verify(item(s, "waveform").fraction > 0.19)
+
+            Fixture.setNowPlaying({ playing: true })
+            Fixture.setNowPlaying({ positionMs: 52000 })
+            Fixture.setNowPlaying({ playing: false })
+            compare(item(s, "elapsed").text, "0:52")
+
+            // Moved while paused and hidden (a seek from the desktop's controls): read on showing.
+            s.visible = false
+            Fixture.setNowPlaying({ positionMs: 61000 })
+            s.visible = true
+            compare(item(s, "elapsed").text, "1:01")
+        }
+
         function test_verticalDragSetsMaster() {
             const s = screen()
             const area = item(s, "waveArea")

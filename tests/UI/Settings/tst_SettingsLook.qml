@@ -180,6 +180,16 @@ Item {
             compare(picker.item.defaultSuffix, "json")
             compare(picker.item.nameFilters, ["JSON (*.json)"])
             verify(String(picker.item.currentFolder).startsWith("file://"))
+            // The dialog offers the suggested name, "Quavora" and the day, in its name field.
+            const suggested = decodeURIComponent(String(cells.backup.suggestedFile).split("/").pop())
+            verify(/^Quavora \d{4}-\d\d-\d\d\.json$/.test(suggested), suggested)
+            let nameField = null
+            tryVerify(() => { nameField = item(top.Window.window.contentItem, "fileNameTextField"); return nameField !== null },
+                      Fixture.hangMs)
+            tryCompare(nameField, "text", suggested, Fixture.hangMs)
+            // and holds it as its choice, as a typed name would be
+            tryVerify(() => decodeURIComponent(String(picker.item.selectedFile)).endsWith("/" + suggested), Fixture.hangMs,
+                      String(picker.item.selectedFile))
             picker.item.close()
             picker.item.picked("file:///nowhere/Quavora.json")
             tryCompare(alert, "opened", true, Fixture.hangMs) // the fixture has no player: no backup

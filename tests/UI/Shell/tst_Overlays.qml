@@ -45,6 +45,19 @@ Item {
             compare(Fixture.runs(), before)
         }
 
+        // A sheet without a title (the now-playing "...") starts with its first entry: no empty band.
+        function test_untitledSheetStartsWithItsFirstEntry() {
+            Fixture.showActions("", ["Add to Queue", "Go to Album"])
+            const sheet = findChild(root, "actionSheet")
+            tryVerify(() => sheet !== null && sheet.opened, Fixture.hangMs)
+            verify(!findChild(sheet, "sheetTitle").visible)
+            const first = item(sheet, "sheetAction0")
+            compare(first.mapToItem(sheet.contentItem, 0, 0).y, 8) // the column's top padding only
+            mouseClick(findChild(sheet, "sheetCancel"))
+            tryCompare(overlays().actions, "active", false, Fixture.hangMs)
+            tryCompare(sheet, "visible", false, Fixture.hangMs)
+        }
+
         function test_actionSheetOutsideTapRunsNothing() {
             const before = Fixture.runs()
             Fixture.showActions("Song", ["Play"])

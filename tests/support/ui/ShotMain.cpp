@@ -11,7 +11,8 @@
 //   | "playlist" | "stemPlaylist"} shows that item's action menu as a sheet; "invoke" [{"item", "target",
 //   "method", "arg"}] calls methods of named items' objects once they are ready; "addToPlaylist" takes "songs" and
 //   "choose" (a row tapped once the sheet is up); "deckPage": the deck on that page; "tap": [names] clicks
-//   each named item on show, menus and pickers opened as the listener opens them}
+//   each named item on show, menus and pickers opened as the listener opens them; "scroll" [{"item", "y"}]
+//   scrolls a named list}
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
 #include "Core/Settings.h"
@@ -383,6 +384,20 @@ int main(int argc, char **argv) {
             return fail("nothing to tap in", scenePath);
         QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
         testutil::spinFor(450);
+    }
+    // {"scroll": [{"item": "homeList", "y": 240}]}: a named list on show scrolled that far down, once its
+    // content is taller than that.
+    for (const QJsonValue &v : scene.value(QStringLiteral("scroll")).toArray()) {
+        const QString name = v[QStringLiteral("item")].toString();
+        const double y = v[QStringLiteral("y")].toDouble();
+        QQuickItem *list = nullptr;
+        testutil::spinUntil([&] {
+            list = shownItem(view.contentItem(), name);
+            return list && list->property("contentHeight").toDouble() > y + list->height();
+        });
+        if (!list)
+            return fail("nothing to scroll in", scenePath);
+        list->setProperty("contentY", y);
     }
     if (scene.value(QStringLiteral("closeCover")).toBool()) {
         testutil::spinFor(200);
