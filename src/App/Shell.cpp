@@ -120,10 +120,13 @@ Shell::Shell(AppGraph &graph, QObject *parent)
 
 Shell::~Shell() = default;
 
-void Shell::prepare(QQmlApplicationEngine &engine) {
-    QThreadPool::globalInstance()->start(warmFonts);
+void Shell::configure(QQmlApplicationEngine &engine) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+void Shell::prepare(QQmlApplicationEngine &engine) {
+    QThreadPool::globalInstance()->start(warmFonts);
     // Kept until load(): the loader thread compiles the window meanwhile, and load() takes its result.
     // The library's start page too, the first tab's root unless the listener reordered the bar; its
     // page is made within load(), so it would otherwise compile on the GUI thread.

@@ -55,6 +55,10 @@ int main(int argc, char **argv) {
     QGuiApplication::setOrganizationName(QStringLiteral("quavora"));
     BuildInfo::install(app);
 
+    // Started by the session bus for a request (the service file's `--background`): the program runs
+    // without its window until the listener opens it.
+    const bool background = QCoreApplication::arguments().contains(QStringLiteral("--background"));
+
     // One program per session: a second start asks the running one for its window and ends.
     IntentService intents;
     if (intents.claim() == IntentService::Claim::taken) {
@@ -67,6 +71,9 @@ int main(int argc, char **argv) {
                 QDBusMessage::ReplyMessage)
                 return 0;
         }
+        // A start in the background asks for nothing the running program does not already do.
+        if (background)
+            return 0;
         IntentClient client;
         if (client.show())
             return 0;
@@ -86,8 +93,11 @@ int main(int argc, char **argv) {
     // The shell (the screens' services) outlives the engine: screens torn down at exit still read them.
     std::optional<Shell> shell;
     QQmlApplicationEngine engine;
-    // The window's types compile on the engine's thread while the services are built.
-    Shell::prepare(engine);
+    Shell::configure(engine);
+    // The window's types compile on the engine's thread while the services are built; in the background
+    // they compile when the window is first asked for.
+    if (!background)
+        Shell::prepare(engine);
 
     // SIGTERM and SIGINT end the event loop cleanly: settings still reach the disk on the way out.
     QuitOnSignal::install();
@@ -98,21 +108,45 @@ int main(int argc, char **argv) {
     Log::i(QStringLiteral("app"), QStringLiteral("Quavora %1 started").arg(QGuiApplication::applicationVersion()));
     std::fprintf(stderr, "quavora: started (data in %s)\n", qPrintable(graph.appSupport));
 
-    shell.emplace(graph);
-    if (!shell->load(engine)) {
-        std::fprintf(stderr, "quavora: the interface failed to load\n");
+    // Makes the window on its first request, raises it on every later one; false when it failed to load.
+    const auto openWindow = [&shell, &engine, &graph, background]() -> bool {
+        if (shell) {
+            if (QQuickWindow *window = shell->window()) {
+                window->showNormal();
+                window->raise();
+                window->requestActivate();
+            }
+            return true;
+        }
+        if (background)
+            Shell::prepare(engine);
+        shell.emplace(graph);
+        if (!shell->load(engine)) {
+            std::fprintf(stderr, "quavora: the interface failed to load\n");
+            return false;
+        }
+        // From now on closing the window ends the program, as when it was started with it.
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+        Log::i(QStringLiteral("app"), QStringLiteral("window opened"));
+        return true;
+    };
+    if (background) {
+        // The car display opening and closing must not end a program that has no window of its own.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        Log::i(QStringLiteral("app"), QStringLiteral("started in the background: no window until asked"));
+    } else if (!openWindow()) {
         return 1;
     }
-    if (QQuickWindow *window = shell->window()) {
-        // The desktop's media controls and a second start may ask for the window.
-        const auto raise = [window] {
-            window->showNormal();
-            window->raise();
-            window->requestActivate();
-        };
-        QObject::connect(graph.nowPlaying.get(), &NowPlaying::raiseRequested, window, raise);
-        QObject::connect(&intents, &IntentService::showRequested, window, raise);
-    }
+    // The desktop's media controls and a second start ask for the window. Queued: the caller has its
+    // answer at once, not after the window's first load. The connections go with `requests`, before the
+    // locals they use.
+    QObject requests;
+    const auto show = [&openWindow] {
+        if (!openWindow())
+            QCoreApplication::exit(1);
+    };
+    QObject::connect(graph.nowPlaying.get(), &NowPlaying::raiseRequested, &requests, show, Qt::QueuedConnection);
+    QObject::connect(&intents, &IntentService::showRequested, &requests, show, Qt::QueuedConnection);
     // Play requests by name go through the car library's search to the player.
     PlaybackManager *pm = graph.playback.get();
     PlayMediaHandler playMedia(graph.car.get(), {[pm](const QList<Track> &tracks, int start, bool shuffle) {

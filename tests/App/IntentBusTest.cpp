@@ -10,7 +10,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -191,7 +193,24 @@ struct ActivatingBus {
     }
     // Runs `quavora <args>` as a client of this bus; the program's start may take a while.
     Finished run(const QStringList &args) { return runServing(QStringLiteral(QUAVORA_PROGRAM), args, 120000, env); }
+    // The log of the program the bus started.
+    QString log() const {
+        QFile f(QDir(dir.filePath("home")).filePath("Caches/quavora.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 };
+
+// The program named by each Exec line of a service file or desktop entry.
+QStringList programsOf(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList programs;
+    static const QRegularExpression exec("^Exec=(\\S+)", QRegularExpression::MultilineOption);
+    for (auto it = exec.globalMatch(QString::fromUtf8(f.readAll())); it.hasNext();)
+        programs << it.next().captured(1);
+    return programs;
+}
 } // namespace
 
 TEST(IntentActivation, ARequestStartsAClosedProgramThroughTheBus) {
@@ -203,7 +222,7 @@ TEST(IntentActivation, ARequestStartsAClosedProgramThroughTheBus) {
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(service.readAll());
     EXPECT_TRUE(text.contains("Name=org.quavora.Quavora\n"));
-    EXPECT_TRUE(text.contains("Exec=" + QStringLiteral(QUAVORA_PROGRAM))) << text.toStdString();
+    EXPECT_TRUE(text.contains("Exec=" + QStringLiteral(QUAVORA_PROGRAM) + " --background\n")) << text.toStdString();
 
     // Nobody holds the name: the intent starts the program, which takes it.
     const Finished first = bus.run({"intent", "play-pause"});
@@ -213,6 +232,62 @@ TEST(IntentActivation, ARequestStartsAClosedProgramThroughTheBus) {
     const Finished second = bus.run({"intent", "cycle-mix"});
     ASSERT_TRUE(second.ended);
     EXPECT_EQ(second.code, IntentCommand::done) << second.err.toStdString();
+}
+
+// The bus starts the program for a request without its window, as a background task; the listener's own
+// start of the program (a plain `quavora`, the desktop entry) then opens it.
+TEST(IntentActivation, ABusStartedProgramOpensItsWindowOnlyWhenAsked) {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    ActivatingBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    const QString opened = QStringLiteral("window opened");
+
+    const Finished request = bus.run({"intent", "play-pause"});
+    ASSERT_TRUE(request.ended);
+    ASSERT_EQ(request.code, IntentCommand::done) << request.err.toStdString();
+    // The answer comes from the running event loop, after any window would have been made.
+    EXPECT_TRUE(bus.log().contains("started in the background")) << bus.log().toStdString();
+    EXPECT_FALSE(bus.log().contains(opened)) << bus.log().toStdString();
+    // A second request leaves it in the background too.
+    const Finished again = bus.run({"intent", "cycle-mix"});
+    ASSERT_TRUE(again.ended);
+    EXPECT_EQ(again.code, IntentCommand::done) << again.err.toStdString();
+    EXPECT_FALSE(bus.log().contains(opened)) << bus.log().toStdString();
+
+    const Finished open = bus.run({});
+    ASSERT_TRUE(open.ended);
+    EXPECT_EQ(open.code, 0) << open.err.toStdString();
+    EXPECT_TRUE(spinUntil([&] { return bus.log().contains(opened); })) << bus.log().toStdString();
+    // A later start raises the same window.
+    const Finished raise = bus.run({});
+    ASSERT_TRUE(raise.ended);
+    EXPECT_EQ(raise.code, 0) << raise.err.toStdString();
+    EXPECT_EQ(bus.log().count(opened), 1) << bus.log().toStdString();
+}
+
+// What scripts/run installs for the listener: the build's service file and widgets entry, each Exec line
+// naming the program built beside it.
+TEST(DesktopFile, TheBuildsFilesStartWhatIsBuilt) {
+    struct Case {
+        QString file;
+        QString program;
+        qsizetype lines;
+    };
+    const QList<Case> cases{
+        {QStringLiteral(QUAVORA_SERVICE_DIR "/org.quavora.Quavora.service"), QStringLiteral(QUAVORA_PROGRAM), 1},
+        // The entry and its five widgets and the gallery.
+        {QStringLiteral(QUAVORA_WIDGETS_BUILD_ENTRY), QStringLiteral(QUAVORA_WIDGETS_PROGRAM), 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QStringList programs = programsOf(c.file);
+        EXPECT_EQ(programs.size(), c.lines);
+        for (const QString &program : programs) {
+            EXPECT_EQ(program, c.program);
+            EXPECT_TRUE(QFileInfo(program).isFile() && QFileInfo(program).isExecutable()) << program.toStdString();
+        }
+    }
 }
 
 TEST(DesktopFile, TheWidgetsEntryOffersEveryWidget) {

@@ -1,6 +1,6 @@
 // quavora-demo: the program over a fake Plex library (2 artists x 2 albums x 4 songs) and a fake stem
 // server on 127.0.0.1, with tones rendered once by ffmpeg (kept in the build folder), in a throw-away
-// home and keyring removed at exit.   quavora-demo [--smoke]
+// home and keyring removed at exit, also on SIGTERM or SIGINT.   quavora-demo [--smoke]
 // --smoke: exits 0 once the first frame is drawn and the first song plays from its six stems, 1 after 60 s.
 // Without it the library's first four songs are queued, paused, so the now-playing screen has a song.
 #include "App/AppGraph.h"
@@ -8,6 +8,7 @@
 #include "App/Shell.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Paths.h"
+#include "Core/QuitOnSignal.h"
 #include "Core/SecretStore.h"
 #include "Core/Settings.h"
 #include "Platform/AudioSession.h"
@@ -30,7 +31,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -93,6 +93,12 @@ QString tone(const QString &cache, const Song &song, int part, QList<ToneJob> &m
     return path;
 }
 
+// This process's unfinished copy of a tone: another demo (the smoke test beside a listener's run) may
+// render the same tone at the same time, and the last finished copy replaces the other.
+QString partOf(const QString &path) {
+    return path + QStringLiteral(".%1.part.flac").arg(QCoreApplication::applicationPid());
+}
+
 // Renders the tones a few at a time: a hundred encoders at once can take a small machine's memory, and the
 // kernel then kills whichever process is largest, often this one. Answers false, saying why, if one fails.
 bool render(const QList<ToneJob> &jobs) {
@@ -101,9 +107,9 @@ bool render(const QList<ToneJob> &jobs) {
     bool ok = true;
     const auto finishOldest = [&] {
         auto [p, job] = running.takeFirst();
-        const QString part = job.path + QStringLiteral(".part.flac");
+        const QString part = partOf(job.path);
         if (!p->waitForFinished(120000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 ||
-            !QFile::rename(part, job.path)) {
+            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(job.path).constData()) != 0) {
             std::fprintf(stderr, "quavora-demo: could not render %s: %s %s\n", qPrintable(job.path),
                          qPrintable(p->errorString()), p->readAllStandardError().trimmed().constData());
             QFile::remove(part);
@@ -120,7 +126,7 @@ bool render(const QList<ToneJob> &jobs) {
                   QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("sine=frequency=%1:sample_rate=22050:duration=%2").arg(job.hz).arg(job.seconds),
                   QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-threads"), QStringLiteral("1"),
-                  job.path + QStringLiteral(".part.flac")});
+                  partOf(job.path)});
         running.append({p, job});
     }
     while (!running.isEmpty())
@@ -173,7 +179,9 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quavora"));
     BuildInfo::install(app);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // A signal ends the event loop, so the home goes with the destructors; one that comes while the
+    // tones render ends the loop as soon as it runs.
+    QuitOnSignal::install();
     QString error;
     if (!Paths::ensure(&error)) {
         std::fprintf(stderr, "quavora-demo: %s\n", qPrintable(error));
@@ -231,6 +239,7 @@ int main(int argc, char **argv) {
     // The shell outlives the engine: screens torn down at exit still read its services.
     std::optional<Shell> shellSlot;
     QQmlApplicationEngine engine;
+    Shell::configure(engine);
     Shell::prepare(engine);
     AudioSession::shared().configureForPlayback();
     AppGraph &graph = AppGraph::shared();
