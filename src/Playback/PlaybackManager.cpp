@@ -59,14 +59,6 @@ private:
 
 namespace {
 // The engine's master gain: the level clamped to 0...1, cubed.
-// The gain of a stem level: 0.8 is unity, in decibels 40 x log10(level / 0.8).
-float levelGain(float level) {
-    if (!(level > 0.f)) // NaN too
-        return 0.f;
-    const float l = std::min(level, 1.f) / StemSetting::defaultLevel;
-    return l * l;
-}
-
 float masterGainOf(float master) {
     const float m = std::clamp(master, 0.f, 1.f);
     return m * m * m;
@@ -172,39 +164,13 @@ void PlaybackManager::setWaveform(std::optional<Waveform> waveform) {
     assign(waveform_, waveform, &PlaybackManager::waveformChanged);
 }
 void PlaybackManager::setDurationMs(qint64 ms) { assign(durationMs_, ms, &PlaybackManager::durationMsChanged); }
+void PlaybackManager::setKaraokeFlag(bool on) { assign(karaoke_, on, &PlaybackManager::karaokeChanged); }
 
 QVariant PlaybackManager::currentValue() const { return current_ ? QVariant::fromValue(*current_) : QVariant(); }
 QVariant PlaybackManager::waveformValue() const { return waveform_ ? QVariant::fromValue(*waveform_) : QVariant(); }
 QVariant PlaybackManager::messageValue() const { return message_ ? QVariant::fromValue(*message_) : QVariant(); }
 
 // ---- construction -----------------------------------------------------------------------------------------
-
-void PlaybackManager::readSongMixes() {
-    QFile f(songMixFile_);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = f.readAll();
-    f.close();
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    bool ok = error.error == QJsonParseError::NoError && doc.isObject();
-    QHash<QString, Mix> mixes;
-    if (ok) {
-        const QJsonObject o = doc.object();
-        for (auto it = o.begin(); ok && it != o.end(); ++it) {
-            auto mix = mixjson::fromJson(it.value());
-            ok = mix.has_value();
-            if (ok)
-                mixes.insert(it.key(), *mix);
-        }
-    }
-    if (ok) {
-        songMixes_ = std::move(mixes);
-        return;
-    }
-    // Unreadable: it counts as no song mixes, but the next save would destroy what the listener kept.
-    AsideCopy::keep(songMixFile_, bytes, QStringLiteral("play"));
-}
 
 // What the pool made of "queue.json": the queue to take (none when the file did not read) and the next
 // item number.
@@ -279,33 +245,6 @@ bool PlaybackManager::later(std::function<void()> command) {
         return false;
     afterRestore_.push_back(std::move(command));
     return true;
-}
-
-qint64 PlaybackManager::renumbered(SavedQueue &saved) {
-    qint64 largest = 0;
-    for (const QueueItem &item : saved.items)
-        largest = std::max(largest, item.uid);
-    if (saved.unshuffled)
-        for (const QueueItem &item : *saved.unshuffled)
-            largest = std::max(largest, item.uid);
-    // Numbers near the top of the range would leave no room for the next ones: a file written by hand,
-    // or by another program. They are renumbered from 1, the same number for the same item in both lists.
-    if (largest < uidCeiling)
-        return largest + 1;
-    QHash<qint64, qint64> fresh;
-    qint64 next = 1;
-    const auto renumber = [&](QList<QueueItem> &items) {
-        for (QueueItem &item : items) {
-            auto it = fresh.find(item.uid);
-            if (it == fresh.end())
-                it = fresh.insert(item.uid, next++);
-            item.uid = *it;
-        }
-    };
-    renumber(saved.items);
-    if (saved.unshuffled)
-        renumber(*saved.unshuffled);
-    return next;
 }
 
 void PlaybackManager::observeSession() {
@@ -796,181 +735,6 @@ Mix PlaybackManager::startMix(const QueueItem &item) {
     return settings_->keepStemMix() ? carryMix_ : Mix();
 }
 
-// ---- live mix ----------------------------------------------------------------------------------------------
-
-void PlaybackManager::pushMix() {
-    const bool soloActive = std::any_of(stemNames_.begin(), stemNames_.end(), [&](const QString &name) {
-        const auto it = mix_.constFind(name);
-        return it != mix_.cend() && it->solo;
-    });
-    QHash<QString, float> gains;
-    for (const QString &name : stemNames_) {
-        const StemSetting s = mix_.value(name, StemSetting{});
-        gains.insert(name, s.muted || (soloActive && !s.solo) ? 0.f : levelGain(s.level));
-    }
-    engine_->setMix(std::move(gains));
-    changed();
-    save();
-}
-
-void PlaybackManager::editMix(const QString &stem, const std::function<void(StemSetting &)> &change) {
-    StemSetting s = mix_.value(stem, StemSetting{});
-    change(s);
-    Mix mix = mix_;
-    mix.insert(stem, s);
-    setMix(mix);
-    carryMix_ = mix_;
-    pushMix();
-}
-
-void PlaybackManager::toggleMute(const QString &stem) {
-    if (later([=, this] { toggleMute(stem); }))
-        return;
-    editMix(stem, [](StemSetting &s) { s.muted = !s.muted; });
-}
-
-void PlaybackManager::toggleSolo(const QString &stem) {
-    if (later([=, this] { toggleSolo(stem); }))
-        return;
-    editMix(stem, [](StemSetting &s) { s.solo = !s.solo; });
-}
-
-void PlaybackManager::setStemLevel(const QString &stem, float level) {
-    if (later([=, this] { setStemLevel(stem, level); }))
-        return;
-    if (std::isnan(level)) // from an intent or a backup; it would pass every clamp
-        return;
-    editMix(stem, [level](StemSetting &s) { s.level = std::clamp(level, 0.f, 1.f); });
-}
-
-void PlaybackManager::applyMix(const Mix &mix) {
-    if (later([=, this] { applyMix(mix); }))
-        return;
-    setMix(mix);
-    carryMix_ = mix;
-    pushMix();
-}
-
-Mix PlaybackManager::karaokeMix() const {
-    const QString vocals = QStringLiteral("vocals");
-    switch (karaokeVocalsFrom(settings_->karaokeVocals()).value_or(KaraokeVocals::Off)) {
-    case KaraokeVocals::On:
-        return {};
-    case KaraokeVocals::Soft: {
-        const double amplitude = std::max(std::pow(10.0, settings_->karaokeSoftDb() / 20.0), 0.0);
-        const float level = std::clamp(float(StemSetting::defaultLevel * std::sqrt(amplitude)), 0.f, 1.f);
-        return {{vocals, StemSetting{level, false, false}}};
-    }
-    case KaraokeVocals::Off:
-        break;
-    }
-    return {{vocals, StemSetting{StemSetting::defaultLevel, true, false}}};
-}
-
-void PlaybackManager::setKaraokeFlag(bool on) { assign(karaoke_, on, &PlaybackManager::karaokeChanged); }
-
-void PlaybackManager::setKaraoke(bool on) {
-    if (later([=, this] { setKaraoke(on); }))
-        return;
-    if (on == karaoke_)
-        return;
-    if (on) {
-        setKaraokeFlag(true);
-        preKaraokeMix_ = mix_;
-        applyMix(karaokeMix());
-        return;
-    }
-    setKaraokeFlag(false);
-    // Untouched since it went on: back to what was there before.
-    if (MixPresets::normalized(mix_) == MixPresets::normalized(karaokeMix()))
-        applyMix(songMix().value_or(preKaraokeMix_.value_or(Mix())));
-    preKaraokeMix_.reset();
-    changed();
-}
-
-void PlaybackManager::setKaraokeVocals(int vocals) {
-    if (later([=, this] { setKaraokeVocals(vocals); }))
-        return;
-    settings_->setKaraokeVocals(vocals);
-    if (karaoke_)
-        applyMix(karaokeMix());
-    else
-        setKaraoke(true);
-}
-
-void PlaybackManager::setKaraokeSoftDb(int db, bool engage) {
-    if (later([=, this] { setKaraokeSoftDb(db, engage); }))
-        return;
-    settings_->setKaraokeSoftDb(db);
-    if (karaokeVocalsFrom(settings_->karaokeVocals()) != KaraokeVocals::Soft)
-        return;
-    if (karaoke_)
-        applyMix(karaokeMix());
-    else if (engage)
-        setKaraoke(true);
-}
-
-// ---- song mixes --------------------------------------------------------------------------------------------
-
-std::optional<Mix> PlaybackManager::songMix() const {
-    if (!current_)
-        return std::nullopt;
-    const auto it = songMixes_.constFind(current_->track.ratingKey);
-    return it == songMixes_.cend() ? std::nullopt : std::optional<Mix>(*it);
-}
-
-QVariant PlaybackManager::songMixFor(const QString &ratingKey) const {
-    const auto it = songMixes_.constFind(ratingKey);
-    return it == songMixes_.cend() ? QVariant() : QVariant::fromValue(*it);
-}
-
-void PlaybackManager::setSongMix(const std::optional<Mix> &mix) {
-    if (later([=, this] { setSongMix(mix); }))
-        return;
-    if (!current_)
-        return;
-    const QString key = current_->track.ratingKey;
-    if (mix)
-        songMixes_.insert(key, *mix);
-    else if (!songMixes_.remove(key))
-        return;
-    ++songMixesRevision_;
-    emit songMixesChanged();
-    saveSongMixes();
-}
-
-void PlaybackManager::importSongMixes(const QHash<QString, Mix> &mixes) {
-    if (later([=, this] { importSongMixes(mixes); }))
-        return;
-    if (mixes.isEmpty())
-        return;
-    for (auto it = mixes.cbegin(); it != mixes.cend(); ++it)
-        songMixes_.insert(it.key(), it.value());
-    ++songMixesRevision_;
-    emit songMixesChanged();
-    saveSongMixes();
-    if (const auto mix = songMix())
-        applyMix(*mix);
-}
-
-void PlaybackManager::saveSongMixes() {
-    // The copy is taken here, on the GUI thread; the encoding runs on the writer.
-    songMixWriter_->save([snapshot = songMixes_] {
-        QJsonObject o;
-        for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
-            o.insert(it.key(), mixjson::toJson(it.value()));
-        return QJsonDocument(o).toJson(QJsonDocument::Compact);
-    });
-}
-
-void PlaybackManager::waitForSongMixWrites() { songMixWriter_->flush(); }
-
-int PlaybackManager::songMixWrites() const { return songMixWriter_->writes(); }
-
-void PlaybackManager::waitForQueueWrites() { queueWriter_->flush(); }
-
-int PlaybackManager::queueWrites() const { return queueWriter_->writes(); }
-
 // ---- speed and master ---------------------------------------------------------------------------------------
 
 void PlaybackManager::setSpeed(double speed) {
@@ -994,42 +758,6 @@ void PlaybackManager::setMaster(float master) {
 
 // ---- hooks of the neighbouring parts ---------------------------------------------------------------------------
 
-void PlaybackManager::save() {
-    // Each call overtakes the one before: a burst writes once, saveDelayMs after its last call, and
-    // a burst that never pauses writes maxSaveDelayMs after its first.
-    const quint64 gen = ++saveGen_;
-    delays_->after(saveDelayMs, this, [this, gen] {
-        if (gen == saveGen_)
-            writeQueue();
-    });
-    if (burstOpen_)
-        return;
-    burstOpen_ = true;
-    const quint64 burst = ++burstGen_;
-    delays_->after(maxSaveDelayMs, this, [this, burst] {
-        if (burstOpen_ && burst == burstGen_)
-            writeQueue();
-    });
-}
-
-void PlaybackManager::writeQueue() {
-    ++saveGen_; // the pending pause-timed write would repeat this one
-    burstOpen_ = false;
-    if (restoring_)
-        return; // the file holds the queue still being read
-    // The state is read here, on the GUI thread; encoding and writing run on the writer.
-    const SavedQueue snapshot{queue_, unshuffled_, index_, positionMs(), repeatMode_, mix_, station_};
-    queueWriter_->save([snapshot] { return QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact); });
-}
-
-void PlaybackManager::reportLoop() {
-    delays_->after(reportIntervalMs, this, [this] {
-        if (playWhenReady_)
-            reportTimeline(QStringLiteral("playing"));
-        reportLoop();
-    });
-}
-
 OutputHealth PlaybackManager::outputHealth() const {
     OutputHealth h = formerEngines_;
     const StemEngine::Dropouts now = engine_->dropouts();
@@ -1037,36 +765,6 @@ OutputHealth PlaybackManager::outputHealth() const {
     h.longestGapMs = std::max(h.longestGapMs, now.longestMs);
     h.realtime = engine_->realtime();
     return h;
-}
-
-void PlaybackManager::reportTimeline(const QString &state) {
-    if (!current_)
-        return;
-    const qint64 position = positionMs();
-    if (plex_->all().isEmpty())
-        return;
-    emit timelineReported(state, position);
-    // Not awaited: the source handles its own failures, and an unroutable key sends nothing.
-    if (const auto routed = plex_->route(current_->track.ratingKey)) {
-        Track track = current_->track;
-        track.ratingKey = routed->second;
-        routed->first->timeline(std::move(track), state, position, tasks_.token());
-    }
-    // More than 90 % heard counts as a play, whatever happens to the rest.
-    if (state == QLatin1String("playing") && durationMs_ > 0 && double(position) > 0.9 * double(durationMs_))
-        scrobble();
-}
-
-void PlaybackManager::scrobble() {
-    if (!current_ || scrobbled_ == current_->uid)
-        return;
-    // Held back while the engine still plays this item and less than half of it was heard; at a
-    // hand-over the engine already shows the next item's token, so the outgoing one counts.
-    if (durationMs_ > 0 && double(positionMs()) < double(durationMs_) / 2 && engine_->snapshot().token == currentToken_)
-        return;
-    scrobbled_ = current_->uid;
-    if (const auto routed = plex_->route(current_->track.ratingKey))
-        routed->first->scrobble(routed->second, tasks_.token());
 }
 
 bool PlaybackManager::activateSession() {
