@@ -1,11 +1,9 @@
-// The player's library radio: starting a station and topping the queue up as it plays. GUI thread: the
-// fetches are awaited here and land only while still wanted.
-#include "Playback/PlaybackManager.h"
+#include "Playback/LibraryRadio.h"
 
 #include "Plex/PlexClient.h"
-#include "Stems/StemServer.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
 #include <vector>
@@ -35,71 +33,37 @@ QCoro::Task<QList<Track>> tracksOrNone(PlexClient *plex, QString key) {
     }
 }
 
-QCoro::Task<> reportFailure(QCoro::Task<> start, QPointer<PlaybackManager> pm) {
-    QString error;
-    try {
-        co_await std::move(start);
-    } catch (const AppError &e) {
-        error = e.message();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (pm && !error.isEmpty())
-        pm->report(error);
-}
-
 } // namespace
+
+LibraryRadio::LibraryRadio(PlexClient *plex, QRandomGenerator *random, QObject *context, Player player)
+    : plex_(plex), random_(random), context_(context), player_(std::move(player)) {}
 
 // ---- starting a station ---------------------------------------------------------------------------------
 
-QCoro::Task<> PlaybackManager::startSongRadio() {
-    QPointer<PlaybackManager> self(this);
-    auto fetching = plex_->randomTracks(radioSongs);
-    const QList<Track> songs = co_await std::move(fetching);
-    if (!self)
-        co_return;
-    if (songs.isEmpty())
-        throw RadioEmpty();
-    startStation(songs, Station{Station::Kind::songs, {}});
+QCoro::Task<QList<Track>> LibraryRadio::firstSongs() {
+    auto fetching = plex_->randomTracks(songs);
+    co_return co_await std::move(fetching);
 }
 
-QCoro::Task<> PlaybackManager::startAlbumRadio() {
-    QPointer<PlaybackManager> self(this);
+QCoro::Task<std::pair<QList<Track>, QStringList>> LibraryRadio::firstAlbum() {
+    QPointer<QObject> alive(context_);
     auto dealing = albumDeck();
     QStringList deck = co_await std::move(dealing);
-    if (!self)
-        co_return;
+    if (!alive)
+        co_return std::pair<QList<Track>, QStringList>();
     // Albums without tracks are passed over one by one; the rest of the deck stays for the top-ups.
     QList<Track> tracks;
     while (tracks.isEmpty() && !deck.isEmpty()) {
         auto fetching = albumTracks({deck.takeFirst()});
         tracks = co_await std::move(fetching);
-        if (!self)
-            co_return;
+        if (!alive)
+            co_return std::pair<QList<Track>, QStringList>();
     }
-    if (tracks.isEmpty())
-        throw RadioEmpty();
-    startStation(tracks, Station{Station::Kind::albums, deck});
-    topUpStation();
+    co_return std::pair(std::move(tracks), std::move(deck));
 }
 
-void PlaybackManager::playSongRadio() { reportFailure(startSongRadio(), this); }
-
-void PlaybackManager::playAlbumRadio() { reportFailure(startAlbumRadio(), this); }
-
-void PlaybackManager::startStation(QList<Track> tracks, Station station) {
-    if (later([=, this] { startStation(tracks, station); }))
-        return;
-    setStation(std::nullopt);
-    unshuffled_.reset();
-    setShuffle(false);
-    setQueue(makeItems(tracks, std::nullopt));
-    load(0, 0, true);
-    setStation(std::move(station));
-}
-
-QCoro::Task<QStringList> PlaybackManager::albumDeck() {
-    QPointer<PlaybackManager> self(this);
+QCoro::Task<QStringList> LibraryRadio::albumDeck() {
+    QPointer<QObject> alive(context_);
     QList<Album> albums;
     try {
         auto listing = plex_->albums(QStringLiteral("titleSort"));
@@ -107,23 +71,23 @@ QCoro::Task<QStringList> PlaybackManager::albumDeck() {
     } catch (const std::exception &) {
         // dealt from random albums instead
     }
-    if (!self)
+    if (!alive)
         co_return QStringList();
     if (albums.isEmpty()) {
-        auto drawing = plex_->randomAlbums(radioDeckFallback);
+        auto drawing = plex_->randomAlbums(deckFallback);
         albums = co_await std::move(drawing);
-        if (!self)
+        if (!alive)
             co_return QStringList();
     }
     QStringList keys;
     keys.reserve(albums.size());
     for (const Album &a : albums)
         keys << a.ratingKey;
-    std::shuffle(keys.begin(), keys.end(), random_);
+    std::shuffle(keys.begin(), keys.end(), *random_);
     co_return keys;
 }
 
-QCoro::Task<QList<Track>> PlaybackManager::albumTracks(QStringList keys) {
+QCoro::Task<QList<Track>> LibraryRadio::albumTracks(QStringList keys) {
     // Tasks start at once: every album is asked for before the first answer is awaited.
     std::vector<QCoro::Task<QList<Track>>> children;
     children.reserve(size_t(keys.size()));
@@ -137,80 +101,85 @@ QCoro::Task<QList<Track>> PlaybackManager::albumTracks(QStringList keys) {
 
 // ---- keeping it going ---------------------------------------------------------------------------------------
 
-void PlaybackManager::setStation(std::optional<Station> station) {
-    const bool differs = station_ != station;
-    station_ = std::move(station);
-    ++stationGen_;
-    stationBusy_ = false;
-    radioSeenUid_ = index_ >= 0 && index_ < queue_.size() ? std::optional<qint64>(queue_[index_].uid) : std::nullopt;
-    radioOwed_ = 0;
-    if (differs) {
-        emit stationChanged();
-        save();
-    }
+std::optional<qint64> LibraryRadio::currentUid() const {
+    const QList<QueueItem> &queue = player_.queue();
+    const int index = player_.index();
+    return index >= 0 && index < queue.size() ? std::optional<qint64>(queue[index].uid) : std::nullopt;
 }
 
-void PlaybackManager::topUpStation() {
-    if (!station_ || stationBusy_ || index_ < 0 || index_ >= queue_.size())
+bool LibraryRadio::set(std::optional<Station> station) {
+    const bool differs = station_ != station;
+    station_ = std::move(station);
+    ++gen_;
+    busy_ = false;
+    seenUid_ = currentUid();
+    owed_ = 0;
+    return differs;
+}
+
+void LibraryRadio::topUp() {
+    const std::optional<qint64> uid = currentUid();
+    if (!station_ || busy_ || !uid)
         return;
-    const quint64 gen = stationGen_;
+    const QList<QueueItem> &queue = player_.queue();
+    const int index = player_.index();
+    const quint64 gen = gen_;
     if (station_->kind == Station::Kind::songs) {
-        if (queue_.size() - index_ > radioSongsLeft)
+        if (queue.size() - index > songsLeft)
             return;
-        stationBusy_ = true;
+        busy_ = true;
         // Started from the event loop: the listeners of the change that asked are not re-entered.
         QMetaObject::invokeMethod(
-            this, [this, gen] { topUpSongs(gen); }, Qt::QueuedConnection);
+            context_, [this, gen] { topUpSongs(gen); }, Qt::QueuedConnection);
         return;
     }
-    const qint64 uid = queue_[index_].uid;
-    if (radioSeenUid_ != uid) {
-        radioSeenUid_ = uid;
-        ++radioOwed_;
+    if (seenUid_ != uid) {
+        seenUid_ = uid;
+        ++owed_;
     }
-    const int ahead = albumsAhead(queue_, index_);
-    const int want = std::min(radioMaxAlbums - ahead, std::max(radioMinAlbums - ahead, radioOwed_));
+    const int ahead = albumsAhead(queue, index);
+    const int want = std::min(maxAlbums - ahead, std::max(minAlbums - ahead, owed_));
     if (want <= 0) {
-        radioOwed_ = 0;
+        owed_ = 0;
         return;
     }
-    stationBusy_ = true;
+    busy_ = true;
     QMetaObject::invokeMethod(
-        this, [this, gen, deck = station_->albumKeys, want, owed = radioOwed_] { topUpAlbums(gen, deck, want, owed); },
+        context_, [this, gen, deck = station_->albumKeys, want, owed = owed_] { topUpAlbums(gen, deck, want, owed); },
         Qt::QueuedConnection);
 }
 
-QCoro::Task<> PlaybackManager::topUpSongs(quint64 gen) {
-    QPointer<PlaybackManager> self(this);
-    QList<Track> songs;
+QCoro::Task<> LibraryRadio::topUpSongs(quint64 gen) {
+    QPointer<QObject> alive(context_);
+    QList<Track> fetched;
     bool failed = false;
     try {
-        auto fetching = plex_->randomTracks(radioSongs);
-        songs = co_await std::move(fetching);
+        auto fetching = plex_->randomTracks(songs);
+        fetched = co_await std::move(fetching);
     } catch (const std::exception &) {
         failed = true; // silent: the next change tries again
     }
-    if (!self || stationGen_ != gen)
+    if (!alive || gen_ != gen)
         co_return;
     if (!failed) {
         // Against the queue as it is now: songs added while the fetch ran are not queued twice.
         QSet<QString> queued;
-        for (const QueueItem &item : std::as_const(queue_))
+        for (const QueueItem &item : player_.queue())
             queued.insert(item.track.ratingKey);
         QList<Track> fresh;
-        for (const Track &t : songs)
+        for (const Track &t : std::as_const(fetched))
             if (!queued.contains(t.ratingKey)) {
                 queued.insert(t.ratingKey);
                 fresh << t;
             }
-        insert(int(queue_.size()), fresh, std::nullopt);
+        player_.append(fresh);
     }
-    if (stationGen_ == gen)
-        stationBusy_ = false;
+    if (gen_ == gen)
+        busy_ = false;
 }
 
-QCoro::Task<> PlaybackManager::topUpAlbums(quint64 gen, QStringList deck, int want, int owed) {
-    QPointer<PlaybackManager> self(this);
+QCoro::Task<> LibraryRadio::topUpAlbums(quint64 gen, QStringList deck, int want, int owed) {
+    QPointer<QObject> alive(context_);
     if (deck.size() < want) {
         try {
             auto dealing = albumDeck();
@@ -218,26 +187,25 @@ QCoro::Task<> PlaybackManager::topUpAlbums(quint64 gen, QStringList deck, int wa
         } catch (const std::exception &) {
             // fewer albums this time
         }
-        if (!self)
+        if (!alive)
             co_return;
     }
     const QStringList taken = deck.mid(0, want);
     deck.remove(0, taken.size());
     auto fetching = albumTracks(taken);
     const QList<Track> tracks = co_await std::move(fetching);
-    if (!self || stationGen_ != gen)
+    if (!alive || gen_ != gen)
         co_return;
     const Station rest{Station::Kind::albums, deck};
     if (station_ != rest) {
         station_ = rest;
-        emit stationChanged();
-        save();
+        player_.stationChanged();
     }
-    radioOwed_ = std::max(radioOwed_ - owed, 0);
-    insert(int(queue_.size()), tracks, std::nullopt);
-    if (stationGen_ != gen)
+    owed_ = std::max(owed_ - owed, 0);
+    player_.append(tracks);
+    if (gen_ != gen)
         co_return;
-    stationBusy_ = false;
+    busy_ = false;
     if (!tracks.isEmpty())
-        topUpStation();
+        topUp();
 }

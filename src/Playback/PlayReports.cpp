@@ -1,45 +1,64 @@
-// The player's play reports: the report loop, the timeline sent to the media server and the scrobble.
-// GUI thread.
-#include "Playback/PlaybackManager.h"
+#include "Playback/PlayReports.h"
 
 #include "Core/Delays.h"
-#include "Engine/StemEngine.h"
 #include "Plex/PlexClient.h"
 
-void PlaybackManager::reportLoop() {
-    delays_->after(reportIntervalMs, this, [this] {
-        if (playWhenReady_)
-            reportTimeline(QStringLiteral("playing"));
-        reportLoop();
+PlayReports::PlayReports(Player player, PlexClient *plex, Delays *delays, QObject *context, CancelToken cancel)
+    : player_(std::move(player)), plex_(plex), delays_(delays), context_(context), cancel_(std::move(cancel)) {}
+
+void PlayReports::start() { loop(); }
+
+void PlayReports::loop() {
+    delays_->after(intervalMs, context_, [this] {
+        if (player_.wantsSound())
+            timeline(QStringLiteral("playing"));
+        loop();
     });
 }
 
-void PlaybackManager::reportTimeline(const QString &state) {
-    if (!current_)
+bool PlayReports::countsAsPlay(qint64 positionMs, qint64 durationMs) {
+    return durationMs > 0 && double(positionMs) > 0.9 * double(durationMs);
+}
+
+bool PlayReports::underHalf(qint64 positionMs, qint64 durationMs) {
+    return durationMs > 0 && double(positionMs) < double(durationMs) / 2;
+}
+
+void PlayReports::timeline(const QString &state) {
+    if (!player_.current())
         return;
-    const qint64 position = positionMs();
-    if (plex_->all().isEmpty())
+    timeline(state, player_.positionMs());
+}
+
+void PlayReports::timeline(const QString &state, qint64 position) {
+    const QueueItem *current = player_.current();
+    if (!current || plex_->all().isEmpty())
         return;
-    emit timelineReported(state, position);
-    // Not awaited: the source handles its own failures, and an unroutable key sends nothing.
-    if (const auto routed = plex_->route(current_->track.ratingKey)) {
-        Track track = current_->track;
-        track.ratingKey = routed->second;
-        routed->first->timeline(std::move(track), state, position, tasks_.token());
+    if (reported) {
+        reported(state, position);
+        current = player_.current(); // a listener may have moved on
+        if (!current)
+            return;
     }
-    // More than 90 % heard counts as a play, whatever happens to the rest.
-    if (state == QLatin1String("playing") && durationMs_ > 0 && double(position) > 0.9 * double(durationMs_))
+    // Not awaited: the source handles its own failures, and an unroutable key sends nothing.
+    if (const auto routed = plex_->route(current->track.ratingKey)) {
+        Track track = current->track;
+        track.ratingKey = routed->second;
+        routed->first->timeline(std::move(track), state, position, cancel_);
+    }
+    // Whatever happens to the rest.
+    if (state == QLatin1String("playing") && countsAsPlay(position, player_.durationMs()))
         scrobble();
 }
 
-void PlaybackManager::scrobble() {
-    if (!current_ || scrobbled_ == current_->uid)
+void PlayReports::scrobble() {
+    const QueueItem *current = player_.current();
+    if (!current || scrobbled_ == current->uid)
         return;
-    // Held back while the engine still plays this item and less than half of it was heard; at a
-    // hand-over the engine already shows the next item's token, so the outgoing one counts.
-    if (durationMs_ > 0 && double(positionMs()) < double(durationMs_) / 2 && engine_->snapshot().token == currentToken_)
+    // At a hand-over the engine already plays the next item, so the outgoing one counts.
+    if (underHalf(player_.positionMs(), player_.durationMs()) && player_.engineOnItem())
         return;
-    scrobbled_ = current_->uid;
-    if (const auto routed = plex_->route(current_->track.ratingKey))
-        routed->first->scrobble(routed->second, tasks_.token());
+    scrobbled_ = current->uid;
+    if (const auto routed = plex_->route(current->track.ratingKey))
+        routed->first->scrobble(routed->second, cancel_);
 }

@@ -1,11 +1,7 @@
 #include "Playback/PlaybackManager.h"
 
-#include "Playback/SavedQueue.h"
-
 #include "Cache/MediaCache.h"
-#include "Core/AsideCopy.h"
 #include "Core/CancelledError.h"
-#include "Core/DebouncedFile.h"
 #include "Core/Delays.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
@@ -17,17 +13,13 @@
 #include "Platform/AirRoute.h"
 #include "Platform/AudioSession.h"
 #include "Platform/Interruption.h"
+#include "Playback/MixRules.h"
 #include "Playback/MixPresets.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -58,11 +50,20 @@ private:
 };
 
 namespace {
-// The engine's master gain: the level clamped to 0...1, cubed.
-float masterGainOf(float master) {
-    const float m = std::clamp(master, 0.f, 1.f);
-    return m * m * m;
+
+QCoro::Task<> reportFailure(QCoro::Task<> start, QPointer<PlaybackManager> pm) {
+    QString error;
+    try {
+        co_await std::move(start);
+    } catch (const AppError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (pm && !error.isEmpty())
+        pm->report(error);
 }
+
 } // namespace
 
 PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache,
@@ -70,7 +71,18 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
                                  AudioSession *session, Delays *delays, QObject *parent)
     : QObject(parent), settings_(settings), plex_(plex), stems_(stems), cache_(cache), decoders_(decoders), eq_(eq),
       session_(session ? session : &AudioSession::shared()), engines_(std::move(engines)),
-      delays_(delays ? delays : &Delays::real()), events_(std::make_shared<Events>(this)) {
+      delays_(delays ? delays : &Delays::real()), events_(std::make_shared<Events>(this)), waveforms_(plex, stems),
+      radio_(plex, &random_, this,
+             {[this]() -> const QList<QueueItem> & { return queue_; }, [this] { return index_; },
+              [this](const QList<Track> &tracks) { insert(int(queue_.size()), tracks, std::nullopt); },
+              [this] {
+                  emit stationChanged();
+                  save();
+              }}),
+      reports_({[this] { return current_ ? &*current_ : nullptr; }, [this] { return positionMs(); },
+                [this] { return durationMs_; }, [this] { return playWhenReady_; },
+                [this] { return engine_->snapshot().token == currentToken_; }},
+               plex, delays_, this, tasks_.token()) {
     openPool_.setObjectName(QStringLiteral("open"));
     openPool_.setMaxThreadCount(6); // a load, the next item and one precache, with room for the cache checks
     if (!engines_)
@@ -78,16 +90,11 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
             return std::make_unique<StemEngine>(std::move(listener));
         };
 
-    queueFile_ = QDir(dir).filePath(QStringLiteral("queue.json"));
-    songMixFile_ = QDir(dir).filePath(QStringLiteral("song-mixes.json"));
-    // Serial writers without a wait of their own: each takes the newest snapshot handed over.
-    songMixWriter_ =
-        std::make_unique<DebouncedFile>(songMixFile_, QStringLiteral("song-mixes"), std::chrono::milliseconds(0));
-    queueWriter_ =
-        std::make_unique<DebouncedFile>(queueFile_, QStringLiteral("queue-save"), std::chrono::milliseconds(0));
+    queueStore_ = std::make_unique<QueueStore>(QDir(dir).filePath(QStringLiteral("queue.json")), delays_, this,
+                                               [this] { return snapshot(); });
     trace << QStringLiteral("files");
 
-    readSongMixes();
+    songMixes_ = std::make_unique<SongMixStore>(QDir(dir).filePath(QStringLiteral("song-mixes.json")));
     trace << QStringLiteral("songMixes");
 
     master_ = settings_->masterVolume();
@@ -106,7 +113,7 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
     trace << QStringLiteral("eqHook");
     engine_->setEqParams(eq_->currentParams());
     trace << QStringLiteral("eqParams");
-    engine_->setMasterGain(masterGainOf(master_));
+    engine_->setMasterGain(MixRules::masterGain(master_));
     trace << QStringLiteral("masterGain");
 
     speed_ = settings_->playbackSpeed();
@@ -118,14 +125,17 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
     observeSession();
     trace << QStringLiteral("observeSession");
 
-    reportLoop();
+    reports_.reported = [this](const QString &state, qint64 position) {
+        emit timelineReported(state, position);
+    };
+    reports_.start();
     trace << QStringLiteral("reportLoop");
 }
 
 PlaybackManager::~PlaybackManager() {
     // Snapshots already handed over are written; a save still waiting for its 0.5 s is not.
-    songMixWriter_.reset();
-    queueWriter_.reset();
+    songMixes_.reset();
+    queueStore_.reset();
     if (loadTask_)
         loadTask_->cancel();
     if (nextTask_)
@@ -172,49 +182,26 @@ QVariant PlaybackManager::messageValue() const { return message_ ? QVariant::fro
 
 // ---- construction -----------------------------------------------------------------------------------------
 
-// What the pool made of "queue.json": the queue to take (none when the file did not read) and the next
-// item number.
-struct PlaybackManager::Restored {
-    std::optional<SavedQueue> saved;
-    qint64 nextUid = 1;
-};
-
 void PlaybackManager::restore() {
     // A missing file is known at once. One that is there may be large (a queue of 150 000 songs): it is
     // read, decoded and numbered on the pool, and only the result is taken here.
-    if (!QFileInfo::exists(queueFile_))
+    if (!queueStore_->exists())
         return;
     restoring_ = true;
     readSaved();
 }
 
 QCoro::Task<> PlaybackManager::readSaved() {
-    QFuture<Restored> reading = QtConcurrent::run([file = queueFile_] {
-        Restored r;
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return r;
-        const QByteArray bytes = f.readAll();
-        f.close();
-        bool lost = false;
-        r.saved = SavedQueue::decode(bytes, &lost);
-        // What does not read starts empty, but the next save would replace the listener's queue for good.
-        if ((!r.saved || lost) && !bytes.isEmpty())
-            AsideCopy::keep(file, bytes, QStringLiteral("play"));
-        if (r.saved)
-            r.nextUid = renumbered(*r.saved);
-        return r;
-    });
-    Restored r;
+    QueueStore::Restored r;
     try {
-        r = co_await tasks_.wait(reading);
+        r = co_await tasks_.wait(queueStore_->read());
     } catch (const CancelledError &) {
         co_return; // the player goes
     }
     adopt(std::move(r));
 }
 
-void PlaybackManager::adopt(Restored r) {
+void PlaybackManager::adopt(QueueStore::Restored r) {
     restoring_ = false;
     if (std::optional<SavedQueue> &q = r.saved) {
         nextUid_ = r.nextUid;
@@ -223,13 +210,13 @@ void PlaybackManager::adopt(Restored r) {
         setShuffle(q->unshuffled.has_value());
         assign(repeatMode_, q->repeatMode, &PlaybackManager::repeatModeChanged);
         setMix(q->mix);
-        station_ = q->station;
+        radio_.restore(q->station);
         const int index = std::clamp(q->index, -1, int(queue_.size()) - 1);
         setIndex(index);
         setCurrent(index >= 0 ? std::optional<QueueItem>(queue_[index]) : std::nullopt);
         setDurationMs(current_ ? current_->track.durationMs : 0);
         pendingPositionMs_ = std::max<qint64>(0, q->positionMs);
-        if (station_)
+        if (radio_.station())
             emit stationChanged();
         notifyListeners();
     }
@@ -630,7 +617,7 @@ void PlaybackManager::removeMessageListener(const QUuid &id) { messageListeners_
 
 void PlaybackManager::changed() {
     notifyListeners();
-    topUpStation();
+    radio_.topUp();
 }
 
 void PlaybackManager::notifyListeners() {
@@ -730,8 +717,8 @@ Mix PlaybackManager::startMix(const QueueItem &item) {
     }
     if (item.mix)
         return *item.mix;
-    if (const auto it = songMixes_.constFind(item.track.ratingKey); it != songMixes_.cend())
-        return *it;
+    if (auto mix = songMixes_->find(item.track.ratingKey))
+        return *mix;
     return settings_->keepStemMix() ? carryMix_ : Mix();
 }
 
@@ -752,11 +739,124 @@ void PlaybackManager::setMaster(float master) {
         return;
     const float v = std::clamp(master, 0.f, 1.f);
     assign(master_, v, &PlaybackManager::masterChanged);
-    engine_->setMasterGain(masterGainOf(v));
+    engine_->setMasterGain(MixRules::masterGain(v));
     settings_->setMasterVolume(v);
 }
 
 // ---- hooks of the neighbouring parts ---------------------------------------------------------------------------
+
+void PlaybackManager::save() { queueStore_->save(); }
+
+std::optional<SavedQueue> PlaybackManager::snapshot() const {
+    if (restoring_)
+        return std::nullopt; // the file holds the queue still being read
+    return SavedQueue{queue_, unshuffled_, index_, positionMs(), repeatMode_, mix_, radio_.station()};
+}
+
+void PlaybackManager::waitForQueueWrites() { queueStore_->waitForWrites(); }
+
+int PlaybackManager::queueWrites() const { return queueStore_->writes(); }
+
+void PlaybackManager::reportTimeline(const QString &state) { reports_.timeline(state); }
+
+void PlaybackManager::loadWaveform(const Track &track, const std::optional<StemEntry> &entry) {
+    fetchWaveform(track, entry, current_ ? std::optional<qint64>(current_->uid) : std::nullopt);
+}
+
+QCoro::Task<> PlaybackManager::fetchWaveform(Track track, std::optional<StemEntry> entry, std::optional<qint64> uid) {
+    QPointer<PlaybackManager> self(this);
+    auto fetching = waveforms_.fetch(std::move(track), std::move(entry));
+    std::optional<Waveform> result = co_await std::move(fetching);
+    if (!self)
+        co_return;
+    // A late answer for an item that is no longer current (a skip, or another copy of the same song) is dropped.
+    const std::optional<qint64> now = current_ ? std::optional<qint64>(current_->uid) : std::nullopt;
+    if (now == uid)
+        setWaveform(std::move(result));
+}
+
+// ---- song mixes --------------------------------------------------------------------------------------------
+
+std::optional<Mix> PlaybackManager::songMix() const {
+    if (!current_)
+        return std::nullopt;
+    return songMixes_->find(current_->track.ratingKey);
+}
+
+QVariant PlaybackManager::songMixFor(const QString &ratingKey) const {
+    const auto mix = songMixes_->find(ratingKey);
+    return mix ? QVariant::fromValue(*mix) : QVariant();
+}
+
+void PlaybackManager::setSongMix(const std::optional<Mix> &mix) {
+    if (later([=, this] { setSongMix(mix); }))
+        return;
+    if (!current_)
+        return;
+    if (songMixes_->set(current_->track.ratingKey, mix))
+        emit songMixesChanged();
+}
+
+void PlaybackManager::importSongMixes(const QHash<QString, Mix> &mixes) {
+    if (later([=, this] { importSongMixes(mixes); }))
+        return;
+    if (!songMixes_->merge(mixes))
+        return;
+    emit songMixesChanged();
+    if (const auto mix = songMix())
+        applyMix(*mix);
+}
+
+void PlaybackManager::waitForSongMixWrites() { songMixes_->waitForWrites(); }
+
+int PlaybackManager::songMixWrites() const { return songMixes_->writes(); }
+
+// ---- library radio -----------------------------------------------------------------------------------------
+
+QCoro::Task<> PlaybackManager::startSongRadio() {
+    QPointer<PlaybackManager> self(this);
+    auto fetching = radio_.firstSongs();
+    const QList<Track> songs = co_await std::move(fetching);
+    if (!self)
+        co_return;
+    if (songs.isEmpty())
+        throw RadioEmpty();
+    startStation(songs, Station{Station::Kind::songs, {}});
+}
+
+QCoro::Task<> PlaybackManager::startAlbumRadio() {
+    QPointer<PlaybackManager> self(this);
+    auto dealing = radio_.firstAlbum();
+    auto [tracks, deck] = co_await std::move(dealing);
+    if (!self)
+        co_return;
+    if (tracks.isEmpty())
+        throw RadioEmpty();
+    startStation(tracks, Station{Station::Kind::albums, deck});
+    radio_.topUp();
+}
+
+void PlaybackManager::playSongRadio() { reportFailure(startSongRadio(), this); }
+
+void PlaybackManager::playAlbumRadio() { reportFailure(startAlbumRadio(), this); }
+
+void PlaybackManager::startStation(QList<Track> tracks, Station station) {
+    if (later([=, this] { startStation(tracks, station); }))
+        return;
+    setStation(std::nullopt);
+    unshuffled_.reset();
+    setShuffle(false);
+    setQueue(makeItems(tracks, std::nullopt));
+    load(0, 0, true);
+    setStation(std::move(station));
+}
+
+void PlaybackManager::setStation(std::optional<Station> station) {
+    if (radio_.set(std::move(station))) {
+        emit stationChanged();
+        save();
+    }
+}
 
 OutputHealth PlaybackManager::outputHealth() const {
     OutputHealth h = formerEngines_;
@@ -828,7 +928,7 @@ void PlaybackManager::onMediaServicesReset() {
     engine_ = engines_(events_);
     connect(engine_.get(), &StemEngine::dropoutsChanged, this, &PlaybackManager::outputHealthChanged);
     engine_->setEqParams(eq_->currentParams());
-    engine_->setMasterGain(masterGainOf(master_));
+    engine_->setMasterGain(MixRules::masterGain(master_));
     engine_->setSpeed(speed_);
     pendingPositionMs_ = position;
     if (index_ >= 0)

@@ -1,20 +1,45 @@
-// The player's saved queue ("queue.json"): its restore on the pool, the renumbering of what it read, and
-// the save's wait before a write. GUI thread.
-#include "Playback/PlaybackManager.h"
-
-#include "Playback/SavedQueue.h"
+#include "Playback/QueueStore.h"
 
 #include "Core/AsideCopy.h"
-#include "Core/CancelledError.h"
 #include "Core/DebouncedFile.h"
 #include "Core/Delays.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
-qint64 PlaybackManager::renumbered(SavedQueue &saved) {
+QueueStore::QueueStore(const QString &file, Delays *delays, QObject *context, Snapshot snapshot)
+    : file_(file), delays_(delays), context_(context), snapshot_(std::move(snapshot)),
+      // A serial writer without a wait of its own: the waits are save()'s, and it takes the newest snapshot.
+      writer_(std::make_unique<DebouncedFile>(file, QStringLiteral("queue-save"), std::chrono::milliseconds(0))) {}
+
+QueueStore::~QueueStore() = default;
+
+bool QueueStore::exists() const { return QFileInfo::exists(file_); }
+
+QFuture<QueueStore::Restored> QueueStore::read() const {
+    return QtConcurrent::run([file = file_] {
+        Restored r;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return r;
+        const QByteArray bytes = f.readAll();
+        f.close();
+        bool lost = false;
+        r.saved = SavedQueue::decode(bytes, &lost);
+        // What does not read starts empty, but the next save would replace the listener's queue for good.
+        if ((!r.saved || lost) && !bytes.isEmpty())
+            AsideCopy::keep(file, bytes, QStringLiteral("play"));
+        if (r.saved)
+            r.nextUid = renumbered(*r.saved);
+        return r;
+    });
+}
+
+qint64 QueueStore::renumbered(SavedQueue &saved) {
     qint64 largest = 0;
     for (const QueueItem &item : saved.items)
         largest = std::max(largest, item.uid);
@@ -41,34 +66,32 @@ qint64 PlaybackManager::renumbered(SavedQueue &saved) {
     return next;
 }
 
-void PlaybackManager::save() {
-    // Each call overtakes the one before: a burst writes once, saveDelayMs after its last call, and
-    // a burst that never pauses writes maxSaveDelayMs after its first.
+void QueueStore::save() {
     const quint64 gen = ++saveGen_;
-    delays_->after(saveDelayMs, this, [this, gen] {
+    delays_->after(saveDelayMs, context_, [this, gen] {
         if (gen == saveGen_)
-            writeQueue();
+            write();
     });
     if (burstOpen_)
         return;
     burstOpen_ = true;
     const quint64 burst = ++burstGen_;
-    delays_->after(maxSaveDelayMs, this, [this, burst] {
+    delays_->after(maxSaveDelayMs, context_, [this, burst] {
         if (burstOpen_ && burst == burstGen_)
-            writeQueue();
+            write();
     });
 }
 
-void PlaybackManager::writeQueue() {
+void QueueStore::write() {
     ++saveGen_; // the pending pause-timed write would repeat this one
     burstOpen_ = false;
-    if (restoring_)
-        return; // the file holds the queue still being read
     // The state is read here, on the GUI thread; encoding and writing run on the writer.
-    const SavedQueue snapshot{queue_, unshuffled_, index_, positionMs(), repeatMode_, mix_, station_};
-    queueWriter_->save([snapshot] { return QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact); });
+    const std::optional<SavedQueue> snapshot = snapshot_();
+    if (!snapshot)
+        return;
+    writer_->save([snapshot] { return QJsonDocument(snapshot->toJson()).toJson(QJsonDocument::Compact); });
 }
 
-void PlaybackManager::waitForQueueWrites() { queueWriter_->flush(); }
+void QueueStore::waitForWrites() { writer_->flush(); }
 
-int PlaybackManager::queueWrites() const { return queueWriter_->writes(); }
+int QueueStore::writes() const { return writer_->writes(); }

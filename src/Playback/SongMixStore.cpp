@@ -1,16 +1,16 @@
-// The player's saved song mixes ("song-mixes.json"): read at construction, written by their serial
-// writer. GUI thread.
-#include "Playback/PlaybackManager.h"
+#include "Playback/SongMixStore.h"
 
 #include "Core/AsideCopy.h"
 #include "Core/DebouncedFile.h"
-#include "Playback/MixPresets.h"
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 
-void PlaybackManager::readSongMixes() {
-    QFile f(songMixFile_);
+SongMixStore::SongMixStore(const QString &file)
+    // A serial writer without a wait of its own: it takes the newest snapshot handed over.
+    : writer_(std::make_unique<DebouncedFile>(file, QStringLiteral("song-mixes"), std::chrono::milliseconds(0))) {
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.readAll();
@@ -29,57 +29,42 @@ void PlaybackManager::readSongMixes() {
         }
     }
     if (ok) {
-        songMixes_ = std::move(mixes);
+        mixes_ = std::move(mixes);
         return;
     }
     // Unreadable: it counts as no song mixes, but the next save would destroy what the listener kept.
-    AsideCopy::keep(songMixFile_, bytes, QStringLiteral("play"));
+    AsideCopy::keep(file, bytes, QStringLiteral("play"));
 }
 
-std::optional<Mix> PlaybackManager::songMix() const {
-    if (!current_)
-        return std::nullopt;
-    const auto it = songMixes_.constFind(current_->track.ratingKey);
-    return it == songMixes_.cend() ? std::nullopt : std::optional<Mix>(*it);
+SongMixStore::~SongMixStore() = default;
+
+std::optional<Mix> SongMixStore::find(const QString &ratingKey) const {
+    const auto it = mixes_.constFind(ratingKey);
+    return it == mixes_.cend() ? std::nullopt : std::optional<Mix>(*it);
 }
 
-QVariant PlaybackManager::songMixFor(const QString &ratingKey) const {
-    const auto it = songMixes_.constFind(ratingKey);
-    return it == songMixes_.cend() ? QVariant() : QVariant::fromValue(*it);
-}
-
-void PlaybackManager::setSongMix(const std::optional<Mix> &mix) {
-    if (later([=, this] { setSongMix(mix); }))
-        return;
-    if (!current_)
-        return;
-    const QString key = current_->track.ratingKey;
+bool SongMixStore::set(const QString &ratingKey, const std::optional<Mix> &mix) {
     if (mix)
-        songMixes_.insert(key, *mix);
-    else if (!songMixes_.remove(key))
-        return;
-    ++songMixesRevision_;
-    emit songMixesChanged();
-    saveSongMixes();
+        mixes_.insert(ratingKey, *mix);
+    else if (!mixes_.remove(ratingKey))
+        return false;
+    save();
+    return true;
 }
 
-void PlaybackManager::importSongMixes(const QHash<QString, Mix> &mixes) {
-    if (later([=, this] { importSongMixes(mixes); }))
-        return;
+bool SongMixStore::merge(const QHash<QString, Mix> &mixes) {
     if (mixes.isEmpty())
-        return;
+        return false;
     for (auto it = mixes.cbegin(); it != mixes.cend(); ++it)
-        songMixes_.insert(it.key(), it.value());
-    ++songMixesRevision_;
-    emit songMixesChanged();
-    saveSongMixes();
-    if (const auto mix = songMix())
-        applyMix(*mix);
+        mixes_.insert(it.key(), it.value());
+    save();
+    return true;
 }
 
-void PlaybackManager::saveSongMixes() {
+void SongMixStore::save() {
+    ++revision_;
     // The copy is taken here, on the GUI thread; the encoding runs on the writer.
-    songMixWriter_->save([snapshot = songMixes_] {
+    writer_->save([snapshot = mixes_] {
         QJsonObject o;
         for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
             o.insert(it.key(), mixjson::toJson(it.value()));
@@ -87,6 +72,6 @@ void PlaybackManager::saveSongMixes() {
     });
 }
 
-void PlaybackManager::waitForSongMixWrites() { songMixWriter_->flush(); }
+void SongMixStore::waitForWrites() { writer_->flush(); }
 
-int PlaybackManager::songMixWrites() const { return songMixWriter_->writes(); }
+int SongMixStore::writes() const { return writer_->writes(); }
