@@ -745,7 +745,10 @@ void PlaybackManager::setMaster(float master) {
 
 // ---- hooks of the neighbouring parts ---------------------------------------------------------------------------
 
-void PlaybackManager::save() { queueStore_->save(); }
+void PlaybackManager::save() {
+    if (queueStore_) // gone first as the player goes
+        queueStore_->save();
+}
 
 std::optional<SavedQueue> PlaybackManager::snapshot() const {
     if (restoring_)
