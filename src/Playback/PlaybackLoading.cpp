@@ -89,7 +89,7 @@ QCoro::Task<> PlaybackManager::runLoad(QueueItem item, qint64 positionMs, int in
         if (pendingPositionMs_ != positionMs)
             engine_->seekTo(pendingPositionMs_);
         failures_ = 0;
-        scrobbled_ = -1;
+        reports_.newPlay();
         reportTimeline(playWhenReady_ ? QStringLiteral("playing") : QStringLiteral("paused"));
         loadWaveform(item.track, opened->entry);
         prepareNext();
@@ -482,7 +482,7 @@ void PlaybackManager::onTransition(qint64 token) {
         return;
     const Queued adopted = queued_.value(token);
     queued_.clear();
-    scrobble(); // still about the outgoing session
+    reports_.scrobble(); // still about the outgoing session
     currentToken_ = token;
     int index = -1;
     for (int i = 0; i < queue_.size(); ++i)
@@ -496,7 +496,7 @@ void PlaybackManager::onTransition(qint64 token) {
     setCurrent(index >= 0 && index < queue_.size() ? std::optional<QueueItem>(queue_[index]) : std::nullopt);
     currentEntry_ = adopted.entry;
     pendingPositionMs_ = 0;
-    scrobbled_ = -1;
+    reports_.newPlay();
     if (!current_)
         return;
     setDurationMs(current_->track.durationMs);
@@ -515,7 +515,7 @@ void PlaybackManager::onTransition(qint64 token) {
 void PlaybackManager::onEnded(qint64 token) {
     if (token != currentToken_)
         return;
-    scrobble();
+    reports_.scrobble();
     currentToken_ = -1;
     if (const std::optional<int> upcoming = upcomingIndex()) {
         load(*upcoming, 0, true);

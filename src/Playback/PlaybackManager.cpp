@@ -1,11 +1,7 @@
 #include "Playback/PlaybackManager.h"
 
-#include "Playback/SavedQueue.h"
-
 #include "Cache/MediaCache.h"
-#include "Core/AsideCopy.h"
 #include "Core/CancelledError.h"
-#include "Core/DebouncedFile.h"
 #include "Core/Delays.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
@@ -17,17 +13,13 @@
 #include "Platform/AirRoute.h"
 #include "Platform/AudioSession.h"
 #include "Platform/Interruption.h"
+#include "Playback/MixRules.h"
 #include "Playback/MixPresets.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -58,19 +50,20 @@ private:
 };
 
 namespace {
-// The engine's master gain: the level clamped to 0...1, cubed.
-// The gain of a stem level: 0.8 is unity, in decibels 40 x log10(level / 0.8).
-float levelGain(float level) {
-    if (!(level > 0.f)) // NaN too
-        return 0.f;
-    const float l = std::min(level, 1.f) / StemSetting::defaultLevel;
-    return l * l;
+
+QCoro::Task<> reportFailure(QCoro::Task<> start, QPointer<PlaybackManager> pm) {
+    QString error;
+    try {
+        co_await std::move(start);
+    } catch (const AppError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (pm && !error.isEmpty())
+        pm->report(error);
 }
 
-float masterGainOf(float master) {
-    const float m = std::clamp(master, 0.f, 1.f);
-    return m * m * m;
-}
 } // namespace
 
 PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServer *stems, MediaCache *cache,
@@ -78,7 +71,18 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
                                  AudioSession *session, Delays *delays, QObject *parent)
     : QObject(parent), settings_(settings), plex_(plex), stems_(stems), cache_(cache), decoders_(decoders), eq_(eq),
       session_(session ? session : &AudioSession::shared()), engines_(std::move(engines)),
-      delays_(delays ? delays : &Delays::real()), events_(std::make_shared<Events>(this)) {
+      delays_(delays ? delays : &Delays::real()), events_(std::make_shared<Events>(this)), waveforms_(plex, stems),
+      radio_(plex, &random_, this,
+             {[this]() -> const QList<QueueItem> & { return queue_; }, [this] { return index_; },
+              [this](const QList<Track> &tracks) { insert(int(queue_.size()), tracks, std::nullopt); },
+              [this] {
+                  emit stationChanged();
+                  save();
+              }}),
+      reports_({[this] { return current_ ? &*current_ : nullptr; }, [this] { return positionMs(); },
+                [this] { return durationMs_; }, [this] { return playWhenReady_; },
+                [this] { return engine_->snapshot().token == currentToken_; }},
+               plex, delays_, this, tasks_.token()) {
     openPool_.setObjectName(QStringLiteral("open"));
     openPool_.setMaxThreadCount(6); // a load, the next item and one precache, with room for the cache checks
     if (!engines_)
@@ -86,16 +90,11 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
             return std::make_unique<StemEngine>(std::move(listener));
         };
 
-    queueFile_ = QDir(dir).filePath(QStringLiteral("queue.json"));
-    songMixFile_ = QDir(dir).filePath(QStringLiteral("song-mixes.json"));
-    // Serial writers without a wait of their own: each takes the newest snapshot handed over.
-    songMixWriter_ =
-        std::make_unique<DebouncedFile>(songMixFile_, QStringLiteral("song-mixes"), std::chrono::milliseconds(0));
-    queueWriter_ =
-        std::make_unique<DebouncedFile>(queueFile_, QStringLiteral("queue-save"), std::chrono::milliseconds(0));
+    queueStore_ = std::make_unique<QueueStore>(QDir(dir).filePath(QStringLiteral("queue.json")), delays_, this,
+                                               [this] { return snapshot(); });
     trace << QStringLiteral("files");
 
-    readSongMixes();
+    songMixes_ = std::make_unique<SongMixStore>(QDir(dir).filePath(QStringLiteral("song-mixes.json")));
     trace << QStringLiteral("songMixes");
 
     master_ = settings_->masterVolume();
@@ -114,7 +113,7 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
     trace << QStringLiteral("eqHook");
     engine_->setEqParams(eq_->currentParams());
     trace << QStringLiteral("eqParams");
-    engine_->setMasterGain(masterGainOf(master_));
+    engine_->setMasterGain(MixRules::masterGain(master_));
     trace << QStringLiteral("masterGain");
 
     speed_ = settings_->playbackSpeed();
@@ -126,14 +125,17 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
     observeSession();
     trace << QStringLiteral("observeSession");
 
-    reportLoop();
+    reports_.reported = [this](const QString &state, qint64 position) {
+        emit timelineReported(state, position);
+    };
+    reports_.start();
     trace << QStringLiteral("reportLoop");
 }
 
 PlaybackManager::~PlaybackManager() {
     // Snapshots already handed over are written; a save still waiting for its 0.5 s is not.
-    songMixWriter_.reset();
-    queueWriter_.reset();
+    songMixes_.reset();
+    queueStore_.reset();
     if (loadTask_)
         loadTask_->cancel();
     if (nextTask_)
@@ -172,6 +174,7 @@ void PlaybackManager::setWaveform(std::optional<Waveform> waveform) {
     assign(waveform_, waveform, &PlaybackManager::waveformChanged);
 }
 void PlaybackManager::setDurationMs(qint64 ms) { assign(durationMs_, ms, &PlaybackManager::durationMsChanged); }
+void PlaybackManager::setKaraokeFlag(bool on) { assign(karaoke_, on, &PlaybackManager::karaokeChanged); }
 
 QVariant PlaybackManager::currentValue() const { return current_ ? QVariant::fromValue(*current_) : QVariant(); }
 QVariant PlaybackManager::waveformValue() const { return waveform_ ? QVariant::fromValue(*waveform_) : QVariant(); }
@@ -179,76 +182,26 @@ QVariant PlaybackManager::messageValue() const { return message_ ? QVariant::fro
 
 // ---- construction -----------------------------------------------------------------------------------------
 
-void PlaybackManager::readSongMixes() {
-    QFile f(songMixFile_);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = f.readAll();
-    f.close();
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    bool ok = error.error == QJsonParseError::NoError && doc.isObject();
-    QHash<QString, Mix> mixes;
-    if (ok) {
-        const QJsonObject o = doc.object();
-        for (auto it = o.begin(); ok && it != o.end(); ++it) {
-            auto mix = mixjson::fromJson(it.value());
-            ok = mix.has_value();
-            if (ok)
-                mixes.insert(it.key(), *mix);
-        }
-    }
-    if (ok) {
-        songMixes_ = std::move(mixes);
-        return;
-    }
-    // Unreadable: it counts as no song mixes, but the next save would destroy what the listener kept.
-    AsideCopy::keep(songMixFile_, bytes, QStringLiteral("play"));
-}
-
-// What the pool made of "queue.json": the queue to take (none when the file did not read) and the next
-// item number.
-struct PlaybackManager::Restored {
-    std::optional<SavedQueue> saved;
-    qint64 nextUid = 1;
-};
-
 void PlaybackManager::restore() {
     // A missing file is known at once. One that is there may be large (a queue of 150 000 songs): it is
     // read, decoded and numbered on the pool, and only the result is taken here.
-    if (!QFileInfo::exists(queueFile_))
+    if (!queueStore_->exists())
         return;
     restoring_ = true;
     readSaved();
 }
 
 QCoro::Task<> PlaybackManager::readSaved() {
-    QFuture<Restored> reading = QtConcurrent::run([file = queueFile_] {
-        Restored r;
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return r;
-        const QByteArray bytes = f.readAll();
-        f.close();
-        bool lost = false;
-        r.saved = SavedQueue::decode(bytes, &lost);
-        // What does not read starts empty, but the next save would replace the listener's queue for good.
-        if ((!r.saved || lost) && !bytes.isEmpty())
-            AsideCopy::keep(file, bytes, QStringLiteral("play"));
-        if (r.saved)
-            r.nextUid = renumbered(*r.saved);
-        return r;
-    });
-    Restored r;
+    QueueStore::Restored r;
     try {
-        r = co_await tasks_.wait(reading);
+        r = co_await tasks_.wait(queueStore_->read());
     } catch (const CancelledError &) {
         co_return; // the player goes
     }
     adopt(std::move(r));
 }
 
-void PlaybackManager::adopt(Restored r) {
+void PlaybackManager::adopt(QueueStore::Restored r) {
     restoring_ = false;
     if (std::optional<SavedQueue> &q = r.saved) {
         nextUid_ = r.nextUid;
@@ -257,13 +210,13 @@ void PlaybackManager::adopt(Restored r) {
         setShuffle(q->unshuffled.has_value());
         assign(repeatMode_, q->repeatMode, &PlaybackManager::repeatModeChanged);
         setMix(q->mix);
-        station_ = q->station;
+        radio_.restore(q->station);
         const int index = std::clamp(q->index, -1, int(queue_.size()) - 1);
         setIndex(index);
         setCurrent(index >= 0 ? std::optional<QueueItem>(queue_[index]) : std::nullopt);
         setDurationMs(current_ ? current_->track.durationMs : 0);
         pendingPositionMs_ = std::max<qint64>(0, q->positionMs);
-        if (station_)
+        if (radio_.station())
             emit stationChanged();
         notifyListeners();
     }
@@ -279,33 +232,6 @@ bool PlaybackManager::later(std::function<void()> command) {
         return false;
     afterRestore_.push_back(std::move(command));
     return true;
-}
-
-qint64 PlaybackManager::renumbered(SavedQueue &saved) {
-    qint64 largest = 0;
-    for (const QueueItem &item : saved.items)
-        largest = std::max(largest, item.uid);
-    if (saved.unshuffled)
-        for (const QueueItem &item : *saved.unshuffled)
-            largest = std::max(largest, item.uid);
-    // Numbers near the top of the range would leave no room for the next ones: a file written by hand,
-    // or by another program. They are renumbered from 1, the same number for the same item in both lists.
-    if (largest < uidCeiling)
-        return largest + 1;
-    QHash<qint64, qint64> fresh;
-    qint64 next = 1;
-    const auto renumber = [&](QList<QueueItem> &items) {
-        for (QueueItem &item : items) {
-            auto it = fresh.find(item.uid);
-            if (it == fresh.end())
-                it = fresh.insert(item.uid, next++);
-            item.uid = *it;
-        }
-    };
-    renumber(saved.items);
-    if (saved.unshuffled)
-        renumber(*saved.unshuffled);
-    return next;
 }
 
 void PlaybackManager::observeSession() {
@@ -691,7 +617,7 @@ void PlaybackManager::removeMessageListener(const QUuid &id) { messageListeners_
 
 void PlaybackManager::changed() {
     notifyListeners();
-    topUpStation();
+    radio_.topUp();
 }
 
 void PlaybackManager::notifyListeners() {
@@ -791,185 +717,10 @@ Mix PlaybackManager::startMix(const QueueItem &item) {
     }
     if (item.mix)
         return *item.mix;
-    if (const auto it = songMixes_.constFind(item.track.ratingKey); it != songMixes_.cend())
-        return *it;
+    if (auto mix = songMixes_->find(item.track.ratingKey))
+        return *mix;
     return settings_->keepStemMix() ? carryMix_ : Mix();
 }
-
-// ---- live mix ----------------------------------------------------------------------------------------------
-
-void PlaybackManager::pushMix() {
-    const bool soloActive = std::any_of(stemNames_.begin(), stemNames_.end(), [&](const QString &name) {
-        const auto it = mix_.constFind(name);
-        return it != mix_.cend() && it->solo;
-    });
-    QHash<QString, float> gains;
-    for (const QString &name : stemNames_) {
-        const StemSetting s = mix_.value(name, StemSetting{});
-        gains.insert(name, s.muted || (soloActive && !s.solo) ? 0.f : levelGain(s.level));
-    }
-    engine_->setMix(std::move(gains));
-    changed();
-    save();
-}
-
-void PlaybackManager::editMix(const QString &stem, const std::function<void(StemSetting &)> &change) {
-    StemSetting s = mix_.value(stem, StemSetting{});
-    change(s);
-    Mix mix = mix_;
-    mix.insert(stem, s);
-    setMix(mix);
-    carryMix_ = mix_;
-    pushMix();
-}
-
-void PlaybackManager::toggleMute(const QString &stem) {
-    if (later([=, this] { toggleMute(stem); }))
-        return;
-    editMix(stem, [](StemSetting &s) { s.muted = !s.muted; });
-}
-
-void PlaybackManager::toggleSolo(const QString &stem) {
-    if (later([=, this] { toggleSolo(stem); }))
-        return;
-    editMix(stem, [](StemSetting &s) { s.solo = !s.solo; });
-}
-
-void PlaybackManager::setStemLevel(const QString &stem, float level) {
-    if (later([=, this] { setStemLevel(stem, level); }))
-        return;
-    if (std::isnan(level)) // from an intent or a backup; it would pass every clamp
-        return;
-    editMix(stem, [level](StemSetting &s) { s.level = std::clamp(level, 0.f, 1.f); });
-}
-
-void PlaybackManager::applyMix(const Mix &mix) {
-    if (later([=, this] { applyMix(mix); }))
-        return;
-    setMix(mix);
-    carryMix_ = mix;
-    pushMix();
-}
-
-Mix PlaybackManager::karaokeMix() const {
-    const QString vocals = QStringLiteral("vocals");
-    switch (karaokeVocalsFrom(settings_->karaokeVocals()).value_or(KaraokeVocals::Off)) {
-    case KaraokeVocals::On:
-        return {};
-    case KaraokeVocals::Soft: {
-        const double amplitude = std::max(std::pow(10.0, settings_->karaokeSoftDb() / 20.0), 0.0);
-        const float level = std::clamp(float(StemSetting::defaultLevel * std::sqrt(amplitude)), 0.f, 1.f);
-        return {{vocals, StemSetting{level, false, false}}};
-    }
-    case KaraokeVocals::Off:
-        break;
-    }
-    return {{vocals, StemSetting{StemSetting::defaultLevel, true, false}}};
-}
-
-void PlaybackManager::setKaraokeFlag(bool on) { assign(karaoke_, on, &PlaybackManager::karaokeChanged); }
-
-void PlaybackManager::setKaraoke(bool on) {
-    if (later([=, this] { setKaraoke(on); }))
-        return;
-    if (on == karaoke_)
-        return;
-    if (on) {
-        setKaraokeFlag(true);
-        preKaraokeMix_ = mix_;
-        applyMix(karaokeMix());
-        return;
-    }
-    setKaraokeFlag(false);
-    // Untouched since it went on: back to what was there before.
-    if (MixPresets::normalized(mix_) == MixPresets::normalized(karaokeMix()))
-        applyMix(songMix().value_or(preKaraokeMix_.value_or(Mix())));
-    preKaraokeMix_.reset();
-    changed();
-}
-
-void PlaybackManager::setKaraokeVocals(int vocals) {
-    if (later([=, this] { setKaraokeVocals(vocals); }))
-        return;
-    settings_->setKaraokeVocals(vocals);
-    if (karaoke_)
-        applyMix(karaokeMix());
-    else
-        setKaraoke(true);
-}
-
-void PlaybackManager::setKaraokeSoftDb(int db, bool engage) {
-    if (later([=, this] { setKaraokeSoftDb(db, engage); }))
-        return;
-    settings_->setKaraokeSoftDb(db);
-    if (karaokeVocalsFrom(settings_->karaokeVocals()) != KaraokeVocals::Soft)
-        return;
-    if (karaoke_)
-        applyMix(karaokeMix());
-    else if (engage)
-        setKaraoke(true);
-}
-
-// ---- song mixes --------------------------------------------------------------------------------------------
-
-std::optional<Mix> PlaybackManager::songMix() const {
-    if (!current_)
-        return std::nullopt;
-    const auto it = songMixes_.constFind(current_->track.ratingKey);
-    return it == songMixes_.cend() ? std::nullopt : std::optional<Mix>(*it);
-}
-
-QVariant PlaybackManager::songMixFor(const QString &ratingKey) const {
-    const auto it = songMixes_.constFind(ratingKey);
-    return it == songMixes_.cend() ? QVariant() : QVariant::fromValue(*it);
-}
-
-void PlaybackManager::setSongMix(const std::optional<Mix> &mix) {
-    if (later([=, this] { setSongMix(mix); }))
-        return;
-    if (!current_)
-        return;
-    const QString key = current_->track.ratingKey;
-    if (mix)
-        songMixes_.insert(key, *mix);
-    else if (!songMixes_.remove(key))
-        return;
-    ++songMixesRevision_;
-    emit songMixesChanged();
-    saveSongMixes();
-}
-
-void PlaybackManager::importSongMixes(const QHash<QString, Mix> &mixes) {
-    if (later([=, this] { importSongMixes(mixes); }))
-        return;
-    if (mixes.isEmpty())
-        return;
-    for (auto it = mixes.cbegin(); it != mixes.cend(); ++it)
-        songMixes_.insert(it.key(), it.value());
-    ++songMixesRevision_;
-    emit songMixesChanged();
-    saveSongMixes();
-    if (const auto mix = songMix())
-        applyMix(*mix);
-}
-
-void PlaybackManager::saveSongMixes() {
-    // The copy is taken here, on the GUI thread; the encoding runs on the writer.
-    songMixWriter_->save([snapshot = songMixes_] {
-        QJsonObject o;
-        for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
-            o.insert(it.key(), mixjson::toJson(it.value()));
-        return QJsonDocument(o).toJson(QJsonDocument::Compact);
-    });
-}
-
-void PlaybackManager::waitForSongMixWrites() { songMixWriter_->flush(); }
-
-int PlaybackManager::songMixWrites() const { return songMixWriter_->writes(); }
-
-void PlaybackManager::waitForQueueWrites() { queueWriter_->flush(); }
-
-int PlaybackManager::queueWrites() const { return queueWriter_->writes(); }
 
 // ---- speed and master ---------------------------------------------------------------------------------------
 
@@ -988,46 +739,126 @@ void PlaybackManager::setMaster(float master) {
         return;
     const float v = std::clamp(master, 0.f, 1.f);
     assign(master_, v, &PlaybackManager::masterChanged);
-    engine_->setMasterGain(masterGainOf(v));
+    engine_->setMasterGain(MixRules::masterGain(v));
     settings_->setMasterVolume(v);
 }
 
 // ---- hooks of the neighbouring parts ---------------------------------------------------------------------------
 
 void PlaybackManager::save() {
-    // Each call overtakes the one before: a burst writes once, saveDelayMs after its last call, and
-    // a burst that never pauses writes maxSaveDelayMs after its first.
-    const quint64 gen = ++saveGen_;
-    delays_->after(saveDelayMs, this, [this, gen] {
-        if (gen == saveGen_)
-            writeQueue();
-    });
-    if (burstOpen_)
-        return;
-    burstOpen_ = true;
-    const quint64 burst = ++burstGen_;
-    delays_->after(maxSaveDelayMs, this, [this, burst] {
-        if (burstOpen_ && burst == burstGen_)
-            writeQueue();
-    });
+    if (queueStore_) // gone first as the player goes
+        queueStore_->save();
 }
 
-void PlaybackManager::writeQueue() {
-    ++saveGen_; // the pending pause-timed write would repeat this one
-    burstOpen_ = false;
+std::optional<SavedQueue> PlaybackManager::snapshot() const {
     if (restoring_)
-        return; // the file holds the queue still being read
-    // The state is read here, on the GUI thread; encoding and writing run on the writer.
-    const SavedQueue snapshot{queue_, unshuffled_, index_, positionMs(), repeatMode_, mix_, station_};
-    queueWriter_->save([snapshot] { return QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact); });
+        return std::nullopt; // the file holds the queue still being read
+    return SavedQueue{queue_, unshuffled_, index_, positionMs(), repeatMode_, mix_, radio_.station()};
 }
 
-void PlaybackManager::reportLoop() {
-    delays_->after(reportIntervalMs, this, [this] {
-        if (playWhenReady_)
-            reportTimeline(QStringLiteral("playing"));
-        reportLoop();
-    });
+void PlaybackManager::waitForQueueWrites() { queueStore_->waitForWrites(); }
+
+int PlaybackManager::queueWrites() const { return queueStore_->writes(); }
+
+void PlaybackManager::reportTimeline(const QString &state) { reports_.timeline(state); }
+
+void PlaybackManager::loadWaveform(const Track &track, const std::optional<StemEntry> &entry) {
+    fetchWaveform(track, entry, current_ ? std::optional<qint64>(current_->uid) : std::nullopt);
+}
+
+QCoro::Task<> PlaybackManager::fetchWaveform(Track track, std::optional<StemEntry> entry, std::optional<qint64> uid) {
+    QPointer<PlaybackManager> self(this);
+    auto fetching = waveforms_.fetch(std::move(track), std::move(entry));
+    std::optional<Waveform> result = co_await std::move(fetching);
+    if (!self)
+        co_return;
+    // A late answer for an item that is no longer current (a skip, or another copy of the same song) is dropped.
+    const std::optional<qint64> now = current_ ? std::optional<qint64>(current_->uid) : std::nullopt;
+    if (now == uid)
+        setWaveform(std::move(result));
+}
+
+// ---- song mixes --------------------------------------------------------------------------------------------
+
+std::optional<Mix> PlaybackManager::songMix() const {
+    if (!current_)
+        return std::nullopt;
+    return songMixes_->find(current_->track.ratingKey);
+}
+
+QVariant PlaybackManager::songMixFor(const QString &ratingKey) const {
+    const auto mix = songMixes_->find(ratingKey);
+    return mix ? QVariant::fromValue(*mix) : QVariant();
+}
+
+void PlaybackManager::setSongMix(const std::optional<Mix> &mix) {
+    if (later([=, this] { setSongMix(mix); }))
+        return;
+    if (!current_)
+        return;
+    if (songMixes_->set(current_->track.ratingKey, mix))
+        emit songMixesChanged();
+}
+
+void PlaybackManager::importSongMixes(const QHash<QString, Mix> &mixes) {
+    if (later([=, this] { importSongMixes(mixes); }))
+        return;
+    if (!songMixes_->merge(mixes))
+        return;
+    emit songMixesChanged();
+    if (const auto mix = songMix())
+        applyMix(*mix);
+}
+
+void PlaybackManager::waitForSongMixWrites() { songMixes_->waitForWrites(); }
+
+int PlaybackManager::songMixWrites() const { return songMixes_->writes(); }
+
+// ---- library radio -----------------------------------------------------------------------------------------
+
+QCoro::Task<> PlaybackManager::startSongRadio() {
+    QPointer<PlaybackManager> self(this);
+    auto fetching = radio_.firstSongs();
+    const QList<Track> songs = co_await std::move(fetching);
+    if (!self)
+        co_return;
+    if (songs.isEmpty())
+        throw RadioEmpty();
+    startStation(songs, Station{Station::Kind::songs, {}});
+}
+
+QCoro::Task<> PlaybackManager::startAlbumRadio() {
+    QPointer<PlaybackManager> self(this);
+    auto dealing = radio_.firstAlbum();
+    auto [tracks, deck] = co_await std::move(dealing);
+    if (!self)
+        co_return;
+    if (tracks.isEmpty())
+        throw RadioEmpty();
+    startStation(tracks, Station{Station::Kind::albums, deck});
+    radio_.topUp();
+}
+
+void PlaybackManager::playSongRadio() { reportFailure(startSongRadio(), this); }
+
+void PlaybackManager::playAlbumRadio() { reportFailure(startAlbumRadio(), this); }
+
+void PlaybackManager::startStation(QList<Track> tracks, Station station) {
+    if (later([=, this] { startStation(tracks, station); }))
+        return;
+    setStation(std::nullopt);
+    unshuffled_.reset();
+    setShuffle(false);
+    setQueue(makeItems(tracks, std::nullopt));
+    load(0, 0, true);
+    setStation(std::move(station));
+}
+
+void PlaybackManager::setStation(std::optional<Station> station) {
+    if (radio_.set(std::move(station))) {
+        emit stationChanged();
+        save();
+    }
 }
 
 OutputHealth PlaybackManager::outputHealth() const {
@@ -1037,36 +868,6 @@ OutputHealth PlaybackManager::outputHealth() const {
     h.longestGapMs = std::max(h.longestGapMs, now.longestMs);
     h.realtime = engine_->realtime();
     return h;
-}
-
-void PlaybackManager::reportTimeline(const QString &state) {
-    if (!current_)
-        return;
-    const qint64 position = positionMs();
-    if (plex_->all().isEmpty())
-        return;
-    emit timelineReported(state, position);
-    // Not awaited: the source handles its own failures, and an unroutable key sends nothing.
-    if (const auto routed = plex_->route(current_->track.ratingKey)) {
-        Track track = current_->track;
-        track.ratingKey = routed->second;
-        routed->first->timeline(std::move(track), state, position, tasks_.token());
-    }
-    // More than 90 % heard counts as a play, whatever happens to the rest.
-    if (state == QLatin1String("playing") && durationMs_ > 0 && double(position) > 0.9 * double(durationMs_))
-        scrobble();
-}
-
-void PlaybackManager::scrobble() {
-    if (!current_ || scrobbled_ == current_->uid)
-        return;
-    // Held back while the engine still plays this item and less than half of it was heard; at a
-    // hand-over the engine already shows the next item's token, so the outgoing one counts.
-    if (durationMs_ > 0 && double(positionMs()) < double(durationMs_) / 2 && engine_->snapshot().token == currentToken_)
-        return;
-    scrobbled_ = current_->uid;
-    if (const auto routed = plex_->route(current_->track.ratingKey))
-        routed->first->scrobble(routed->second, tasks_.token());
 }
 
 bool PlaybackManager::activateSession() {
@@ -1130,7 +931,7 @@ void PlaybackManager::onMediaServicesReset() {
     engine_ = engines_(events_);
     connect(engine_.get(), &StemEngine::dropoutsChanged, this, &PlaybackManager::outputHealthChanged);
     engine_->setEqParams(eq_->currentParams());
-    engine_->setMasterGain(masterGainOf(master_));
+    engine_->setMasterGain(MixRules::masterGain(master_));
     engine_->setSpeed(speed_);
     pendingPositionMs_ = position;
     if (index_ >= 0)

@@ -7,13 +7,18 @@
 #include "Core/TaskGroup.h"
 #include "Playback/AppMessage.h"
 #include "Playback/KaraokeVocals.h"
+#include "Playback/LibraryRadio.h"
 #include "Playback/OutputHealth.h"
+#include "Playback/PlayReports.h"
 #include "Playback/QueueItem.h"
+#include "Playback/QueueStore.h"
 #include "Playback/RepeatMode.h"
+#include "Playback/SongMixStore.h"
 #include "Playback/SourceKind.h"
 #include "Playback/Station.h"
 #include "Playback/StemSetting.h"
 #include "Playback/Waveform.h"
+#include "Playback/WaveformLoader.h"
 #include "Stems/StemEntry.h"
 
 #include <QHash>
@@ -35,7 +40,6 @@
 #include <optional>
 
 class AudioSession;
-class DebouncedFile;
 class Delays;
 class DecoderPool;
 class EqController;
@@ -43,7 +47,6 @@ class MediaCache;
 class PlexClient;
 class Settings;
 class StemEngine;
-struct SavedQueue;
 class StemEngineListener;
 class StemServer;
 class TrackSession;
@@ -79,11 +82,11 @@ public:
     using EngineFactory = std::function<std::unique_ptr<StemEngine>(std::weak_ptr<StemEngineListener> listener)>;
 
     // Between two "playing" reports while the listener wants sound.
-    static constexpr int reportIntervalMs = 10000;
+    static constexpr int reportIntervalMs = PlayReports::intervalMs;
     // "queue.json" is written this long after the last change that asked for it.
-    static constexpr int saveDelayMs = 500;
+    static constexpr int saveDelayMs = QueueStore::saveDelayMs;
     // ...and at the latest this long after the first change of a burst that never pauses (a fader drag).
-    static constexpr int maxSaveDelayMs = 5 * saveDelayMs;
+    static constexpr int maxSaveDelayMs = QueueStore::maxSaveDelayMs;
     // previous() restarts the current item after this much of it.
     static constexpr qint64 restartAfterMs = 3000;
 
@@ -99,22 +102,19 @@ public:
     // Decoded audio each decoder keeps ahead.
     static constexpr qint64 ringFrames = 144000;
     // Values asked for a song's waveform: peaks per stem, or loudness samples of the original.
-    static constexpr int waveformBuckets = 256;
+    static constexpr int waveformBuckets = WaveformLoader::buckets;
 
     // Library radio: song radio fetches this many songs at a time, when this many items or fewer remain
     // from the current one to the end; album radio keeps between these many distinct albums ahead and
     // deals from this many random albums when the library's album list gives none.
-    static constexpr int radioSongs = 100;
-    static constexpr int radioSongsLeft = 25;
-    static constexpr int radioMinAlbums = 9;
-    static constexpr int radioMaxAlbums = 40;
-    static constexpr int radioDeckFallback = 500;
+    static constexpr int radioSongs = LibraryRadio::songs;
+    static constexpr int radioSongsLeft = LibraryRadio::songsLeft;
+    static constexpr int radioMinAlbums = LibraryRadio::minAlbums;
+    static constexpr int radioMaxAlbums = LibraryRadio::maxAlbums;
+    static constexpr int radioDeckFallback = LibraryRadio::deckFallback;
 
     // A radio start that found nothing to play.
-    class RadioEmpty : public PlainError {
-    public:
-        RadioEmpty() : PlainError(QStringLiteral("No music found in your library")) {}
-    };
+    using RadioEmpty = LibraryRadio::Empty;
 
     // `dir` holds "queue.json" and "song-mixes.json". `decoders` runs the decoders' threads and outlives
     // the player. `engines` defaults to engines on the system's output; `session` to the process's audio
@@ -144,10 +144,10 @@ public:
     qint64 durationMs() const { return durationMs_; }
     const std::optional<AppMessage> &message() const { return message_; }
     bool karaoke() const { return karaoke_; }
-    const QHash<QString, Mix> &songMixes() const { return songMixes_; }
-    int songMixesRevision() const { return songMixesRevision_; }
-    std::optional<Station> station() const { return station_; }
-    bool radio() const { return station_.has_value(); }
+    const QHash<QString, Mix> &songMixes() const { return songMixes_->all(); }
+    int songMixesRevision() const { return songMixes_->revision(); }
+    std::optional<Station> station() const { return radio_.station(); }
+    bool radio() const { return radio_.station().has_value(); }
     // The saved queue is still being read.
     bool restoring() const { return restoring_; }
 
@@ -221,7 +221,7 @@ public:
     // 0 ... 1, kept in "masterVolume"; the engine's gain is its cube. Listeners are not called.
     Q_INVOKABLE void setMaster(float master);
     // For QML: the saved mix of a rating key without copying the whole map.
-    Q_INVOKABLE bool hasSongMix(const QString &ratingKey) const { return songMixes_.contains(ratingKey); }
+    Q_INVOKABLE bool hasSongMix(const QString &ratingKey) const { return songMixes_->contains(ratingKey); }
     Q_INVOKABLE QVariant songMixFor(const QString &ratingKey) const;
     // Blocks until queued song-mix writes are done (tests).
     void waitForSongMixWrites();
@@ -293,7 +293,7 @@ signals:
 private:
     class Events;
     friend class Events;
-    friend struct PlaybackProbe; // tests reach the loading and hand-over state
+    friend struct PlaybackProbe; // tests reach the loading and hand-over state, and the radio's top-up
 
     // Observable writes notify only on a new value.
     template <typename T>
@@ -314,16 +314,12 @@ private:
     QVariant messageValue() const;
 
     // Construction.
-    void readSongMixes();
     void restore();
-    struct Restored;
     QCoro::Task<> readSaved();
-    void adopt(Restored restored);
+    void adopt(QueueStore::Restored restored);
     // While the saved queue is read, `command` waits for it (true); otherwise the caller goes on (false).
     bool later(std::function<void()> command);
     void observeSession();
-    // The "playing" report every reportIntervalMs while the listener wants sound, for the player's life.
-    void reportLoop();
 
     QList<QueueItem> makeItems(const QList<Track> &tracks, const std::optional<QList<Mix>> &mixes);
     // Past the last item: pause at 0 under Off, else the first item.
@@ -370,24 +366,18 @@ private:
     void pushMix();
     void editMix(const QString &stem, const std::function<void(StemSetting &)> &change);
     void setKaraokeFlag(bool on);
-    void saveSongMixes();
 
     // Hooks of the neighbouring parts of the player.
     void prepareNext();
     void save();
+    // What "queue.json" is to hold now; none while the saved queue is still being read.
+    std::optional<SavedQueue> snapshot() const;
     void reportTimeline(const QString &state);
-    void scrobble();
     void loadWaveform(const Track &track, const std::optional<StemEntry> &entry);
+    // Sets the fetched waveform while item `uid` is still current.
     QCoro::Task<> fetchWaveform(Track track, std::optional<StemEntry> entry, std::optional<qint64> uid);
     // Library radio.
     void setStation(std::optional<Station> station);
-    void topUpStation();
-    QCoro::Task<> topUpSongs(quint64 gen);
-    QCoro::Task<> topUpAlbums(quint64 gen, QStringList deck, int want, int owed);
-    // The library's album keys (or random ones), shuffled; throws when neither can be listed.
-    QCoro::Task<QStringList> albumDeck();
-    // Every album's tracks, fetched at once, joined in key order; a failed album counts as empty.
-    QCoro::Task<QList<Track>> albumTracks(QStringList keys);
     // The queue becomes `tracks`, not shuffled, playing its first; then the station runs.
     void startStation(QList<Track> tracks, Station station);
     bool activateSession();
@@ -414,8 +404,6 @@ private:
     Delays *delays_;
     std::shared_ptr<Events> events_;
     std::unique_ptr<StemEngine> engine_;
-    QString queueFile_;
-    QString songMixFile_;
 
     QList<QueueItem> queue_;
     int index_ = -1;
@@ -433,19 +421,10 @@ private:
     std::optional<Waveform> waveform_;
     qint64 durationMs_ = 0;
     std::optional<AppMessage> message_;
-    QHash<QString, Mix> songMixes_;
-    int songMixesRevision_ = 0;
-    // The one writer of each file; a snapshot a newer one overtook is skipped.
-    std::unique_ptr<DebouncedFile> songMixWriter_;
-    std::unique_ptr<DebouncedFile> queueWriter_;
-    quint64 saveGen_ = 0;  // the save() whose wait may still write
-    quint64 burstGen_ = 0; // the burst whose latest write is still due
-    bool burstOpen_ = false;
-    void writeQueue();
-    // Saved items' numbers at or above this are renumbered on restore.
-    static constexpr qint64 uidCeiling = qint64(1) << 53;
-    // Renumbers `saved` when its numbers leave no room; the next number to give.
-    static qint64 renumbered(SavedQueue &saved);
+    // The parts of the player; the stores are let go first, writing what they were handed.
+    std::unique_ptr<SongMixStore> songMixes_;
+    std::unique_ptr<QueueStore> queueStore_;
+    WaveformLoader waveforms_;
 
     Mix carryMix_;
     std::optional<Mix> preKaraokeMix_;
@@ -466,14 +445,9 @@ private:
     std::optional<StemEntry> currentEntry_;
     qint64 pendingPositionMs_ = 0;
     int failures_ = 0;
-    qint64 scrobbled_ = -1;
     bool resumeAfterInterruption_ = false;
-    std::optional<Station> station_;
-    quint64 stationGen_ = 0;             // a top-up drops its result when this moved on
-    bool stationBusy_ = false;           // one top-up at a time
-    std::optional<qint64> radioSeenUid_; // the current item when album radio last looked
-    int radioOwed_ = 0;                  // albums owed for new current items
     QRandomGenerator random_{QRandomGenerator::securelySeeded()};
+    LibraryRadio radio_;
     std::weak_ptr<TrackSession> lastOpened_; // under tokenLock_; tests read it
     // Opens block here while their decoders get ready; the destructor waits for it.
     QThreadPool openPool_;
@@ -481,6 +455,7 @@ private:
     // play reports): their waits on the pool and timers go through it, reports carry its token, and the
     // destructor ends them all before anything they use goes.
     TaskGroup tasks_;
+    PlayReports reports_; // its requests carry the token of tasks_
     bool restoring_ = false;
     std::vector<std::function<void()>> afterRestore_;
     OutputHealth formerEngines_; // dropouts of the engines replaced so far

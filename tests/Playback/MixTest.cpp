@@ -110,6 +110,9 @@ TEST_F(LiveMix, StartingMix) {
     for (const auto &c : cases) {
         settings->setKeepStemMix(c.keep);
         settings->setLockedPreset(QString::fromLatin1(c.locked));
+        // The song mix a row saved is that row's only.
+        pm.reset();
+        QFile::remove(tmp.filePath("song-mixes.json"));
         auto &p = make();
         // Item 1 carries a mix only when the case says so.
         p.playTracks({track(0), track(1)}, c.withItemMix ? QList<Mix>{Mix(), itemMix} : QList<Mix>{Mix()});

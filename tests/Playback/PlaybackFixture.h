@@ -35,7 +35,6 @@ struct PlaybackProbe {
     static qint64 currentToken(const PlaybackManager &pm) { return pm.currentToken_; }
     static void setStemNames(PlaybackManager &pm, const QStringList &names) { pm.setStemNames(names); }
     static void setSource(PlaybackManager &pm, SourceKind source) { pm.setSource(source); }
-    static void setSongMixes(PlaybackManager &pm, const QHash<QString, Mix> &mixes) { pm.songMixes_ = mixes; }
     static const std::optional<QList<QueueItem>> &unshuffled(const PlaybackManager &pm) { return pm.unshuffled_; }
     static int failures(const PlaybackManager &pm) { return pm.failures_; }
     static bool finished(const PlaybackManager &pm) { return pm.finished_; }
@@ -59,7 +58,9 @@ struct PlaybackProbe {
     static void onError(PlaybackManager &pm, qint64 token, const QString &message) { pm.onError(token, message); }
     static std::optional<int> upcomingIndex(const PlaybackManager &pm) { return pm.upcomingIndex(); }
     static int fadeMs(const PlaybackManager &pm, const Track &into) { return pm.fadeMs(into); }
-    static bool stationBusy(const PlaybackManager &pm) { return pm.stationBusy_; }
+    // Saved as the listener would: the file keeps them for the next player.
+    static void setSongMixes(PlaybackManager &pm, const QHash<QString, Mix> &mixes) { pm.songMixes_->merge(mixes); }
+    static bool stationBusy(const PlaybackManager &pm) { return pm.radio_.busy(); }
 };
 
 class PlaybackFixture : public ::testing::Test {

@@ -1,0 +1,61 @@
+#pragma once
+// The play reports to the media server: "playing" every interval while the listener wants sound, the
+// timeline at each change of state, and one scrobble per play once enough of it was heard. They read the
+// player through `Player` when they report and time the loop on `Delays`. GUI thread.
+#include "Core/CancelToken.h"
+#include "Playback/QueueItem.h"
+
+#include <QString>
+#include <functional>
+
+class Delays;
+class PlexClient;
+class QObject;
+
+class PlayReports {
+public:
+    // Between two loop reports.
+    static constexpr int intervalMs = 10000;
+
+    // What the reports read of the player, at the moment they report.
+    struct Player {
+        std::function<const QueueItem *()> current; // none: nothing to report
+        std::function<qint64()> positionMs;
+        std::function<qint64()> durationMs; // 0 when unknown
+        std::function<bool()> wantsSound;   // the loop reports "playing" only then
+        std::function<bool()> engineOnItem; // the engine still plays the current item
+    };
+
+    // Requests carry `cancel`; the loop's waits run on `delays` and end with `context`.
+    PlayReports(Player player, PlexClient *plex, Delays *delays, QObject *context, CancelToken cancel);
+
+    // Starts the loop, for the context's life.
+    void start();
+    // Tells the media server `state` ("playing", "paused", "stopped") for the current item at the
+    // player's position, or at `positionMs`; "playing" past 90 % scrobbles.
+    void timeline(const QString &state);
+    void timeline(const QString &state, qint64 positionMs);
+    // Counts the current item as played, once per play; held back while the engine still plays it and
+    // less than half was heard.
+    void scrobble();
+    // A new item, or a new play of the same one: it may be scrobbled again.
+    void newPlay() { scrobbled_ = -1; }
+
+    // Called with each timeline sent, before its request goes out.
+    std::function<void(const QString &state, qint64 positionMs)> reported;
+
+    // More than 90 % heard counts as a play.
+    static bool countsAsPlay(qint64 positionMs, qint64 durationMs);
+    // Less than half heard of a known length.
+    static bool underHalf(qint64 positionMs, qint64 durationMs);
+
+private:
+    void loop();
+
+    Player player_;
+    PlexClient *plex_;
+    Delays *delays_;
+    QObject *context_;
+    CancelToken cancel_;
+    qint64 scrobbled_ = -1; // the item last scrobbled
+};
