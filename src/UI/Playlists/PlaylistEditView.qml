@@ -82,7 +82,7 @@ ReorderableList {
             name: "minus.circle"
             size: 22
             color: list.pal.red
-            ControlTap { onTapped: list.edit.remove([row.index]) }
+            TapHandler { onTapped: list.edit.remove([row.index]) }
         }
         Artwork {
             id: art
