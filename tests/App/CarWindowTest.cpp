@@ -1,5 +1,6 @@
 // The car display as drawn: the window's view of the scene's templates over the fake server, offscreen.
-// A drawn row's tap reaches its handler; the main states are written as shots for the eye.
+// A drawn row's tap reaches its handler; the main states are written as shots for the eye. A QML warning
+// or TypeError, from the first drawing to the window's end, fails the test.
 #include "App/CarTileProvider.h"
 #include "System/CarAlertTemplate.h"
 #include "System/CarRig.h"
@@ -7,6 +8,7 @@
 #include "System/FakePlayerForCar.h"
 #include "UI/Shell/QmlPlugins.h"
 #include "support/ManualDelays.h"
+#include "support/QmlWarnings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +21,7 @@ namespace {
 
 class CarWindowTest : public ::testing::Test {
 protected:
+    QmlWarnings warnings;
     CarRig rig{{FakePlex::music("1", 45, 1, 2)}};
     FakePlayerForCar player;
     ManualDelays delays;
@@ -51,6 +54,7 @@ protected:
         EXPECT_TRUE(testutil::spinUntil([&] { return scene->pending() == 0; }));
         view.reset();
         scene.reset();
+        EXPECT_EQ(warnings.take().join('\n').toStdString(), "");
     }
 
     QQuickItem *root() { return view->rootObject(); }
@@ -80,6 +84,20 @@ protected:
         const QString dir = QFileInfo(QStringLiteral(QUAVORA_PROGRAM)).dir().filePath(QStringLiteral("../../shots"));
         QDir().mkpath(dir);
         EXPECT_TRUE(image.save(QDir(dir).filePath("car-" + state + ".png")));
+    }
+    // The player holds one song, with a picture when `thumb` is not empty.
+    QueueItem playOne(const QString &thumb) {
+        QueueItem q;
+        q.uid = 1;
+        q.track.ratingKey = QStringLiteral("1");
+        q.track.title = QStringLiteral("Song One");
+        q.track.artist = QStringLiteral("The Lanterns");
+        if (!thumb.isEmpty())
+            q.track.thumb = thumb;
+        player.items = {q};
+        player.at = 0;
+        player.changed();
+        return q;
     }
     void tap(QQuickItem *item) {
         ASSERT_TRUE(item);
@@ -168,16 +186,64 @@ TEST_F(CarWindowTest, AHomeOrAwayTabBarKeepsTheTabThatShowed) {
     EXPECT_EQ(root()->property("tab").toInt(), 2);
 }
 
+// Home and away rebuild the tab bar while something is pushed over it: the new bar shows the tab that
+// showed under it, by identity, not the tab now at its old place.
+TEST_F(CarWindowTest, AHomeOrAwayTabBarUnderAPushedScreenKeepsItsTab) {
+    const struct {
+        const char *name;
+        bool nowPlaying;
+    } cases[] = {{"a pushed list", false}, {"the now-playing screen", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.home = true;
+        if (&c != &cases[0])
+            scene->disconnectCar();
+        connectAndLoad();
+        showTab(1); // Albums, at home the second tab
+        if (c.nowPlaying) {
+            ic.push(&CarNowPlayingTemplate::shared(), true);
+        } else {
+            ASSERT_TRUE(testutil::spinUntil([&] { return find("carRow0") != nullptr; }));
+            tap(find("carRow0"));
+            ASSERT_TRUE(testutil::spinUntil([&] { return ic.depth() == 1 && scene->pending() == 0; }));
+        }
+        CarTemplate *homeRoot = ic.root();
+        ASSERT_TRUE(homeChanged);
+        rig.home = false; // away, Downloads comes first
+        homeChanged();
+        ASSERT_TRUE(testutil::spinUntil([&] { return ic.root() != homeRoot && scene->pending() == 0; }));
+        EXPECT_EQ(ic.depth(), 0);
+        QObject *shown = root()->property("shown").value<QObject *>();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->property("title").toString(), "Albums");
+        EXPECT_EQ(root()->property("tab").toInt(), 2);
+    }
+}
+
+// Without a picture the artwork is the grey tile with a note, not a black square.
+TEST_F(CarWindowTest, NowPlayingWithoutAPictureShowsTheTile) {
+    connectAndLoad();
+    playOne({});
+    ic.push(&CarNowPlayingTemplate::shared(), true);
+    ASSERT_TRUE(testutil::spinUntil([&] { return find("carArtwork") != nullptr; }));
+    QQuickItem *artwork = find("carArtwork");
+    shot("now-playing-no-art");
+    const QImage image = view->grabWindow();
+    const qreal dpr = view->devicePixelRatio();
+    // Inside the rounded corner, away from the note in the middle.
+    const QPointF inside = artwork->mapToScene(QPointF(artwork->width() * 0.15, artwork->height() * 0.15));
+    EXPECT_EQ(QColor(image.pixel((inside * dpr).toPoint())).name(), "#2c2c2e");
+    // The note: lighter than the tile somewhere along the middle row.
+    bool note = false;
+    const QPointF middle = artwork->mapToScene(QPointF(0, artwork->height() / 2));
+    for (int x = 0; x < int(artwork->width()) && !note; ++x)
+        note = qGray(image.pixel((QPointF(middle.x() + x, middle.y()) * dpr).toPoint())) > 100;
+    EXPECT_TRUE(note);
+}
+
 TEST_F(CarWindowTest, NowPlayingDrawsArtworkProgressAndTimes) {
     connectAndLoad();
-    QueueItem q;
-    q.uid = 1;
-    q.track.ratingKey = QStringLiteral("1");
-    q.track.title = QStringLiteral("Song One");
-    q.track.artist = QStringLiteral("The Lanterns");
-    q.track.thumb = QStringLiteral("s1~/library/metadata/1/thumb/1");
-    player.items = {q};
-    player.at = 0;
+    const QueueItem q = playOne(QStringLiteral("s1~/library/metadata/1/thumb/1"));
     player.duration = 200000;
     player.position = 50000;
     player.changed();

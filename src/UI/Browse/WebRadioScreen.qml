@@ -205,7 +205,7 @@ ScreenPage {
                     font.pixelSize: Typography.body
                     color: "white"
                 }
-                TapHandler {
+                ControlTap {
                     onTapped: {
                         row.swipe.close()
                         radioModel.edit(row.index)
@@ -229,7 +229,7 @@ ScreenPage {
                     font.pixelSize: Typography.body
                     color: "white"
                 }
-                TapHandler {
+                ControlTap {
                     onTapped: {
                         row.swipe.close()
                         radioModel.removeRows([row.index])

@@ -11,23 +11,29 @@ Item {
     property QtObject controller: null
     property int tab: 0
     readonly property QtObject topTemplate: controller ? controller.top : null
-    readonly property bool tabs: topTemplate !== null && topTemplate.kind === "tabs"
-    // A new tab bar (home and away offer other tabs) keeps the tab that showed when it still has it, by
-    // title; else its first.
-    property string tabTitle: ""
-    onTabChanged: if (tabs && tab < topTemplate.tabs.length) tabTitle = topTemplate.tabs[tab].title
+    // Each read goes through the top template itself: a handler or binding that ran before `tabs` caught
+    // up with a new top would read a list's tabs.
+    readonly property var tabList: topTemplate !== null && topTemplate.kind === "tabs" ? topTemplate.tabs : []
+    readonly property bool tabs: tabList.length > 0
+    // The tab that shows, by its identifier: a new tab bar (home and away offer other tabs, in another
+    // order) keeps it when it still has it, else shows its first; also when it comes back from under a
+    // pushed list or the now-playing screen.
+    property string tabId: ""
+    onTabChanged: if (tab < tabList.length) tabId = tabList[tab].userInfo
     onTopTemplateChanged: {
-        if (!tabs)
+        const list = topTemplate !== null && topTemplate.kind === "tabs" ? topTemplate.tabs : []
+        if (list.length === 0)
             return
         let found = 0
-        for (let i = 0; i < topTemplate.tabs.length; ++i)
-            if (topTemplate.tabs[i].title === tabTitle)
+        for (let i = 0; i < list.length; ++i)
+            if (list[i].userInfo === tabId)
                 found = i
         tab = found
-        if (topTemplate.tabs.length)
-            tabTitle = topTemplate.tabs[tab].title
+        tabId = list[found].userInfo
     }
-    readonly property QtObject shown: tabs ? (topTemplate.tabs.length ? topTemplate.tabs[Math.min(tab, topTemplate.tabs.length - 1)] : null) : topTemplate
+    readonly property QtObject shown: topTemplate === null ? null
+                                      : topTemplate.kind !== "tabs" ? topTemplate
+                                      : topTemplate.tabs.length ? topTemplate.tabs[Math.min(tab, topTemplate.tabs.length - 1)] : null
     readonly property color ink: "#FFFFFF"
     readonly property color dim: "#9A9AA0"
     readonly property color line: "#2C2C2E"
@@ -141,6 +147,9 @@ Item {
                         thumb: visible ? rowRoot.image.substring(6) : ""
                         size: 48
                         corner: 6
+                        // Its default look is a black square: the grey tile under it shows until the picture comes.
+                        fill: "transparent"
+                        outline: "transparent"
                     }
                     Column {
                         anchors { left: rowRoot.image === "" ? parent.left : art.right; leftMargin: rowRoot.image === "" ? 20 : 14; right: trail.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
@@ -249,6 +258,9 @@ Item {
                 thumb: nowPlaying.showing ? car.shown.songThumb : ""
                 size: nowPlaying.side
                 corner: 10
+                // Its default look is a black square: the tile with its note shows without a picture.
+                fill: "transparent"
+                outline: "transparent"
             }
         }
     Column {
@@ -379,12 +391,12 @@ Item {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 64
         Repeater {
-            model: car.tabs ? car.topTemplate.tabs : []
+            model: car.tabList
             ItemDelegate {
                 required property QtObject modelData
                 required property int index
                 objectName: "carTab" + index
-                width: tabBar.width / Math.max(1, car.topTemplate.tabs.length)
+                width: tabBar.width / Math.max(1, car.tabList.length)
                 height: tabBar.height
                 background: Rectangle { color: "#1C1C1E" }
                 onClicked: car.tab = index

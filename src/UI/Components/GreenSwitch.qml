@@ -21,7 +21,7 @@ Rectangle {
         color: "white"
         Behavior on x { NumberAnimation { duration: 150 } }
     }
-    TapHandler {
+    ControlTap {
         enabled: sw.tappable
         onTapped: {
             Haptics.selection()

@@ -31,5 +31,5 @@ Rectangle {
             color: Env.palette.accent
         }
     }
-    TapHandler { onTapped: pill.clicked() }
+    ControlTap { onTapped: pill.clicked() }
 }

@@ -41,7 +41,7 @@ Rectangle {
                     font.weight: parent.index === seg.current ? Font.DemiBold : Font.Normal
                     color: seg.pal.label
                 }
-                TapHandler { onTapped: seg.chosen(parent.index) }
+                ControlTap { onTapped: seg.chosen(parent.index) }
             }
         }
     }

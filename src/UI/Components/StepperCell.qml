@@ -62,7 +62,7 @@ SettingsRow {
                     font.pixelSize: Typography.title3
                     color: parent.live ? cell.pal.label : cell.pal.label3
                 }
-                TapHandler {
+                ControlTap {
                     enabled: parent.live
                     onTapped: {
                         Haptics.selection()

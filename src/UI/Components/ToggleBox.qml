@@ -25,5 +25,5 @@ Rectangle {
         font.weight: Font.Bold
         color: box.on ? "black" : box.pal.label2
     }
-    TapHandler { onTapped: box.tapped() }
+    ControlTap { onTapped: box.tapped() }
 }

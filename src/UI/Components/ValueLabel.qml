@@ -20,5 +20,5 @@ Item {
         font.pixelSize: Typography.subheadline
         color: value.pal.accent
     }
-    TapHandler { onTapped: value.tapped() }
+    ControlTap { onTapped: value.tapped() }
 }

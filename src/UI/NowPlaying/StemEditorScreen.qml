@@ -168,7 +168,7 @@ Page {
                                 rotation: row.armed ? 90 : 0
                                 Behavior on rotation { NumberAnimation { duration: 150 } }
                                 // The first step: reveals Delete.
-                                TapHandler { enabled: row.deletable; onTapped: screen.editor.arm(row.index) }
+                                ControlTap { enabled: row.deletable; onTapped: screen.editor.arm(row.index) }
                             }
                             SettingsIcon {
                                 name: row.custom ? "person.fill" : "slider.horizontal.3"
@@ -201,7 +201,7 @@ Page {
                                     font.pixelSize: Typography.body
                                     color: "white"
                                 }
-                                TapHandler { onTapped: screen.editor.remove(row.index) }
+                                ControlTap { onTapped: screen.editor.remove(row.index) }
                             }
                             Item {
                                 objectName: "presetHandle" + row.index
@@ -214,6 +214,8 @@ Page {
                                     size: 22
                                     color: screen.pal.label3
                                 }
+                                // A click on the handle moves nothing and opens nothing.
+                                ControlTap {}
                                 DragHandler {
                                     target: null
                                     yAxis.enabled: true

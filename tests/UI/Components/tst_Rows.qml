@@ -58,9 +58,13 @@ Item {
             verify(item(r, "more").visible)
             // Made on its first opening.
             verify(findChild(r, "actionsMenu") === null)
+            // The row's one handler takes the click on "..." as the menu's, not as the row's tap.
+            let taps = 0
+            r.tapped.connect(() => ++taps)
             mouseClick(item(r, "more"))
             let menu = null
             tryVerify(() => { menu = findChild(r, "actionsMenu"); return menu !== null && menu.opened }, Fixture.hangMs)
+            compare(taps, 0)
             menu.close()
         }
 

@@ -121,6 +121,24 @@ Item {
             compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
         }
 
+        // A filter's switch turns it off and opens nothing; a tap on the row beside it opens its page.
+        function test_filterSwitchOnlySwitches() {
+            const list = open(Route.EqFilters, ["speaker"], "eqFiltersScreen")
+            let toggle = null
+            tryVerify(() => { toggle = item(list, "filterSwitch0"); return toggle !== null && toggle.width > 0 }, Fixture.hangMs)
+            waitForRendering(list, Fixture.hangMs)
+            verify(toggle.checked)
+            mouseClick(toggle)
+            tryVerify(() => !item(list, "filterSwitch0").checked, Fixture.hangMs)
+            compare(stack().depth, 2)
+            compare(stack().currentItem, list)
+            list.filters.setFilterOn(0, true)
+            mouseClick(item(list, "filterRow0"), 40, item(list, "filterRow0").height / 2)
+            tryCompare(stack(), "depth", 3, Fixture.hangMs)
+            tryCompare(stack(), "busy", false, Fixture.hangMs)
+            compare(stack().currentItem.objectName, "eqFilterPage")
+        }
+
         function test_pasteReplacesTheFilters() {
             const list = open(Route.EqFilters, ["speaker"], "eqFiltersScreen")
             Fixture.setClipboard("Preamp: -3 dB\nFilter 1: ON PK Fc 500 Hz Gain 2 dB Q 1\n")

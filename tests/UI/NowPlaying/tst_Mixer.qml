@@ -160,6 +160,33 @@ Item {
             verify(!panel.mixer.ticking)
         }
 
+        // An own preset's minus shows Delete, which stays: the row's tap must not hide it in the same
+        // click. Delete then deletes it, and nothing opened on the way.
+        function test_ownPresetsMinusShowsDeleteThenDeletes() {
+            App.settings.presets = JSON.stringify([{ name: "Mine", mix: {} }])
+            App.settings.presetOrder = ""
+            App.settings.hiddenPresets = ""
+            App.settings.lockedPreset = ""
+            const e = createTemporaryObject(editorC, top)
+            let minus = null
+            tryVerify(() => {
+                const row = findChild(e, "preset0")
+                minus = row !== null && row.custom ? findChild(row, "delete") : null
+                return minus !== null && minus.width > 0
+            }, Fixture.hangMs)
+            waitForRendering(e, Fixture.hangMs)
+            mouseClick(minus)
+            verify(findChild(e, "preset0").armed)
+            const confirm = findChild(e, "confirmDelete0")
+            tryVerify(() => confirm.visible && confirm.width > 0, Fixture.hangMs)
+            waitForRendering(e, Fixture.hangMs)
+            verify(findChild(e, "preset0").armed)
+            compare(e.editor.sheet, null)
+            mouseClick(confirm)
+            tryCompare(App.settings, "presets", "[]", Fixture.hangMs)
+            compare(e.editor.sheet, null)
+        }
+
         // A preset dragged by its handle below the next one lands there, once; the screen stays put.
         function test_presetDragReorders() {
             App.settings.presets = ""
