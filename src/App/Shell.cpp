@@ -5,6 +5,7 @@
 #include "App/LibraryFactsAdapter.h"
 #include "App/PlayerAdapter.h"
 #include "App/RadioAdapter.h"
+#include "App/RendererChoice.h"
 #include "Cache/MediaCache.h"
 #include "Core/Connectivity.h"
 #include "Downloads/Downloads.h"
@@ -122,6 +123,7 @@ Shell::~Shell() = default;
 
 void Shell::prepare(QQmlApplicationEngine &engine) {
     QThreadPool::globalInstance()->start(warmFonts);
+    RendererChoice::apply();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QStringLiteral("qrc:/"));
     // Kept until load(): the loader thread compiles the window meanwhile, and load() takes its result.

@@ -23,8 +23,9 @@ public:
     explicit Shell(AppGraph &graph, QObject *parent = nullptr);
     ~Shell() override;
 
-    // Starts compiling the window's types on the engine's loader thread and warms the fonts on the
-    // pool, so both run while the services are built. Once per engine, before the graph.
+    // Chooses the renderer (RendererChoice), starts compiling the window's types on the engine's loader
+    // thread and warms the fonts on the pool, so both run while the services are built. Once per engine,
+    // before the graph.
     static void prepare(QQmlApplicationEngine &engine);
     // Loads the window after prepare(); false when the interface failed to load.
     bool load(QQmlApplicationEngine &engine);
