@@ -5,6 +5,7 @@
 #include "App/LibraryFactsAdapter.h"
 #include "App/PlayerAdapter.h"
 #include "App/RadioAdapter.h"
+#include "App/RendererChoice.h"
 #include "Cache/MediaCache.h"
 #include "Core/Connectivity.h"
 #include "Downloads/Downloads.h"
@@ -121,6 +122,7 @@ Shell::Shell(AppGraph &graph, QObject *parent)
 Shell::~Shell() = default;
 
 void Shell::configure(QQmlApplicationEngine &engine) {
+    RendererChoice::apply();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.addImportPath(QStringLiteral("qrc:/"));
 }

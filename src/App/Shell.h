@@ -23,8 +23,8 @@ public:
     explicit Shell(AppGraph &graph, QObject *parent = nullptr);
     ~Shell() override;
 
-    // The style and the import path that the window and the car display need. Once per engine, before
-    // anything of it loads.
+    // Chooses the renderer (RendererChoice), the style and the import path that the window and the car
+    // display need. Once per engine, before anything of it loads.
     static void configure(QQmlApplicationEngine &engine);
     // Starts compiling the window's types on the engine's loader thread and warms the fonts on the
     // pool, so both run while the services are built. Once per engine, after configure().

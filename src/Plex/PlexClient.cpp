@@ -12,10 +12,10 @@
 namespace {
 
 // One server's albums by genre (see genreAlbums): the albums' own genres where the listing names any.
-QCoro::Task<QList<Album>> filedByGenre(PlexClient::Source source, std::optional<QString> genre) {
+QCoro::Task<QList<Album>> filedByGenre(PlexClient::Source source, std::optional<QString> genre, GenreFiling filing) {
     const std::optional<QString> wanted =
         genre ? std::optional<QString>(genre->normalized(QString::NormalizationForm_C)) : std::nullopt;
-    const auto wants = [&](const QString &name) {
+    const std::function<bool(const QString &)> wants = [wanted](const QString &name) {
         return !wanted || name.normalized(QString::NormalizationForm_C) == *wanted;
     };
     const QList<Album> all = co_await source->albums(QStringLiteral("titleSort"));
@@ -31,17 +31,8 @@ QCoro::Task<QList<Album>> filedByGenre(PlexClient::Source source, std::optional<
     if (named)
         co_return out;
     // Many servers list albums without their genres: ask the server which albums it files where.
-    const QList<ServerGenre> genres = co_await source->genres();
-    for (const ServerGenre &g : genres) {
-        if (g.name.isEmpty() || !wants(g.name))
-            continue;
-        QList<Album> filed = co_await source->genreAlbums(g.key);
-        for (Album &a : filed) {
-            a.genre = g.name;
-            out.push_back(std::move(a));
-        }
-    }
-    co_return out;
+    QCoro::Task<QList<Album>> filed = filing.albums(std::move(source), wants);
+    co_return co_await std::move(filed);
 }
 
 template <typename T>
@@ -84,7 +75,9 @@ QCoro::Task<QList<Album>> PlexClient::albums(QString sort) {
 }
 
 QCoro::Task<QList<Album>> PlexClient::genreAlbums(std::optional<QString> genre) {
-    const Call<Album> call = [genre](Source s) { return FanOut::tagged(s, filedByGenre(s, genre)); };
+    const Call<Album> call = [genre, filing = filing_](Source s) {
+        return FanOut::tagged(s, filedByGenre(s, genre, filing));
+    };
     QList<Album> joined = co_await pool<Album>(call);
     QCoro::Task<QList<Album>> ordering =
         byName(std::move(joined), QStringLiteral("titleSort"), [](const Album &a) { return a.title; });

@@ -9,6 +9,7 @@
 #include "Core/OnPool.h"
 #include "Plex/AddressRechoice.h"
 #include "Plex/FanOut.h"
+#include "Plex/GenreFiling.h"
 #include "Plex/NameOrder.h"
 #include "Plex/ServerSet.h"
 #include "Plex/StreamAddressBridge.h"
@@ -95,8 +96,9 @@ public:
 
     // Albums as filed by genre, each carrying the genre: from a server whose albums name their genre,
     // those albums; from a server whose album listings name none, the albums it files under each of its
-    // genres (an album under two genres comes twice). With `genre`, only that genre (the exact text, in
-    // any Unicode composition). Title order.
+    // genres (an album under two genres comes twice), asked a few genres at a time and kept while the
+    // server's client lives. With `genre`, only that genre (the exact text, in any Unicode composition).
+    // Title order.
     QCoro::Task<QList<Album>> genreAlbums(std::optional<QString> genre);
 
     // Routed: a key that routes nowhere fails with NotSignedIn.
@@ -151,4 +153,5 @@ private:
     ServerSet servers_;
     AddressRechoice rechoice_;
     StreamAddressBridge bridge_;
+    GenreFiling filing_;
 };

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
@@ -38,6 +39,7 @@ struct Script {
     QMap<QString, QList<Album>> filed; // genre key -> the albums filed under it
     int delayMs = 0;
     std::optional<QString> failWith;
+    QSet<QString> failing; // these calls fail, whatever failWith says
     QStringList calls;
     QStringList sentKeys;
 };
@@ -186,6 +188,8 @@ private:
         --busyNow;
         if (s_->failWith)
             throw PlainError(*s_->failWith);
+        if (s_->failing.contains(call))
+            throw PlainError(QStringLiteral("failed: ") + call);
     }
 
     MediaServer server_;
@@ -309,10 +313,17 @@ TEST_F(FacadeTest, GenresFromTheAlbumsOrFromTheServer) {
     EXPECT_FALSE(script("s1")->calls.contains("genres"));
     EXPECT_EQ(script("s2")->calls, (QStringList{"albums", "genres", "genreAlbums g1", "genreAlbums g2"}));
 
-    // One genre, in any Unicode composition: only that genre's albums are asked for.
+    // One genre: the genre list and its listing were kept, only the album listing is asked again.
+    script("s2")->calls.clear();
+    EXPECT_EQ(genreRows(await(plex.genreAlbums(QStringLiteral("Jazz")))), (QStringList{"s1~a=Jazz", "s2~d=Jazz"}));
+    EXPECT_EQ(script("s2")->calls, (QStringList{"albums"}));
+
+    // Clients made anew keep nothing; one genre, in any Unicode composition: only its albums are asked for.
+    configure({server("s1"), server("s2", QStringLiteral("t2"))});
     script("s2")->calls.clear();
     EXPECT_EQ(genreRows(await(plex.genreAlbums(QStringLiteral("Jazz")))), (QStringList{"s1~a=Jazz", "s2~d=Jazz"}));
     EXPECT_EQ(script("s2")->calls, (QStringList{"albums", "genres", "genreAlbums g1"}));
+    configure({server("s1"), server("s2", QStringLiteral("t3"))});
     script("s2")->genres = {{"g4", QStringLiteral("Chanson franc\u0327aise")}};
     script("s2")->filed = {{"g4", {filedAlbum("e")}}};
     EXPECT_EQ(genreRows(await(plex.genreAlbums(QStringLiteral("Chanson fran\u00e7aise")))),
@@ -321,6 +332,43 @@ TEST_F(FacadeTest, GenresFromTheAlbumsOrFromTheServer) {
     // A failing server is left out; the other's genres still come.
     script("s2")->failWith = QStringLiteral("down");
     EXPECT_EQ(genreRows(await(plex.genreAlbums(std::nullopt))), (QStringList{"s1~a=Jazz", "s1~b=Rock"}));
+}
+
+// A server's genre listings are asked a few at a time; a failed one fails the whole, and the listings read
+// before it are not asked again.
+TEST_F(FacadeTest, GenreListingsAFewAtATime) {
+    configure({server("s1")});
+    std::shared_ptr<Script> s1 = script("s1");
+    s1->albums = {filedAlbum("a")};
+    for (int i = 0; i < 20; ++i) {
+        const QString key = QStringLiteral("g%1").arg(i);
+        s1->genres << ServerGenre{key, QStringLiteral("Genre %1").arg(i)};
+        s1->filed.insert(key, {filedAlbum(QStringLiteral("a%1").arg(i))});
+    }
+    s1->delayMs = 5;
+    busyNow = busyMost = 0;
+    const QList<Album> all = await(plex.genreAlbums(std::nullopt));
+    EXPECT_EQ(all.size(), 20);
+    EXPECT_EQ(busyMost, GenreFiling::listingsAtOnce);
+    EXPECT_EQ(s1->calls.size(), 22); // the albums, the genre list and 20 listings
+
+    // A second server fails its third listing: it is left out, the listings read are kept, and the next
+    // try asks only for the album listing and the failed one.
+    configure({server("s1"), server("s2")});
+    std::shared_ptr<Script> s2 = script("s2");
+    s2->albums = {filedAlbum("b")};
+    s2->genres = {{"x1", "One"}, {"x2", "Two"}, {"x3", "Three"}, {"x4", "Four"}};
+    s2->filed = {{"x1", {filedAlbum("b1")}}, {"x2", {filedAlbum("b2")}}, {"x4", {filedAlbum("b4")}}};
+    s2->failing = {"genreAlbums x3"};
+    s2->delayMs = 1; // every listing under way before the first answers
+    EXPECT_EQ(await(plex.genreAlbums(std::nullopt)).size(), 20);
+    EXPECT_EQ(s2->calls, (QStringList{"albums", "genres", "genreAlbums x1", "genreAlbums x2", "genreAlbums x3",
+                                      "genreAlbums x4"}));
+    s2->failing.clear();
+    s2->calls.clear();
+    EXPECT_EQ(genreRows(await(plex.genreAlbums(std::nullopt))).mid(20),
+              (QStringList{"s2~b1=One", "s2~b2=Two", "s2~b4=Four"}));
+    EXPECT_EQ(s2->calls, (QStringList{"albums", "genreAlbums x3"}));
 }
 
 TEST_F(FacadeTest, RoutingFollowsTheTable) {

@@ -201,7 +201,9 @@ private:
             if (self)
                 self->pump();
         };
-        if (r.delayMs > 0)
+        if (r.held)
+            peer_->noteHeld(go);
+        else if (r.delayMs > 0)
             QTimer::singleShot(r.delayMs, this, go);
         else
             go();
@@ -397,6 +399,29 @@ qint64 FakePeer::bytesSent() const {
 void FakePeer::noteSent(qint64 bytes) {
     std::lock_guard g(mutex_);
     sent_ += bytes;
+}
+
+void FakePeer::noteHeld(std::function<void()> answer) {
+    std::lock_guard g(mutex_);
+    held_.push_back(std::move(answer));
+}
+
+int FakePeer::heldCount() const {
+    std::lock_guard g(mutex_);
+    return int(held_.size());
+}
+
+void FakePeer::releaseHeld() {
+    std::vector<std::function<void()>> answers;
+    {
+        std::lock_guard g(mutex_);
+        answers.swap(held_);
+    }
+    // The answers write to their sockets, which live on the server thread.
+    QMetaObject::invokeMethod(worker_, [answers = std::move(answers)] {
+        for (const auto &answer : answers)
+            answer();
+    });
 }
 
 void FakePeer::noteAborted(const FakeRequest &req) {

@@ -38,6 +38,7 @@ struct FakeResponse {
     QString file;                   // serve this file, honouring Range (206 / 416)
     qint64 throttleBytesPerSec = 0; // 0: as fast as the socket takes it
     bool ignoreRange = false;       // with `file`: answer 200 with the whole file whatever was asked
+    bool held = false;              // answered only at the next releaseHeld(): counts what a client asks at once
     bool hideTotal = false;         // with `file`: Content-Range ends in "/*"
     // Hostile answers, each bounded so the peer stops by itself:
     qint64 streamBytes = 0;  // after `body`, this many filler bytes, written as the client takes them
@@ -82,6 +83,10 @@ public:
     // Answer bytes (head and body) handed to sockets so far.
     qint64 bytesSent() const;
 
+    // Held answers not yet released, and the release of all of them (from any thread).
+    int heldCount() const;
+    void releaseHeld();
+
     // Stops listening and drops every open connection (a server that went away).
     void stop();
 
@@ -89,6 +94,7 @@ public:
     FakeResponse dispatch(const FakeRequest &req);
     void noteAborted(const FakeRequest &req);
     void noteSent(qint64 bytes);
+    void noteHeld(std::function<void()> answer);
 
 private:
     struct Route {
@@ -104,5 +110,6 @@ private:
     std::vector<Route> routes_;
     std::vector<FakeRequest> log_;
     std::vector<FakeRequest> aborted_;
+    std::vector<std::function<void()>> held_;
     qint64 sent_ = 0;
 };

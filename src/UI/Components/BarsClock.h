@@ -1,6 +1,8 @@
 #pragma once
-// The one clock every `PlayingBars` reads: a timer of at most 30 ticks a second that runs only while a
-// visible bar is playing, and the bars' phase. Nothing playing: no timer, so no frames. GUI thread.
+// The one clock every `PlayingBars` reads: a timer of 20 ticks a second that runs only while a visible bar
+// is playing, and the bars' phase. Nothing playing: no timer, so no frames. 20, not 30: each tick is a
+// frame of the whole window's scene graph, and at 30 the bars alone cost a list page a tenth of a core.
+// GUI thread.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
@@ -15,7 +17,7 @@ class BarsClock : public QObject {
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(int ticks READ ticks NOTIFY phaseChanged)
 public:
-    static constexpr int intervalMs = 34; // under 30 Hz
+    static constexpr int intervalMs = 50; // 20 Hz
     static constexpr double periodSec = 1.1;
 
     explicit BarsClock(QObject *parent = nullptr);

@@ -9,6 +9,7 @@ WaveformItem::WaveformItem(QQuickItem *parent) : QQuickPaintedItem(parent) {
     connect(this, &WaveformItem::changed, this, [this] { update(); });
     connect(this, &QQuickItem::widthChanged, this, [this] {
         emit barsChanged();
+        emit playedBarsChanged();
         update();
     });
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
@@ -31,8 +32,13 @@ void WaveformItem::setVolume(double s) {
 void WaveformItem::setFraction(double f) {
     if (f == fraction_)
         return;
+    const int before = playedBars();
     fraction_ = f;
-    emit changed();
+    emit fractionChanged();
+    if (playedBars() == before)
+        return;
+    emit playedBarsChanged();
+    update();
 }
 
 int WaveformItem::bars() const { return BarGeometry::count(width()); }

@@ -1,7 +1,8 @@
 #pragma once
 // The progress bar's bars: one value per bar from the waveform's values, scaled by the volume, played
 // bars in one colour and the rest in another, and the volume guide lines while the level is dragged.
-// Repaints only when one of its inputs changes. GUI thread (paint on the render thread's request).
+// Repaints only when one of its inputs changes; a new position repaints only when a bar changes colour, so a
+// playing song costs a frame per bar, not per tick. GUI thread (paint on the render thread's request).
 #include <QColor>
 #include <QList>
 #include <QQuickPaintedItem>
@@ -12,13 +13,13 @@ class WaveformItem : public QQuickPaintedItem {
     QML_ELEMENT
     Q_PROPERTY(QList<float> values READ values WRITE setValues NOTIFY changed)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY changed) // the volume scale of the heights
-    Q_PROPERTY(double fraction READ fraction WRITE setFraction NOTIFY changed)
+    Q_PROPERTY(double fraction READ fraction WRITE setFraction NOTIFY fractionChanged)
     Q_PROPERTY(QColor played MEMBER played_ NOTIFY changed)
     Q_PROPERTY(QColor unplayed MEMBER unplayed_ NOTIFY changed)
     Q_PROPERTY(QColor guide MEMBER guide_ NOTIFY changed)
     Q_PROPERTY(bool guides MEMBER guides_ NOTIFY changed)
     Q_PROPERTY(int bars READ bars NOTIFY barsChanged)
-    Q_PROPERTY(int playedBars READ playedBars NOTIFY changed)
+    Q_PROPERTY(int playedBars READ playedBars NOTIFY playedBarsChanged)
 public:
     explicit WaveformItem(QQuickItem *parent = nullptr);
 
@@ -39,6 +40,8 @@ public:
 signals:
     void changed();
     void barsChanged();
+    void fractionChanged();
+    void playedBarsChanged();
 
 private:
     QList<float> values_;

@@ -7,8 +7,8 @@ import Quavora.Shell
 
 // The mini player card over the page's bottom while something is current and the window is not split
 // (pages keep `room` free for it): art, title and artist, play/pause and forward (a hold skips the
-// album), and a progress line redrawn every 0.5 s only while play is wanted. A tap or an upward swipe
-// past 30 pt opens the now-playing screen.
+// album), and a progress line read every 0.5 s only while play is wanted and redrawn when it grows a
+// point. A tap or an upward swipe past 30 pt opens the now-playing screen.
 Item {
     id: mini
     property PlayerPort player: App.player
@@ -167,7 +167,8 @@ Item {
             x: 14
             anchors.bottom: parent.bottom
             height: 2
-            width: (parent.width - 28) * mini.progress
+            // Whole points: a tick that moves it by less draws no frame.
+            width: Math.round((parent.width - 28) * mini.progress)
             color: mini.pal.accent
         }
     }

@@ -24,6 +24,9 @@
 #include "support/ui/FakeLibrary.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -952,6 +955,79 @@ TEST(GenresModel, FromServersWhoseAlbumListingsNameNoGenre) {
     for (const FakeRequest &r : jfPeer.requests())
         byId = byId || (r.path == "/Items" && !r.query.queryItemValue("GenreIds").isEmpty());
     EXPECT_TRUE(byId);
+}
+
+// Hundreds of genres fill the genres screen in a few round trips: every answer of the fake is held until the
+// test releases all held at once, so each release is one round trip, whatever the machine's speed.
+TEST(GenresModel, ThreeHundredGenresInAFewRoundTrips) {
+    constexpr int kGenres = 300;
+    QTemporaryDir dir;
+    Settings settings(dir.filePath("prefs"));
+    Http http(6, 30, dir.filePath("http"));
+    FakePeer peer;
+    FakePlex::Options o;
+    o.sections = {FakePlex::music("1", 2, 1, 1)};
+    FakePlex fake(peer, o);
+    QJsonArray dirs;
+    for (int i = 0; i < kGenres; ++i)
+        dirs.append(QJsonObject{{"key", QString::number(1000 + i)}, {"title", QStringLiteral("Genre %1").arg(i)}});
+    const QByteArray genreList =
+        QJsonDocument(QJsonObject{{"MediaContainer", QJsonObject{{"size", kGenres}, {"Directory", dirs}}}}).toJson();
+    peer.route("*", "*", [&](const FakeRequest &req) {
+        FakeResponse r;
+        if (req.path == "/library/sections/1/genre") {
+            r = FakeResponse::json(genreList);
+        } else {
+            // Each genre files the whole (small) library.
+            FakeRequest all = req;
+            all.query.removeAllQueryItems(QStringLiteral("genre"));
+            r = fake.answer(all);
+        }
+        r.held = true;
+        return r;
+    });
+    ServerList::setServers(settings, {fake.server()});
+    PlexClient plex(&http, &settings);
+    LibraryCalls calls;
+    calls.genreAlbums = [&](std::optional<QString> genre) { return plex.genreAlbums(std::move(genre)); };
+    calls.libraryKey = [&] { return ServerList::libraryKey(settings); };
+    GenresModel genres(calls, &settings);
+    QAbstractItemModelTester tester(&genres, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    genres.start();
+
+    // The album listing, the genre list, then the genre listings, as many at once as the client asks.
+    const int atOnce = GenreFiling::listingsAtOnce;
+    int trips = 0;
+    int listed = 0;
+    while (genres.load()->state() != ListLoad::Ok) {
+        const int expected = trips < 2 ? 1 : std::min(atOnce, kGenres - listed);
+        ASSERT_GT(expected, 0) << "more round trips than the genres need";
+        ASSERT_TRUE(testutil::spinUntil([&] { return peer.heldCount() >= expected; }))
+            << "round trip " << trips << ": " << peer.heldCount() << " requests at once, not " << expected;
+        EXPECT_EQ(peer.heldCount(), expected);
+        if (trips >= 2)
+            listed += peer.heldCount();
+        ++trips;
+        peer.releaseHeld();
+        ASSERT_TRUE(
+            testutil::spinUntil([&] { return peer.heldCount() > 0 || genres.load()->state() != ListLoad::Loading; }));
+        ASSERT_NE(genres.load()->state(), ListLoad::Failed);
+    }
+    EXPECT_LE(trips, (kGenres + atOnce - 1) / atOnce + 2);
+    EXPECT_EQ(listed, kGenres);
+    ASSERT_EQ(genres.count(), kGenres);
+    for (const GenresModel::Genre &g : genres.genres())
+        EXPECT_EQ(g.albums, 2) << g.name.toStdString();
+
+    // Kept for the session: the genres screen again asks only for the album listing.
+    peer.clearRequests();
+    GenresModel again(calls, &settings);
+    again.start();
+    ASSERT_TRUE(testutil::spinUntil([&] { return peer.heldCount() == 1; }));
+    peer.releaseHeld();
+    ASSERT_TRUE(testutil::spinUntil([&] { return again.load()->state() == ListLoad::Ok; }));
+    EXPECT_EQ(again.count(), kGenres);
+    EXPECT_EQ(peer.requests().size(), 1u);
 }
 
 TEST(TrackListModel, AppendedRowsJoinTheirKeysRows) {

@@ -13,11 +13,64 @@
 #include "UI/NowPlaying/PanelActions.h"
 #include "UI/NowPlaying/PlaybackSpeeds.h"
 #include "UI/NowPlaying/ScreenDrag.h"
+#include "UI/NowPlaying/WaveformItem.h"
 #include "UiRig.h"
 #include "support/ManualDelays.h"
+#include "support/TestUtil.h"
 
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <atomic>
 #include <gtest/gtest.h>
+
+namespace {
+// Counts its paints, which may come from the render thread.
+class CountedWaveform : public WaveformItem {
+public:
+    std::atomic<int> paints{0};
+    void paint(QPainter *painter) override {
+        ++paints;
+        WaveformItem::paint(painter);
+    }
+};
+} // namespace
+
+// A playing song moves the position on every tick; the waveform repaints only when a bar changes colour.
+// Each step asks for a frame and waits for it, then counts the waveform's paints in it.
+TEST(WaveformItem, RepaintsOnlyWhenABarChangesColour) {
+    QQuickWindow window;
+    window.resize(400, 100);
+    auto *wave = new CountedWaveform;
+    wave->setParentItem(window.contentItem());
+    wave->setSize(QSizeF(300, 56));
+    std::atomic<int> frames{0};
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::DirectConnection);
+    window.show();
+    ASSERT_TRUE(testutil::spinUntil([&] { return wave->paints.load() >= 1; }));
+    const int n = wave->bars();
+    // The fraction at which bar k turns to the played colour.
+    const auto turns = [&](int k) { return (BarGeometry::x(k, n, 300) + BarGeometry::barWidth / 2) / 300; };
+    struct Step {
+        const char *name;
+        double fraction;
+        int paints;
+    };
+    const Step steps[] = {
+        {"bar 10 turns", turns(10), 1},           {"within bar 10", (turns(10) + turns(11)) / 2, 0},
+        {"again within it", turns(11) - 1e-6, 0}, {"bar 11 turns", turns(11), 1},
+        {"back to bar 10", turns(10), 1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        const int paintsBefore = wave->paints.load();
+        const int framesBefore = frames.load();
+        wave->setFraction(s.fraction);
+        window.update();
+        ASSERT_TRUE(testutil::spinUntil([&] { return frames.load() > framesBefore; }));
+        EXPECT_EQ(wave->paints.load() - paintsBefore, s.paints);
+    }
+}
 
 TEST(NowPlayingLayout, WideOrTallAndTheControlsWidth) {
     struct Case {
