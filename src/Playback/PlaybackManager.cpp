@@ -1,5 +1,6 @@
 #include "Playback/PlaybackManager.h"
 
+#include "Core/StoreFile.h"
 #include "Playback/SavedQueue.h"
 
 #include "Cache/MediaCache.h"
@@ -180,11 +181,10 @@ QVariant PlaybackManager::messageValue() const { return message_ ? QVariant::fro
 // ---- construction -----------------------------------------------------------------------------------------
 
 void PlaybackManager::readSongMixes() {
-    QFile f(songMixFile_);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = StoreFile::read(songMixFile_, maxSongMixBytes, QStringLiteral("play"));
+    if (!read)
         return;
-    const QByteArray bytes = f.readAll();
-    f.close();
+    const QByteArray &bytes = *read;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     bool ok = error.error == QJsonParseError::NoError && doc.isObject();

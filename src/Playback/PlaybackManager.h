@@ -84,6 +84,8 @@ public:
     static constexpr int saveDelayMs = 500;
     // ...and at the latest this long after the first change of a burst that never pauses (a fader drag).
     static constexpr int maxSaveDelayMs = 5 * saveDelayMs;
+    // Far above any real set of song mixes: a larger file is moved aside unread.
+    static constexpr qint64 maxSongMixBytes = qint64(64) << 20;
     // previous() restarts the current item after this much of it.
     static constexpr qint64 restartAfterMs = 3000;
 
