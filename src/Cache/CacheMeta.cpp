@@ -1,5 +1,6 @@
 #include "Cache/CacheMeta.h"
 #include "Core/AtomicFile.h"
+#include "Core/RegularFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -39,10 +40,11 @@ std::optional<CacheMeta> CacheMeta::decode(const QByteArray &json) {
 }
 
 std::optional<CacheMeta> CacheMeta::read(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A record is a few hundred bytes; whatever else stands under its name is no record.
+    const RegularFile::Result file = RegularFile::read(path, 1 << 20);
+    if (file.status != RegularFile::Status::read)
         return std::nullopt;
-    return decode(f.readAll());
+    return decode(file.data);
 }
 
 QByteArray CacheMeta::encode() const {

@@ -9,6 +9,27 @@
 
 namespace AsideCopy {
 
+namespace {
+// "<path>.bad-<yyyyMMdd-HHmmss>", numbered when a copy of that second exists.
+QString freeName(const QString &path) {
+    const QString stamped =
+        path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stamped;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stamped + u'-' + QString::number(n);
+    return aside;
+}
+} // namespace
+
+QString moveAside(const QString &path, const QString &tag) {
+    const QString aside = freeName(path);
+    if (!QFile::rename(path, aside)) {
+        Log::e(tag, QFileInfo(path).fileName() + QStringLiteral(" could not be moved aside"));
+        return {};
+    }
+    return QFileInfo(aside).fileName();
+}
+
 QString keep(const QString &path, const QByteArray &bytes, const QString &tag) {
     const QFileInfo info(path);
     // Once for the same bytes: every launch reads the same broken file until a save replaces it.
@@ -18,11 +39,7 @@ QString keep(const QString &path, const QByteArray &bytes, const QString &tag) {
         if (aside.open(QIODevice::ReadOnly) && aside.readAll() == bytes)
             return {};
     }
-    const QString stamped =
-        path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stamped;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = stamped + u'-' + QString::number(n);
+    const QString aside = freeName(path);
     QFile out(aside);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
         Log::e(tag, info.fileName() + QStringLiteral(" does not decode and could not be copied aside"));

@@ -7,7 +7,18 @@
 DebouncedFile::DebouncedFile(QString path, const QString &threadName, std::chrono::milliseconds delay)
     : path_(std::move(path)), delay_(delay), writer_(threadName, 1) {}
 
-DebouncedFile::~DebouncedFile() { flush(); }
+DebouncedFile::~DebouncedFile() {
+    {
+        std::lock_guard g(mutex_);
+        stopping_ = true; // a write failing now is not tried again: nothing would wait for it
+    }
+    flush();
+}
+
+void DebouncedFile::setRetryDelay(std::chrono::milliseconds delay) {
+    std::lock_guard g(mutex_);
+    retryDelay_ = delay;
+}
 
 void DebouncedFile::setDelay(std::chrono::milliseconds delay) {
     std::lock_guard g(mutex_);
@@ -39,10 +50,22 @@ void DebouncedFile::flush() {
     }
     wake_.notify_all();
     writer_.waitIdle();
+    // A write that failed while flushing is tried again later; flush itself waits for one try only.
+    bool post = false;
+    {
+        std::lock_guard g(mutex_);
+        if (pending_ && !queued_ && !stopping_) {
+            due_ = latest_ = retryAt_;
+            queued_ = post = true;
+        }
+    }
+    if (post)
+        writer_.post([this] { drain(); });
 }
 
 void DebouncedFile::drain() {
     Encode encode;
+    bool forced = false;
     {
         std::unique_lock lk(mutex_);
         while (!now_) {
@@ -51,6 +74,7 @@ void DebouncedFile::drain() {
                 break;
             wake_.wait_until(lk, until);
         }
+        forced = now_;
         encode = std::move(pending_);
         pending_ = nullptr;
         queued_ = now_ = false;
@@ -58,8 +82,31 @@ void DebouncedFile::drain() {
     if (!encode)
         return;
     QString error;
-    if (AtomicFile::write(path_, encode(), &error))
+    const QString name = QFileInfo(path_).fileName();
+    if (AtomicFile::write(path_, encode(), &error)) {
         ++writes_;
-    else // the values stay in memory; the next change tries again
-        Log::e(QStringLiteral("save"), QStringLiteral("cannot write %1: %2").arg(QFileInfo(path_).fileName(), error));
+        if (failures_ > 0)
+            Log::i(QStringLiteral("save"), QStringLiteral("%1 written again after %2 failed tries").arg(name).arg(failures_));
+        failures_ = 0;
+        return;
+    }
+    // The old file stays whole and the values in memory; a full disk frees up, so the snapshot is tried
+    // again later, less often the longer it fails, unless a newer one takes its place.
+    ++failedWrites_;
+    if (++failures_ == 1)
+        Log::e(QStringLiteral("save"), QStringLiteral("cannot write %1: %2; trying again").arg(name, error));
+    bool post = false;
+    {
+        std::lock_guard g(mutex_);
+        if (!pending_) {
+            pending_ = std::move(encode);
+            retryAt_ = Clock::now() + std::min(maxRetryDelay, retryDelay_ * (1 << std::min(failures_ - 1, 10)));
+            if (!forced && !queued_ && !stopping_) { // flush() posts it once it has seen this try
+                due_ = latest_ = retryAt_;
+                queued_ = post = true;
+            }
+        }
+    }
+    if (post)
+        writer_.post([this] { drain(); });
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One file kept by a serial writer: `save` hands over the newest snapshot and returns at once; the
 // writer replaces the file atomically once changes pause for `delay` (and at least every `maxDelay`
-// while they never pause), skipping snapshots a newer one has overtaken. Any thread.
+// while they never pause), skipping snapshots a newer one has overtaken. A write that fails (a full disk)
+// leaves the old file whole and is tried again later, ever less often, until it succeeds or a newer
+// snapshot takes its place. Any thread.
 #include "Core/TaskQueue.h"
 
 #include <QByteArray>
@@ -29,9 +31,13 @@ public:
     void flush();
 
     void setDelay(std::chrono::milliseconds delay);
+    // The wait before the first new try of a failed write; it doubles with each failure up to a minute.
+    void setRetryDelay(std::chrono::milliseconds delay);
     QString path() const { return path_; }
     // Completed replacements of the file.
     int writes() const { return writes_.load(); }
+    // Tries that failed (a full disk), counted over the object's life.
+    int failedWrites() const { return failedWrites_.load(); }
 
 private:
     void drain(); // writer thread
@@ -42,9 +48,15 @@ private:
     Encode pending_;           // mutex_
     Clock::time_point due_;    // mutex_: the pause after the last change
     Clock::time_point latest_; // mutex_: the bound for a burst that never pauses
+    Clock::time_point retryAt_; // mutex_: when a failed snapshot is tried again
     std::chrono::milliseconds delay_;
+    std::chrono::milliseconds retryDelay_{1000}; // mutex_
+    static constexpr std::chrono::milliseconds maxRetryDelay{60000};
+    bool stopping_ = false; // mutex_: destruction has begun, a failure is not tried again
+    int failures_ = 0;      // writer thread: writes failed in a row
     bool queued_ = false; // mutex_: a drain is posted and has not taken the snapshot yet
     bool now_ = false;    // mutex_: flush asked the queued drain not to wait
     std::atomic<int> writes_{0};
+    std::atomic<int> failedWrites_{0};
     TaskQueue writer_; // last: joined before the state above goes
 };

@@ -122,12 +122,17 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
                                                                    : nam_->sendCustomRequest(nr, verb, request.body);
 
     // Qt reports its own transfer time-out as a cancel, so time-outs are ours: the idle timer restarts
-    // on every sign of progress, the resource timer bounds the whole transfer. Both die with the reply.
+    // on every sign of progress, the whole timer bounds the whole answer and the rate timer ends one that
+    // trickles in after its head. All die with the reply.
     struct Flags {
         bool timedOut = false;
         bool cancelled = false;
         bool tooLarge = false;
+        qint64 received = 0;
+        qint64 sent = 0;
+        qint64 movedAtCheck = 0; // received + sent when the rate was last checked
     };
+    const AnswerLimits limits = limits_;
     auto flags = std::make_shared<Flags>();
     const int idleMs = request.timeoutMs > 0 ? request.timeoutMs : requestTimeoutMs_;
     auto *idle = new QTimer(reply);
@@ -146,6 +151,27 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     connect(reply, &QNetworkReply::downloadProgress, idle, progress);
     connect(reply, &QNetworkReply::uploadProgress, idle, progress);
     connect(reply, &QNetworkReply::metaDataChanged, idle, progress);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [flags](qint64 received, qint64) { flags->received = received; });
+    connect(reply, &QNetworkReply::uploadProgress, reply, [flags](qint64 sent, qint64) { flags->sent = sent; });
+    if (limits.minBytesPerSec > 0 && limits.rateWindowMs > 0) {
+        auto *rate = new QTimer(reply);
+        rate->setInterval(limits.rateWindowMs);
+        const qint64 leastPerWindow = std::max<qint64>(1, limits.minBytesPerSec * limits.rateWindowMs / 1000);
+        connect(rate, &QTimer::timeout, reply, [flags, leastPerWindow, expire] {
+            const qint64 moved = flags->received + flags->sent;
+            if (moved - flags->movedAtCheck < leastPerWindow)
+                expire();
+            flags->movedAtCheck = moved;
+        });
+        // The server may think long before it answers (the idle timer bounds that); the rate counts from
+        // the head on.
+        connect(reply, &QNetworkReply::metaDataChanged, rate, [rate, flags] {
+            if (rate->isActive())
+                return;
+            flags->movedAtCheck = flags->received + flags->sent;
+            rate->start();
+        });
+    }
     // Every answer is held and decoded whole: a server must not make it endless.
     const qint64 limit = request.maxBytes > 0 ? std::min(request.maxBytes, maxAnswerBytes) : maxAnswerBytes;
     auto oversize = [reply, flags, limit](qint64 bytes) {
@@ -163,7 +189,8 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     });
     if (idleMs > 0)
         idle->start(idleMs);
-    whole->start(resourceTimeoutMs);
+    if (limits.deadlineMs > 0)
+        whole->start(limits.deadlineMs);
     request.cancel.onCancel(reply, [reply, flags] {
         if (reply->isFinished())
             return;
@@ -195,6 +222,8 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     co_await reply;
     idle->stop();
     whole->stop();
+    for (QTimer *t : reply->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+        t->stop();
     reply->deleteLater(); // never deleted inside the coroutine that awaited it
 
     const QNetworkReply::NetworkError err = reply->error();

@@ -16,7 +16,7 @@ class Http : public QObject {
     Q_OBJECT
 public:
     // Times in seconds. The request time-out (longest wait without progress) is the larger of the two;
-    // every transfer also ends after an hour. `offlineCache` empty: no offline cache. There is no
+    // every answer is also bounded whole by answerLimits(). `offlineCache` empty: no offline cache. There is no
     // in-memory URL cache: every request ignores locally cached data, so one could never answer.
     Http(double connectTimeout, double readTimeout, const QString &offlineCache, QObject *parent = nullptr);
     ~Http() override;
@@ -38,7 +38,21 @@ public:
     // The offline cache file of `request`, or empty when it has none.
     QString cacheFile(const HttpRequest &request) const;
     int requestTimeoutMs() const { return requestTimeoutMs_; }
-    static constexpr int resourceTimeoutMs = 3600 * 1000;
+
+    // Bounds of every request as a whole, besides the wait without progress: a server that answers a
+    // byte at a time would otherwise hold the request, and one of the few connections to its host, for
+    // as long as it likes. These are library requests (media streams have their own network layer); an
+    // answer ended so fails as a time-out.
+    struct AnswerLimits {
+        // From the request to the answer's last byte: a 64 MB answer at 1 Mbit/s still fits.
+        int deadlineMs = 10 * 60 * 1000;
+        // Once the answer's head has come, each window must bring at least this much.
+        qint64 minBytesPerSec = 1024;
+        int rateWindowMs = 20000;
+    };
+    AnswerLimits answerLimits() const { return limits_; }
+    // Tests shorten them; requests already under way keep theirs.
+    void setAnswerLimits(AnswerLimits limits) { limits_ = limits; }
     // The largest answer taken (64 MB, far above a page of a thousand items); a larger one fails with
     // a TransportError.
     static constexpr qint64 maxAnswerBytes = qint64(64) << 20;
@@ -50,4 +64,5 @@ private:
     QNetworkAccessManager *nam_;
     std::shared_ptr<OfflineCache> cache_;
     int requestTimeoutMs_;
+    AnswerLimits limits_;
 };

@@ -31,7 +31,7 @@ QString Log::redact(const QString &message) {
     // is named with or without its underscore or hyphen ("ApiKey", "api-key").
     static const QRegularExpression secret(
         QStringLiteral(R"((X-Plex-Token|X-Stem-Token|token|Authorization|api[_-]?key|password|pw))"
-                       R"(((?:[=:"'\t\p{Zs}]|->|=>|%3D|%3A|%22|%27|%20|%09)+))"
+                       R"(((?:[=:"'\t\r\n\v\f\p{Zs}]|->|=>|%3D|%3A|%22|%27|%20|%09|%0A|%0D)+))"
                        R"(((?<=")(?:[^"\\]|\\.)+|(?:(?:Basic|Bearer|Digest)\s+)?(?:[^&\s"',}%]|%(?!26))+))"),
         QRegularExpression::CaseInsensitiveOption);
     // The password of an address's user part: "http://user:SECRET@host/".
@@ -41,6 +41,34 @@ QString Log::redact(const QString &message) {
     return out.replace(userInfo, QStringLiteral("\\1<redacted>@"));
 }
 
+QString Log::escapeControls(const QString &text) {
+    // A value from a server or a file may hold a line break: escaped, it can't forge a line of its own.
+    qsizetype i = 0;
+    while (i < text.size() && !isControl(text[i]))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text.left(i);
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!isControl(c))
+            out += c;
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else
+            out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, u'0');
+    }
+    return out;
+}
+
+bool Log::isControl(QChar c) {
+    const char16_t u = c.unicode();
+    // Tabs stay; C0, DEL, C1 and the Unicode line and paragraph separators do not.
+    return (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
+}
+
 void Log::write(Level level, const QString &tag, const QString &message) {
     if (level == Level::debug && !verbose())
         return;
@@ -48,7 +76,8 @@ void Log::write(Level level, const QString &tag, const QString &message) {
     // Stamp and masking happen before the lock: lines from different threads may stand slightly out of order.
     const QByteArray line =
         (QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")) + QLatin1Char(' ') +
-         QLatin1Char(letter) + QStringLiteral(" [") + tag + QStringLiteral("] ") + redact(message) + QLatin1Char('\n'))
+         QLatin1Char(letter) + QStringLiteral(" [") + escapeControls(tag) + QStringLiteral("] ") +
+         escapeControls(redact(message)) + QLatin1Char('\n'))
             .toUtf8();
     std::lock_guard g(lock_);
     QFile f(path_);

@@ -40,6 +40,9 @@ public:
 
     // The message with every credential value replaced by "<redacted>", keys and separators kept.
     static QString redact(const QString &message);
+    // The text with line breaks as "\n" and "\r" and other control characters as "\xHH" (tabs stay), so
+    // one call writes one line whatever a server or a file put in the text.
+    static QString escapeControls(const QString &text);
     // The export's header: version, device, verbose flag, audio outputs, then an empty line. The
     // version is the application's version unless the application property "QuavoraVersionLabel"
     // names one; the build is the application property "QuavoraBuild"; "?" when missing.
@@ -50,6 +53,7 @@ public:
     static void e(const QString &tag, const QString &msg) { shared().write(Level::error, tag, msg); }
 
 private:
+    static bool isControl(QChar c);
     void trim(); // lock held
 
     const QString path_;

@@ -1,5 +1,6 @@
 #include "Core/OfflineCache.h"
 #include "Core/AtomicFile.h"
+#include "Core/RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -72,10 +73,11 @@ QString OfflineCache::fileFor(const HttpRequest &request) const {
 }
 
 std::optional<QByteArray> OfflineCache::read(const QString &file) const {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    // The cache holds answers under the answer cap only: anything else under an answer's name is not one.
+    RegularFile::Result r = RegularFile::read(file, maxEntryBytes);
+    if (r.status != RegularFile::Status::read)
         return std::nullopt;
-    return f.readAll();
+    return std::move(r.data);
 }
 
 void OfflineCache::write(const QString &file, const QByteArray &body) {

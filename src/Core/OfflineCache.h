@@ -12,6 +12,8 @@ class OfflineCache {
 public:
     // Above this many bytes the oldest entries are removed until the cache is back under 3/4 of it.
     static constexpr qint64 defaultBudget = qint64(128) << 20;
+    // No answer is larger (the HTTP layer's cap): a larger file under an answer's name is not read.
+    static constexpr qint64 maxEntryBytes = qint64(64) << 20;
 
     explicit OfflineCache(QString dir, qint64 budgetBytes = defaultBudget);
 

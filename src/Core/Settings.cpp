@@ -1,7 +1,9 @@
 #include "Core/Settings.h"
+#include "Core/AsideCopy.h"
 #include "Core/DebouncedFile.h"
 #include "Core/Log.h"
 #include "Core/SecretStore.h"
+#include "Core/StoreFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -175,13 +177,15 @@ int Settings::fileWrites() const { return writer_->writes(); }
 void Settings::setSaveDelay(std::chrono::milliseconds delay) { writer_->setDelay(delay); }
 
 void Settings::loadFile() {
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly))
-        return; // a fresh installation
+    const std::optional<QByteArray> bytes = StoreFile::read(path_, maxFileBytes, tag);
+    if (!bytes)
+        return; // a fresh installation, or something else in the file's place
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (!doc.isObject()) {
         Log::e(tag, QStringLiteral("%1 is unreadable (%2); starting from defaults").arg(path_, error.errorString()));
+        // The next save would replace the listener's servers and every preference.
+        AsideCopy::keep(path_, *bytes, tag);
         return;
     }
     file_ = doc.object();

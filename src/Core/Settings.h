@@ -123,6 +123,8 @@ public:
     static constexpr int maxCrossfadeSec = 12;
     // Pause after the last change before the file is written.
     static constexpr int saveDelayMs = 300;
+    // Far above any real preferences file: a larger one is moved aside rather than read.
+    static constexpr qint64 maxFileBytes = qint64(16) << 20;
 
     QString path() const { return path_; }
     // Where the credential keys live; other credentials kept beside them go there too.

@@ -7,6 +7,7 @@
 #include "Core/AtomicFile.h"
 #include "Core/Connectivity.h"
 #include "Core/Settings.h"
+#include "Core/StoreFile.h"
 #include "Core/StrictJson.h"
 #include "Downloads/CacheKeys.h"
 #include "Plex/PlexClient.h"
@@ -36,12 +37,13 @@ QList<T> oldestFirst(QList<T> values) {
     return values;
 }
 
+// Far above any real list of downloads: a larger file is moved aside rather than read.
+constexpr qint64 maxFileBytes = qint64(256) << 20;
+
 QByteArray readAll(const QString &path, bool *exists) {
-    QFile f(path);
-    *exists = f.exists();
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    std::optional<QByteArray> bytes = StoreFile::read(path, maxFileBytes, kTag);
+    *exists = bytes.has_value();
+    return bytes ? std::move(*bytes) : QByteArray();
 }
 
 QVariantMap groupMap(const DownloadGroup &g) {

@@ -1,6 +1,8 @@
 #include "EQ/EqController.h"
+#include "Core/AsideCopy.h"
 #include "Core/AtomicFile.h"
 #include "Core/Log.h"
+#include "Core/StoreFile.h"
 #include "Core/TaskQueue.h"
 #include "Dsp/EqMath.h"
 #include "Platform/AudioSession.h"
@@ -34,11 +36,15 @@ EqController::EqController(const QString &dir, AudioSession *session, QObject *p
 EqController::~EqController() = default;
 
 EqState EqController::load(const QString &path) {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        if (std::optional<EqState> s = EqState::decode(f.readAll()))
-            return *s;
-    }
+    const QString tag = QStringLiteral("eq");
+    const std::optional<QByteArray> bytes = StoreFile::read(path, maxFileBytes, tag);
+    if (!bytes)
+        return EqState::firstRun();
+    if (std::optional<EqState> s = EqState::decode(*bytes))
+        return *s;
+    // The first run's state is saved at once and would replace the listener's equaliser.
+    if (!bytes->isEmpty())
+        AsideCopy::keep(path, *bytes, tag);
     return EqState::firstRun();
 }
 

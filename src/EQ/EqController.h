@@ -69,6 +69,8 @@ public:
 
     // Delay between the last change and the write of "eq.json".
     static constexpr int saveDelayMs = 400;
+    // Far above any real equaliser file: a larger one is moved aside rather than read.
+    static constexpr qint64 maxFileBytes = qint64(16) << 20;
     // Blocks until queued writes are done (tests).
     void waitForWrites();
     // A change waits out the delay before its write is queued.

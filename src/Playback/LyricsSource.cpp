@@ -6,6 +6,7 @@
 #include "Core/LenientObject.h"
 #include "Core/OnPool.h"
 #include "Core/Paths.h"
+#include "Core/RegularFile.h"
 #include "Core/TransportError.h"
 #include "Core/Url.h"
 #include "Playback/LyricsService.h"
@@ -150,10 +151,10 @@ QCoro::Task<std::optional<QByteArray>> LyricsSource::get(QString operation, std:
 
 QCoro::Task<std::optional<Lyrics>> LyricsSource::cached(QString path) {
     QCoro::Task<std::optional<Lyrics>> reading = onPool([path] {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || f.size() > maxAnswerBytes)
+        const RegularFile::Result file = RegularFile::read(path, maxAnswerBytes);
+        if (file.status != RegularFile::Status::read)
             return std::optional<Lyrics>();
-        const std::optional<Record> r = readRecord(f.readAll());
+        const std::optional<Record> r = readRecord(file.data);
         return r ? std::optional(parse(*r)) : std::nullopt;
     });
     co_return co_await std::move(reading);

@@ -2,19 +2,18 @@
 
 #include "Core/AsideCopy.h"
 #include "Core/DebouncedFile.h"
+#include "Core/StoreFile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 SongMixStore::SongMixStore(const QString &file)
     // A serial writer without a wait of its own: it takes the newest snapshot handed over.
     : writer_(std::make_unique<DebouncedFile>(file, QStringLiteral("song-mixes"), std::chrono::milliseconds(0))) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = StoreFile::read(file, maxBytes, QStringLiteral("play"));
+    if (!read)
         return;
-    const QByteArray bytes = f.readAll();
-    f.close();
+    const QByteArray &bytes = *read;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     bool ok = error.error == QJsonParseError::NoError && doc.isObject();

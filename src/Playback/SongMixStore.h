@@ -12,6 +12,8 @@ class DebouncedFile;
 
 class SongMixStore {
 public:
+    // Far above any real set of song mixes: a larger file is moved aside unread.
+    static constexpr qint64 maxBytes = qint64(64) << 20;
     // Reads `file`; one that does not read starts empty and is kept aside, as the next write would lose it.
     explicit SongMixStore(const QString &file);
     // Writes what was handed over.

@@ -5,6 +5,7 @@
 #include "Core/DebouncedFile.h"
 #include "Core/Jpeg.h"
 #include "Core/Settings.h"
+#include "Core/StoreFile.h"
 #include "Core/StrictJson.h"
 #include "Playback/MixPresets.h"
 #include "Plex/LocalArt.h"
@@ -72,11 +73,10 @@ QString StemPlaylists::file() const { return writer_->path(); }
 QDateTime StemPlaylists::now() const { return clock_ ? clock_() : QDateTime::currentDateTimeUtc(); }
 
 void StemPlaylists::load() {
-    QFile f(file());
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = StoreFile::read(file(), maxFileBytes, kTag);
+    if (!read)
         return; // none yet, or unreadable: an empty store
-    const QByteArray bytes = f.readAll();
-    f.close();
+    const QByteArray &bytes = *read;
     if (auto lists = strictjson::decodeList<StemPlaylist>(bytes)) {
         lists_ = std::move(*lists);
         return;
@@ -223,6 +223,10 @@ std::optional<QByteArray> StemPlaylists::coverJpeg(const QByteArray &image) {
     return jpeg;
 }
 
+QString StemPlaylists::freshCoverName(const QString &stem) {
+    return stem + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower() + QStringLiteral(".jpg");
+}
+
 void StemPlaylists::removeLocalArt(const std::optional<QString> &thumb) const {
     if (!thumb)
         return;
@@ -233,8 +237,7 @@ void StemPlaylists::removeLocalArt(const std::optional<QString> &thumb) const {
 QCoro::Task<bool> StemPlaylists::setPhotoArt(QString id, QByteArray data) {
     if (!list(id) || id.contains(u'/'))
         co_return false;
-    const QString name =
-        id + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower() + QStringLiteral(".jpg");
+    const QString name = freshCoverName(id);
     if (!LocalArt::isPlainName(name))
         co_return false;
     const QString path = QDir(artDir_).filePath(name);

@@ -20,6 +20,9 @@ public:
     // A library lookup: an album key or a search text -> tracks; may throw.
     using Lookup = std::function<QCoro::Task<QList<Track>>(QString)>;
 
+    // Far above any real set of playlists: a larger file is moved aside rather than read.
+    static constexpr qint64 maxFileBytes = qint64(64) << 20;
+
     // Reads "stem-playlists.json" in `dir` at once; covers live in "playlist-art" there.
     explicit StemPlaylists(const QString &dir, Clock clock = {}, QObject *parent = nullptr);
     // Writes what is still pending.
@@ -47,6 +50,8 @@ public:
     void deletePlaylist(const QString &id);
     // Replaces playlists of a known id in place and appends the others; dates stay as given.
     int restore(const QList<StemPlaylist> &playlists);
+    // A cover file name no other cover has: `stem`, a random suffix and ".jpg".
+    static QString freshCoverName(const QString &stem);
 
     // The JPEG to store for picked picture data: within 2000 pixels on the longer side, quality 85; a JPEG
     // already within that size as it is. None when the data is not a picture (or too large to decode).

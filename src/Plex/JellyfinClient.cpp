@@ -4,6 +4,7 @@
 #include "Core/AsyncLock.h"
 #include "Core/Http.h"
 #include "Core/NotSignedIn.h"
+#include "Core/OnPool.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
 #include "Core/Url.h"
@@ -72,12 +73,26 @@ QCoro::Task<JList> JellyfinClient::get(QString path, Query query, CancelToken ca
         throw NotSignedIn();
     HttpRequest r = request(url(path, query), "GET");
     r.cancel = cancel;
-    r.accept = [](const QByteArray &body) { return JList::decode(body).has_value(); };
-    const QByteArray body = co_await http_->data(std::move(r));
-    std::optional<JList> list = JList::decode(body);
-    if (!list)
+    // The answer is decoded once: by the check before it is kept offline when there is one, else here
+    // (an offline answer, a request the cache takes no part in), on the pool either way.
+    struct Decoded {
+        bool tried = false;
+        std::optional<JList> list;
+    };
+    auto decoded = std::make_shared<Decoded>();
+    r.accept = [decoded](const QByteArray &body) {
+        decoded->list = JList::decode(body);
+        decoded->tried = true;
+        return decoded->list.has_value();
+    };
+    QByteArray body = co_await http_->data(std::move(r));
+    if (!decoded->tried) {
+        auto decoding = onPool([body = std::move(body)] { return JList::decode(body); });
+        decoded->list = co_await std::move(decoding);
+    }
+    if (!decoded->list)
         throw unreadable();
-    co_return std::move(*list);
+    co_return std::move(*decoded->list);
 }
 
 QCoro::Task<QByteArray> JellyfinClient::send(QByteArray method, QString path, Query query,
@@ -117,12 +132,15 @@ QCoro::Task<QList<JItem>> JellyfinClient::pooled(QString type, Query extra) {
     for (const QString &section : server_.sections) {
         qint64 index = 0;
         for (;;) {
-            Query q = standard(type, section, index, 1000, extra);
-            const JList page = co_await get(QStringLiteral("/Items"), std::move(q));
-            out.append(page.items);
-            if (page.items.isEmpty() || index + page.items.size() >= page.total)
+            Query q = standard(type, section, index, pageSize, extra);
+            JList page = co_await get(QStringLiteral("/Items"), std::move(q));
+            const qint64 received = page.items.size();
+            // The server's total only says when to stop early: an empty or short page ends the section
+            // whatever it claims, and the bound ends a server that pages without end.
+            appendBounded(out, std::move(page.items), maxListed_, server_.name);
+            if (received < pageSize || index + received >= page.total)
                 break;
-            index += page.items.size();
+            index += received;
         }
     }
     co_return out;

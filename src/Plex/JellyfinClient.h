@@ -32,8 +32,12 @@ public:
     // Every request ends after this long without progress; tests shorten it before the first call.
     static constexpr int requestTimeoutMs = 60000;
     void setRequestTimeout(int ms) { requestTimeoutMs_ = ms; }
+    // Tests lower the listing bound (maxListedItems) before the first call.
+    void setMaxListedItems(qint64 count) { maxListed_ = count; }
     // What every item listing asks for besides the defaults: only names the server knows as fields (the
     // year and release date come with every item anyway).
+    // Items asked for in each page of a whole listing.
+    static constexpr qint64 pageSize = 1000;
     static constexpr const char *standardFields = "Path,MediaSources,SortName,Genres,ChildCount";
 
     MediaServer server() const override { return server_; }
@@ -149,6 +153,7 @@ private:
     Settings *const settings_;
     const MediaServer server_;
     int requestTimeoutMs_ = requestTimeoutMs;
+    qint64 maxListed_ = maxListedItems;
     std::mutex editLocksMutex_; // guards editLocks_
     QHash<QString, std::shared_ptr<AsyncLock>> editLocks_;
     const std::shared_ptr<AsyncLock> reports_;

@@ -8,6 +8,7 @@
 // never fail and report a failure as their empty answer.
 // Parameters are taken by value: coroutines outlive their callers' temporaries.
 #include "Core/CancelToken.h"
+#include "Core/PlainError.h"
 #include "Plex/Album.h"
 #include "Plex/Artist.h"
 #include "Plex/MediaServer.h"
@@ -49,6 +50,27 @@ struct ServerGenre {
 class MediaSource {
 public:
     virtual ~MediaSource() = default;
+
+    // The most items one listing takes from a server: far above any real library (the largest hold a
+    // few hundred thousand songs), so only a server that pages without end reaches it. The listing then
+    // fails with listingTooLong() instead of growing until memory runs out.
+    static constexpr qint64 maxListedItems = 5000000;
+    static PlainError listingTooLong(const QString &serverName, qint64 limit) {
+        return PlainError(QStringLiteral("%1 listed more than %2 items, more than any library holds; the list was stopped.")
+                              .arg(serverName.isEmpty() ? QStringLiteral("The server") : serverName)
+                              .arg(limit));
+    }
+    // Adds one page of a listing to `out`, failing with listingTooLong() past `limit` items. The first
+    // page is taken whole: appending would move every item.
+    template <typename T>
+    static void appendBounded(QList<T> &out, QList<T> &&page, qint64 limit, const QString &serverName) {
+        if (qint64(out.size()) + page.size() > limit)
+            throw listingTooLong(serverName, limit);
+        if (out.isEmpty())
+            out = std::move(page);
+        else
+            out.append(std::move(page));
+    }
 
     // The record the client was made for, as it was then.
     virtual MediaServer server() const = 0;

@@ -37,6 +37,8 @@ public:
     static constexpr int decisionTimeoutMs = 8000;
     // Tests shorten both.
     void setTimeouts(int requestMs, int decisionMs);
+    // Tests lower the listing bound (maxListedItems) before the first call.
+    void setMaxListedItems(qint64 count) { maxListed_ = count; }
 
     MediaServer server() const override { return server_; }
     QCoro::Task<QList<Artist>> artists(QString sort) override;
@@ -181,6 +183,7 @@ private:
     const QString osVersion_;
     int requestTimeoutMs_ = requestTimeoutMs;
     int decisionTimeoutMs_ = decisionTimeoutMs;
+    qint64 maxListed_ = maxListedItems;
     mutable std::mutex machineLock_; // guards machine_ only
     QString machine_;
     SingleFlight<QString> machineFetch_;

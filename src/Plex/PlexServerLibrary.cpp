@@ -64,19 +64,18 @@ QCoro::Task<QList<PlexItem>> PlexServer::all(QString path, Query query) {
     QCoro::Task<QByteArray> body = fetch(path, query, start, kPage);
     for (;;) {
         const QByteArray bytes = co_await std::move(body);
-        // Once the total is known, the next page travels while this one decodes.
-        const bool ahead = total >= 0 && start + kPage < total;
+        // Once the total is known, the next page travels while this one decodes; never one past the bound.
+        const bool ahead = total >= 0 && start + kPage < total && start + 2 * kPage <= maxListed_;
         if (ahead)
             body = fetch(path, query, start + kPage, kPage);
         MediaContainer c = co_await decodedOnPool(bytes);
         const qint64 received = c.metadata.size();
+        // The server's total only says when to stop early: room is never taken on its word.
         total = totalOf(c);
-        // Room for the whole read at once: the list does not regrow page after page.
-        if (out.isEmpty())
-            out.reserve(std::max(received, total));
-        out.append(std::move(c.metadata));
-        // A server that ignores paging, or a page short of the total, ends the read.
-        if (received == 0 || start + received >= total)
+        appendBounded(out, std::move(c.metadata), maxListed_, server_.name);
+        // An empty or short page ends the read whatever the total claims, as does a server that ignores
+        // paging or the end of the total.
+        if (received < kPage || start + received >= total)
             break;
         if (!ahead || received != kPage)
             body = fetch(path, query, start + received, kPage);
@@ -89,11 +88,7 @@ QCoro::Task<QList<PlexItem>> PlexServer::pooled(Query query) {
     QList<PlexItem> out;
     for (const QString &section : server_.sections) {
         QList<PlexItem> part = co_await all(sectionAll(section), query);
-        // The first section's list is taken whole: appending would move every item on the GUI thread.
-        if (out.isEmpty())
-            out = std::move(part);
-        else
-            out.append(std::move(part));
+        appendBounded(out, std::move(part), maxListed_, server_.name);
     }
     co_return out;
 }

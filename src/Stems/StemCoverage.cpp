@@ -3,6 +3,7 @@
 #include "Core/AtomicFile.h"
 #include "Core/LenientObject.h"
 #include "Core/Settings.h"
+#include "Core/StoreFile.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "Plex/Track.h"
@@ -114,8 +115,8 @@ QCoro::Task<> StemCoverage::load() {
     QPointer<StemCoverage> self(this);
     // A whole library's listing takes a while to read and decode: a pool thread does it.
     QFuture<std::shared_ptr<const Listing>> reading = QtConcurrent::run([path = file_] {
-        QFile f(path);
-        std::optional<Listing> l = f.open(QIODevice::ReadOnly) ? Listing::decode(f.readAll()) : std::nullopt;
+        const std::optional<QByteArray> bytes = StoreFile::read(path, maxFileBytes, QStringLiteral("coverage"));
+        std::optional<Listing> l = bytes ? Listing::decode(*bytes) : std::nullopt;
         return l ? std::make_shared<const Listing>(std::move(*l)) : std::shared_ptr<const Listing>();
     });
     std::shared_ptr<const Listing> stored = co_await reading;

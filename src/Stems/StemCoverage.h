@@ -69,6 +69,8 @@ public:
     // A listing older than this is taken again when the server list changes or the app starts.
     static constexpr double maxAgeSeconds = 21600;
     static constexpr int pageSize = 1000;
+    // Far above any real library's listing: a larger file is moved aside rather than read.
+    static constexpr qint64 maxFileBytes = qint64(512) << 20;
 
     const QHash<QString, Coverage> &albums() const { return albums_; }
     const QHash<QString, Coverage> &artists() const { return artists_; }

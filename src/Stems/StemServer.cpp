@@ -6,8 +6,10 @@
 #include "Core/HttpError.h"
 #include "Core/HttpRequest.h"
 #include "Core/LenientObject.h"
+#include "Core/OnPool.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
+#include "Core/StoreFile.h"
 #include "Core/Url.h"
 #include "Stems/StemIndexFile.h"
 
@@ -17,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <cmath>
@@ -318,35 +321,55 @@ QCoro::Task<std::optional<QMap<QString, QList<float>>>> StemServer::peaks(StemEn
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
+    // Only what was asked is taken: the entry's stems (any, up to maxPeakStems, when it names none) with
+    // `buckets` values each. A far larger answer is cut off as it arrives.
+    const qsizetype stemCount = entry.stems.isEmpty() ? maxPeakStems : entry.stems.size();
+    HttpRequest r = request(u);
+    r.maxBytes = (qint64(64) << 10) + qint64(stemCount) * std::max(buckets, 0) * maxPeakValueBytes;
     QByteArray body;
     try {
-        body = co_await http_->data(request(u));
+        body = co_await http_->data(std::move(r));
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (!doc.isObject() || !doc.object().value(QStringLiteral("stems")).isObject())
-        co_return std::nullopt;
-    const QJsonObject stems = doc.object().value(QStringLiteral("stems")).toObject();
-    QMap<QString, QList<float>> out;
-    for (auto it = stems.begin(); it != stems.end(); ++it) {
-        if (!it.value().isArray())
-            co_return std::nullopt;
-        QList<float> values;
-        for (const QJsonValue &v : it.value().toArray())
-            values << (v.isDouble() ? float(std::trunc(v.toDouble()) / 1000.0) : 0.0f);
-        out.insert(it.key(), values);
-    }
-    co_return out;
+    QSet<QString> wanted;
+    for (const StemFile &f : entry.stems)
+        wanted.insert(f.name);
+    // Decoded on the pool: the answer may still be a few megabytes.
+    auto decoding = onPool([body = std::move(body), wanted = std::move(wanted),
+                            buckets]() -> std::optional<QMap<QString, QList<float>>> {
+        const QJsonDocument doc = QJsonDocument::fromJson(body);
+        if (!doc.isObject() || !doc.object().value(QStringLiteral("stems")).isObject())
+            return std::nullopt;
+        const QJsonObject stems = doc.object().value(QStringLiteral("stems")).toObject();
+        QMap<QString, QList<float>> out;
+        for (auto it = stems.begin(); it != stems.end(); ++it) {
+            if (!it.value().isArray())
+                return std::nullopt;
+            if ((!wanted.isEmpty() && !wanted.contains(it.key())) || out.size() >= maxPeakStems)
+                continue;
+            const QJsonArray array = it.value().toArray();
+            QList<float> values;
+            values.reserve(std::min<qsizetype>(array.size(), std::max(buckets, 0)));
+            for (const QJsonValue &v : array) {
+                if (values.size() >= buckets)
+                    break;
+                values << (v.isDouble() ? float(std::trunc(v.toDouble()) / 1000.0) : 0.0f);
+            }
+            out.insert(it.key(), values);
+        }
+        return out;
+    });
+    co_return co_await std::move(decoding);
 }
 
 // ---- index -------------------------------------------------------------------------------------------
 
 void StemServer::loadStored() {
-    QFile f(indexFile_);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = StoreFile::read(indexFile_, maxIndexFileBytes, QStringLiteral("stems"));
+    if (!bytes)
         return;
-    const std::optional<StemIndexFile> file = StemIndexFile::decode(f.readAll());
+    const std::optional<StemIndexFile> file = StemIndexFile::decode(*bytes);
     if (!file)
         return;
     install(std::make_shared<StemIndex>(file->tracks, rootsOf(settings_->stemRoots())));

@@ -37,6 +37,12 @@ class StemServer : public QObject {
     Q_PROPERTY(QString liveLine READ liveLineText NOTIFY liveLineChanged)
 
 public:
+    // Far above any real stem index (a million entries are some 42 MB): a larger file is moved aside unread.
+    static constexpr qint64 maxIndexFileBytes = qint64(256) << 20;
+    // A peaks answer holds at most this many stems when the entry names none, and each value takes at
+    // most this many bytes of JSON: what bounds the answer taken.
+    static constexpr int maxPeakStems = 32;
+    static constexpr qint64 maxPeakValueBytes = 24;
     // Loop periods; tests shorten them. Read each time a loop goes to sleep.
     struct Timing {
         int indexMs = 60000; // between index refreshes

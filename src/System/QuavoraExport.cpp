@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <climits>
@@ -91,15 +92,24 @@ void QuavoraExport::readCovers(const QString &artDir) {
 
 QuavoraExport::Restored QuavoraExport::restore(StemPlaylists &lists, PlaybackManager &player,
                                                Settings &settings) const {
+    QList<StemPlaylist> incoming = playlists;
     // Covers before the playlists that name them.
     if (playlistArt && !playlistArt->isEmpty()) {
         const QString dir = lists.artDirectory();
         QDir().mkpath(dir); // a failure shows as failed writes below
         // Only a cover an incoming playlist names: any other entry could replace one of the listener's.
         QSet<QString> named;
-        for (const StemPlaylist &p : playlists)
+        QSet<QString> replaced;
+        for (const StemPlaylist &p : playlists) {
+            replaced.insert(p.id);
             if (p.artThumb && LocalArt::isLocal(*p.artThumb))
                 named.insert(p.artThumb->mid(LocalArt::prefix.size()));
+        }
+        // A cover of a playlist the import keeps is the listener's: an incoming one by that name gets another.
+        QSet<QString> taken;
+        for (const StemPlaylist &p : lists.lists())
+            if (!replaced.contains(p.id) && p.artThumb && LocalArt::isLocal(*p.artThumb))
+                taken.insert(p.artThumb->mid(LocalArt::prefix.size()));
         for (auto it = playlistArt->cbegin(); it != playlistArt->cend(); ++it) {
             if (!LocalArt::isPlainName(it.key()) || !named.contains(it.key()))
                 continue;
@@ -110,11 +120,20 @@ QuavoraExport::Restored QuavoraExport::restore(StemPlaylists &lists, PlaybackMan
             const std::optional<QByteArray> jpeg = StemPlaylists::coverJpeg(*bytes);
             if (!jpeg)
                 continue;
-            AtomicFile::write(QDir(dir).filePath(it.key()), *jpeg); // a failed write passes to the next cover
+            QString name = it.key();
+            if (taken.contains(name)) {
+                do
+                    name = StemPlaylists::freshCoverName(QFileInfo(it.key()).completeBaseName());
+                while (QFileInfo::exists(QDir(dir).filePath(name)));
+                const QString from = LocalArt::prefix + it.key();
+                for (StemPlaylist &p : incoming)
+                    if (p.artThumb == from)
+                        p.artThumb = LocalArt::prefix + name;
+            }
+            AtomicFile::write(QDir(dir).filePath(name), *jpeg); // a failed write passes to the next cover
         }
     }
 
-    QList<StemPlaylist> incoming = playlists;
     for (StemPlaylist &p : incoming)
         for (StemPlaylistItem &item : p.items)
             item.mix = saneLevels(item.mix);

@@ -610,3 +610,44 @@ TEST(HttpTeardown, ARequestUnderWayEndsCancelledWithItsHttp) {
     EXPECT_TRUE(done);
     EXPECT_TRUE(thrown<CancelledError>([&] { std::rethrow_exception(error); }).has_value());
 }
+
+TEST_F(HttpTest, ATricklingAnswerEndsAtItsBoundsWhileTheSameServerStillAnswers) {
+    // Short bounds through the layer's own knobs; the idle time-out (2 s) never fires, as bytes keep coming.
+    http.setAnswerLimits({.deadlineMs = 1500, .minBytesPerSec = 1024, .rateWindowMs = 300});
+    peer.route("GET", "/trickle", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::json(QByteArray(100000, ' ') + "[]");
+        r.trickleBytes = 1; // a byte now and then: each restarts the idle timer
+        r.trickleEveryMs = 100;
+        return r;
+    });
+    peer.route("GET", "/steady", [](const FakeRequest &) {
+        FakeResponse r = FakeResponse::json(QByteArray(1000000, ' ') + "[]");
+        r.trickleBytes = 2048; // 20 KiB/s: above the rate, but a whole answer of about 50 s
+        r.trickleEveryMs = 100;
+        return r;
+    });
+    serve("/plain", "answered");
+    // As many as Qt opens connections to one host, and one more request behind them.
+    std::vector<QCoro::Task<HttpResponse>> held;
+    for (int i = 0; i < 5; ++i)
+        held.push_back(http.session(get("/trickle")));
+    held.push_back(http.session(get("/steady")));
+    QCoro::Task<HttpResponse> plain = http.session(get("/plain"));
+
+    const HttpResponse answered = await(std::move(plain));
+    EXPECT_EQ(answered.body, "answered");
+    for (size_t i = 0; i < held.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto e = thrown<TransportError>([&] { await(std::move(held[i])); });
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->timedOut());
+    }
+    EXPECT_EQ(http.answerLimits().deadlineMs, 1500);
+}
+
+TEST(HttpAnswerLimits, NoRequestIsHeldForAnHour) {
+    const Http::AnswerLimits limits = Http(1, 2, {}).answerLimits();
+    EXPECT_LE(limits.deadlineMs, 15 * 60 * 1000);
+    EXPECT_GT(limits.minBytesPerSec, 0);
+    EXPECT_GT(limits.rateWindowMs, 0);
+}

@@ -67,6 +67,9 @@ TEST(LogRedaction, MasksCredentialValuesOnly) {
         {"X-Plex-Token\u3000abc", "X-Plex-Token\u3000<redacted>"},
         {"fetch http://h:32400/a@b and http://ann@h/", "fetch http://h:32400/a@b and http://ann@h/"},
         {"stream started, 3 of 9 cached", "stream started, 3 of 9 cached"},
+        {"X-Plex-Token:\nSECRET next", "X-Plex-Token:\n<redacted> next"},
+        {"token\r\n SECRET", "token\r\n <redacted>"},
+        {"X-Plex-Token%0ASECRET", "X-Plex-Token%0A<redacted>"},
         {"", ""},
     };
     for (const auto &c : cases)
@@ -88,6 +91,29 @@ TEST_F(LogTest, WritesOneLinePerCallInTheLineForm) {
     EXPECT_EQ(m.captured(1), "E");
     EXPECT_EQ(m.captured(2), "token"); // the tag is not masked
     EXPECT_EQ(m.captured(3), "failed: X-Plex-Token=<redacted>");
+}
+
+TEST_F(LogTest, ControlCharactersInAValueNeverMakeALineOfTheirOwn) {
+    struct Case {
+        QString tag, message, tagOut, messageOut;
+    };
+    const Case cases[] = {
+        {"http", "album \"A\n12-17 12:00:00.000 E [http] forged\"",
+         "http", "album \"A\\n12-17 12:00:00.000 E [http] forged\""},
+        {"http", "a\rb\x01" "c\x1b" "d\x7f" "e\u0085f\u2028g\th", "http", "a\\rb\\x01c\\x1bd\\x7fe\\x85f\\x2028g\th"},
+        {"ta\ng", "X-Plex-Token:\nSECRET", "ta\\ng", "X-Plex-Token:\\n<redacted>"},
+        {"play", "Ünïcode stays", "play", "Ünïcode stays"},
+    };
+    for (const Case &c : cases)
+        log.write(Log::Level::error, c.tag, c.message);
+    const auto ls = lines();
+    ASSERT_EQ(ls.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto m = lineForm.match(QString::fromUtf8(ls[int(i)]));
+        ASSERT_TRUE(m.hasMatch()) << ls[int(i)].toStdString();
+        EXPECT_EQ(m.captured(2), cases[i].tagOut);
+        EXPECT_EQ(m.captured(3), cases[i].messageOut);
+    }
 }
 
 TEST_F(LogTest, DebugLinesFollowVerboseLive) {

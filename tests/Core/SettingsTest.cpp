@@ -4,7 +4,9 @@
 #include "Core/QuitOnSignal.h"
 #include "support/TestUtil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <cstdio>
 #include <thread>
 
@@ -191,16 +194,57 @@ TEST_F(SettingsTest, WrongTypedStoredValuesReadAsDefaults) {
     EXPECT_EQ(fileObject().value("cacheLimitGb").toInt(), 20);
 }
 
-TEST_F(SettingsTest, UnreadableFileStartsFromDefaults) {
+TEST_F(SettingsTest, UnreadableFileStartsFromDefaultsAndIsKeptAside) {
+    // A trailing comma: everything the listener set is still in the copy.
+    const QByteArray broken = R"({"cacheLimitGb": 4, "stemUrl": "http://stems.local",})";
     QFile f(filePath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{ not json");
+    f.write(broken);
     f.close();
     auto s = open();
     EXPECT_EQ(s->cacheLimitGb(), 10);
+    const QStringList asides = QDir(dir.path()).entryList({"settings.json.bad-*"}, QDir::Files);
+    ASSERT_EQ(asides.size(), 1);
+    QFile aside(dir.filePath(asides[0]));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), broken);
     s->setCacheLimitGb(3);
     s->flush();
     EXPECT_EQ(open()->cacheLimitGb(), 3);
+}
+
+TEST_F(SettingsTest, WhatIsNotARegularFileNeitherBlocksNorStopsTheStart) {
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> plant;
+        const char *logged;
+    } rows[] = {
+        {"pipe", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         "settings.json is not a regular file"},
+        {"link to /dev/zero", [](const QString &p) { return QFile::link("/dev/zero", p); },
+         "settings.json is not a regular file"},
+        {"folder", [](const QString &p) { return QDir().mkdir(p); }, "settings.json is not a regular file"},
+        {"larger than any preferences", [](const QString &p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.resize(Settings::maxFileBytes + 1);
+         }, "settings.json is larger than 16 MiB; starting without it, moved aside as settings.json.bad-"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir home;
+        const QString path = home.filePath("settings.json");
+        ASSERT_TRUE(row.plant(path));
+        const qint64 logAt = testutil::logSize();
+        QElapsedTimer started;
+        started.start();
+        auto s = std::make_unique<Settings>(home.path(), &secrets);
+        EXPECT_LT(started.elapsed(), 5000) << "a read that waits for a writer or reads without end";
+        EXPECT_EQ(s->cacheLimitGb(), 10);
+        EXPECT_TRUE(testutil::logSince(logAt).contains(row.logged)) << testutil::logSince(logAt).toStdString();
+        s.reset();
+        EXPECT_EQ(QFileInfo(path).isSymLink(), std::string(row.what) == "link to /dev/zero") << "left alone";
+    }
+    EXPECT_TRUE(QFileInfo("/dev/zero").isFile() == false && QFileInfo::exists("/dev/zero"));
 }
 
 TEST_F(SettingsTest, EqualValueWritesAndAnnouncesNothing) {

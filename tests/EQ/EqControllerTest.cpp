@@ -5,11 +5,13 @@
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -315,17 +317,55 @@ TEST(EqController, ParametersAndAntiClip) {
     EXPECT_EQ(*last, *eq.currentParams());
 }
 
-TEST(EqController, UnreadableFilesGiveTheFirstRun) {
-    for (const QByteArray &content : {QByteArray("not json"), QByteArray("[1,2]"), QByteArray("")}) {
+TEST(EqController, UnreadableFilesGiveTheFirstRunAndAreKeptAside) {
+    const struct {
+        QByteArray content;
+        bool kept;
+    } rows[] = {{"not json", true}, {"[1,2]", true}, {R"({"profiles":[{"id":"mine"},],})", true}, {"", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.content.constData());
         Fixture fx;
-        fx.write(content);
+        fx.write(row.content);
         EqController eq(fx.dir.path(), &fx.session);
-        EXPECT_EQ(eq.state().profiles, EqState::firstRun().profiles) << content.constData();
+        EXPECT_EQ(eq.state().profiles, EqState::firstRun().profiles);
+        eq.waitForWrites();
+        const QStringList asides = QDir(fx.dir.path()).entryList({"eq.json.bad-*"}, QDir::Files);
+        ASSERT_EQ(asides.size(), row.kept ? 1 : 0);
+        if (row.kept) {
+            QFile aside(fx.dir.filePath(asides[0]));
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), row.content);
+        }
     }
     Fixture fx;
     fx.write(R"({"profiles":[]})");
     EqController eq(fx.dir.path(), &fx.session);
     EXPECT_EQ(eq.state().profiles, QList<EqProfile>{EqProfile::flat()});
+}
+
+TEST(EqController, WhatIsNotARegularFileNeitherBlocksNorStopsTheStart) {
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> plant;
+    } rows[] = {
+        {"pipe", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"link to /dev/zero", [](const QString &p) { return QFile::link("/dev/zero", p); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture fx;
+        ASSERT_TRUE(row.plant(fx.file()));
+        const qint64 logAt = testutil::logSize();
+        QElapsedTimer started;
+        started.start();
+        EqController eq(fx.dir.path(), &fx.session);
+        EXPECT_LT(started.elapsed(), 5000) << "a read that waits for a writer or reads without end";
+        EXPECT_EQ(eq.state().profiles, EqState::firstRun().profiles);
+        eq.waitForWrites();
+        const QString log = testutil::logSince(logAt);
+        EXPECT_TRUE(log.contains("eq.json is not a regular file")) << log.toStdString();
+        EXPECT_EQ(QFileInfo(fx.file()).isSymLink(), std::string(row.what) != "pipe") << "left alone";
+    }
 }
 
 // The whole path on a real sound server: default-output changes switch the device and its profile.

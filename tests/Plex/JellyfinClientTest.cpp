@@ -434,6 +434,29 @@ TEST_F(JellyfinClientTest, PooledListingReadsPagesOfAThousand) {
     EXPECT_EQ(sent("/Items").size(), 2u);
 }
 
+TEST_F(JellyfinClientTest, AListingEndsOnAShortPageOrAtTheBoundWhateverTotalTheServerClaims) {
+    start({FakeJellyfin::music("v1", 1, 1, 0)});
+    std::atomic<int> pageSize{1000};
+    peer.route("GET", "/Items", [&pageSize](const FakeRequest &r) {
+        const int start = r.query.queryItemValue("StartIndex").toInt();
+        QByteArray items;
+        for (int i = 0; i < pageSize; ++i)
+            items += (items.isEmpty() ? "" : ",") + QByteArray(R"({"Id":"a)") + QByteArray::number(start + i) +
+                     R"(","Type":"MusicAlbum","Name":"A"})";
+        return FakeResponse::json(R"({"Items":[)" + items + R"(],"TotalRecordCount":1000000000000})");
+    });
+    auto c = client();
+    c->setMaxListedItems(4500);
+    EXPECT_EQ(errorOf([&] { await(c->albums("titleSort")); }),
+              "The server listed more than 4500 items, more than any library holds; the list was stopped.");
+    EXPECT_EQ(sent("/Items").size(), 5u) << "no page past the bound is asked for";
+
+    pageSize = 10;
+    peer.clearRequests();
+    EXPECT_EQ(await(c->albums("titleSort")).size(), 10);
+    EXPECT_EQ(sent("/Items").size(), 1u);
+}
+
 TEST_F(JellyfinClientTest, RandomSelectionsShareTheCountBetweenSections) {
     startWithSongs({100, 100, 100});
     auto c = client();

@@ -69,6 +69,33 @@ TEST_F(PlexLibrary, ReadsAWholeListingInPagesOfAThousand) {
     EXPECT_EQ(sent("/library/sections/2/all").size(), 1u);
 }
 
+TEST_F(PlexLibrary, AListingEndsOnAShortPageOrAtTheBoundWhateverTotalTheServerClaims) {
+    serve({FakePlex::music("1", 1, 1, 1)});
+    // Full pages of albums for ever, under a total no library has.
+    std::atomic<int> pageSize{1000};
+    peer.route("GET", "/library/sections/1/all", [&pageSize](const FakeRequest &r) {
+        const int start = r.header("X-Plex-Container-Start").toInt();
+        QByteArray items;
+        for (int i = 0; i < pageSize; ++i)
+            items += (items.isEmpty() ? "" : ",") + QByteArray(R"({"ratingKey":"a)") + QByteArray::number(start + i) +
+                     R"(","type":"album","title":"A"})";
+        return FakeResponse::json(R"({"MediaContainer":{"size":)" + QByteArray::number(int(pageSize)) +
+                                  R"(,"totalSize":9000000000000000000,"Metadata":[)" + items + "]}}");
+    });
+    const auto client = over({"1"});
+    client->setMaxListedItems(4500);
+    const QString error = testutil::errorOf([&] { await(client->albums("titleSort")); });
+    EXPECT_EQ(error, "The server listed more than 4500 items, more than any library holds; the list was stopped.");
+    EXPECT_EQ(sent("/library/sections/1/all").size(), 5u) << "no page past the bound is asked for";
+
+    // A short page ends the listing although the total claims more.
+    pageSize = 10;
+    peer.clearRequests();
+    EXPECT_EQ(await(client->albums("titleSort")).size(), 10);
+    EXPECT_EQ(sent("/library/sections/1/all").size(), 1u);
+    EXPECT_EQ(MediaSource::maxListedItems, 5000000);
+}
+
 TEST_F(PlexLibrary, SongPagesListedInOrderReadThePagesAheadOnce) {
     serve({FakePlex::music("1", 1, 3, 15)}); // 45 songs
     const auto client = over({"1"});

@@ -324,6 +324,38 @@ TEST(Backup, OnlyPlainNamesWithStrictBase64BecomeCoverFiles) {
     EXPECT_FALSE(QFile::exists(QDir(rig.artDir()).filePath("a/b")));
 }
 
+TEST(Backup, AnIncomingCoverWhoseNameIsTakenGetsAFreshOne) {
+    BackupRig rig;
+    auto import = [&](const QJsonObject &playlist, const QByteArray &jpeg) {
+        QuavoraExport::decode(document([&](QJsonObject &o) {
+            o.insert("playlistArt", QJsonObject{{"cover-a.jpg", QString::fromLatin1(jpeg.toBase64())}});
+            o.insert("playlists", QJsonArray{playlist});
+        })).restore(*rig.lists, *rig.player, *rig.settings);
+    };
+    auto thumbOf = [&](int n) {
+        const QString id = playlistNaming("", n).value("id").toString();
+        return rig.lists->list(id) ? rig.lists->list(id)->artThumb.value_or("(none)") : QString("(no playlist)");
+    };
+    const QByteArray red = jpegBytes(0xff0000), blue = jpegBytes(0x0000ff), green = jpegBytes(0x00ff00);
+    const QString mine = QDir(rig.artDir()).filePath("cover-a.jpg");
+    import(playlistNaming("cover-a.jpg", 1), red);
+    ASSERT_EQ(readFile(mine), red);
+
+    // Another playlist naming the listener's cover file.
+    import(playlistNaming("cover-a.jpg", 2), blue);
+    EXPECT_EQ(readFile(mine), red) << "the listener's cover stays";
+    EXPECT_EQ(thumbOf(1), "local:cover-a.jpg");
+    const QString fresh = thumbOf(2);
+    ASSERT_TRUE(fresh.startsWith("local:cover-a-") && fresh.endsWith(".jpg")) << fresh.toStdString();
+    EXPECT_EQ(readFile(QDir(rig.artDir()).filePath(fresh.mid(6))), blue);
+
+    // The playlist that owns the name, restored: its own cover is replaced in place.
+    import(playlistNaming("cover-a.jpg", 1), green);
+    EXPECT_EQ(readFile(mine), green);
+    EXPECT_EQ(thumbOf(1), "local:cover-a.jpg");
+    EXPECT_EQ(QDir(rig.artDir()).entryList(QDir::Files).size(), 2);
+}
+
 // Numbers from a file are kept within what the player can use.
 TEST(Backup, ImportedSpeedAndLevelsAreKeptInRange) {
     struct Case {

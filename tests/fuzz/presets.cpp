@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -15,7 +16,10 @@ QTemporaryDir *home = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    home = new QTemporaryDir;
+    // Each input makes the store write and sync its file: on a disk the syncs, not the decoding, set the
+    // pace (tens of inputs a second), so the home lies in memory where the machine has a place there.
+    home = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? new QTemporaryDir(QStringLiteral("/dev/shm/quavora-fuzz-XXXXXX"))
+                                                               : new QTemporaryDir;
     qputenv("QUAVORA_HOME", home->path().toUtf8());
     return 0;
 }

@@ -4,7 +4,9 @@
 #include "Core/Settings.h"
 #include "FuzzCheck.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -31,7 +33,10 @@ QVariantList values(const Settings &s) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The log and every other file of the store stay in a throw-away home.
-    home = new QTemporaryDir;
+    // Each input makes the store write and sync its file: on a disk the syncs, not the decoding, set the
+    // pace (tens of inputs a second), so the home lies in memory where the machine has a place there.
+    home = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? new QTemporaryDir(QStringLiteral("/dev/shm/quavora-fuzz-XXXXXX"))
+                                                               : new QTemporaryDir;
     qputenv("QUAVORA_HOME", home->path().toUtf8());
     return 0;
 }
