@@ -95,6 +95,10 @@ public:
     // The request layer.
     // "MediaBrowser" with Client, Device, DeviceId, Version and, for a non-empty token, Token.
     QByteArray authorization(const QString &token) const;
+    // The Device the header names: the computer's name, so that a listener tells two computers apart in
+    // the server's device list, without the characters that would end its quoted value; `fallback`
+    // when nothing is left.
+    static QString deviceFrom(const QString &hostName, const QString &fallback);
     // GET-style request with "Accept" and the authorization header; `token` absent: the record's.
     HttpRequest request(const QUrl &url, const QByteArray &method, std::optional<QString> token = std::nullopt) const;
     // The server's address followed by `path` (which starts with "/"), with the query items added.

@@ -245,7 +245,7 @@ std::optional<QUrl> JellyfinClient::artUrl(std::optional<QString> thumb, int px)
                           {QStringLiteral("fillHeight"), px},
                           {QStringLiteral("quality"), 90},
                           {QStringLiteral("tag"), tag},
-                          {QStringLiteral("api_key"), server_.token}});
+                          {QStringLiteral("ApiKey"), server_.token}});
 }
 
 std::optional<QUrl> JellyfinClient::partUrl(QString partKey) const {
@@ -254,7 +254,7 @@ std::optional<QUrl> JellyfinClient::partUrl(QString partKey) const {
     if (!u)
         return std::nullopt;
     QUrl out = *u;
-    out.setQuery(QStringLiteral("static=true&api_key=") + QString::fromLatin1(QUrl::toPercentEncoding(server_.token)),
+    out.setQuery(QStringLiteral("static=true&ApiKey=") + QString::fromLatin1(QUrl::toPercentEncoding(server_.token)),
                  QUrl::StrictMode);
     if (!out.isValid())
         return std::nullopt;

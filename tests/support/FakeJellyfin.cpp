@@ -169,9 +169,11 @@ void FakeJellyfin::generate() {
 }
 
 bool FakeJellyfin::authorised(const FakeRequest &req) const {
+    // As a 12.0 server with its default of no legacy authorization: the "MediaBrowser" header or the
+    // "ApiKey" parameter; "api_key", "X-Emby-Token" and "X-Emby-Authorization" are not read at all.
     QString token = tokenOf(req.header("Authorization"));
     if (token.isEmpty())
-        token = req.query.queryItemValue(QStringLiteral("api_key"), QUrl::FullyDecoded);
+        token = req.query.queryItemValue(QStringLiteral("ApiKey"), QUrl::FullyDecoded);
     return !token.isEmpty() && (token == options_.token || token == options_.apiKey);
 }
 
