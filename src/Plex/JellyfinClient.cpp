@@ -35,8 +35,10 @@ std::optional<QString> textOf(const QJsonValue &v) {
 
 } // namespace
 
-JellyfinClient::JellyfinClient(Http *http, Settings *settings, MediaServer server)
-    : http_(http), settings_(settings), server_(std::move(server)), reports_(std::make_shared<AsyncLock>()) {}
+JellyfinClient::JellyfinClient(Http *http, Settings *settings, MediaServer server,
+                               std::shared_ptr<JellyfinPlaySessions::Session> session)
+    : http_(http), settings_(settings), server_(std::move(server)),
+      session_(session ? std::move(session) : std::make_shared<JellyfinPlaySessions::Session>()) {}
 
 JellyfinClient::~JellyfinClient() = default;
 

@@ -9,6 +9,7 @@
 #include "Plex/JItem.h"
 #include "Plex/JList.h"
 #include "Plex/JellyfinLogin.h"
+#include "Plex/JellyfinPlaySessions.h"
 #include "Plex/MediaSource.h"
 
 #include <QHash>
@@ -26,7 +27,10 @@ class JellyfinClient final : public MediaSource, public std::enable_shared_from_
 public:
     using Query = std::vector<QueryItem>;
 
-    JellyfinClient(Http *http, Settings *settings, MediaServer server);
+    // `session`: the server's play session shared with the clients before and after this one; a
+    // session of its own when absent.
+    JellyfinClient(Http *http, Settings *settings, MediaServer server,
+                   std::shared_ptr<JellyfinPlaySessions::Session> session = nullptr);
     ~JellyfinClient() override;
 
     // Every request ends after this long without progress; tests shorten it before the first call.
@@ -78,6 +82,7 @@ public:
     QCoro::Task<> scrobble(QString key, CancelToken cancel = {}) override;
     // The first report of a song starts its play session on the server, a later one reports progress,
     // "stopped" ends it; a new song ends the session of the one before. Reports go out one at a time.
+    // The track's partKey may carry this server's tag: the server hears its own media source id.
     QCoro::Task<> timeline(Track track, QString state, qint64 positionMs, CancelToken cancel = {}) override;
     std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override;
     std::optional<QUrl> partUrl(QString partKey) const override;
@@ -127,14 +132,7 @@ public:
     static QString playMethodOf(const std::optional<QUrl> &address);
 
 private:
-    // The song whose play session the server was told of.
-    struct PlayReport {
-        QString itemId;
-        QString mediaSourceId;
-        QString playSessionId;
-        QString playMethod;
-        qint64 ticks = 0; // where it was last heard
-    };
+    using PlayReport = JellyfinPlaySessions::Report;
     static QString newPlaySession();
     // `paused` present for a start or progress report, absent for a stop report.
     QJsonObject reportBody(const PlayReport &r, std::optional<bool> paused) const;
@@ -155,7 +153,6 @@ private:
     int requestTimeoutMs_ = requestTimeoutMs;
     std::mutex editLocksMutex_; // guards editLocks_
     QHash<QString, std::shared_ptr<AsyncLock>> editLocks_;
-    const std::shared_ptr<AsyncLock> reports_;
+    const std::shared_ptr<JellyfinPlaySessions::Session> session_;
     std::atomic<int> administrator_{-1};
-    std::optional<PlayReport> playing_; // reports_ held
 };

@@ -302,6 +302,40 @@ TEST_F(JellyfinPlaylistTest, TimelineStartsProgressesAndStopsAPlaySession) {
     EXPECT_TRUE(peer.requests().empty());
 }
 
+// The player hands over its song with the key routed but the part still tagged by the facade: the
+// server hears its own media source id whichever way the part comes.
+TEST_F(JellyfinPlaylistTest, ReportsNameTheServersOwnMediaSource) {
+    MediaServer tagged = record();
+    tagged.id = "j1";
+    auto t1 = client(tagged);
+    const struct {
+        const char *what;
+        std::optional<QString> partKey;
+        QString source;
+    } cases[] = {
+        {"tagged by this server", "j1~" + songs[3], songs[3]},
+        {"as the server knows it", songs[3], songs[3]},
+        {"no part: the song itself", std::nullopt, songs[3]},
+        {"a tag of another server stays", "j2~" + songs[3], "j2~" + songs[3]},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = fake->progress().size();
+        Track t;
+        t.ratingKey = songs[3];
+        t.partKey = c.partKey;
+        await(t1->timeline(t, "playing", 10));
+        await(t1->timeline(t, "playing", 20));
+        await(t1->timeline(t, "stopped", 30));
+        const auto reports = fake->progress().mid(before);
+        ASSERT_EQ(reports.size(), 3);
+        for (const auto &[path, body] : reports) {
+            EXPECT_EQ(body.value("MediaSourceId").toString(), c.source) << path.toStdString();
+            EXPECT_EQ(body.value("ItemId").toString(), songs[3]) << path.toStdString();
+        }
+    }
+}
+
 // A start the server refused is sent again with the next report, never skipped to progress.
 TEST_F(JellyfinPlaylistTest, ARefusedStartIsSentAgain) {
     Track t;
