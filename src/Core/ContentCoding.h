@@ -1,6 +1,7 @@
 #pragma once
 // Bodies sent compressed ("Content-Encoding: gzip" or "deflate"), decoded whole and checked to their
-// end: a stream cut short or missing its check value is no body. Any thread.
+// end: a stream cut short or missing its check value is no body. "deflate" is read with the zlib header
+// it names, else as the bare stream many servers send. Any thread.
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -11,7 +12,7 @@ inline constexpr QByteArrayView accepted = "gzip, deflate";
 
 enum class Outcome {
     plain,    // no coding, or one this layer does not read: the body is as sent
-    whole,    // decoded, every stream ended with its check value and nothing else follows
+    whole,    // decoded, every stream ended (with its check value, where it has one) and nothing else follows
     broken,   // cut short, corrupt, or followed by other bytes
     tooLarge, // more than maxBytes decoded
 };

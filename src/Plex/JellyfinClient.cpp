@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSysInfo>
 
 namespace {
 
@@ -35,16 +36,28 @@ std::optional<QString> textOf(const QJsonValue &v) {
 
 } // namespace
 
-JellyfinClient::JellyfinClient(Http *http, Settings *settings, MediaServer server)
-    : http_(http), settings_(settings), server_(std::move(server)), reports_(std::make_shared<AsyncLock>()) {}
+JellyfinClient::JellyfinClient(Http *http, Settings *settings, MediaServer server,
+                               std::shared_ptr<JellyfinPlaySessions::Session> session)
+    : http_(http), settings_(settings), server_(std::move(server)),
+      session_(session ? std::move(session) : std::make_shared<JellyfinPlaySessions::Session>()) {}
 
 JellyfinClient::~JellyfinClient() = default;
 
 std::shared_ptr<JellyfinClient> JellyfinClient::keep() { return weak_from_this().lock(); }
 
+QString JellyfinClient::deviceFrom(const QString &hostName, const QString &fallback) {
+    QString out;
+    for (const QChar c : hostName) {
+        if (c != u'"' && c != u'\\' && c != u',' && c.isPrint())
+            out += c;
+    }
+    out = out.trimmed();
+    return out.isEmpty() ? fallback : out;
+}
+
 QByteArray JellyfinClient::authorization(const QString &token) const {
-    // The server lists this computer under the name the Plex client gives it.
-    static const QString device = PlexClientInfo::deviceName(PlexClientInfo::deviceModel());
+    static const QString device =
+        deviceFrom(QSysInfo::machineHostName(), PlexClientInfo::deviceName(PlexClientInfo::deviceModel()));
     QString value = QStringLiteral("MediaBrowser Client=\"Quavora\", Device=\"") + device +
                     QStringLiteral("\", DeviceId=\"") + settings_->clientId() + QStringLiteral("\", Version=\"1.0\"");
     if (!token.isEmpty())

@@ -9,6 +9,7 @@
 #include "Plex/JItem.h"
 #include "Plex/JList.h"
 #include "Plex/JellyfinLogin.h"
+#include "Plex/JellyfinPlaySessions.h"
 #include "Plex/MediaSource.h"
 
 #include <QHash>
@@ -26,7 +27,10 @@ class JellyfinClient final : public MediaSource, public std::enable_shared_from_
 public:
     using Query = std::vector<QueryItem>;
 
-    JellyfinClient(Http *http, Settings *settings, MediaServer server);
+    // `session`: the server's play session shared with the clients before and after this one; a
+    // session of its own when absent.
+    JellyfinClient(Http *http, Settings *settings, MediaServer server,
+                   std::shared_ptr<JellyfinPlaySessions::Session> session = nullptr);
     ~JellyfinClient() override;
 
     // Every request ends after this long without progress; tests shorten it before the first call.
@@ -82,6 +86,7 @@ public:
     QCoro::Task<> scrobble(QString key, CancelToken cancel = {}) override;
     // The first report of a song starts its play session on the server, a later one reports progress,
     // "stopped" ends it; a new song ends the session of the one before. Reports go out one at a time.
+    // The track's partKey may carry this server's tag: the server hears its own media source id.
     QCoro::Task<> timeline(Track track, QString state, qint64 positionMs, CancelToken cancel = {}) override;
     std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override;
     std::optional<QUrl> partUrl(QString partKey) const override;
@@ -99,6 +104,10 @@ public:
     // The request layer.
     // "MediaBrowser" with Client, Device, DeviceId, Version and, for a non-empty token, Token.
     QByteArray authorization(const QString &token) const;
+    // The Device the header names: the computer's name, so that a listener tells two computers apart in
+    // the server's device list, without the characters that would end its quoted value; `fallback`
+    // when nothing is left.
+    static QString deviceFrom(const QString &hostName, const QString &fallback);
     // GET-style request with "Accept" and the authorization header; `token` absent: the record's.
     HttpRequest request(const QUrl &url, const QByteArray &method, std::optional<QString> token = std::nullopt) const;
     // The server's address followed by `path` (which starts with "/"), with the query items added.
@@ -127,14 +136,7 @@ public:
     static QString playMethodOf(const std::optional<QUrl> &address);
 
 private:
-    // The song whose play session the server was told of.
-    struct PlayReport {
-        QString itemId;
-        QString mediaSourceId;
-        QString playSessionId;
-        QString playMethod;
-        qint64 ticks = 0; // where it was last heard
-    };
+    using PlayReport = JellyfinPlaySessions::Report;
     static QString newPlaySession();
     // `paused` present for a start or progress report, absent for a stop report.
     QJsonObject reportBody(const PlayReport &r, std::optional<bool> paused) const;
@@ -156,7 +158,6 @@ private:
     qint64 maxListed_ = maxListedItems;
     std::mutex editLocksMutex_; // guards editLocks_
     QHash<QString, std::shared_ptr<AsyncLock>> editLocks_;
-    const std::shared_ptr<AsyncLock> reports_;
+    const std::shared_ptr<JellyfinPlaySessions::Session> session_;
     std::atomic<int> administrator_{-1};
-    std::optional<PlayReport> playing_; // reports_ held
 };

@@ -7,6 +7,7 @@
 #include "Core/PlainError.h"
 #include "Core/Url.h"
 #include "Plex/ServerAddress.h"
+#include "Plex/TaggedKey.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -192,37 +193,41 @@ QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positi
     qint64 ticks = 0;
     if (__builtin_mul_overflow(positionMs, ticksPerMs, &ticks)) // a position no song has; never wrap
         ticks = positionMs < 0 ? 0 : std::numeric_limits<qint64>::max();
-    // One report after the other: the server must hear a song's start before its progress.
-    auto report = [this, track, state, ticks, cancel]() -> QCoro::Task<> {
-        const QString partKey = track.partKey.value_or(track.ratingKey);
-        const bool same = playing_ && playing_->itemId == track.ratingKey;
+    // One report after the other: the server must hear a song's start before its progress. The session
+    // is shared with the clients of this server before and after this one, and holds on to it.
+    const std::shared_ptr<JellyfinPlaySessions::Session> session = session_;
+    auto report = [this, session, track, state, ticks, cancel]() -> QCoro::Task<> {
+        // The player's song carries the facade's tag on its part; the server knows only its own id.
+        const QString partKey = untagged(track.partKey.value_or(track.ratingKey), server_.id);
+        std::optional<PlayReport> &playing = session->playing;
+        const bool same = playing && playing->itemId == track.ratingKey;
         if (state == QLatin1String("stopped")) {
             PlayReport r = same
-                               ? *playing_
+                               ? *playing
                                : PlayReport{track.ratingKey, partKey, newPlaySession(), playMethodOf(partUrl(partKey))};
-            playing_.reset();
+            playing.reset();
             r.ticks = ticks;
             co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(r, std::nullopt), cancel);
             co_return;
         }
         const bool paused = state == QLatin1String("paused");
         if (same) {
-            playing_->ticks = ticks;
-            co_await postReport(QStringLiteral("/Sessions/Playing/Progress"), reportBody(*playing_, paused), cancel);
+            playing->ticks = ticks;
+            co_await postReport(QStringLiteral("/Sessions/Playing/Progress"), reportBody(*playing, paused), cancel);
             co_return;
         }
         // Another song: the one before ends where it was last heard, then this one starts.
-        if (playing_) {
-            const PlayReport before = *playing_;
-            playing_.reset();
+        if (playing) {
+            const PlayReport before = *playing;
+            playing.reset();
             co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(before, std::nullopt), cancel);
         }
         PlayReport r{track.ratingKey, partKey, newPlaySession(), playMethodOf(partUrl(partKey)), ticks};
         // A start the server did not take is sent again with the next report.
         if (co_await postReport(QStringLiteral("/Sessions/Playing"), reportBody(r, paused), cancel))
-            playing_ = r;
+            playing = r;
     };
-    co_await reports_->run(report);
+    co_await session->lock.run(report);
 }
 
 std::optional<QUrl> JellyfinClient::artUrl(std::optional<QString> thumb, int px) const {
@@ -245,7 +250,7 @@ std::optional<QUrl> JellyfinClient::artUrl(std::optional<QString> thumb, int px)
                           {QStringLiteral("fillHeight"), px},
                           {QStringLiteral("quality"), 90},
                           {QStringLiteral("tag"), tag},
-                          {QStringLiteral("api_key"), server_.token}});
+                          {QStringLiteral("ApiKey"), server_.token}});
 }
 
 std::optional<QUrl> JellyfinClient::partUrl(QString partKey) const {
@@ -254,7 +259,7 @@ std::optional<QUrl> JellyfinClient::partUrl(QString partKey) const {
     if (!u)
         return std::nullopt;
     QUrl out = *u;
-    out.setQuery(QStringLiteral("static=true&api_key=") + QString::fromLatin1(QUrl::toPercentEncoding(server_.token)),
+    out.setQuery(QStringLiteral("static=true&ApiKey=") + QString::fromLatin1(QUrl::toPercentEncoding(server_.token)),
                  QUrl::StrictMode);
     if (!out.isValid())
         return std::nullopt;

@@ -30,8 +30,8 @@ struct PlexPin {
     // past its time gets 0.
     qint64 lifetimeMs(qint64 nowMs) const {
         std::optional<qint64> ms;
-        if (expiresIn)
-            ms = *expiresIn > longestMs / 1000 ? longestMs : *expiresIn * 1000;
+        if (expiresIn) // bounded before the product: any 64-bit number may arrive
+            ms = std::clamp<qint64>(*expiresIn, 0, longestMs / 1000) * 1000;
         else if (expiresAt) {
             const QDateTime at = QDateTime::fromString(*expiresAt, Qt::ISODateWithMs);
             if (at.isValid())

@@ -28,7 +28,7 @@ ServerSet::Source ServerSet::make(const MediaServer &server) const {
     case MediaServer::Kind::plex:
         return std::make_shared<PlexServer>(http_, settings_, server);
     case MediaServer::Kind::jellyfin:
-        return std::make_shared<JellyfinClient>(http_, settings_, server);
+        return std::make_shared<JellyfinClient>(http_, settings_, server, sessions_.of(server.id));
     }
     return nullptr;
 }

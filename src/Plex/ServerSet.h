@@ -1,6 +1,7 @@
 #pragma once
 // The configured servers as clients: one per stored server with a token, rebuilt only when the stored
 // "servers" text changes, and keys routed back to the client that issued them. Any thread.
+#include "Plex/JellyfinPlaySessions.h"
 #include "Plex/MediaSource.h"
 
 #include <QList>
@@ -23,7 +24,8 @@ public:
     // Reads nothing yet: the set is built on first use. A null maker makes the real clients.
     ServerSet(Http *http, Settings *settings, Maker maker);
 
-    // A new client for one server record; not kept.
+    // A new client for one server record; not kept. A Jellyfin client shares the play session of the
+    // server's other clients alive, so a set rebuilt mid-song keeps the song's session.
     Source make(const MediaServer &server) const;
     // Every configured server with a token, in stored order. A copy.
     QList<Source> all() const;
@@ -43,6 +45,7 @@ private:
     Http *const http_;
     Settings *const settings_;
     const Maker maker_;
+    mutable JellyfinPlaySessions sessions_;
     mutable std::mutex lock_;             // guards builtFrom_ and built_; the settings' lock nests inside
     mutable QString builtFrom_{QChar(0)}; // equals no stored text, so the first use builds
     mutable QList<Source> built_;

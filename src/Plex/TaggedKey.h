@@ -19,6 +19,15 @@ inline std::optional<QString> tagged(const std::optional<QString> &key, const QS
     return tagged(*key, serverId);
 }
 
+// The key as the server `serverId` knows it: the text after "<serverId>~" when it carries that tag, else
+// the key unchanged (an empty id never tags).
+inline QString untagged(const QString &key, const QString &serverId) {
+    if (serverId.isEmpty() || key.size() <= serverId.size() || key[serverId.size()] != u'~' ||
+        !key.startsWith(serverId))
+        return key;
+    return key.mid(serverId.size() + 1);
+}
+
 // Where a key goes, given the ids of the configured servers in their order: the first server whose
 // non-empty id equals the text before the first "~" gets the text after it; any other key goes whole
 // to the first server with the empty id. Absent when no server fits.

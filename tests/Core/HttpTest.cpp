@@ -466,7 +466,7 @@ TEST_F(HttpTest, OnlyABodyTheReaderAcceptsIsKeptOffline) {
 
 // A compressed body is an answer only when its stream ends as it should: one cut short (with a length
 // that says so, or by a close without one) or missing its check value fails as undecodable, is never
-// kept offline, and the good copy answers in its place.
+// kept offline, and the good copy answers in its place. "deflate" without the zlib header is read too.
 TEST_F(HttpTest, ACompressedBodyCutShortOrMissingItsEndIsNoAnswer) {
     QByteArray page = R"({"items":[)";
     for (int i = 0; i < 2000; ++i)
@@ -478,6 +478,7 @@ TEST_F(HttpTest, ACompressedBodyCutShortOrMissingItsEndIsNoAnswer) {
         return FakeResponse::json(std::move(body)).header("Content-Encoding", "gzip");
     };
     const QByteArray deflated = qCompress(page).mid(4); // a zlib stream, as "deflate" names it
+    const QByteArray bare = testutil::rawDeflate(page); // what some servers and proxies send instead
     const struct {
         const char *what;
         std::function<FakeResponse()> answer;
@@ -500,6 +501,15 @@ TEST_F(HttpTest, ACompressedBodyCutShortOrMissingItsEndIsNoAnswer) {
         {"a gzip followed by bytes that are no gzip", [&] { return gzipped(whole + "<html>"); }, false},
         {"a deflate stream without its check value",
          [&] { return FakeResponse::json(deflated.chopped(4)).header("Content-Encoding", "deflate"); }, false},
+        {"a bare deflate stream, without the zlib header",
+         [&] { return FakeResponse::json(bare).header("Content-Encoding", "deflate"); }, true},
+        {"a bare deflate stream cut in half",
+         [&] { return FakeResponse::json(bare.left(bare.size() / 2)).header("Content-Encoding", "deflate"); }, false},
+        {"a bare deflate stream short of its last byte",
+         [&] { return FakeResponse::json(bare.chopped(1)).header("Content-Encoding", "deflate"); }, false},
+        {"a bare deflate stream followed by other bytes",
+         [&] { return FakeResponse::json(bare + "<html>").header("Content-Encoding", "deflate"); }, false},
+        {"a bare deflate stream sent as gzip", [&] { return gzipped(bare); }, false},
     };
     int n = 0;
     for (const auto &row : rows) {

@@ -4,11 +4,11 @@
 #include "Core/Log.h"
 #include "Core/NotSignedIn.h"
 #include "Core/PlainError.h"
-#include "Plex/PlexClientInfo.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <atomic>
 
 using testutil::await;
@@ -35,9 +35,10 @@ TEST_F(JellyfinClientTest, AuthorizationHeaderWithAndWithoutToken) {
     await(c->albums("titleSort"));
     EXPECT_TRUE(await(c->probe()));
 
-    // The computer's name as the Plex client sends it, not a phone's.
-    const QByteArray device = PlexClientInfo::deviceName(PlexClientInfo::deviceModel()).toUtf8();
-    ASSERT_NE(device, "iPhone");
+    // The computer's own name, which tells two computers apart in the server's device list.
+    const QByteArray device = QSysInfo::machineHostName().toUtf8();
+    ASSERT_FALSE(device.isEmpty());
+    ASSERT_EQ(JellyfinClient::deviceFrom(QSysInfo::machineHostName(), "-"), QSysInfo::machineHostName());
     const auto items = sent("/Items");
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items[0].header("Authorization"), "MediaBrowser Client=\"Quavora\", Device=\"" + device +
@@ -48,6 +49,33 @@ TEST_F(JellyfinClientTest, AuthorizationHeaderWithAndWithoutToken) {
     ASSERT_EQ(probe.size(), 1u);
     EXPECT_EQ(probe[0].header("Authorization"), "MediaBrowser Client=\"Quavora\", Device=\"" + device +
                                                     "\", DeviceId=\"" + id.toUtf8() + "\", Version=\"1.0\"");
+    // The program's own requests carry the token in the header alone, never in the address.
+    for (const FakeRequest &r : peer.requests()) {
+        SCOPED_TRACE(r.path.toStdString());
+        EXPECT_TRUE(r.header("Authorization").startsWith("MediaBrowser "));
+        EXPECT_FALSE(r.query.hasQueryItem("ApiKey"));
+        EXPECT_FALSE(r.query.hasQueryItem("api_key"));
+    }
+}
+
+// The computer's name goes into a quoted header value: what would end the value or the parameter goes,
+// and a name with nothing left gives way to the program's own.
+TEST(JellyfinDevice, TheComputersName) {
+    const struct {
+        QString host;
+        QString device;
+    } cases[] = {
+        {"studio", "studio"},
+        {"ann-laptop.local", "ann-laptop.local"},
+        {"Ann's Laptop", "Ann's Laptop"},
+        {"K\u00fcche", "K\u00fcche"},
+        {"a\"b,c\\d", "abcd"},
+        {" den\n", "den"},
+        {"", "Quavora (x86_64)"},
+        {"\",\"", "Quavora (x86_64)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JellyfinClient::deviceFrom(c.host, "Quavora (x86_64)"), c.device) << c.host.toStdString();
 }
 
 TEST_F(JellyfinClientTest, StandardQueryAndSingleSlash) {

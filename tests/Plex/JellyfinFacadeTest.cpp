@@ -13,13 +13,19 @@
 
 using testutil::await;
 
-TEST(JellyfinFacade, JellyfinAndPlexServeAsOneLibrary) {
+namespace {
+
+struct JellyfinFacade : ::testing::Test {
     QTemporaryDir tmp;
     MemorySecretStore secrets;
     Settings settings{tmp.filePath("settings"), &secrets};
     Http http{6, 30, tmp.filePath("http")};
     PlexClient facade{&http, &settings};
+};
 
+} // namespace
+
+TEST_F(JellyfinFacade, JellyfinAndPlexServeAsOneLibrary) {
     FakePeer plexPeer;
     FakePlex::Options po;
     po.sections = {FakePlex::music("1", 2, 1, 3)};
@@ -59,4 +65,56 @@ TEST(JellyfinFacade, JellyfinAndPlexServeAsOneLibrary) {
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->port(), jellyPeer.port());
     EXPECT_EQ(stream->path(), "/Audio/" + jelly.albumTrackIds(album).at(0) + "/stream");
+}
+
+// The facade rebuilds its clients whenever the stored servers change, mid-song too: the new client of
+// the same server goes on with the session the old one started (one start, one id, one stop), and a
+// song after the rebuild ends the one before it.
+TEST_F(JellyfinFacade, APlaySessionOutlivesAClientRebuild) {
+    FakePeer jellyPeer;
+    FakeJellyfin::Options jo;
+    jo.sections = {FakeJellyfin::music("v1", 1, 1, 2)};
+    FakeJellyfin jelly(jellyPeer, jo);
+    MediaServer j = jelly.server("s0000j1");
+    ServerList::setServers(settings, {j});
+    const QStringList ids = jelly.trackIds("v1");
+
+    // Reported as the player does: through the client the song's key routes to, the part still tagged.
+    const auto report = [&](int song, const QString &state, qint64 ms) {
+        Track t;
+        t.ratingKey = "s0000j1~" + ids[song];
+        t.partKey = t.ratingKey;
+        const auto routed = facade.route(t.ratingKey);
+        EXPECT_TRUE(routed);
+        t.ratingKey = routed->second;
+        await(routed->first->timeline(t, state, ms));
+        return routed->first.get();
+    };
+    const MediaSource *before = report(0, "playing", 1000);
+    j.name = "Attic upstairs";
+    ServerList::setServers(settings, {j});
+    EXPECT_NE(report(0, "playing", 2000), before) << "the client was rebuilt";
+    report(0, "paused", 2500);
+    j.name = "Attic";
+    ServerList::setServers(settings, {j});
+    report(1, "playing", 0);
+    report(1, "stopped", 400);
+
+    const auto reports = jelly.progress();
+    QStringList paths;
+    for (const auto &[path, body] : reports)
+        paths << path + " " + body.value("ItemId").toString();
+    const QStringList expected{"/Sessions/Playing " + ids[0],          "/Sessions/Playing/Progress " + ids[0],
+                               "/Sessions/Playing/Progress " + ids[0], "/Sessions/Playing/Stopped " + ids[0],
+                               "/Sessions/Playing " + ids[1],          "/Sessions/Playing/Stopped " + ids[1]};
+    EXPECT_EQ(paths.join('\n').toStdString(), expected.join('\n').toStdString());
+    ASSERT_EQ(reports.size(), 6);
+    const QString first = reports[0].second.value("PlaySessionId").toString();
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(reports[i].second.value("PlaySessionId").toString(), first) << i;
+    EXPECT_NE(reports[4].second.value("PlaySessionId").toString(), first);
+    EXPECT_EQ(reports[5].second.value("PlaySessionId"), reports[4].second.value("PlaySessionId"));
+    EXPECT_EQ(reports[3].second.value("PositionTicks").toInteger(), 25000000);
+    for (const auto &[path, body] : reports)
+        EXPECT_EQ(body.value("MediaSourceId"), body.value("ItemId")) << path.toStdString();
 }

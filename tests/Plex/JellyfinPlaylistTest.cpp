@@ -302,6 +302,40 @@ TEST_F(JellyfinPlaylistTest, TimelineStartsProgressesAndStopsAPlaySession) {
     EXPECT_TRUE(peer.requests().empty());
 }
 
+// The player hands over its song with the key routed but the part still tagged by the facade: the
+// server hears its own media source id whichever way the part comes.
+TEST_F(JellyfinPlaylistTest, ReportsNameTheServersOwnMediaSource) {
+    MediaServer tagged = record();
+    tagged.id = "j1";
+    auto t1 = client(tagged);
+    const struct {
+        const char *what;
+        std::optional<QString> partKey;
+        QString source;
+    } cases[] = {
+        {"tagged by this server", "j1~" + songs[3], songs[3]},
+        {"as the server knows it", songs[3], songs[3]},
+        {"no part: the song itself", std::nullopt, songs[3]},
+        {"a tag of another server stays", "j2~" + songs[3], "j2~" + songs[3]},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = fake->progress().size();
+        Track t;
+        t.ratingKey = songs[3];
+        t.partKey = c.partKey;
+        await(t1->timeline(t, "playing", 10));
+        await(t1->timeline(t, "playing", 20));
+        await(t1->timeline(t, "stopped", 30));
+        const auto reports = fake->progress().mid(before);
+        ASSERT_EQ(reports.size(), 3);
+        for (const auto &[path, body] : reports) {
+            EXPECT_EQ(body.value("MediaSourceId").toString(), c.source) << path.toStdString();
+            EXPECT_EQ(body.value("ItemId").toString(), songs[3]) << path.toStdString();
+        }
+    }
+}
+
 // A start the server refused is sent again with the next report, never skipped to progress.
 TEST_F(JellyfinPlaylistTest, ARefusedStartIsSentAgain) {
     Track t;
@@ -321,7 +355,7 @@ TEST_F(JellyfinPlaylistTest, ARefusedStartIsSentAgain) {
 }
 
 TEST(JellyfinPlayMethod, FromTheAddress) {
-    EXPECT_EQ(JellyfinClient::playMethodOf(QUrl("http://h/Audio/a/stream?static=true&api_key=k")), "DirectPlay");
+    EXPECT_EQ(JellyfinClient::playMethodOf(QUrl("http://h/Audio/a/stream?static=true&ApiKey=k")), "DirectPlay");
     EXPECT_EQ(JellyfinClient::playMethodOf(QUrl("http://h/Audio/a/stream?container=opus")), "DirectStream");
     EXPECT_EQ(JellyfinClient::playMethodOf(std::nullopt), "DirectStream");
 }
@@ -397,32 +431,45 @@ TEST_F(JellyfinPlaylistTest, Addresses) {
     auto a = client(s);
     EXPECT_EQ(
         a->artUrl(QString("p1|t9"), 300)->toString(QUrl::FullyEncoded),
-        "http://10.0.0.2:8096/Items/p1/Images/Primary?fillWidth=300&fillHeight=300&quality=90&tag=t9&api_key=ab%2Bc/d%3D");
+        "http://10.0.0.2:8096/Items/p1/Images/Primary?fillWidth=300&fillHeight=300&quality=90&tag=t9&ApiKey=ab%2Bc/d%3D");
     EXPECT_EQ(a->artUrl(QString("a1"), 64)->toString(QUrl::FullyEncoded),
-              "http://10.0.0.2:8096/Items/a1/Images/Primary?fillWidth=64&fillHeight=64&quality=90&api_key=ab%2Bc/d%3D");
+              "http://10.0.0.2:8096/Items/a1/Images/Primary?fillWidth=64&fillHeight=64&quality=90&ApiKey=ab%2Bc/d%3D");
     EXPECT_EQ(a->artUrl(QString("|t9"), 64)->path(), "/Items/t9/Images/Primary");
     EXPECT_EQ(a->artUrl(QString("p1|"), 64)->query(QUrl::FullyEncoded),
-              "fillWidth=64&fillHeight=64&quality=90&api_key=ab%2Bc/d%3D");
+              "fillWidth=64&fillHeight=64&quality=90&ApiKey=ab%2Bc/d%3D");
     EXPECT_EQ(a->artUrl(QString("p1|t|9"), 64)->query(QUrl::FullyDecoded).contains("tag=t|9"), true);
     EXPECT_FALSE(a->artUrl(std::nullopt, 64));
     EXPECT_FALSE(a->artUrl(QString(""), 64));
     EXPECT_FALSE(a->artUrl(QString("|"), 64));
 
     EXPECT_EQ(a->partUrl("s1")->toString(QUrl::FullyEncoded),
-              "http://10.0.0.2:8096/Audio/s1/stream?static=true&api_key=ab%2Bc%2Fd%3D");
+              "http://10.0.0.2:8096/Audio/s1/stream?static=true&ApiKey=ab%2Bc%2Fd%3D");
     EXPECT_EQ(await(a->streamUrl("anything", "s1")), a->partUrl("s1"));
 
     s.token.clear();
     auto n = client(s);
     EXPECT_FALSE(n->artUrl(QString("a1"), 64));
     EXPECT_EQ(n->partUrl("s1")->toString(QUrl::FullyEncoded),
-              "http://10.0.0.2:8096/Audio/s1/stream?static=true&api_key=");
+              "http://10.0.0.2:8096/Audio/s1/stream?static=true&ApiKey=");
     EXPECT_TRUE(peer.requests().empty());
 }
 
+// The addresses handed to the cache and the image loader carry the token as a 12.0 server reads it by
+// default; the old "api_key" spelling, which it no longer reads, is refused.
 TEST_F(JellyfinPlaylistTest, AddressesServeFromTheServer) {
     const auto part = c->partUrl(songs[0]).value();
     EXPECT_EQ(testutil::fetch(part).body, "audio of " + songs[0].toUtf8());
     const auto art = c->artUrl(songs[0], 100).value();
     EXPECT_EQ(testutil::fetch(art).status, 200);
+    for (QUrl address : {part, art}) {
+        SCOPED_TRACE(address.path().toStdString());
+        QUrlQuery query(address);
+        ASSERT_EQ(query.queryItemValue("ApiKey", QUrl::FullyDecoded), fake->options().token);
+        EXPECT_FALSE(query.hasQueryItem("api_key"));
+        const QString token = query.queryItemValue("ApiKey", QUrl::FullyEncoded);
+        query.removeQueryItem("ApiKey");
+        query.addQueryItem("api_key", token);
+        address.setQuery(query);
+        EXPECT_EQ(testutil::fetch(address).status, 401);
+    }
 }

@@ -169,9 +169,11 @@ void FakeJellyfin::generate() {
 }
 
 bool FakeJellyfin::authorised(const FakeRequest &req) const {
+    // As a 12.0 server with its default of no legacy authorization: the "MediaBrowser" header or the
+    // "ApiKey" parameter; "api_key", "X-Emby-Token" and "X-Emby-Authorization" are not read at all.
     QString token = tokenOf(req.header("Authorization"));
     if (token.isEmpty())
-        token = req.query.queryItemValue(QStringLiteral("api_key"), QUrl::FullyDecoded);
+        token = req.query.queryItemValue(QStringLiteral("ApiKey"), QUrl::FullyDecoded);
     return !token.isEmpty() && (token == options_.token || token == options_.apiKey);
 }
 
@@ -270,6 +272,11 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
     if (parts.size() == 3 && parts[0] == QLatin1String("Audio") && parts[2] == QLatin1String("stream")) {
         if (!byId_.contains(parts[1]))
             return FakeResponse::code(404);
+        if (const QString file = audio_.value(parts[1]); !file.isEmpty()) {
+            FakeResponse r;
+            r.file = file;
+            return r;
+        }
         return FakeResponse::text("audio of " + parts[1].toUtf8());
     }
     return FakeResponse::code(404);
@@ -727,6 +734,11 @@ void FakeJellyfin::markPlayed(const QStringList &songIds) {
     for (auto it = songIds.rbegin(); it != songIds.rend(); ++it)
         if (Node *n = byId_.value(*it))
             n->lastPlayed = ++playClock_;
+}
+
+void FakeJellyfin::setAudio(const QString &id, const QString &file) {
+    std::lock_guard g(mutex_);
+    audio_.insert(id, file);
 }
 
 QString FakeJellyfin::addPlaylist(const QString &name, const QStringList &songIds, bool video) {

@@ -3,7 +3,8 @@
 // StartIndex/Limit, SortBy/SortOrder, searchTerm, Filters, Ids and the parent, artist and genre filters,
 // the genres (albums are listed without theirs, as many real libraries answer), the two
 // sign-in calls, library views and folders, playlists whose edits change real state (entries with their
-// own ids, moves by index with the entry taken out), played marks and progress reports.
+// own ids, moves by index with the entry taken out), played marks, progress reports and song streams.
+// It reads credentials as a 12.0 server does by default: the "MediaBrowser" header or "ApiKey".
 // Any thread: its state is guarded, and the peer's thread serves. Routes a test adds later on the same
 // peer win over these; handle() lets such a route pass the requests it does not change through.
 #include "Plex/MediaServer.h"
@@ -83,6 +84,9 @@ public:
     static QString genreId(const QString &name);
     // Marks songs played, the first most recently.
     void markPlayed(const QStringList &songIds);
+    // The stream of the song `id` ("/Audio/<id>/stream") serves this file, with byte ranges; a song
+    // without one answers a short text.
+    void setAudio(const QString &id, const QString &file);
 
     QString addPlaylist(const QString &name, const QStringList &songIds, bool video = false);
     bool hasPlaylist(const QString &id) const;
@@ -131,4 +135,5 @@ private:
     QStringList played_;
     QList<QPair<QString, QJsonObject>> progress_;
     QStringList unknownFields_;
+    QHash<QString, QString> audio_; // song id -> file
 };

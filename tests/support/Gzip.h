@@ -1,5 +1,5 @@
 #pragma once
-// gzip streams made by tests: whole ones, to be cut or corrupted by the test. Any thread.
+// gzip and bare deflate streams made by tests: whole ones, to be cut or corrupted by the test. Any thread.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <gtest/gtest.h>
@@ -7,11 +7,11 @@
 
 namespace testutil {
 
-// One gzip member holding `chunk` `times` over, deflated a chunk at a time (a bomb needs no memory of
-// its own size).
-inline QByteArray gzip(QByteArrayView chunk, qint64 times = 1) {
+// `chunk` `times` over, deflated a chunk at a time (a bomb needs no memory of its own size), in the
+// framing zlib's `windowBits` names.
+inline QByteArray deflated(QByteArrayView chunk, qint64 times, int windowBits) {
     z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY), Z_OK);
     QByteArray out;
     char buf[65536];
     for (qint64 left = times;;) {
@@ -32,5 +32,11 @@ inline QByteArray gzip(QByteArrayView chunk, qint64 times = 1) {
     deflateEnd(&z);
     return out;
 }
+
+// One gzip member.
+inline QByteArray gzip(QByteArrayView chunk, qint64 times = 1) { return deflated(chunk, times, 15 + 16); }
+
+// A bare deflate stream: no header, no check value.
+inline QByteArray rawDeflate(QByteArrayView chunk) { return deflated(chunk, 1, -15); }
 
 } // namespace testutil
