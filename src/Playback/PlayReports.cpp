@@ -10,10 +10,21 @@ void PlayReports::start() { loop(); }
 
 void PlayReports::loop() {
     delays_->after(intervalMs, context_, [this] {
+        const QueueItem *current = player_.current();
         if (player_.wantsSound())
             timeline(QStringLiteral("playing"));
+        else if (current && current->uid == reportedUid_ &&
+                 (reportedState_ == QLatin1String("playing") || reportedState_ == QLatin1String("paused")))
+            timeline(QStringLiteral("paused"));
         loop();
     });
+}
+
+void PlayReports::leave(qint64 positionMs) {
+    const QueueItem *current = player_.current();
+    if (current && current->uid == reportedUid_ &&
+        (reportedState_ == QLatin1String("playing") || reportedState_ == QLatin1String("paused")))
+        timeline(QStringLiteral("stopped"), positionMs);
 }
 
 bool PlayReports::countsAsPlay(qint64 positionMs, qint64 durationMs) {
@@ -34,6 +45,8 @@ void PlayReports::timeline(const QString &state, qint64 position) {
     const QueueItem *current = player_.current();
     if (!current || plex_->all().isEmpty())
         return;
+    reportedUid_ = current->uid;
+    reportedState_ = state;
     if (reported) {
         reported(state, position);
         current = player_.current(); // a listener may have moved on

@@ -1,5 +1,6 @@
 #pragma once
-// The play reports to the media server: "playing" every interval while the listener wants sound, the
+// The play reports to the media server: every interval "playing" while the listener wants sound and
+// "paused" while an item reported as playing is held (a server ends a session that stops checking in), the
 // timeline at each change of state, and one scrobble per play once enough of it was heard. They read the
 // player through `Player` when they report and time the loop on `Delays`. GUI thread.
 #include "Core/CancelToken.h"
@@ -22,7 +23,7 @@ public:
         std::function<const QueueItem *()> current; // none: nothing to report
         std::function<qint64()> positionMs;
         std::function<qint64()> durationMs; // 0 when unknown
-        std::function<bool()> wantsSound;   // the loop reports "playing" only then
+        std::function<bool()> wantsSound;   // the loop reports "playing" then, else "paused" for a held item
         std::function<bool()> engineOnItem; // the engine still plays the current item
     };
 
@@ -38,6 +39,9 @@ public:
     // Counts the current item as played, once per play; held back while the engine still plays it and
     // less than half was heard.
     void scrobble();
+    // The current item's play ends at `positionMs` (another item takes its place): "stopped" there, once,
+    // for an item whose play was reported.
+    void leave(qint64 positionMs);
     // A new item, or a new play of the same one: it may be scrobbled again.
     void newPlay() { scrobbled_ = -1; }
 
@@ -58,4 +62,7 @@ private:
     QObject *context_;
     CancelToken cancel_;
     qint64 scrobbled_ = -1; // the item last scrobbled
+    // The item and the state last reported: "paused" goes on only for an item whose play was reported.
+    qint64 reportedUid_ = -1;
+    QString reportedState_;
 };

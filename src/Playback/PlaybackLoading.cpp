@@ -516,6 +516,8 @@ void PlaybackManager::onEnded(qint64 token) {
     if (token != currentToken_)
         return;
     reports_.scrobble();
+    // Where it ended, while the engine still says so: not where the last report found it.
+    reports_.leave(positionMs());
     currentToken_ = -1;
     if (const std::optional<int> upcoming = upcomingIndex()) {
         load(*upcoming, 0, true);
@@ -524,7 +526,6 @@ void PlaybackManager::onEnded(qint64 token) {
     setPlayWhenReady(false);
     pendingPositionMs_ = 0;
     finished_ = true; // items added now play after the one that ended
-    reportTimeline(QStringLiteral("stopped"));
     changed();
     save();
 }

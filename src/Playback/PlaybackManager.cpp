@@ -669,6 +669,8 @@ void PlaybackManager::load(int index, qint64 positionMs, bool play) {
     if (index < 0 || index >= queue_.size())
         return;
     const QueueItem item = queue_[index];
+    // Where the outgoing play stopped, before anything of the new one.
+    reports_.leave(this->positionMs());
     cancelOpens();
     queued_.clear();
     finished_ = false;

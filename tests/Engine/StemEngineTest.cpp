@@ -447,6 +447,34 @@ TEST_F(EngineFixture, RingDepthFollowsTheRealtimeGrant) {
     }
 }
 
+// The sound server's own underruns (silence heard while the ring held plenty) are dropouts too: counted
+// beside the ring's, with their longest gap, reported and logged.
+TEST_F(EngineFixture, TheServersUnderrunsAreDropouts) {
+    struct ServerOutput : ManualAudioOutput {
+        std::atomic<qint64> count{0}, longestNanos{0};
+        ServerGaps serverGaps() const override { return {count.load(), longestNanos.load()}; }
+    };
+    auto *out = new ServerOutput;
+    output = out;
+    engine = std::make_unique<StemEngine>(listener, std::unique_ptr<AudioOutput>(out));
+    QSignalSpy reported(engine.get(), &StemEngine::dropoutsChanged);
+    engine->load(memory(1, {"a"}, {sine(440, 5.0)}), true);
+    ASSERT_TRUE(spinUntil([&] { return engine->playing(); }, 60000));
+    std::vector<float> buf(2 * 4096);
+    output->pull(buf.data(), 4096);
+    EXPECT_EQ(engine->dropouts().count, 0);
+    out->count = 2;
+    out->longestNanos = 40'000'000;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            output->pull(buf.data(), 441);
+            return engine->dropouts().count >= 2 && engine->dropouts().longestMs >= 40 && reported.count() >= 1;
+        },
+        60000));
+    EXPECT_TRUE(spinUntil([] { return Log::shared().read().contains(QStringLiteral("The sound dropped out")); },
+                          60000));
+}
+
 // The output counts what it plays for want of mixed audio: the first pull after the start is all audio
 // (the ring was filled before the output started), a pull past what the stem holds leaves a gap that is
 // counted, reported and logged once, and the silence of the buffering that follows is not counted again.
@@ -474,7 +502,7 @@ TEST_F(EngineFixture, CountsTheGapsTheOutputPlaysForWantOfAudio) {
     ASSERT_TRUE(spinUntil([&] { return engine->dropouts().count == 1 && reported.count() == 1; }, 60000));
     EXPECT_GE(engine->dropouts().longestMs, (30000 - got) * 1000 / 44100);
     ASSERT_TRUE(spinUntil([&] { return engine->buffering(); }, 60000));
-    EXPECT_TRUE(spinUntil([] { return Log::shared().read().contains(QStringLiteral("The output ran dry")); }, 60000));
+    EXPECT_TRUE(spinUntil([] { return Log::shared().read().contains(QStringLiteral("The sound dropped out")); }, 60000));
 
     // Buffering is silence by request: fed again, the output restarts without another count.
     sa->feedAll();

@@ -73,11 +73,9 @@ TEST(SoundStream, PlaysCorksAndCountsWhatTheServerMissed) {
     ASSERT_TRUE(stream.play());
     ASSERT_TRUE(testutil::spinUntil([&] { return tone.frames > paused + 4800; }));
 
-    // The server held still past what the stream buffers plays the time it missed at once and runs out of
-    // our audio: an underrun it reports, with the silence that followed, and a longer buffer from then on.
-    ASSERT_TRUE(pulse.freeze());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    ASSERT_TRUE(pulse.thaw());
+    // This process kept off the processors past what the stream buffers: the server runs out of our
+    // audio, an underrun it reports, with the silence that followed, and a longer buffer from then on.
+    ASSERT_TRUE(testutil::holdThisProcess(1000));
     ASSERT_TRUE(testutil::spinUntil([&] { return stream.underruns().count >= 1 && stream.underruns().longestNanos > 0; }));
     EXPECT_GT(stream.bufferMs(), stream.realtime() ? SoundStream::kStartMs : SoundStream::kStartUnscheduledMs);
     EXPECT_LE(stream.bufferMs(), SoundStream::kMaxMs);

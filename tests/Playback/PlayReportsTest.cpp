@@ -43,7 +43,7 @@ struct PlayReportsFixture : LoadingFixture {
 
 } // namespace
 
-TEST_F(PlayReportsFixture, LoopReportsPlayingAtItsIntervalWhileSoundIsWanted) {
+TEST_F(PlayReportsFixture, LoopReportsPlayingWhileSoundIsWantedAndPausedWhileHeld) {
     reports->start();
     delays.advance(PlayReports::intervalMs - 1);
     EXPECT_TRUE(told.isEmpty());
@@ -51,18 +51,28 @@ TEST_F(PlayReportsFixture, LoopReportsPlayingAtItsIntervalWhileSoundIsWanted) {
     EXPECT_EQ(told, QStringList{"playing@30000"});
     wantsSound = false;
     position = 40000;
-    delays.advance(3 * PlayReports::intervalMs);
-    EXPECT_EQ(told, QStringList{"playing@30000"});
+    delays.advance(3 * PlayReports::intervalMs); // held: it keeps checking in
+    EXPECT_EQ(told, (QStringList{"playing@30000", "paused@40000", "paused@40000", "paused@40000"}));
+    told.clear();
     wantsSound = true;
     item.reset(); // nothing current: nothing to report
     delays.advance(PlayReports::intervalMs);
-    EXPECT_EQ(told, QStringList{"playing@30000"});
+    EXPECT_TRUE(told.isEmpty());
     item = QueueItem{2, track(8), std::nullopt};
+    wantsSound = false;
+    delays.advance(PlayReports::intervalMs); // held, but never reported as playing: nothing
+    EXPECT_TRUE(told.isEmpty());
+    wantsSound = true;
     delays.advance(PlayReports::intervalMs);
-    EXPECT_EQ(told, (QStringList{"playing@30000", "playing@40000"}));
-    ASSERT_TRUE(testutil::spinUntil([&] { return fakePlex->timelines().size() == 2; }));
-    EXPECT_EQ(sent(), told);
+    EXPECT_EQ(told, QStringList{"playing@40000"});
+    ASSERT_TRUE(testutil::spinUntil([&] { return fakePlex->timelines().size() == 5; }));
     EXPECT_EQ(fakePlex->timelines().last().queryItemValue("ratingKey"), "8");
+    // Another item takes its place: stopped where it was, once; nothing more for it after.
+    reports->leave(45000);
+    reports->leave(46000);
+    wantsSound = false;
+    delays.advance(2 * PlayReports::intervalMs);
+    EXPECT_EQ(told, (QStringList{"playing@40000", "stopped@45000"}));
 }
 
 TEST_F(PlayReportsFixture, TimelineAtAGivenPosition) {

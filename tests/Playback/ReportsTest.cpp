@@ -41,7 +41,7 @@ struct Reports : LoadingFixture {
 
 } // namespace
 
-TEST_F(Reports, PlayingEveryTenSecondsWhileWantedNoneWhilePaused) {
+TEST_F(Reports, PlayingEveryTenSecondsWhileWantedPausedWhileHeld) {
     auto &p = makeFast();
     p.playTracks({stuck()});
     EXPECT_TRUE(p.buffering());
@@ -60,11 +60,36 @@ TEST_F(Reports, PlayingEveryTenSecondsWhileWantedNoneWhilePaused) {
     EXPECT_EQ(first.queryItemValue("duration"), "200000");
     p.pause();
     ASSERT_TRUE(reports(3));
+    // A long pause keeps checking in, so the server keeps the session.
+    for (int i = 0; i < 3; ++i)
+        tick();
+    ASSERT_TRUE(reports(6));
+    EXPECT_EQ(states(), (QStringList{"playing@30000", "playing@40000", "paused@40000", "paused@40000",
+                                     "paused@40000", "paused@40000"}));
+    // Stopped, nothing more.
+    p.stop();
+    ASSERT_TRUE(reports(7));
     for (int i = 0; i < 3; ++i)
         tick();
     testutil::spinFor(100);
-    EXPECT_EQ(states(), (QStringList{"playing@30000", "playing@40000", "paused@40000"}));
+    EXPECT_EQ(states().size(), 7);
+    EXPECT_EQ(states().last(), "stopped@40000");
     EXPECT_TRUE(fakePlex->scrobbles().isEmpty());
+}
+
+// Another song taking the place of one the server heard about stops that one where it was, not where the
+// last report found it.
+TEST_F(Reports, AnotherSongStopsTheFirstWhereItWas) {
+    auto &p = makeFast();
+    p.playTracks({stuck(7), stuck(8)});
+    p.seek(30000);
+    tick();
+    ASSERT_TRUE(reports(1));
+    p.seek(36000);
+    p.next();
+    ASSERT_TRUE(reports(2));
+    EXPECT_EQ(states(), (QStringList{"playing@30000", "stopped@36000"}));
+    EXPECT_EQ(fakePlex->timelines().at(1).queryItemValue("ratingKey"), "7");
 }
 
 TEST_F(Reports, ScrobbleThresholdTable) {

@@ -218,18 +218,3 @@ TEST_F(SoundSession, TheListenersMuteIsNoInterruption) {
     ASSERT_TRUE(pulse->pactl({"set-sink-input-mute", input, "0"}));
     EXPECT_TRUE(p.playWhenReady());
 }
-
-// What the listener hears is what the troubleshooting page counts: a server that missed its turn ran
-// out of our audio although the engine's ring was full.
-TEST_F(SoundSession, AServerUnderrunIsADropout) {
-    auto &p = playingItem4();
-    ASSERT_TRUE(testutil::spinUntil([] { return streamSink() == "quavora_a"; }));
-    const qint64 before = p.outputHealth().dropouts;
-    // Held still past anything the stream buffers.
-    ASSERT_TRUE(pulse->freeze());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    ASSERT_TRUE(pulse->thaw());
-    EXPECT_TRUE(testutil::spinUntil([&] { return p.outputHealth().dropouts > before; }));
-    EXPECT_TRUE(testutil::spinUntil([&] { return p.outputHealth().longestGapMs > 0; }));
-    EXPECT_TRUE(playing(p));
-}

@@ -398,6 +398,10 @@ TEST_F(Transport, ReportLoopTellsThePlayingState) {
     p.pause();
     EXPECT_EQ(states.last(), "paused");
     states.clear();
+    delays.advance(3 * PlaybackManager::reportIntervalMs); // held: it keeps checking in
+    EXPECT_EQ(states, (QStringList{"paused", "paused", "paused"}));
+    p.stop();
+    states.clear();
     delays.advance(3 * PlaybackManager::reportIntervalMs);
     EXPECT_TRUE(states.isEmpty());
 }

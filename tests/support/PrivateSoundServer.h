@@ -52,10 +52,6 @@ public:
 
     bool running() const { return running_; }
     qint64 pid() const { return server_.processId(); }
-    // Holds the server still (SIGSTOP) and lets it go again: a server that was not scheduled for a while,
-    // which then plays the time it missed at once.
-    bool freeze() const { return running_ && ::kill(pid_t(server_.processId()), SIGSTOP) == 0; }
-    bool thaw() const { return running_ && ::kill(pid_t(server_.processId()), SIGCONT) == 0; }
     QString socket() const { return dir_.filePath("native"); }
     QByteArray address() const { return ("unix:" + socket()).toUtf8(); }
 

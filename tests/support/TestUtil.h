@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QCoro/QCoroTask>
 #include <chrono>
 #include <exception>
@@ -65,6 +66,29 @@ inline void spinFor(int ms) {
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// This whole process is kept off the processors for `ms` (SIGSTOP, then SIGCONT, from a shell of its own):
+// a machine too busy to run any of its threads, as a sound server sees it. Returns once the process ran
+// again after the hold; false when the hold could not be made or never came.
+inline bool holdThisProcess(int ms) {
+    const QString script = QStringLiteral("sleep 0.05; kill -STOP %1; sleep %2; kill -CONT %1")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(double(ms) / 1000.0);
+    if (!QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script}))
+        return false;
+    // The hold shows as a jump of the clock between two short sleeps.
+    QElapsedTimer t;
+    t.start();
+    qint64 last = t.elapsed();
+    while (t.elapsed() < kHangMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const qint64 now = t.elapsed();
+        if (now - last >= ms * 9 / 10)
+            return true;
+        last = now;
+    }
+    return false;
 }
 
 namespace detail {
