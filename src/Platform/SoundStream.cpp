@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <pulse/pulseaudio.h>
 #include <string>
 
@@ -240,22 +241,33 @@ SoundStream::SoundStream(const QByteArray &server) : d(new Impl) {
         d->loop = nullptr;
         return;
     }
-    // The priority is asked for on the stream's thread itself, before any audio flows.
-    std::promise<bool> granted;
-    auto answer = granted.get_future();
+    // The priority is asked for on the stream's thread itself, before any audio flows. The answer is shared
+    // by both threads, so that neither outlives it.
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable cv;
+        bool done = false, granted = false;
+    };
+    auto answer = std::make_shared<Answer>();
     pa_threaded_mainloop_lock(d->loop);
     pa_threaded_mainloop_once_unlocked(
         d->loop,
         [](pa_threaded_mainloop *, void *u) {
-            auto *p = static_cast<std::promise<bool> *>(u);
+            const std::unique_ptr<std::shared_ptr<Answer>> held(static_cast<std::shared_ptr<Answer> *>(u));
             const bool rt = Realtime::request(kBrokerMs);
             if (!rt)
                 Realtime::raiseNice(kBrokerMs);
-            p->set_value(rt);
+            Answer &a = **held;
+            std::lock_guard g(a.lock);
+            a.granted = rt;
+            a.done = true;
+            a.cv.notify_all();
         },
-        &granted);
+        new std::shared_ptr<Answer>(answer));
     pa_threaded_mainloop_unlock(d->loop);
-    realtime_ = answer.get();
+    std::unique_lock g(answer->lock);
+    answer->cv.wait(g, [&] { return answer->done; });
+    realtime_ = answer->granted;
 }
 
 SoundStream::~SoundStream() {
