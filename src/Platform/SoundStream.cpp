@@ -350,14 +350,14 @@ bool SoundStream::open(int rate, Render render, QString *why) {
     failed_.store(false, std::memory_order_release);
     d->rate = rate;
     d->render = std::move(render);
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 2};
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     pa_proplist *props = pa_proplist_new();
     // The role lets the server's policies treat it as music (a call corks it); the environment may say more.
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Music");
-    d->stream = pa_stream_new_with_proplist(d->ctx, "Music", &spec, &map, props);
+    d->stream = pa_stream_new_with_proplist(d->ctx, "Music", &format, &map, props);
     pa_proplist_free(props);
     if (!d->stream)
         return fail(d->lastError());
