@@ -77,6 +77,7 @@ struct SoundStream::Impl {
     void dropStream();
     void write(size_t bytes);
     void setCorkRequest(bool on);
+    void checkHold();
 
     static void onContextState(pa_context *c, void *self);
     static void onStreamState(pa_stream *s, void *self);
@@ -84,6 +85,8 @@ struct SoundStream::Impl {
     static void onUnderflow(pa_stream *s, void *self);
     static void onStarted(pa_stream *s, void *self);
     static void onEvent(pa_stream *s, const char *name, pa_proplist *, void *self);
+    static void onSubscription(pa_context *, pa_subscription_event_type_t type, uint32_t index, void *self);
+    static void onOwnInput(pa_context *, const pa_sink_input_info *info, int eol, void *self);
 };
 
 void SoundStream::Impl::onContextState(pa_context *c, void *self) {
@@ -173,9 +176,10 @@ void SoundStream::Impl::onEvent(pa_stream *s, const char *name, pa_proplist *, v
     if (s != d->stream || !name)
         return;
     // A role policy (a call starting) asks the music to hold still, and to go on after.
-    if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_CORK) == 0)
+    if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_CORK) == 0) {
         d->setCorkRequest(true);
-    else if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_UNCORK) == 0)
+        d->checkHold();
+    } else if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_UNCORK) == 0)
         d->setCorkRequest(false);
 }
 
@@ -186,6 +190,34 @@ void SoundStream::Impl::setCorkRequest(bool on) {
     SoundServer::noteCorkRequest(on);
 }
 
+// A role policy mutes the stream it asks to cork and unmutes it when it lets go, but it says "uncork" only
+// to a stream that is corked by then: a call that ends before our pause reaches the server would hold the
+// music for good. So the hold also ends when the server unmutes us.
+void SoundStream::Impl::checkHold() {
+    if (!corkRequested || !streamReady() || !contextReady())
+        return;
+    const uint32_t index = pa_stream_get_index(stream);
+    if (index == PA_INVALID_INDEX)
+        return;
+    if (pa_operation *op = pa_context_get_sink_input_info(ctx, index, &Impl::onOwnInput, this))
+        pa_operation_unref(op);
+}
+
+void SoundStream::Impl::onSubscription(pa_context *, pa_subscription_event_type_t type, uint32_t index, void *self) {
+    auto *d = static_cast<Impl *>(self);
+    if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_CHANGE && d->streamReady() &&
+        index == pa_stream_get_index(d->stream))
+        d->checkHold();
+}
+
+void SoundStream::Impl::onOwnInput(pa_context *, const pa_sink_input_info *info, int eol, void *self) {
+    auto *d = static_cast<Impl *>(self);
+    if (eol || !info || !d->streamReady() || info->index != pa_stream_get_index(d->stream))
+        return;
+    if (!info->mute)
+        d->setCorkRequest(false);
+}
+
 bool SoundStream::Impl::connect() {
     dropContext();
     ctx = pa_context_new(pa_threaded_mainloop_get_api(loop), "Quavora");
@@ -194,13 +226,18 @@ bool SoundStream::Impl::connect() {
     pa_context_set_state_callback(ctx, &Impl::onContextState, this);
     if (pa_context_connect(ctx, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return false;
-    return waitUntil(
+    waitUntil(
         [this] {
             const pa_context_state_t st = pa_context_get_state(ctx);
             return st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st);
         },
-        kConnectMs) &&
-           contextReady();
+        kConnectMs);
+    if (!contextReady())
+        return false;
+    pa_context_set_subscribe_callback(ctx, &Impl::onSubscription, this);
+    if (pa_operation *op = pa_context_subscribe(ctx, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr))
+        pa_operation_unref(op);
+    return true;
 }
 
 void SoundStream::Impl::dropStream() {

@@ -112,7 +112,10 @@ TEST(SoundStream, ACallCorksTheMusicAndAMuteDoesNot) {
     struct Row {
         const char *what;
         bool rolePolicy; // the server corks music streams itself while a call plays
-    } rows[] = {{"a server with a role policy", true}, {"a server without one", false}};
+        bool pauseFirst; // the player's pause reaches the server before the call ends
+    } rows[] = {{"a server with a role policy", true, true},
+                {"a call that ends before the pause arrives", true, false},
+                {"a server without one", false, true}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         PrivateSoundServer pulse({{"quavora_a", "A"}, {"quavora_b", "B"}});
@@ -142,9 +145,11 @@ TEST(SoundStream, ACallCorksTheMusicAndAMuteDoesNot) {
         call.start("pacat", {"-s", QString::fromUtf8(pulse.address()), "--property=media.role=phone", "/dev/zero"});
         ASSERT_TRUE(call.waitForStarted(testutil::kHangMs));
         EXPECT_TRUE(testutil::spinUntil([&] { return probe.corked(); }));
-        stream.pause(); // as the player does for an interruption: the policy lets go of a corked stream only
-        ASSERT_TRUE(testutil::spinUntil(
-            [&] { return pulse.pactlOutput({"list", "sink-inputs"}).contains("Corked: yes"); }));
+        if (r.pauseFirst) {
+            stream.pause(); // as the player does for an interruption
+            ASSERT_TRUE(testutil::spinUntil(
+                [&] { return pulse.pactlOutput({"list", "sink-inputs"}).contains("Corked: yes"); }));
+        }
         call.terminate();
         call.waitForFinished(testutil::kHangMs);
         EXPECT_TRUE(testutil::spinUntil([&] { return !probe.corked(); }));
