@@ -346,10 +346,10 @@ void StemEngine::deliverEvents() {
             l->onEngineState();
             break;
         case Event::transition:
-            l->onTransition(ev.token);
+            l->onTransition(ev.token, ev.endedMs);
             break;
         case Event::ended:
-            l->onEnded(ev.token);
+            l->onEnded(ev.token, ev.endedMs);
             break;
         case Event::error:
             l->onError(ev.token, ev.message);
@@ -366,17 +366,19 @@ void StemEngine::postState() {
     send(e);
 }
 
-void StemEngine::postTransition(qint64 token) {
+void StemEngine::postTransition(qint64 token, qint64 endedMs) {
     Event e;
     e.kind = Event::transition;
     e.token = token;
+    e.endedMs = endedMs;
     send(e);
 }
 
-void StemEngine::postEnded(qint64 token) {
+void StemEngine::postEnded(qint64 token, qint64 endedMs) {
     Event e;
     e.kind = Event::ended;
     e.token = token;
+    e.endedMs = endedMs;
     send(e);
 }
 
@@ -643,11 +645,13 @@ std::pair<qint64, qint64> StemEngine::presented(double *speed) const {
 void StemEngine::publish() {
     double heardSpeed = speed_;
     const auto [p, now] = presented(&heardSpeed);
-    while (segments_.size() >= 2 && p >= segments_[1].writtenStart) {
-        segments_.erase(segments_.begin());
-        postTransition(segments_.front().token);
-    }
     const int rate = session_ && !session_->sources.empty() ? session_->sampleRate() : trackRate_;
+    while (segments_.size() >= 2 && p >= segments_[1].writtenStart) {
+        // The outgoing track's last frame heard: where the next one's first was written.
+        const qint64 ended = segments_[0].frameStart + (segments_[1].writtenStart - segments_[0].writtenStart);
+        segments_.erase(segments_.begin());
+        postTransition(segments_.front().token, FrameMath::mulDiv(ended, 1000, rate));
+    }
     Snapshot snap;
     snap.rate = rate;
     snap.nanos = now;
@@ -1031,17 +1035,19 @@ void StemEngine::drain(TrackSession &s) {
         return;
     }
     drainUntil_ = -1;
+    // Read before `s` may go with the session that owns it.
+    const qint64 endedMs = FrameMath::mulDiv(s.framePos, 1000, s.sampleRate());
     if (next_ && !next_->anyFailed()) {
         s.releaseSources();
         session_ = std::move(next_);
         next_.reset();
         resetOutput(*session_);
-        postTransition(session_->token);
+        postTransition(session_->token, endedMs);
         return;
     }
     dropAll();
     wantPlay_ = false;
     setFlags(false, false);
     publish();
-    postEnded(drainToken_);
+    postEnded(drainToken_, endedMs);
 }

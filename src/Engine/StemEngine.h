@@ -192,6 +192,7 @@ private:
     struct Event {
         enum Kind { none, state, transition, ended, error, dispose, dropout } kind = none;
         qint64 token = -1;
+        qint64 endedMs = -1; // a transition's or an end's: where the track before it stopped
         QString message;
         std::shared_ptr<TrackSession> session;
         Command command;
@@ -248,8 +249,8 @@ private:
     // Engine thread: lets go of a session off this thread.
     void retire(std::shared_ptr<TrackSession> &session);
     void postState();
-    void postTransition(qint64 token);
-    void postEnded(qint64 token);
+    void postTransition(qint64 token, qint64 endedMs);
+    void postEnded(qint64 token, qint64 endedMs);
     void postError(qint64 token, const QString &message);
 
     std::weak_ptr<StemEngineListener> listener_;

@@ -477,12 +477,13 @@ void PlaybackManager::onEngineState() {
     changed();
 }
 
-void PlaybackManager::onTransition(qint64 token) {
+void PlaybackManager::onTransition(qint64 token, qint64 endedMs) {
     if (token == currentToken_ || !queued_.contains(token))
         return;
     const Queued adopted = queued_.value(token);
     queued_.clear();
     reports_.scrobble(); // still about the outgoing session
+    reports_.leave(stoppedAt(endedMs));
     currentToken_ = token;
     int index = -1;
     for (int i = 0; i < queue_.size(); ++i)
@@ -512,12 +513,18 @@ void PlaybackManager::onTransition(qint64 token) {
     save();
 }
 
-void PlaybackManager::onEnded(qint64 token) {
+qint64 PlaybackManager::stoppedAt(qint64 endedMs) const {
+    if (endedMs < 0)
+        return positionMs();
+    return durationMs_ > 0 ? std::min(endedMs, durationMs_) : endedMs;
+}
+
+void PlaybackManager::onEnded(qint64 token, qint64 endedMs) {
     if (token != currentToken_)
         return;
     reports_.scrobble();
-    // Where it ended, while the engine still says so: not where the last report found it.
-    reports_.leave(positionMs());
+    // Where it ended as heard: not where the last report found it.
+    reports_.leave(stoppedAt(endedMs));
     currentToken_ = -1;
     if (const std::optional<int> upcoming = upcomingIndex()) {
         load(*upcoming, 0, true);

@@ -32,13 +32,13 @@ public:
         if (pm_)
             pm_->onEngineState();
     }
-    void onTransition(qint64 token) override {
+    void onTransition(qint64 token, qint64 endedMs) override {
         if (pm_)
-            pm_->onTransition(token);
+            pm_->onTransition(token, endedMs);
     }
-    void onEnded(qint64 token) override {
+    void onEnded(qint64 token, qint64 endedMs) override {
         if (pm_)
-            pm_->onEnded(token);
+            pm_->onEnded(token, endedMs);
     }
     void onError(qint64 token, const QString &message) override {
         if (pm_)

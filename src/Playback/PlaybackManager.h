@@ -389,8 +389,10 @@ private:
 
     // Engine events, on the GUI thread.
     void onEngineState();
-    void onTransition(qint64 token);
-    void onEnded(qint64 token);
+    void onTransition(qint64 token, qint64 endedMs = -1);
+    void onEnded(qint64 token, qint64 endedMs = -1);
+    // Where the current item stopped, from the engine when it says, else as far as it was known to go.
+    qint64 stoppedAt(qint64 endedMs) const;
     void onError(qint64 token, const QString &message);
 
     Settings *settings_;

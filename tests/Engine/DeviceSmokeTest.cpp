@@ -111,3 +111,21 @@ TEST_F(EngineFixture, LosingTheSoundCardMovesPlaybackToTheNextOne) {
         if (line.contains("sink_name=quavora_spare"))
             pactl({"unload-module", line.section('\t', 0, 0)});
 }
+
+// The sound server running out of our audio is a dropout the listener heard: this process is held off the
+// processors past what the stream buffers, and the engine's count (what Troubleshooting shows) has it.
+TEST_F(EngineFixture, AStarvedSoundCardStreamIsCountedAsDropouts) {
+    if (qgetenv("QUAVORA_AUDIO_DEVICE") != "required" || !DeviceAudioOutput::deviceAvailable())
+        GTEST_SKIP() << "needs the private sound server of with-pulse";
+    const QString file = makeStem("tone", 440, 10.0);
+    engine = std::make_unique<StemEngine>(listener, std::make_unique<DeviceAudioOutput>());
+    engine->load(session(1, {"mix"}, {file}), true);
+    ASSERT_TRUE(spinUntil([&] { return engine->playing(); }));
+    ASSERT_TRUE(flowing(*engine, testutil::kHangMs));
+    // A busy machine may have starved it already: only more than before counts.
+    const qint64 before = engine->dropouts().count;
+    ASSERT_TRUE(testutil::holdThisProcess(1500));
+    ASSERT_TRUE(spinUntil([&] { return engine->dropouts().count > before && engine->dropouts().longestMs > 0; }))
+        << "count " << engine->dropouts().count;
+    EXPECT_TRUE(flowing(*engine, testutil::kHangMs)) << "plays on after the gap";
+}

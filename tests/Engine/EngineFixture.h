@@ -30,13 +30,18 @@ struct EngineEvent {
     enum Kind { state, transition, ended, error } kind;
     qint64 token = -1;
     QString message;
+    qint64 endedMs = -1; // a transition's or an end's
 };
 
 class RecordingListener : public StemEngineListener {
 public:
     void onEngineState() override { events.push_back({EngineEvent::state, -1, {}}); }
-    void onTransition(qint64 token) override { events.push_back({EngineEvent::transition, token, {}}); }
-    void onEnded(qint64 token) override { events.push_back({EngineEvent::ended, token, {}}); }
+    void onTransition(qint64 token, qint64 endedMs) override {
+        events.push_back({EngineEvent::transition, token, {}, endedMs});
+    }
+    void onEnded(qint64 token, qint64 endedMs) override {
+        events.push_back({EngineEvent::ended, token, {}, endedMs});
+    }
     void onError(qint64 token, const QString &message) override {
         events.push_back({EngineEvent::error, token, message});
     }

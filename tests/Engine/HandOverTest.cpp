@@ -106,9 +106,11 @@ TEST_F(CounterFixture, GaplessJoinAndEndAtBothRates) {
         EXPECT_FALSE(endedEarly);
         ASSERT_EQ(listener->count(EngineEvent::transition), 1);
         EXPECT_EQ(listener->of(EngineEvent::transition)[0].token, 2);
+        EXPECT_EQ(listener->of(EngineEvent::transition)[0].endedMs, da * 1000 / rate) << "the first stopped at its end";
         // The last 64 frames need not be heard for the end to come.
         ASSERT_TRUE(spinUntil([&] { return listener->count(EngineEvent::ended) == 1; }));
         EXPECT_EQ(listener->of(EngineEvent::ended)[0].token, 2);
+        EXPECT_EQ(listener->of(EngineEvent::ended)[0].endedMs, db * 1000 / rate);
         EXPECT_EQ(output->tap() ? output->tap()->rate() : 0, rate);
     }
 }
@@ -188,6 +190,8 @@ TEST_F(CounterFixture, FourSecondCrossfade) {
     EXPECT_LE(transitionAt, f + 8192);
     ASSERT_EQ(listener->count(EngineEvent::transition), 1);
     EXPECT_EQ(listener->of(EngineEvent::transition)[0].token, 2);
+    // The outgoing track is left where its fade began.
+    EXPECT_EQ(listener->of(EngineEvent::transition)[0].endedMs, f * 1000 / rate);
 }
 
 TEST_F(CounterFixture, ShortFadeLastsAtLeast1024FramesAndKeepsRising) {

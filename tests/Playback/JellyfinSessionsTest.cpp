@@ -104,6 +104,14 @@ TEST_F(JellyfinSessions, TwoSongsInARowEachHaveOneSession) {
     testutil::spinFor(50);
     EXPECT_EQ(heard(), lines({start(0), progress(0), stop(0), start(1), progress(1), stop(1)}));
     expectOneSessionPerSong();
+    // Each song is left where it ended (a second of audio), within one of the engine's chunks.
+    const auto reports = jelly->progress();
+    for (const int at : {2, 5}) {
+        SCOPED_TRACE(at);
+        const qint64 ms = qint64(reports[at].second.value(QStringLiteral("PositionTicks")).toDouble()) / 10000;
+        EXPECT_GE(ms, 1000 - 1000 * StemEngine::kChunkFrames / 44100 - 1);
+        EXPECT_LE(ms, 1000);
+    }
     // The songs streamed through the address the server reads.
     int streams = 0;
     for (const FakeRequest &r : jellyPeer.requests()) {
@@ -139,4 +147,26 @@ TEST_F(JellyfinSessions, AClientRebuildMidSongKeepsTheSession) {
     const auto reports = jelly->progress();
     EXPECT_TRUE(reports[2].second.value(QStringLiteral("IsPaused")).toBool());
     EXPECT_FALSE(reports[3].second.value(QStringLiteral("IsPaused")).toBool());
+}
+
+// Jellyfin ends a session that stops checking in: a long pause keeps reporting, paused, in that session.
+TEST_F(JellyfinSessions, ALongPauseKeepsCheckingIn) {
+    auto &p = started(songs());
+    tick();
+    ASSERT_TRUE(heardAtLeast(2));
+    p.pause();
+    ASSERT_TRUE(heardAtLeast(3));
+    for (int i = 0; i < 3; ++i)
+        tick();
+    ASSERT_TRUE(heardAtLeast(6));
+    p.play();
+    ASSERT_TRUE(heardAtLeast(7));
+    testutil::spinFor(50);
+    const auto reports = jelly->progress();
+    ASSERT_EQ(reports.size(), 7) << heard();
+    EXPECT_EQ(heard(), lines({start(0), progress(0), progress(0), progress(0), progress(0), progress(0), progress(0)}));
+    for (int i = 2; i < 6; ++i)
+        EXPECT_TRUE(reports[i].second.value(QStringLiteral("IsPaused")).toBool()) << i;
+    EXPECT_FALSE(reports[6].second.value(QStringLiteral("IsPaused")).toBool());
+    expectOneSessionPerSong();
 }

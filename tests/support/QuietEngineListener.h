@@ -6,7 +6,7 @@
 class QuietEngineListener : public StemEngineListener {
 public:
     void onEngineState() override {}
-    void onTransition(qint64) override {}
-    void onEnded(qint64) override {}
+    void onTransition(qint64, qint64) override {}
+    void onEnded(qint64, qint64) override {}
     void onError(qint64, const QString &) override {}
 };
