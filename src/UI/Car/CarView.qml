@@ -69,8 +69,11 @@ Item {
             onClicked: car.controller.pop()
         }
         Text {
-            anchors { left: back.visible ? back.right : parent.left; right: parent.right; verticalCenter: parent.verticalCenter
-                      leftMargin: back.visible ? 4 : 20; rightMargin: 20 }
+            anchors {
+                left: back.visible ? back.right : parent.left; right: parent.right
+                verticalCenter: parent.verticalCenter
+                leftMargin: back.visible ? 4 : 20; rightMargin: 20
+            }
             text: car.shown ? (car.shown.kind === "nowPlaying" ? "Now Playing" : car.shown.title) : ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
