@@ -1,4 +1,4 @@
-#include "UI/Components/FieldText.h"
+#include "UI/Browse/FieldText.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "UI/Components/OwnedBy.h"
+#include "UI/Browse/OwnedBy.h"
 
 OwnedBy::OwnedBy(QObject *parent) : QObject(parent) {}
 

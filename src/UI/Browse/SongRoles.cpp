@@ -1,5 +1,5 @@
-#include "UI/Components/SongRoles.h"
-#include "UI/Components/TrackListModel.h"
+#include "UI/Browse/SongRoles.h"
+#include "UI/Components/rows/TrackListModel.h"
 
 namespace {
 constexpr int kInner[SongRoles::count] = {

@@ -1,5 +1,5 @@
-#include "UI/Components/OwnRoute.h"
-#include "UI/Components/Ui.h"
+#include "UI/Equaliser/OwnRoute.h"
+#include "UI/Components/navigation/Ui.h"
 
 void OwnRoute::attach(Ui *ui) {
     if (ui && !tab_)

@@ -2,7 +2,7 @@
 // The tab a pushed page belongs to, so that a page whose subject is gone takes its own route out of its
 // own tab, not the top of whichever tab is selected by then. GUI thread.
 #include "Core/Tab.h"
-#include "UI/Components/Route.h"
+#include "UI/Components/navigation/Route.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "UI/Components/DateText.h"
+#include "UI/Library/DateText.h"
 
 #include <QRegularExpression>
 

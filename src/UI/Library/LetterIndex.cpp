@@ -1,4 +1,4 @@
-#include "UI/Components/LetterIndex.h"
+#include "UI/Library/LetterIndex.h"
 
 #include <QTextBoundaryFinder>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "UI/Components/StemLook.h"
+#include "UI/NowPlaying/StemLook.h"
 #include "Playback/StemSetting.h"
 #include "Playback/Stems.h"
 

@@ -1,13 +1,13 @@
-#include "UI/Components/AddToPlaylistModel.h"
+#include "UI/Components/add-to-playlist/AddToPlaylistModel.h"
 #include "Core/AppError.h"
 #include "Core/NotSignedIn.h"
 #include "Core/Settings.h"
 #include "Playback/StemPlaylists.h"
 #include "Plex/PlexClient.h"
-#include "UI/Components/App.h"
-#include "UI/Components/MediaMenu.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/menus/MediaMenu.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/PlayerPort.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // chosen kind as this list. Adding to a server playlist or creating one runs as a task that outlives the
 // sheet; success closes the sheet, then toasts. GUI thread.
 #include "Plex/Playlist.h"
-#include "UI/Components/MixOption.h"
-#include "UI/Components/OverlayAddToPlaylist.h"
-#include "UI/Components/SheetActionModel.h"
+#include "UI/Components/add-to-playlist/MixOption.h"
+#include "UI/Components/overlays/OverlayAddToPlaylist.h"
+#include "UI/Components/overlays/SheetActionModel.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -22,7 +22,7 @@ class StemPlaylists;
 class AddToPlaylistModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Overlays.h")
+    Q_MOC_INCLUDE("UI/Components/overlays/Overlays.h")
     Q_PROPERTY(Overlays *overlays READ overlays WRITE setOverlays NOTIFY requestChanged)
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY requestChanged)

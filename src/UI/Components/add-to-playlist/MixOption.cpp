@@ -1,4 +1,4 @@
-#include "UI/Components/MixOption.h"
+#include "UI/Components/add-to-playlist/MixOption.h"
 #include "Playback/MixPresets.h"
 #include "Playback/StemPlaylists.h"
 

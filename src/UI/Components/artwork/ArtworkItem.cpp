@@ -1,8 +1,8 @@
-#include "UI/Components/ArtworkItem.h"
-#include "UI/Components/App.h"
-#include "UI/Components/ArtImages.h"
-#include "UI/Components/ImageNode.h"
+#include "UI/Components/artwork/ArtworkItem.h"
 #include "Shared/SymbolMap.h"
+#include "UI/Components/artwork/ArtImages.h"
+#include "UI/Components/artwork/ImageNode.h"
+#include "UI/Components/services/App.h"
 
 #include <QFont>
 #include <QHash>

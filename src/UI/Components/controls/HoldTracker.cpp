@@ -1,6 +1,6 @@
-#include "UI/Components/HoldTracker.h"
+#include "UI/Components/controls/HoldTracker.h"
 #include "Core/Delays.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 
 #include <QLineF>
 

@@ -1,4 +1,4 @@
-#include "UI/Components/RelativeFaderDrag.h"
+#include "UI/Components/controls/RelativeFaderDrag.h"
 
 #include <algorithm>
 #include <cmath>

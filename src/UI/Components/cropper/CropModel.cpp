@@ -1,4 +1,4 @@
-#include "UI/Components/CropModel.h"
+#include "UI/Components/cropper/CropModel.h"
 #include "Core/Jpeg.h"
 #include "Core/Settings.h"
 

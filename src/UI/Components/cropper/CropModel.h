@@ -17,6 +17,7 @@ class Settings;
 class CropModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("Core/Settings.h")
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
     Q_PROPERTY(Settings *settings READ settings WRITE setSettings NOTIFY outSizeChanged)
     Q_PROPERTY(qreal side READ side WRITE setSide NOTIFY geometryChanged)

@@ -1,4 +1,4 @@
-#include "UI/Components/CropPhoto.h"
+#include "UI/Components/cropper/CropPhoto.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

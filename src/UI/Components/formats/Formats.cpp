@@ -1,4 +1,4 @@
-#include "UI/Components/Formats.h"
+#include "UI/Components/formats/Formats.h"
 
 QString Formats::formatDuration(qint64 ms) {
     const qint64 s = ms >= 1000 ? ms / 1000 : 0;

@@ -1,4 +1,4 @@
-#include "UI/Components/ListLoad.h"
+#include "UI/Components/lists/ListLoad.h"
 
 ListLoad::ListLoad(std::function<QString()> key, std::function<void()> request, QObject *parent)
     : QObject(parent), key_(std::move(key)), request_(std::move(request)) {}

@@ -3,7 +3,7 @@
 // A run starts each time the screen comes on and whenever its key (the libraries, the sort, the
 // retry count) changes; only the newest run writes, and a failure while a list is shown keeps that list
 // without a word. GUI thread.
-#include "UI/Components/KeyedLoad.h"
+#include "UI/Components/lists/KeyedLoad.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

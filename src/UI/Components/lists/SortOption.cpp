@@ -1,4 +1,4 @@
-#include "UI/Components/SortOption.h"
+#include "UI/Components/lists/SortOption.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "UI/Components/SortState.h"
+#include "UI/Components/lists/SortState.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 
 #include <QJsonValue>
 #include <cmath>

@@ -3,7 +3,7 @@
 // option, its flip, the server parameter and the reload token. It is also the list of the menu's
 // choices, each with its direction mark. Every state of the same list follows the stored keys, so the
 // screens showing one list share it. A stored value of another type reads as the default. GUI thread.
-#include "UI/Components/SortOption.h"
+#include "UI/Components/lists/SortOption.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

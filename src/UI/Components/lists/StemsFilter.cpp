@@ -1,7 +1,7 @@
-#include "UI/Components/StemsFilter.h"
+#include "UI/Components/lists/StemsFilter.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
-#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/LibraryFacts.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "UI/Components/BarsClock.h"
+#include "UI/Components/marks/BarsClock.h"
 
 #include <QDateTime>
 #include <cmath>

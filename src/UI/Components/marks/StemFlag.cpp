@@ -1,6 +1,6 @@
-#include "UI/Components/StemFlag.h"
-#include "UI/Components/App.h"
-#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/marks/StemFlag.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/LibraryFacts.h"
 
 StemFlag::StemFlag(QObject *parent) : StemFlag(App::instance() ? App::instance()->facts() : nullptr, parent) {}
 

@@ -1,5 +1,5 @@
-#include "UI/Components/TagItem.h"
-#include "UI/Components/ImageNode.h"
+#include "UI/Components/marks/TagItem.h"
+#include "UI/Components/artwork/ImageNode.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

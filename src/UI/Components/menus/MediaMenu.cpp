@@ -1,4 +1,4 @@
-#include "UI/Components/MediaMenu.h"
+#include "UI/Components/menus/MediaMenu.h"
 #include "Core/AppError.h"
 #include "Core/NotSignedIn.h"
 #include "Core/Settings.h"
@@ -9,13 +9,13 @@
 #include "Plex/MediaSource.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
-#include "UI/Components/App.h"
-#include "UI/Components/LibraryFacts.h"
-#include "UI/Components/MixOption.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/PlayerPort.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/add-to-playlist/MixOption.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/LibraryFacts.h"
+#include "UI/Components/services/PlayerPort.h"
 
 #include <QDateTime>
 #include <QSet>

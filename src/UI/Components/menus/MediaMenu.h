@@ -11,7 +11,7 @@
 #include "Plex/Artist.h"
 #include "Plex/Playlist.h"
 #include "Plex/Track.h"
-#include "UI/Components/SheetAction.h"
+#include "UI/Components/overlays/SheetAction.h"
 
 #include <QList>
 #include <QPointer>

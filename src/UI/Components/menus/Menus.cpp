@@ -1,13 +1,13 @@
-#include "UI/Components/Menus.h"
+#include "UI/Components/menus/Menus.h"
 #include "Playback/StemPlaylists.h"
-#include "UI/Components/AlbumGridModel.h"
-#include "UI/Components/App.h"
-#include "UI/Components/MediaMenu.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/PlayerPort.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/TrackListModel.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/menus/MediaMenu.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/rows/AlbumGridModel.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/PlayerPort.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // playlist, a stem playlist or one of its entries, built again each time it opens; and the same entries
 // as an action sheet. Over the installed App's services and the navigation state given. A feature's own
 // lists add their menus in a subclass beside them (LibraryMenus, PlaylistMenus). GUI thread.
-#include "UI/Components/SheetActionModel.h"
+#include "UI/Components/overlays/SheetActionModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,9 +18,9 @@ class Ui;
 class Menus : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/AlbumGridModel.h")
-    Q_MOC_INCLUDE("UI/Components/TrackListModel.h")
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/rows/AlbumGridModel.h")
+    Q_MOC_INCLUDE("UI/Components/rows/TrackListModel.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
 public:
     explicit Menus(QObject *parent = nullptr);

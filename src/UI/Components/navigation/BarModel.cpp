@@ -1,6 +1,6 @@
-#include "UI/Components/BarModel.h"
+#include "UI/Components/navigation/BarModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/Ui.h"
 
 namespace {
 struct Look {

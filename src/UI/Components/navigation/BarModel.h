@@ -2,7 +2,7 @@
 // The tab bar's items and selection. The deck joins the bar while the window is split and something is
 // current: in place of the last tab but Settings in a full bar, else just before Settings. An item's
 // identity is its place, so a deck taking a tab's place changes that row only. GUI thread.
-#include "UI/Components/BarSlot.h"
+#include "UI/Components/navigation/BarSlot.h"
 
 #include <QAbstractListModel>
 #include <QList>

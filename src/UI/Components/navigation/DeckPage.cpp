@@ -1,4 +1,4 @@
-#include "UI/Components/DeckPage.h"
+#include "UI/Components/navigation/DeckPage.h"
 #include "Core/SettingEnums.h"
 
 QString DeckPage::rawValue(Value page) { return SettingEnums::rawValue(page); }

@@ -1,6 +1,6 @@
 #pragma once
 // `DeckPage.Stems` ... `DeckPage.Eq` in QML. GUI thread.
-#include "UI/Components/DeckPage.h"
+#include "UI/Components/navigation/DeckPage.h"
 
 #include <QtQml/qqmlregistration.h>
 

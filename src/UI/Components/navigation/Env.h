@@ -1,6 +1,6 @@
 #pragma once
 // `Env`: the attached shell state of the item's window (`Env.ui`, `Env.palette`). GUI thread.
-#include "UI/Components/EnvAttached.h"
+#include "UI/Components/navigation/EnvAttached.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

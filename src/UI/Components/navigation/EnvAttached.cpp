@@ -1,7 +1,7 @@
-#include "UI/Components/EnvAttached.h"
-#include "UI/Components/RootModel.h"
-#include "UI/Components/ThemeState.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/EnvAttached.h"
+#include "UI/Components/navigation/RootModel.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/theme/ThemeState.h"
 
 #include <QQuickWindow>
 

@@ -1,10 +1,10 @@
 #pragma once
 // What `Env.ui`, `Env.palette` and friends read: the root model of the item's window. GUI thread.
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Palette.h"
-#include "UI/Components/RootModel.h"
-#include "UI/Components/ThemeState.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/RootModel.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/theme/Palette.h"
+#include "UI/Components/theme/ThemeState.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "UI/Components/RootModel.h"
-#include "UI/Components/App.h"
-#include "UI/Components/BarModel.h"
-#include "UI/Components/Orientation.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/ThemeState.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/RootModel.h"
+#include "UI/Components/navigation/BarModel.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/Orientation.h"
+#include "UI/Components/theme/ThemeState.h"
 
 #include <QHash>
 

@@ -2,11 +2,11 @@
 // One window's shell state: the navigation state with its presenter, the palette, the bar, and the
 // reactions to player messages, bar changes and scene phases. Items find it through `Env`.
 // GUI thread.
-#include "UI/Components/BarModel.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Palette.h"
-#include "UI/Components/ThemeState.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/BarModel.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/theme/Palette.h"
+#include "UI/Components/theme/ThemeState.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "UI/Components/Route.h"
+#include "UI/Components/navigation/Route.h"
 
 #include <QMetaEnum>
 

@@ -1,6 +1,6 @@
 #pragma once
 // `Route.Artists` ... `Route.StemPlaylistPage` in QML. GUI thread.
-#include "UI/Components/Route.h"
+#include "UI/Components/navigation/Route.h"
 
 #include <QtQml/qqmlregistration.h>
 

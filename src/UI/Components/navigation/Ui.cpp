@@ -1,10 +1,10 @@
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/Ui.h"
 #include "Core/Delays.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "UI/Components/Orientation.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/Orientation.h"
+#include "UI/Components/services/PlayerPort.h"
 
 namespace {
 const QString kDuoSeen = QStringLiteral("duoSeen");

@@ -3,9 +3,9 @@
 // panes, the deck and what is known of a folding device. Every field is silent on an equal write.
 // GUI thread.
 #include "Core/Tab.h"
-#include "UI/Components/DeckPage.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Route.h"
+#include "UI/Components/navigation/DeckPage.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/overlays/Overlays.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 // An action sheet request; its entries reach QML through the presenter's action model. GUI thread.
-#include "UI/Components/SheetAction.h"
+#include "UI/Components/overlays/SheetAction.h"
 
 #include <QList>
 #include <QObject>

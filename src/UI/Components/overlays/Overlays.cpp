@@ -1,4 +1,4 @@
-#include "UI/Components/Overlays.h"
+#include "UI/Components/overlays/Overlays.h"
 #include "Core/Delays.h"
 #include "Core/ImageReading.h"
 #include "Core/ShortText.h"

@@ -2,13 +2,13 @@
 // The presenter of transient interface: toasts, action sheets, confirmations, prompts, the
 // add-to-playlist sheet and the photo flow. It holds requests and decides when they show; the hosts
 // in QML draw them, each for one level. GUI thread.
-#include "UI/Components/OverlayActions.h"
-#include "UI/Components/OverlayAddToPlaylist.h"
-#include "UI/Components/OverlayConfirm.h"
-#include "UI/Components/OverlayCrop.h"
-#include "UI/Components/OverlayHud.h"
-#include "UI/Components/OverlayPrompt.h"
-#include "UI/Components/SheetActionModel.h"
+#include "UI/Components/overlays/OverlayActions.h"
+#include "UI/Components/overlays/OverlayAddToPlaylist.h"
+#include "UI/Components/overlays/OverlayConfirm.h"
+#include "UI/Components/overlays/OverlayCrop.h"
+#include "UI/Components/overlays/OverlayHud.h"
+#include "UI/Components/overlays/OverlayPrompt.h"
+#include "UI/Components/overlays/SheetActionModel.h"
 
 #include <QObject>
 #include <QUrl>

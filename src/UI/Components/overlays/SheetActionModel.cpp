@@ -1,4 +1,4 @@
-#include "UI/Components/SheetActionModel.h"
+#include "UI/Components/overlays/SheetActionModel.h"
 
 SheetActionModel::SheetActionModel(QObject *parent) : QAbstractListModel(parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 // A list of sheet actions for QML: title, symbol (the icon), hasIcon and destructive roles; trigger(row) runs one. GUI thread.
-#include "UI/Components/SheetAction.h"
+#include "UI/Components/overlays/SheetAction.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "UI/Components/AlbumGridModel.h"
-#include "UI/Components/App.h"
-#include "UI/Components/LibraryFacts.h"
-#include "UI/Components/StemFlag.h"
+#include "UI/Components/rows/AlbumGridModel.h"
+#include "UI/Components/marks/StemFlag.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/LibraryFacts.h"
 
 #include <algorithm>
 

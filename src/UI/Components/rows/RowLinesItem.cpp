@@ -1,6 +1,6 @@
-#include "UI/Components/RowLinesItem.h"
-#include "UI/Components/ImageNode.h"
-#include "UI/Components/Typography.h"
+#include "UI/Components/rows/RowLinesItem.h"
+#include "UI/Components/artwork/ImageNode.h"
+#include "UI/Components/theme/Typography.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

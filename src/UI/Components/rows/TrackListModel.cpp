@@ -1,8 +1,8 @@
-#include "UI/Components/TrackListModel.h"
-#include "UI/Components/App.h"
-#include "UI/Components/LibraryFacts.h"
-#include "UI/Components/PlayerPort.h"
-#include "UI/Components/TrackRowState.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/rows/TrackRowState.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/LibraryFacts.h"
+#include "UI/Components/services/PlayerPort.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>

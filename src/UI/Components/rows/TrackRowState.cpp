@@ -1,6 +1,6 @@
-#include "UI/Components/TrackRowState.h"
-#include "UI/Components/LibraryFacts.h"
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/rows/TrackRowState.h"
+#include "UI/Components/services/LibraryFacts.h"
+#include "UI/Components/services/PlayerPort.h"
 
 QString TrackRowState::stemTagOf(const Track &track, const LibraryFacts &facts) {
     // With an empty index nothing lacks stems, and matching is not even tried.

@@ -1,7 +1,7 @@
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 #include "Core/Delays.h"
-#include "UI/Components/ClipboardPort.h"
-#include "UI/Components/NoLibraryFacts.h"
+#include "UI/Components/services/ClipboardPort.h"
+#include "UI/Components/services/NoLibraryFacts.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

@@ -3,9 +3,9 @@
 // program (or a test) builds one and installs it before QML asks for the singleton. GUI thread.
 #include "Core/Settings.h"
 #include "Playback/Lyrics.h"
-#include "UI/Components/ArtHue.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/services/LibraryCalls.h"
+#include "UI/Components/services/PlayerPort.h"
+#include "UI/Components/theme/ArtHue.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "UI/Components/ClipboardPort.h"
+#include "UI/Components/services/ClipboardPort.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "UI/Components/DownloadsPort.h"
+#include "UI/Components/services/DownloadsPort.h"
 
 namespace {
 QCoro::Task<> quietly(QCoro::Task<> task, std::function<void()> done) {

@@ -1,4 +1,4 @@
-#include "UI/Components/Haptics.h"
+#include "UI/Components/services/Haptics.h"
 
 void Haptics::play(Kind kind) {
     ++counts_[int(kind)];

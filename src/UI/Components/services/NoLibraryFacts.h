@@ -1,7 +1,7 @@
 #pragma once
 // The library facts when no service stands behind them: no stem index, no downloads, no coverage.
 // GUI thread.
-#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/services/LibraryFacts.h"
 
 class NoLibraryFacts final : public LibraryFacts {
 public:

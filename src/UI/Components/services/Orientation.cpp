@@ -1,4 +1,4 @@
-#include "UI/Components/Orientation.h"
+#include "UI/Components/services/Orientation.h"
 #include "Core/Delays.h"
 
 Orientation::Orientation(Delays &delays, QObject *parent) : QObject(parent), delays_(delays) {}

@@ -1,4 +1,4 @@
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/services/PlayerPort.h"
 
 void PlayerPort::setTrack(const QString &title, const QString &artist, const QString &artistKey) {
     if (title == title_ && artist == artist_ && artistKey == artistKey_)

@@ -1,5 +1,5 @@
-#include "UI/Components/ArtHue.h"
-#include "UI/Components/ArtImages.h"
+#include "UI/Components/theme/ArtHue.h"
+#include "UI/Components/artwork/ArtImages.h"
 
 #include <QColor>
 #include <QPainter>

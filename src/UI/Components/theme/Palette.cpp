@@ -1,4 +1,4 @@
-#include "UI/Components/Palette.h"
+#include "UI/Components/theme/Palette.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // The colours every view takes: three fixed palettes with nine accents, and the album tint that
 // recolours one towards an artwork's hue. Any thread.
 #include "Core/SettingEnums.h"
-#include "UI/Components/ArtHue.h"
+#include "UI/Components/theme/ArtHue.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "UI/Components/ThemeState.h"
+#include "UI/Components/theme/ThemeState.h"
 #include "Core/Settings.h"
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/services/PlayerPort.h"
 
 #include <QEasingCurve>
 #include <QPointer>

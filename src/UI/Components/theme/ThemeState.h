@@ -3,8 +3,8 @@
 // "albumTheme" is on. Samples once per identity "thumb|albumTheme"; a late answer for an older
 // identity is dropped. A sampled tint (or its loss to a song without one) fades every colour together
 // over 0.4 s; theme, accent and the tint switched off change the palette at once. GUI thread.
-#include "UI/Components/ArtHue.h"
-#include "UI/Components/Palette.h"
+#include "UI/Components/theme/ArtHue.h"
+#include "UI/Components/theme/Palette.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

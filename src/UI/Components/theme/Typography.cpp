@@ -1,4 +1,4 @@
-#include "UI/Components/Typography.h"
+#include "UI/Components/theme/Typography.h"
 
 #include <QFont>
 #include <QFontDatabase>
