@@ -1,5 +1,6 @@
 #include "UI/Components/add-to-playlist/AddToPlaylistModel.h"
 #include "Core/AppError.h"
+#include "Core/Assign.h"
 #include "Core/NotSignedIn.h"
 #include "Core/Settings.h"
 #include "Playback/StemPlaylists.h"
@@ -134,19 +135,11 @@ void AddToPlaylistModel::setKind(int kind) {
     emit canCreateChanged();
 }
 
-void AddToPlaylistModel::setNaming(bool on) {
-    if (naming_ == on)
-        return;
-    naming_ = on;
-    emit namingChanged();
-}
+void AddToPlaylistModel::setNaming(bool on) { assign(this, naming_, on, &AddToPlaylistModel::namingChanged); }
 
 void AddToPlaylistModel::setName(const QString &name) {
-    if (name_ == name)
-        return;
-    name_ = name;
-    emit nameChanged();
-    emit canCreateChanged();
+    if (assign(this, name_, name, &AddToPlaylistModel::nameChanged))
+        emit canCreateChanged();
 }
 
 void AddToPlaylistModel::setBusy(const QString &busy) {

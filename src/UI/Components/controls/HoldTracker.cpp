@@ -1,4 +1,5 @@
 #include "UI/Components/controls/HoldTracker.h"
+#include "Core/Assign.h"
 #include "Core/Delays.h"
 #include "UI/Components/services/App.h"
 
@@ -8,19 +9,9 @@ HoldTracker::HoldTracker(QObject *parent) : HoldTracker(App::timers(), parent) {
 
 HoldTracker::HoldTracker(Delays &delays, QObject *parent) : QObject(parent), delays_(delays) {}
 
-void HoldTracker::setCanHold(bool on) {
-    if (canHold_ == on)
-        return;
-    canHold_ = on;
-    emit canHoldChanged();
-}
+void HoldTracker::setCanHold(bool on) { assign(this, canHold_, on, &HoldTracker::canHoldChanged); }
 
-void HoldTracker::setPressed(bool on) {
-    if (pressed_ == on)
-        return;
-    pressed_ = on;
-    emit pressedChanged();
-}
+void HoldTracker::setPressed(bool on) { assign(this, pressed_, on, &HoldTracker::pressedChanged); }
 
 void HoldTracker::press(double x, double y) {
     const quint64 gen = ++press_;

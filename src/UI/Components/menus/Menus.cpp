@@ -1,4 +1,5 @@
 #include "UI/Components/menus/Menus.h"
+#include "Core/Assign.h"
 #include "Playback/StemPlaylists.h"
 #include "UI/Components/menus/MediaMenu.h"
 #include "UI/Components/navigation/Route.h"
@@ -13,12 +14,7 @@
 
 Menus::Menus(QObject *parent) : QObject(parent) {}
 
-void Menus::setUi(Ui *ui) {
-    if (ui_ == ui)
-        return;
-    ui_ = ui;
-    emit uiChanged();
-}
+void Menus::setUi(Ui *ui) { assign(this, ui_, ui, &Menus::uiChanged); }
 
 SheetActionModel *Menus::made(std::function<QList<SheetAction>(const MediaMenu &)> build) {
     auto *model = new SheetActionModel(); // no parent: the caller's (QML's) to keep

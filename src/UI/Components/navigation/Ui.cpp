@@ -1,4 +1,5 @@
 #include "UI/Components/navigation/Ui.h"
+#include "Core/Assign.h"
 #include "Core/Delays.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
@@ -51,50 +52,22 @@ void Ui::refresh() {
         emit foldedChanged();
 }
 
-void Ui::setTab(Tab::Value tab) {
-    if (tab_ == tab)
-        return;
-    tab_ = tab;
-    emit tabChanged();
-}
+void Ui::setTab(Tab::Value tab) { assign(this, tab_, tab, &Ui::tabChanged); }
 
-void Ui::setDeckPage(DeckPage::Value page) {
-    if (deckPage_ == page)
-        return;
-    deckPage_ = page;
-    emit deckPageChanged();
-}
+void Ui::setDeckPage(DeckPage::Value page) { assign(this, deckPage_, page, &Ui::deckPageChanged); }
 
 void Ui::setNowPlayingOpen(bool open) {
-    if (nowPlayingOpen_ != open) {
-        nowPlayingOpen_ = open;
-        emit nowPlayingOpenChanged();
-    }
+    assign(this, nowPlayingOpen_, open, &Ui::nowPlayingOpenChanged);
     const int level = open ? 1 : 0;
     if (overlays_ && overlays_->level() != level)
         overlays_->setLevel(level);
 }
 
-void Ui::setDeck(bool on) {
-    if (deck_ == on)
-        return;
-    deck_ = on;
-    emit deckChanged();
-}
+void Ui::setDeck(bool on) { assign(this, deck_, on, &Ui::deckChanged); }
 
-void Ui::setPlaylistEdits(int n) {
-    if (playlistEdits_ == n)
-        return;
-    playlistEdits_ = n;
-    emit playlistEditsChanged();
-}
+void Ui::setPlaylistEdits(int n) { assign(this, playlistEdits_, n, &Ui::playlistEditsChanged); }
 
-void Ui::setAway(bool on) {
-    if (away_ == on)
-        return;
-    away_ = on;
-    emit awayChanged();
-}
+void Ui::setAway(bool on) { assign(this, away_, on, &Ui::awayChanged); }
 
 void Ui::push(const Route &route) {
     QList<Route> routes = paths_.value(tab_);

@@ -1,4 +1,5 @@
 #include "UI/Components/overlays/Overlays.h"
+#include "Core/Assign.h"
 #include "Core/Delays.h"
 #include "Core/ImageReading.h"
 #include "Core/ShortText.h"
@@ -112,19 +113,9 @@ void Overlays::pickPhoto(std::function<void(const QByteArray &)> run) {
     });
 }
 
-void Overlays::setLevel(int level) {
-    if (level_ == level)
-        return;
-    level_ = level;
-    emit levelChanged();
-}
+void Overlays::setLevel(int level) { assign(this, level_, level, &Overlays::levelChanged); }
 
-void Overlays::setPhotoShown(bool shown) {
-    if (photoShown_ == shown)
-        return;
-    photoShown_ = shown;
-    emit photoShownChanged();
-}
+void Overlays::setPhotoShown(bool shown) { assign(this, photoShown_, shown, &Overlays::photoShownChanged); }
 
 void Overlays::dismissActions() {
     if (!actions_.active())
