@@ -7,7 +7,7 @@
 #include "Core/SecretStore.h"
 #include "FrameTimes.h"
 #include "UI/Browse/DownloadsModel.h"
-#include "UI/Components/RootModel.h"
+#include "UI/Components/navigation/RootModel.h"
 #include "UI/Shell/QmlPlugins.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"

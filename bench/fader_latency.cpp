@@ -16,7 +16,7 @@
 #include "StandInBroker.h"
 #include "Engine/OutputTap.h"
 #include "Playback/LoadingFixture.h"
-#include "UI/Components/Overlays.h"
+#include "UI/Components/overlays/Overlays.h"
 #include "UI/NowPlaying/MixerModel.h"
 #include "support/PrivateSoundServer.h"
 

@@ -3,7 +3,7 @@
 // font in the same run. Prints both medians and the ratio; goal: ready under 100 ms.
 #include "Core/Log.h"
 #include "FrameTimes.h"
-#include "UI/Components/RootModel.h"
+#include "UI/Components/navigation/RootModel.h"
 #include "UI/Settings/DiagnosticsModel.h"
 #include "UI/Shell/QmlPlugins.h"
 #include "support/TestUtil.h"

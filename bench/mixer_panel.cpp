@@ -9,7 +9,7 @@
 #include "Engine/StemEngine.h"
 #include "Engine/TrackSession.h"
 #include "FrameTimes.h"
-#include "UI/Components/RootModel.h"
+#include "UI/Components/navigation/RootModel.h"
 #include "UI/Shell/QmlPlugins.h"
 #include "support/QuietEngineListener.h"
 #include "support/TestUtil.h"

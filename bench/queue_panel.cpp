@@ -4,7 +4,7 @@
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
 #include "FrameTimes.h"
-#include "UI/Components/RootModel.h"
+#include "UI/Components/navigation/RootModel.h"
 #include "UI/NowPlaying/QueueModel.h"
 #include "UI/Shell/QmlPlugins.h"
 #include "support/TestUtil.h"

@@ -4,9 +4,9 @@
 // facts hold a 100 000-entry stem index, 5 000 download records and one progress ticking at 10 Hz.
 //   song_list [--step pixels] [--build-only]
 #include "Stems/StemIndex.h"
-#include "UI/Components/App.h"
-#include "UI/Components/LibraryFacts.h"
-#include "UI/Components/TrackListModel.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/LibraryFacts.h"
 #include "UI/Shell/QmlPlugins.h"
 #include "support/FakeArtImages.h"
 #include "support/FakePlayer.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The screens' artwork port over the artwork loader: its memory cache and its loads. GUI thread.
 #include "Cache/ArtLoader.h"
-#include "UI/Components/ArtImages.h"
+#include "UI/Components/artwork/ArtImages.h"
 
 class ArtLoaderImages final : public ArtImages {
 public:

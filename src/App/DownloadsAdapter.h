@@ -1,6 +1,6 @@
 #pragma once
 // The downloads screens' port over the download manager and the media cache. GUI thread.
-#include "UI/Components/DownloadsPort.h"
+#include "UI/Components/services/DownloadsPort.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 // change signal, and the downloads' whole-map changes turned into one signal per song whose progress
 // or done state changed; the coverage as the coverage service publishes it.
 // GUI thread.
-#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/services/LibraryFacts.h"
 
 #include <QHash>
 #include <QPointer>

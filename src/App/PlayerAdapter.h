@@ -3,7 +3,7 @@
 // and insertion, the saved song mixes, the engine's meter levels, the transport, the quality badge
 // (with the stem server's effective quality), the output route with the equaliser's profile, and the
 // waveform's bar values, recomputed when the waveform, the stems or the mix change. GUI thread.
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/services/PlayerPort.h"
 
 class EqController;
 class PlaybackManager;

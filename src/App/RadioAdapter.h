@@ -1,6 +1,6 @@
 #pragma once
 // The web radio screen's port over the app's one internet radio player. GUI thread.
-#include "UI/Components/RadioPort.h"
+#include "UI/Components/services/RadioPort.h"
 
 #include <QPointer>
 

@@ -20,8 +20,8 @@
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "Shared/SymbolMap.h"
-#include "UI/Components/App.h"
-#include "UI/Components/RootModel.h"
+#include "UI/Components/navigation/RootModel.h"
+#include "UI/Components/services/App.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

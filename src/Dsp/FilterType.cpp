@@ -1,28 +1,34 @@
 #include "Dsp/FilterType.h"
 
+#include <iterator>
+
 namespace filterType {
 
-QString name(FilterType t) {
-    switch (t) {
-    case FilterType::Peak:
-        return QStringLiteral("Peak");
-    case FilterType::LowShelf:
-        return QStringLiteral("LowShelf");
-    case FilterType::HighShelf:
-        return QStringLiteral("HighShelf");
-    case FilterType::LowPass:
-        return QStringLiteral("LowPass");
-    case FilterType::HighPass:
-        return QStringLiteral("HighPass");
-    case FilterType::BandPass:
-        return QStringLiteral("BandPass");
-    case FilterType::Notch:
-        return QStringLiteral("Notch");
-    case FilterType::AllPass:
-        return QStringLiteral("AllPass");
-    }
-    return QStringLiteral("Peak");
+namespace {
+
+struct Names {
+    const char *name;
+    const char *title;
+    const char *apoCode;
+};
+// Every name of each type, in the enum's order: the one place a new type gets its words.
+constexpr Names kNames[] = {
+    {"Peak", "Peak", "PK"},           {"LowShelf", "Low Shelf", "LSC"}, {"HighShelf", "High Shelf", "HSC"},
+    {"LowPass", "Low Pass", "LPQ"},   {"HighPass", "High Pass", "HPQ"}, {"BandPass", "Band Pass", "BP"},
+    {"Notch", "Notch", "NO"},         {"AllPass", "All Pass", "AP"},
+};
+static_assert(std::size(kNames) == allCases.size());
+
+const Names &namesOf(FilterType t) {
+    const auto i = std::size_t(t);
+    return kNames[i < std::size(kNames) ? i : 0];
 }
+
+} // namespace
+
+QString name(FilterType t) { return QString::fromLatin1(namesOf(t).name); }
+QString title(FilterType t) { return QString::fromLatin1(namesOf(t).title); }
+QString apoCode(FilterType t) { return QString::fromLatin1(namesOf(t).apoCode); }
 
 std::optional<FilterType> fromName(const QString &s) {
     for (FilterType t : allCases)

@@ -20,6 +20,10 @@ inline constexpr bool hasSlope(FilterType t) { return t == FilterType::LowPass |
 
 // The stored form: the case name.
 QString name(FilterType t);
+// The listener's name of the type ("Low Shelf").
+QString title(FilterType t);
+// The code an equaliser text file writes for the type ("LSC").
+QString apoCode(FilterType t);
 // Exact, case-sensitive case name; anything else is absent.
 std::optional<FilterType> fromName(const QString &s);
 

@@ -164,27 +164,7 @@ std::optional<FilterType> typeForCode(const QString &upperCode) {
     return std::nullopt;
 }
 
-QString codeFor(FilterType t) {
-    switch (t) {
-    case FilterType::Peak:
-        return QStringLiteral("PK");
-    case FilterType::LowShelf:
-        return QStringLiteral("LSC");
-    case FilterType::HighShelf:
-        return QStringLiteral("HSC");
-    case FilterType::LowPass:
-        return QStringLiteral("LPQ");
-    case FilterType::HighPass:
-        return QStringLiteral("HPQ");
-    case FilterType::BandPass:
-        return QStringLiteral("BP");
-    case FilterType::Notch:
-        return QStringLiteral("NO");
-    case FilterType::AllPass:
-        return QStringLiteral("AP");
-    }
-    return QStringLiteral("PK");
-}
+QString codeFor(FilterType t) { return filterType::apoCode(t); }
 
 std::optional<float> number(QStringView token) { return parseWhole<float>(token); }
 std::optional<double> number64(QStringView token) { return parseWhole<double>(token); }

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -166,6 +167,30 @@ TEST(EqFilter, JsonFormAndIdentity) {
     EXPECT_FALSE(filterType::fromName("peak").has_value()); // case-sensitive
     EXPECT_EQ(eqChannel::fromName("Left"), EqChannel::Left);
     EXPECT_EQ(eqChannel::fromName("left"), EqChannel::Both);
+}
+
+TEST(FilterType, NamesOfEveryCase) {
+    struct Row {
+        FilterType type;
+        const char *name, *title, *apoCode;
+    };
+    const Row rows[] = {
+        {FilterType::Peak, "Peak", "Peak", "PK"},
+        {FilterType::LowShelf, "LowShelf", "Low Shelf", "LSC"},
+        {FilterType::HighShelf, "HighShelf", "High Shelf", "HSC"},
+        {FilterType::LowPass, "LowPass", "Low Pass", "LPQ"},
+        {FilterType::HighPass, "HighPass", "High Pass", "HPQ"},
+        {FilterType::BandPass, "BandPass", "Band Pass", "BP"},
+        {FilterType::Notch, "Notch", "Notch", "NO"},
+        {FilterType::AllPass, "AllPass", "All Pass", "AP"},
+    };
+    ASSERT_EQ(std::size(rows), filterType::allCases.size());
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(filterType::name(r.type), r.name);
+        EXPECT_EQ(filterType::title(r.type), r.title);
+        EXPECT_EQ(filterType::apoCode(r.type), r.apoCode);
+    }
 }
 
 TEST(EqFilter, ReadsLenientlyWithDefaults) {

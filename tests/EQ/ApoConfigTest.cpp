@@ -137,6 +137,14 @@ TEST(ApoConfig, WholeTexts) {
     }
 }
 
+TEST(ApoConfig, ReadsBackTheCodeItWritesForEveryType) {
+    for (FilterType t : filterType::allCases) {
+        SCOPED_TRACE(filterType::name(t).toStdString());
+        EXPECT_EQ(ApoConfig::codeFor(t), filterType::apoCode(t));
+        EXPECT_EQ(ApoConfig::typeForCode(ApoConfig::codeFor(t)), t);
+    }
+}
+
 TEST(ApoConfig, Channels) {
     const std::optional<ApoConfig::Result> r = ApoConfig::parse("Channel: L\nFilter: ON PK Fc 100 Hz Gain 1 dB\n"
                                                                 "Channel: R\nFilter: ON PK Fc 100 Hz Gain 1 dB\n"

@@ -10,7 +10,7 @@
 #include "Plex/ServerList.h"
 #include "Plex/TaggedKey.h"
 #include "Stems/StemServer.h"
-#include "UI/Components/MediaMenu.h"
+#include "UI/Components/menus/MediaMenu.h"
 #include "UiRig.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlex.h"

@@ -2,9 +2,9 @@
 // A navigation state over real settings in a temp dir, a fake player and a hand-driven clock. Test thread.
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "UI/Components/Orientation.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/Orientation.h"
 #include "support/FakePlayer.h"
 #include "support/ManualDelays.h"
 

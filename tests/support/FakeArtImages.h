@@ -1,6 +1,6 @@
 #pragma once
 // Artwork held in a map; loads may answer late. Test thread.
-#include "UI/Components/ArtImages.h"
+#include "UI/Components/artwork/ArtImages.h"
 
 #include <QHash>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 // Library facts held in maps and changed by the test, each change signalled as the adapters do.
 // Test thread.
-#include "UI/Components/LibraryFacts.h"
+#include "UI/Components/services/LibraryFacts.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 // A player port driven by the test: its values are set by hand; its mixer and transport calls change
 // what the screen would see as the player's do, and are logged in `calls`. Test thread.
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/services/PlayerPort.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "UI/Browse/DownloadQueueModel.h"
-#include "UI/Components/App.h"
-#include "UI/Components/DownloadsPort.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/DownloadsPort.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 #include "UI/Browse/DownloadsModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
-#include "UI/Components/DownloadsPort.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/SheetActionModel.h"
-#include "UI/Components/SongRoles.h"
-#include "UI/Components/TrackListModel.h"
-#include "UI/Components/Ui.h"
+#include "UI/Browse/SongRoles.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/overlays/SheetActionModel.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/DownloadsPort.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // second (changes in between are coalesced); a progress tick only updates the badges of the cards
 // whose badge moved. GUI thread.
 #include "Downloads/DownloadGroup.h"
-#include "UI/Components/LibraryCalls.h"
+#include "UI/Components/services/LibraryCalls.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -22,9 +22,9 @@ class Ui;
 class DownloadsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/SheetActionModel.h")
-    Q_MOC_INCLUDE("UI/Components/TrackListModel.h")
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/overlays/SheetActionModel.h")
+    Q_MOC_INCLUDE("UI/Components/rows/TrackListModel.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY shapeChanged)
     Q_PROPERTY(bool hasCompleted READ hasCompleted NOTIFY shapeChanged)

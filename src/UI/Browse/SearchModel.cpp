@@ -1,10 +1,10 @@
 #include "UI/Browse/SearchModel.h"
-#include "UI/Components/AlbumGridModel.h"
-#include "UI/Components/App.h"
-#include "UI/Components/FieldText.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/SongRoles.h"
-#include "UI/Components/TrackListModel.h"
+#include "UI/Browse/FieldText.h"
+#include "UI/Browse/SongRoles.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/rows/AlbumGridModel.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/services/App.h"
 
 SearchModel::SearchModel(QObject *parent)
     : SearchModel(App::instance() ? App::instance()->library() : LibraryCalls{},

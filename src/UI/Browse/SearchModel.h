@@ -4,8 +4,8 @@
 // the search key supersedes the search under way: an answer or failure lands only while its key is
 // still the current one. GUI thread.
 #include "Plex/SearchResults.h"
-#include "UI/Components/KeyedLoad.h"
-#include "UI/Components/LibraryCalls.h"
+#include "UI/Components/lists/KeyedLoad.h"
+#include "UI/Components/services/LibraryCalls.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -20,8 +20,8 @@ class TrackListModel;
 class SearchModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/AlbumGridModel.h")
-    Q_MOC_INCLUDE("UI/Components/TrackListModel.h")
+    Q_MOC_INCLUDE("UI/Components/rows/AlbumGridModel.h")
+    Q_MOC_INCLUDE("UI/Components/rows/TrackListModel.h")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(QString searchText READ searchText NOTIFY keyChanged)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)

@@ -1,10 +1,10 @@
 #include "UI/Browse/WebRadioModel.h"
 #include "Core/Settings.h"
 #include "Plex/StationList.h"
-#include "UI/Components/App.h"
-#include "UI/Components/FieldText.h"
-#include "UI/Components/RadioPort.h"
-#include "UI/Components/SheetActionModel.h"
+#include "UI/Browse/FieldText.h"
+#include "UI/Components/overlays/SheetActionModel.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/RadioPort.h"
 
 #include <QUrl>
 #include <QUuid>

@@ -16,7 +16,7 @@ class Settings;
 class WebRadioModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/SheetActionModel.h")
+    Q_MOC_INCLUDE("UI/Components/overlays/SheetActionModel.h")
     Q_PROPERTY(bool onAir READ onAir NOTIFY radioChanged)
     Q_PROPERTY(QString onAirName READ onAirName NOTIFY radioChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY radioChanged)

@@ -1,8 +1,8 @@
 #include "UI/Equaliser/EqFilterPageModel.h"
 #include "EQ/EqController.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/services/App.h"
 #include "UI/Equaliser/EqFormat.h"
 #include "UI/Equaliser/EqGeometry.h"
 

@@ -4,8 +4,8 @@
 // clamps it; the page shows what was stored. A filter that is gone takes this page's route out of its
 // own tab. GUI thread.
 #include "EQ/EqProfile.h"
-#include "UI/Components/OwnRoute.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Equaliser/OwnRoute.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // Reads the controller on each of its changes; a change updates only the rows and roles it touches.
 // A profile that is gone takes this screen's route out of its own tab. GUI thread.
 #include "EQ/EqProfile.h"
-#include "UI/Components/OwnRoute.h"
+#include "UI/Equaliser/OwnRoute.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -19,7 +19,7 @@ class Ui;
 class EqFiltersModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
     Q_PROPERTY(QString profileId READ profileId WRITE setProfileId NOTIFY profileIdChanged)
     Q_PROPERTY(bool exists READ exists NOTIFY changed)

@@ -122,26 +122,6 @@ EqFilter newFilter(FilterType type) {
     return f;
 }
 
-QString typeName(FilterType type) {
-    switch (type) {
-    case FilterType::Peak:
-        return QStringLiteral("Peak");
-    case FilterType::LowShelf:
-        return QStringLiteral("Low Shelf");
-    case FilterType::HighShelf:
-        return QStringLiteral("High Shelf");
-    case FilterType::LowPass:
-        return QStringLiteral("Low Pass");
-    case FilterType::HighPass:
-        return QStringLiteral("High Pass");
-    case FilterType::BandPass:
-        return QStringLiteral("Band Pass");
-    case FilterType::Notch:
-        return QStringLiteral("Notch");
-    case FilterType::AllPass:
-        break;
-    }
-    return QStringLiteral("All Pass");
-}
+QString typeName(FilterType type) { return filterType::title(type); }
 
 } // namespace EqFormat

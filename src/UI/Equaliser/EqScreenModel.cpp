@@ -3,8 +3,8 @@
 #include "EQ/EqController.h"
 #include "EQ/EqPresets.h"
 #include "EQ/RouteLabel.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/services/App.h"
 #include "UI/Equaliser/EqFormat.h"
 #include "UI/Equaliser/EqGeometry.h"
 

@@ -18,7 +18,7 @@ class Ui;
 class EqScreenModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
     Q_PROPERTY(bool on READ on NOTIFY changed)
     Q_PROPERTY(bool antiClip READ antiClip NOTIFY changed)

@@ -1,11 +1,11 @@
 #include "UI/Library/AlbumPageModel.h"
 #include "Downloads/DownloadGroup.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Formats.h"
-#include "UI/Components/LibraryFacts.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/formats/Formats.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/LibraryFacts.h"
 
 #include <QDateTime>
 #include <QSet>

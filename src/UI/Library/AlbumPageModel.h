@@ -5,10 +5,10 @@
 // in place after them; a page that went away, or a run a retry replaced, is never written to.
 // GUI thread.
 #include "Plex/Album.h"
-#include "UI/Components/KeyedLoad.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/ListLoad.h"
-#include "UI/Components/TrackListModel.h"
+#include "UI/Components/lists/KeyedLoad.h"
+#include "UI/Components/lists/ListLoad.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/services/LibraryCalls.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -20,7 +20,7 @@ class Ui;
 class AlbumPageModel : public TrackListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(QVariant route READ route WRITE setRoute NOTIFY shownChanged)
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
     Q_PROPERTY(ListLoad *load READ load CONSTANT)

@@ -1,7 +1,7 @@
 #include "UI/Library/AlbumsModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Route.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/services/App.h"
 
 #include <QJsonValue>
 #include <cmath>

@@ -3,11 +3,11 @@
 // as the pinch last stored ("albumColumns", 2 to 5; another stored number is drawn as it is until the
 // next pinch). With a genre it is a genre's page instead: the albums in title order whose genre is
 // exactly that text, always two columns, no sort. GUI thread.
-#include "UI/Components/AlbumGridModel.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/ListLoad.h"
-#include "UI/Components/SortState.h"
-#include "UI/Components/StemsFilter.h"
+#include "UI/Components/lists/ListLoad.h"
+#include "UI/Components/lists/SortState.h"
+#include "UI/Components/lists/StemsFilter.h"
+#include "UI/Components/rows/AlbumGridModel.h"
+#include "UI/Components/services/LibraryCalls.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

@@ -1,8 +1,8 @@
 #include "UI/Library/ArtistPageModel.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
 
 #include <algorithm>
 

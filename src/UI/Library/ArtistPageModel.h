@@ -3,9 +3,9 @@
 // every song of the artist. Playing runs as a task holding only the services, so it finishes after
 // the page is gone; a page that went away is never written to. GUI thread.
 #include "Plex/Artist.h"
-#include "UI/Components/AlbumGridModel.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/ListLoad.h"
+#include "UI/Components/lists/ListLoad.h"
+#include "UI/Components/rows/AlbumGridModel.h"
+#include "UI/Components/services/LibraryCalls.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -17,7 +17,7 @@ class Ui;
 class ArtistPageModel : public AlbumGridModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(QVariant route READ route WRITE setRoute NOTIFY artistChanged)
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
     Q_PROPERTY(ListLoad *load READ load CONSTANT)

@@ -1,6 +1,6 @@
 #include "UI/Library/ArtistsModel.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Route.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/services/App.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>

@@ -4,11 +4,11 @@
 // first rows are known). The index's first rows
 // are worked out on the pool once per list or filter change. GUI thread.
 #include "Plex/Artist.h"
-#include "UI/Components/LetterIndex.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/ListLoad.h"
-#include "UI/Components/SortState.h"
-#include "UI/Components/StemsFilter.h"
+#include "UI/Components/lists/ListLoad.h"
+#include "UI/Components/lists/SortState.h"
+#include "UI/Components/lists/StemsFilter.h"
+#include "UI/Components/services/LibraryCalls.h"
+#include "UI/Library/LetterIndex.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

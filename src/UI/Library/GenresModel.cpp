@@ -1,8 +1,8 @@
 #include "UI/Library/GenresModel.h"
 #include "Core/Settings.h"
 #include "Plex/NameOrder.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Route.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/services/App.h"
 
 #include <QHash>
 #include <QPointer>

@@ -5,8 +5,8 @@
 // name order (digits as characters; names equal but for case ordered by their exact text). Grouped on
 // the pool; a grouping of a superseded list is dropped. GUI thread.
 #include "Plex/Album.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/ListLoad.h"
+#include "UI/Components/lists/ListLoad.h"
+#include "UI/Components/services/LibraryCalls.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,6 +1,6 @@
 #include "UI/Library/LibraryHome.h"
 #include "Core/Settings.h"
-#include "UI/Components/MoveOffsets.h"
+#include "UI/Components/lists/MoveOffsets.h"
 
 namespace {
 QStringList pieces(const QString &text) { return text.split(QLatin1Char('|'), Qt::SkipEmptyParts); }

@@ -3,7 +3,7 @@
 // stored order ("libraryOrder") holds the names of the sections, the station rows and the browse rows
 // (no name is in two lists); "libraryHidden" holds hidden section names. Every call reads the settings
 // afresh; nothing is kept. GUI thread.
-#include "UI/Components/Route.h"
+#include "UI/Components/navigation/Route.h"
 
 #include <QList>
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "UI/Library/LibraryHomeModel.h"
 #include "Core/AppError.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
-#include "UI/Components/DateText.h"
-#include "UI/Components/Route.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/services/App.h"
+#include "UI/Library/DateText.h"
 #include "UI/Library/LibraryHome.h"
 
 #include <QtConcurrent/QtConcurrentRun>

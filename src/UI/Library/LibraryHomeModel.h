@@ -6,10 +6,10 @@
 // albums), then re-matches the stem playlists and refreshes the downloads only when that changed
 // something. Anniversaries are computed on a worker once per album list and day; the day is read again
 // at local midnight. GUI thread.
-#include "UI/Components/AlbumGridModel.h"
-#include "UI/Components/KeyedLoad.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/TrackListModel.h"
+#include "UI/Components/lists/KeyedLoad.h"
+#include "UI/Components/rows/AlbumGridModel.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/services/LibraryCalls.h"
 #include "UI/Library/Birthdays.h"
 
 #include <QAbstractListModel>

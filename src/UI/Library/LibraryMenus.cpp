@@ -1,5 +1,5 @@
 #include "UI/Library/LibraryMenus.h"
-#include "UI/Components/MediaMenu.h"
+#include "UI/Components/menus/MediaMenu.h"
 #include "UI/Library/ArtistsModel.h"
 
 SheetActionModel *LibraryMenus::artistRow(ArtistsModel *list, int row) {

@@ -1,7 +1,7 @@
 #pragma once
 // The library lists' own menus beside the shared ones: an artist row of the artists list. GUI thread.
-#include "UI/Components/Menus.h"
-#include "UI/Components/Ui.h" // the base class's inline ui() needs the whole type
+#include "UI/Components/menus/Menus.h"
+#include "UI/Components/navigation/Ui.h" // the base class's inline ui() needs the whole type
 
 class ArtistsModel;
 

@@ -1,8 +1,8 @@
 #include "UI/Library/SongsModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
-#include "UI/Components/SortState.h"
-#include "UI/Components/StemsFilter.h"
+#include "UI/Components/lists/SortState.h"
+#include "UI/Components/lists/StemsFilter.h"
+#include "UI/Components/services/App.h"
 
 #include <algorithm>
 

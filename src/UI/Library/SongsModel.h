@@ -3,11 +3,11 @@
 // near the end are shown, narrowed by the stems filter, started over when the sort, the filter or the
 // libraries change; a row tap plays a window of at most 1000 songs around it. Pages of a superseded
 // list are dropped. GUI thread.
-#include "UI/Components/KeyedLoad.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/SortState.h"
-#include "UI/Components/StemsFilter.h"
-#include "UI/Components/TrackListModel.h"
+#include "UI/Components/lists/KeyedLoad.h"
+#include "UI/Components/lists/SortState.h"
+#include "UI/Components/lists/StemsFilter.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/services/LibraryCalls.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

@@ -1,5 +1,5 @@
 #include "UI/NowPlaying/BarGeometry.h"
-#include "UI/Components/Formats.h"
+#include "UI/Components/formats/Formats.h"
 
 #include <algorithm>
 #include <cmath>

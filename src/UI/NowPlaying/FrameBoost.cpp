@@ -1,6 +1,6 @@
 #include "UI/NowPlaying/FrameBoost.h"
 #include "Core/Delays.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 
 FrameBoost::FrameBoost(QObject *parent) : FrameBoost(App::timers(), parent) {}
 

@@ -2,7 +2,7 @@
 // One tap on the karaoke button: from off it switches karaoke on and shows the lyrics; with karaoke on
 // and the lyrics hidden it only shows them; with the lyrics showing it switches karaoke off and goes
 // back to the artwork (full screen) or the stems page (docked). Any thread (pure).
-#include "UI/Components/DeckPage.h"
+#include "UI/Components/navigation/DeckPage.h"
 #include "UI/NowPlaying/NpPanel.h"
 
 #include <QObject>

@@ -2,8 +2,8 @@
 #include "Core/Delays.h"
 #include "Core/Settings.h"
 #include "Core/TransportError.h"
-#include "UI/Components/App.h"
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/PlayerPort.h"
 
 #include <cmath>
 #include <utility>

@@ -20,7 +20,7 @@ class Settings;
 class LyricsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/PlayerPort.h")
+    Q_MOC_INCLUDE("UI/Components/services/PlayerPort.h")
     Q_PROPERTY(PlayerPort *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool synced READ synced NOTIFY stateChanged)

@@ -2,10 +2,10 @@
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/PlayerPort.h"
-#include "UI/Components/StemLook.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/PlayerPort.h"
+#include "UI/NowPlaying/StemLook.h"
 
 namespace {
 const QStringList kPresetKeys = {QStringLiteral("presets"), QStringLiteral("presetOrder"),

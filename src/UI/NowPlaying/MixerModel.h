@@ -3,7 +3,7 @@
 // the chip strip (save the song's mix, bring it back, a new preset, the mix presets) and the layout of
 // the rows. A 33 ms timer steps the meters only while stems play, play is wanted and the panel shows;
 // each tick updates the meter role alone. Every control calls one operation of the player. GUI thread.
-#include "UI/Components/SheetActionModel.h"
+#include "UI/Components/overlays/SheetActionModel.h"
 #include "UI/NowPlaying/Meters.h"
 #include "UI/NowPlaying/MixerChipsModel.h"
 #include "UI/NowPlaying/MixerRows.h"
@@ -20,8 +20,8 @@ class Settings;
 class MixerModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/PlayerPort.h")
-    Q_MOC_INCLUDE("UI/Components/Overlays.h")
+    Q_MOC_INCLUDE("UI/Components/services/PlayerPort.h")
+    Q_MOC_INCLUDE("UI/Components/overlays/Overlays.h")
     Q_PROPERTY(PlayerPort *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(Overlays *overlays READ overlays WRITE setOverlays NOTIFY overlaysChanged)
     // The panel is on screen: the meters' timer runs only then.

@@ -1,6 +1,6 @@
 #include "UI/NowPlaying/OutputMenuModel.h"
 #include "Platform/AudioSession.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 
 OutputMenuModel::OutputMenuModel(QObject *parent)
     : OutputMenuModel(App::instance() ? App::instance()->audio() : nullptr,

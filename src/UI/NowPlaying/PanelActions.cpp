@@ -1,8 +1,8 @@
 #include "UI/NowPlaying/PanelActions.h"
 #include "Plex/Artist.h"
-#include "UI/Components/DeckPage.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/DeckPage.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
 #include "UI/NowPlaying/NpPanel.h"
 
 #include <cmath>

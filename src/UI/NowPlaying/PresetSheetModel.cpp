@@ -1,7 +1,7 @@
 #include "UI/NowPlaying/PresetSheetModel.h"
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
-#include "UI/Components/StemLook.h"
+#include "UI/NowPlaying/StemLook.h"
 
 #include <algorithm>
 #include <cmath>

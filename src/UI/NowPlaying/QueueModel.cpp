@@ -1,5 +1,5 @@
 #include "UI/NowPlaying/QueueModel.h"
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/services/PlayerPort.h"
 
 #include <QHash>
 #include <QSet>

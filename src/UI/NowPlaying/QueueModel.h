@@ -4,7 +4,7 @@
 // a queue position when the command runs, so a menu chosen after the song moved on still acts on the
 // row's own song. A queue change touches only the rows it moved, added, removed or changed. GUI thread.
 #include "Playback/QueueItem.h"
-#include "UI/Components/SheetActionModel.h"
+#include "UI/Components/overlays/SheetActionModel.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -17,7 +17,7 @@ class PlayerPort;
 class QueueModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/PlayerPort.h")
+    Q_MOC_INCLUDE("UI/Components/services/PlayerPort.h")
     Q_PROPERTY(PlayerPort *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY countChanged)

@@ -2,8 +2,8 @@
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Overlays.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
 #include "UI/NowPlaying/PresetSheetModel.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@ class Settings;
 class StemEditorModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Overlays.h")
+    Q_MOC_INCLUDE("UI/Components/overlays/Overlays.h")
     Q_MOC_INCLUDE("UI/NowPlaying/PresetSheetModel.h")
     Q_PROPERTY(Overlays *overlays READ overlays WRITE setOverlays NOTIFY overlaysChanged)
     Q_PROPERTY(bool hasLocked READ hasLocked NOTIFY changed)

@@ -1,5 +1,5 @@
 #include "UI/Playlists/PlaylistEditList.h"
-#include "UI/Components/MoveOffsets.h"
+#include "UI/Components/lists/MoveOffsets.h"
 
 #include <algorithm>
 

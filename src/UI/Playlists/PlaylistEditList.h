@@ -2,7 +2,7 @@
 // The working copy of a playlist while its songs are edited: rows deleted and moved here only, each
 // row remembering its place in the list the edit began from. Deleted rows are kept in the order they
 // were deleted (several at once in ascending order). GUI thread.
-#include "UI/Components/SheetAction.h"
+#include "UI/Components/overlays/SheetAction.h"
 #include <QAbstractListModel>
 
 #include <QList>

@@ -1,5 +1,5 @@
 #include "UI/Playlists/PlaylistMenus.h"
-#include "UI/Components/MediaMenu.h"
+#include "UI/Components/menus/MediaMenu.h"
 #include "UI/Playlists/PlaylistPageModel.h"
 #include "UI/Playlists/StemPlaylistPageModel.h"
 

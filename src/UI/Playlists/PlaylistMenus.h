@@ -1,8 +1,8 @@
 #pragma once
 // The playlist pages' own menus beside the shared ones: a song row with its removal, the page menus
 // with "Edit Songs". GUI thread.
-#include "UI/Components/Menus.h"
-#include "UI/Components/Ui.h" // the base class's inline ui() needs the whole type
+#include "UI/Components/menus/Menus.h"
+#include "UI/Components/navigation/Ui.h" // the base class's inline ui() needs the whole type
 
 class PlaylistPageModel;
 class StemPlaylistPageModel;

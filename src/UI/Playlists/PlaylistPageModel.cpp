@@ -1,11 +1,11 @@
 #include "UI/Playlists/PlaylistPageModel.h"
 #include "Core/AppError.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Formats.h"
-#include "UI/Components/MediaMenu.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/formats/Formats.h"
+#include "UI/Components/menus/MediaMenu.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
 
 namespace {
 QCoro::Task<QList<Track>> songsOf(const LibraryCalls &calls, const QString &key) {

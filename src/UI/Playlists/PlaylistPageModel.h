@@ -4,10 +4,10 @@
 // the editing mode: a working copy edited on the device, then saved as single-entry calls, each routed
 // anew, stopping at the first failure; the page reloads after every save. GUI thread.
 #include "Plex/Playlist.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/ListLoad.h"
-#include "UI/Components/SheetAction.h"
-#include "UI/Components/TrackListModel.h"
+#include "UI/Components/lists/ListLoad.h"
+#include "UI/Components/overlays/SheetAction.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/services/LibraryCalls.h"
 #include "UI/Playlists/PlaylistEdit.h"
 #include "UI/Playlists/PlaylistEditList.h"
 
@@ -20,7 +20,7 @@ class Ui;
 class PlaylistPageModel : public TrackListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(QVariant route READ route WRITE setRoute NOTIFY shownChanged)
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)
     Q_PROPERTY(ListLoad *load READ load CONSTANT)

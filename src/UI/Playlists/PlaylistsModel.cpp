@@ -1,10 +1,10 @@
 #include "UI/Playlists/PlaylistsModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/PlayerPort.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/PlayerPort.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

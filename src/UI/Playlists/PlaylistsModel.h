@@ -5,12 +5,12 @@
 // shuffles a title-sorted list here), the stem playlists as `stems`, and the "+" sheets of both kinds.
 // GUI thread.
 #include "Plex/Playlist.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/ListLoad.h"
-#include "UI/Components/MediaMenu.h"
-#include "UI/Components/SheetAction.h"
-#include "UI/Components/SortState.h"
-#include "UI/Components/StemsFilter.h"
+#include "UI/Components/lists/ListLoad.h"
+#include "UI/Components/lists/SortState.h"
+#include "UI/Components/lists/StemsFilter.h"
+#include "UI/Components/menus/MediaMenu.h"
+#include "UI/Components/overlays/SheetAction.h"
+#include "UI/Components/services/LibraryCalls.h"
 #include "UI/Playlists/StemPlaylistListModel.h"
 
 #include <QAbstractListModel>
@@ -26,7 +26,7 @@ class Ui;
 class PlaylistsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(ListLoad *load READ load CONSTANT)
     Q_PROPERTY(SortState *sort READ sort CONSTANT)

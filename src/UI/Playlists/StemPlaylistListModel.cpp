@@ -1,8 +1,8 @@
 #include "UI/Playlists/StemPlaylistListModel.h"
 #include "Playback/StemPlaylists.h"
-#include "UI/Components/MediaMenu.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/SortState.h"
+#include "UI/Components/lists/SortState.h"
+#include "UI/Components/menus/MediaMenu.h"
+#include "UI/Components/navigation/Route.h"
 #include "UI/Playlists/StemPlaylistOrder.h"
 
 StemPlaylistListModel::StemPlaylistListModel(StemPlaylists *store, SortState *sort, QObject *parent)

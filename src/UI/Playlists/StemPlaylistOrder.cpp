@@ -1,5 +1,5 @@
 #include "UI/Playlists/StemPlaylistOrder.h"
-#include "UI/Components/SortState.h"
+#include "UI/Components/lists/SortState.h"
 
 #include "Plex/NameOrder.h"
 

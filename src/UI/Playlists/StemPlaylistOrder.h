@@ -5,7 +5,7 @@
 // always gives one order (also across runs) and a playlist coming or going moves no other. GUI thread (the
 // collator follows the current locale).
 #include "Playback/StemPlaylist.h"
-#include "UI/Components/SortOption.h"
+#include "UI/Components/lists/SortOption.h"
 
 #include <QList>
 

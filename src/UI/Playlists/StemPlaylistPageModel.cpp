@@ -1,11 +1,11 @@
 #include "UI/Playlists/StemPlaylistPageModel.h"
 #include "Core/Settings.h"
 #include "Playback/StemPlaylists.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Formats.h"
-#include "UI/Components/MediaMenu.h"
-#include "UI/Components/Route.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/formats/Formats.h"
+#include "UI/Components/menus/MediaMenu.h"
+#include "UI/Components/navigation/Route.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/services/App.h"
 
 StemPlaylistPageModel::StemPlaylistPageModel(QObject *parent)
     : StemPlaylistPageModel(App::instance() ? App::instance()->library() : LibraryCalls{},

@@ -4,9 +4,9 @@
 // step and leaving the page drops. While editing the header still counts the stored entries.
 // GUI thread.
 #include "Playback/StemPlaylist.h"
-#include "UI/Components/LibraryCalls.h"
-#include "UI/Components/SheetAction.h"
-#include "UI/Components/TrackListModel.h"
+#include "UI/Components/overlays/SheetAction.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/services/LibraryCalls.h"
 #include "UI/Playlists/PlaylistEditList.h"
 
 #include <QPointer>
@@ -20,7 +20,7 @@ class Ui;
 class StemPlaylistPageModel : public TrackListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(QVariant route READ route WRITE setRoute NOTIFY shownChanged)
     Q_PROPERTY(QString listId READ listId WRITE setListId NOTIFY shownChanged)
     Q_PROPERTY(Ui *ui READ ui WRITE setUi NOTIFY uiChanged)

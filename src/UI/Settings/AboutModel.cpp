@@ -1,5 +1,5 @@
 #include "UI/Settings/AboutModel.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 #include "UI/Settings/SettingsText.h"
 
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "UI/Settings/AppearanceModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Palette.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/theme/Palette.h"
 
 namespace {
 using SettingEnums::Accent;

@@ -5,7 +5,7 @@
 #include "Playback/StemPlaylists.h"
 #include "System/ExportDocument.h"
 #include "System/QuavoraExport.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 
 #include <QCoreApplication>
 #include <QDir>

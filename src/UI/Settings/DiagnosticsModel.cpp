@@ -2,8 +2,8 @@
 #include "Core/AtomicFile.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
-#include "UI/Components/PlayerPort.h"
+#include "UI/Components/services/App.h"
+#include "UI/Components/services/PlayerPort.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

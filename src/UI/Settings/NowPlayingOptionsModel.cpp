@@ -1,6 +1,6 @@
 #include "UI/Settings/NowPlayingOptionsModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 
 NowPlayingOptionsModel::NowPlayingOptionsModel(QObject *parent) : QAbstractListModel(parent) {
     if (App *app = App::instance())

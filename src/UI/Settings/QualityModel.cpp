@@ -1,6 +1,6 @@
 #include "UI/Settings/QualityModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 #include "UI/Settings/SettingsRootModel.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "Plex/PlexServer.h"
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Ui.h"
+#include "UI/Components/navigation/Ui.h"
+#include "UI/Components/overlays/Overlays.h"
 #include "UI/Settings/SettingsText.h"
 
 #include <QPointer>

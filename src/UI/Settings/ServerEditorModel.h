@@ -19,8 +19,8 @@ class Ui;
 class ServerEditorModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Overlays.h")
-    Q_MOC_INCLUDE("UI/Components/Ui.h")
+    Q_MOC_INCLUDE("UI/Components/overlays/Overlays.h")
+    Q_MOC_INCLUDE("UI/Components/navigation/Ui.h")
     Q_PROPERTY(QString serverId READ serverId WRITE setServerId NOTIFY changed)
     Q_PROPERTY(bool jellyfin READ jellyfin NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)

@@ -1,7 +1,7 @@
 #include "UI/Settings/ServerListModel.h"
 #include "Core/Settings.h"
 #include "Plex/ServerList.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 
 QList<int> ServerRow::changedRoles(const ServerRow &a, const ServerRow &b) {
     QList<int> roles;

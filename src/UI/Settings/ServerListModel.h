@@ -1,7 +1,7 @@
 #pragma once
 // The "Music Servers" list: every stored server with its state, in stored order; follows the store.
 // GUI thread.
-#include "UI/Components/RowsModel.h"
+#include "UI/Components/lists/RowsModel.h"
 
 #include <QColor>
 #include <QString>

@@ -5,7 +5,7 @@
 // more. GUI thread.
 #include "Core/TaskGroup.h"
 #include "Plex/MusicSection.h"
-#include "UI/Components/RowsModel.h"
+#include "UI/Components/lists/RowsModel.h"
 #include "UI/Settings/SettingsDeps.h"
 
 #include <QColor>

@@ -4,7 +4,7 @@
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClient.h"
 #include "Plex/PlexServer.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

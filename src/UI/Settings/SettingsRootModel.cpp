@@ -4,8 +4,8 @@
 #include "EQ/EqController.h"
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Formats.h"
+#include "UI/Components/formats/Formats.h"
+#include "UI/Components/services/App.h"
 #include "UI/Settings/DeviceName.h"
 #include "UI/Settings/SettingsText.h"
 

@@ -1,9 +1,9 @@
 #include "UI/Settings/StorageModel.h"
 #include "Cache/MediaCache.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
-#include "UI/Components/Formats.h"
-#include "UI/Components/Overlays.h"
+#include "UI/Components/formats/Formats.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/services/App.h"
 
 namespace {
 StorageModel::Sources storageSources() {

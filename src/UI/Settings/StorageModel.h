@@ -14,7 +14,7 @@ class Settings;
 class StorageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("UI/Components/Overlays.h")
+    Q_MOC_INCLUDE("UI/Components/overlays/Overlays.h")
     Q_PROPERTY(QString downloads READ downloads NOTIFY usageChanged)
     Q_PROPERTY(QString streaming READ streaming NOTIFY usageChanged)
     Q_PROPERTY(QStringList limitTexts READ limitTexts CONSTANT)

@@ -1,6 +1,6 @@
 #include "UI/Settings/TabBarModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/App.h"
+#include "UI/Components/services/App.h"
 
 #include <QMetaEnum>
 

@@ -1,5 +1,5 @@
 #include "UI/Settings/TabRows.h"
-#include "UI/Components/BarModel.h"
+#include "UI/Components/navigation/BarModel.h"
 
 QVariant TabRows::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))

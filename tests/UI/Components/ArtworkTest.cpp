@@ -1,5 +1,5 @@
-#include "UI/Components/ArtworkItem.h"
-#include "UI/Components/BarsClock.h"
+#include "UI/Components/artwork/ArtworkItem.h"
+#include "UI/Components/marks/BarsClock.h"
 
 #include <QDateTime>
 #include <QImage>

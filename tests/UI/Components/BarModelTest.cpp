@@ -1,4 +1,4 @@
-#include "UI/Components/BarModel.h"
+#include "UI/Components/navigation/BarModel.h"
 #include "UiRig.h"
 
 #include <QAbstractItemModelTester>

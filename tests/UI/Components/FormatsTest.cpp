@@ -1,6 +1,6 @@
-#include "UI/Components/Formats.h"
-#include "UI/Components/Haptics.h"
-#include "UI/Components/Typography.h"
+#include "UI/Components/formats/Formats.h"
+#include "UI/Components/services/Haptics.h"
+#include "UI/Components/theme/Typography.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
-#include "UI/Components/AlbumGridModel.h"
-#include "UI/Components/StemFlag.h"
-#include "UI/Components/TrackListModel.h"
-#include "UI/Components/TrackRowState.h"
+#include "UI/Components/marks/StemFlag.h"
+#include "UI/Components/rows/AlbumGridModel.h"
+#include "UI/Components/rows/TrackListModel.h"
+#include "UI/Components/rows/TrackRowState.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"
 

@@ -1,4 +1,4 @@
-#include "UI/Components/Overlays.h"
+#include "UI/Components/overlays/Overlays.h"
 #include "support/ManualDelays.h"
 #include "support/TestUtil.h"
 

@@ -1,6 +1,6 @@
-#include "UI/Components/Palette.h"
 #include "Core/Settings.h"
-#include "UI/Components/ThemeState.h"
+#include "UI/Components/theme/Palette.h"
+#include "UI/Components/theme/ThemeState.h"
 #include "support/FakeArtImages.h"
 #include "support/FakePlayer.h"
 #include "support/TestUtil.h"

@@ -1,4 +1,4 @@
-#include "UI/Components/RowLinesItem.h"
+#include "UI/Components/rows/RowLinesItem.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Quavora.Components
+import Quavora.Library
 import Quavora.NowPlaying
 import QuavoraTest
 

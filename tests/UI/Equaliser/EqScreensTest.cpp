@@ -1,7 +1,7 @@
 #include "EQ/EqController.h"
 #include "Platform/AudioSession.h"
 #include "Platform/SoundServer.h"
-#include "UI/Components/ClipboardPort.h"
+#include "UI/Components/services/ClipboardPort.h"
 #include "UI/Equaliser/EqFilterPageModel.h"
 #include "UI/Equaliser/EqFiltersModel.h"
 #include "UI/Equaliser/EqFormat.h"

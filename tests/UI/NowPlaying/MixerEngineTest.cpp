@@ -4,7 +4,7 @@
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/StemEngine.h"
 #include "Engine/TrackSession.h"
-#include "UI/Components/Overlays.h"
+#include "UI/Components/overlays/Overlays.h"
 #include "UI/NowPlaying/MixerModel.h"
 #include "support/FakePlayer.h"
 #include "support/ManualDelays.h"

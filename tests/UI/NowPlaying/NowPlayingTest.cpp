@@ -1,7 +1,7 @@
 // The now-playing screen's rules without QML: layout, control measures, karaoke steps, speeds, the
 // progress bar's geometry and gestures, the button hold, the screen drag and the frame boost.
-#include "UI/Components/HoldTracker.h"
-#include "UI/Components/Route.h"
+#include "UI/Components/controls/HoldTracker.h"
+#include "UI/Components/navigation/Route.h"
 #include "UI/NowPlaying/AxisLockDrag.h"
 #include "UI/NowPlaying/BarGeometry.h"
 #include "UI/NowPlaying/ControlsMetrics.h"

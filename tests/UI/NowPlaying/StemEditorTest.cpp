@@ -1,7 +1,7 @@
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
-#include "UI/Components/Overlays.h"
+#include "UI/Components/overlays/Overlays.h"
 #include "UI/NowPlaying/PresetSheetModel.h"
 #include "UI/NowPlaying/StemEditorModel.h"
 #include "support/ManualDelays.h"

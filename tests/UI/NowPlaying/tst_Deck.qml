@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Quavora.Components
 import Quavora.NowPlaying
+import Quavora.Settings
 import Quavora.Shell
 import QuavoraTest
 

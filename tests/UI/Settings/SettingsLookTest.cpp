@@ -1,8 +1,8 @@
 // The look, tab bar, library layout, quality, storage and about pages' view models over a real store.
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
-#include "UI/Components/Overlays.h"
-#include "UI/Components/Palette.h"
+#include "UI/Components/overlays/Overlays.h"
+#include "UI/Components/theme/Palette.h"
 #include "UI/Settings/AboutModel.h"
 #include "UI/Settings/AppearanceModel.h"
 #include "UI/Settings/LibraryLayoutModel.h"

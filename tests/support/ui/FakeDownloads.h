@@ -2,7 +2,7 @@
 // The download manager's maps as the screens see them, set by the test; each change announced as the
 // manager would. Commands are logged in `calls`; update() answers `updates` (true when absent) on the
 // next turn of the event loop. Test thread.
-#include "UI/Components/DownloadsPort.h"
+#include "UI/Components/services/DownloadsPort.h"
 
 #include <QSet>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // recorded, answers either on the next turn of the event loop or held until the test releases them (in
 // any order), failures on demand. "titleSort:desc" answers in reverse, so the order shows. Test thread.
 #include "Core/AppError.h"
-#include "UI/Components/LibraryCalls.h"
+#include "UI/Components/services/LibraryCalls.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 // The internet radio player as the screens see it: the set station and the play flag, changed by its
 // commands, each logged in `calls`. Playing a station tunes in to its address as a stream player does,
 // counting the bytes that arrive in `received`. Test thread.
-#include "UI/Components/RadioPort.h"
+#include "UI/Components/services/RadioPort.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -5,7 +5,7 @@
 #include "Core/TaskGroup.h"
 #include "Platform/AudioSession.h"
 #include "Playback/Lyrics.h"
-#include "UI/Components/ClipboardPort.h"
+#include "UI/Components/services/ClipboardPort.h"
 #include "support/FakeArtImages.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePeer.h"

@@ -1,5 +1,6 @@
 import QtQuick
 import Quavora.Components
+import Quavora.Library
 import QuavoraTest
 
 // A song list, an album grid or a playlist row with the item's action menu open, as a long press opens it.

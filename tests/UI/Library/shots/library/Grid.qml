@@ -1,5 +1,6 @@
 import QtQuick
 import Quavora.Components
+import Quavora.Library
 import QuavoraTest
 
 // An album grid with covers, a missing cover, long titles, stem flags and a badge.

@@ -1,8 +1,0 @@
-#include "UI/Components/DeckPage.h"
-#include "Core/SettingEnums.h"
-
-QString DeckPage::rawValue(Value page) { return SettingEnums::rawValue(page); }
-
-std::optional<DeckPage::Value> DeckPage::fromRawValue(const QString &text) {
-    return SettingEnums::fromRawValue<Value>(text);
-}
