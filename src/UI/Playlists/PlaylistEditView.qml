@@ -109,10 +109,19 @@ ReorderableList {
             anchors.bottom: parent.bottom
             color: list.pal.separator
         }
-        TapHandler {
-            onTapped: {
-                list.currentIndex = row.index
-                list.forceActiveFocus()
+        // The row is chosen from between its buttons, so a click on the minus or the handle is only
+        // theirs. The minus can't hold its press the way ControlTap does: the scrolling list, then the
+        // page, take any press no item accepts, and a tap handler only grabs it.
+        Item {
+            objectName: "editRowBody" + row.index
+            anchors.left: del.right
+            anchors.right: handle.left
+            height: parent.height
+            TapHandler {
+                onTapped: {
+                    list.currentIndex = row.index
+                    list.forceActiveFocus()
+                }
             }
         }
         Icon {

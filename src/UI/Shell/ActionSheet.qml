@@ -63,6 +63,8 @@ Drawer {
                 objectName: "sheetAction" + index
                 width: column.width
                 label: title
+                // Untitled, nothing stands above the first entry for a line to part it from.
+                line: index > 0 || sheet.overlays.actions.title !== ""
                 color: destructive ? sheet.pal.red : sheet.Material.accent
                 onTapped: sheet.overlays.chooseAction(index)
             }

@@ -25,6 +25,23 @@ Item {
         }
     }
 
+    // The strip between the panes passes from the page's ground to the docked screen's: a grouped page
+    // on a light tinted palette otherwise meets it at a hard edge.
+    Rectangle {
+        id: paneStrip
+        objectName: "paneStrip"
+        readonly property var ground: stack.currentItem ? stack.currentItem.background : null
+        visible: duo.split && duo.docked
+        x: duo.cut.first
+        width: duo.cut.gap
+        height: duo.height
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: paneStrip.ground && paneStrip.ground.color !== undefined ? paneStrip.ground.color : Env.palette.bg }
+            GradientStop { position: 1; color: Env.palette.bg }
+        }
+    }
+
     // Made when something is first current, by address: a start with nothing to play does not build
     // the card and its types. Kept once made.
     Loader {

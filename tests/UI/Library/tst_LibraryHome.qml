@@ -64,6 +64,22 @@ Item {
             compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
         }
 
+        // Scrolled, the rows lie under the bar's own ground and hairline; back at the top the bar has none.
+        function test_barTakesItsGroundOverScrolledRows() {
+            let page = null
+            tryVerify(() => { page = item(root, "libraryHome"); return page !== null }, Fixture.hangMs)
+            const list = item(page, "homeList")
+            const ground = findChild(page, "barGround")
+            verify(ground !== null)
+            list.positionViewAtBeginning()
+            tryCompare(ground, "visible", false, Fixture.hangMs)
+            tryVerify(() => list.contentHeight > list.height + 100, Fixture.hangMs)
+            list.contentY = list.originY + 100
+            tryCompare(ground, "visible", true, Fixture.hangMs)
+            list.positionViewAtBeginning()
+            tryCompare(ground, "visible", false, Fixture.hangMs)
+        }
+
         function test_browseRowOpensItsScreen() {
             let page = null
             tryVerify(() => { page = item(root, "libraryHome"); return page !== null }, Fixture.hangMs)

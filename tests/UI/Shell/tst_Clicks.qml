@@ -174,6 +174,24 @@ Item {
             root.ui.pop()
         }
 
+        // A song of a playlist being edited: its minus takes the song out and nothing else; the row
+        // between its buttons chooses it.
+        function test_playlistEditRow() {
+            Fixture.setLibrary("filled")
+            Fixture.setTabLayout("Library,Playlists,Search,Settings")
+            const page = open(5, Route.PlaylistPage, ["dpl1", "Sastone Mix"], "playlistScreen")
+            tryVerify(() => page.page.ready, Fixture.hangMs)
+            page.page.beginEdit()
+            let list = null
+            tryVerify(() => (list = item(page, "playlistEditList")) !== null && list.count === 13, Fixture.hangMs)
+            list.currentIndex = 5
+            compare(clickEach(() => laidOut(item(list, "editRow0"), "editRowBody0")),
+                    ["deleteButton0 in editRow0", "editRowBody0 in editRow0"])
+            compare(list.count, 12)
+            compare(list.currentIndex, 0)
+            Fixture.setTabLayout("")
+        }
+
         // A labelled field: a click puts the caret in it.
         function test_fieldCell() {
             const cell = createTemporaryObject(fieldC, world)

@@ -38,6 +38,7 @@ Item {
             compare(findChild(sheet, "sheetTitle").text, "Blue Hour")
             verify(item(sheet, "sheetAction0") !== null)
             verify(item(sheet, "sheetAction2") !== null)
+            verify(findChild(item(sheet, "sheetAction0"), "sheetLine").visible) // parts it from the title
             compare(item(sheet, "sheetAction3"), null)
             const before = Fixture.runs()
             mouseClick(findChild(sheet, "sheetCancel"))
@@ -45,7 +46,8 @@ Item {
             compare(Fixture.runs(), before)
         }
 
-        // A sheet without a title (the now-playing "...") starts with its first entry: no empty band.
+        // A sheet without a title (the now-playing "...") starts with its first entry: no empty band, no
+        // line above it; the lines between entries stay.
         function test_untitledSheetStartsWithItsFirstEntry() {
             Fixture.showActions("", ["Add to Queue", "Go to Album"])
             const sheet = findChild(root, "actionSheet")
@@ -53,6 +55,9 @@ Item {
             verify(!findChild(sheet, "sheetTitle").visible)
             const first = item(sheet, "sheetAction0")
             compare(first.mapToItem(sheet.contentItem, 0, 0).y, 8) // the column's top padding only
+            verify(!findChild(first, "sheetLine").visible)
+            verify(findChild(item(sheet, "sheetAction1"), "sheetLine").visible)
+            verify(findChild(findChild(sheet, "sheetCancel"), "sheetLine").visible)
             mouseClick(findChild(sheet, "sheetCancel"))
             tryCompare(overlays().actions, "active", false, Fixture.hangMs)
             tryCompare(sheet, "visible", false, Fixture.hangMs)

@@ -12,8 +12,24 @@ Item {
     // A list screen keeps its large title wherever it stands in the stack; detail pages ask for inline.
     property bool large: true
     default property alias tools: trailing.data
+    // Content lies scrolled under the bar: the bar takes its own ground and a hairline, so a line of
+    // text cut at its edge no longer seems to run into the title.
+    property bool scrolled: false
     readonly property var pal: Env.palette
     implicitHeight: 56
+
+    Rectangle {
+        objectName: "barGround"
+        visible: bar.scrolled
+        anchors.fill: parent
+        color: bar.pal.dark ? bar.pal.cell : bar.pal.groupedBg
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: bar.pal.separator
+        }
+    }
 
     Item {
         id: back

@@ -12,6 +12,14 @@ Page {
     property bool grouped: false
     property alias tools: bar.tools
     readonly property var pal: Env.palette
+    // The list the bar stands over: the first shown flickable of the page's content.
+    readonly property Flickable scroller: {
+        const kids = page.contentChildren
+        for (let i = 0; i < kids.length; ++i)
+            if (kids[i] instanceof Flickable && kids[i].visible)
+                return kids[i]
+        return null
+    }
     readonly property real room: StackView.view ? StackView.view.room : 0
 
     background: Rectangle { color: page.grouped ? page.pal.groupedBg : page.pal.bg }
@@ -19,6 +27,7 @@ Page {
         id: bar
         title: page.title
         large: page.largeTitle
+        scrolled: page.scroller !== null && !page.scroller.atYBeginning
         canGoBack: page.StackView.view !== null && page.StackView.index > 0
     }
 }

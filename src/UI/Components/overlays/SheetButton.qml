@@ -2,15 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import Quavora.Components
 
-// A full-width button of a sheet: plain text, a hairline above.
+// A full-width button of a sheet: plain text, a hairline above (none on a sheet's first row).
 Item {
     id: button
     property string label
     property color color
     property bool bold: false
+    property bool line: true
     signal tapped()
     implicitHeight: 52
     Rectangle {
+        objectName: "sheetLine"
+        visible: button.line
         anchors.top: parent.top
         width: parent.width
         height: 1
