@@ -5,6 +5,8 @@
 // 20 ms per request.
 // References of the same run: FFmpeg opening and decoding the first 8192 frames of the six files in
 // parallel from plain files, and for loopback the same after fetching their first 512 KiB in parallel.
+// Each case runs on the machine as it is (/0) and again beside one busy thread per processor (/1), which the
+// benchmark starts before the first play and stops after the last reference.
 #include "BenchMain.h"
 #include "Cache/CachedResource.h"
 #include "Cache/MediaCache.h"
@@ -12,6 +14,7 @@
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "CpuHog.h"
 #include "Downloads/CacheKeys.h"
 #include "EQ/EqController.h"
 #include "Engine/DecoderPool.h"
@@ -288,6 +291,8 @@ void BM_FirstSoundCached(benchmark::State &state) {
             res->downloadAll({}, [] { return false; });
             b.cache->release(res);
         }
+        bench::CpuHog hog(state.range(0) ? bench::usableCores() : 0);
+        state.counters["busy_threads"] = hog.threads();
         // The process's first play loads code and touches fresh memory on both sides: shown apart.
         state.counters["cold_ms"] = b.firstSound(t);
         Bench::decodeAll(b.files);
@@ -309,6 +314,8 @@ void BM_FirstSoundLoopback(benchmark::State &state) {
             songs << b.song(QStringLiteral("song%1").arg(i));
         b.publishIndex(); // online before the first run: the status wait is not measured
         b.throttled = true;
+        bench::CpuHog hog(state.range(0) ? bench::usableCores() : 0);
+        state.counters["busy_threads"] = hog.threads();
         state.counters["cold_ms"] = b.firstSound(songs[runs]);
         b.fetchAndDecodeAll(runs);
         std::vector<double> ours, ref;
@@ -323,7 +330,7 @@ void BM_FirstSoundLoopback(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_FirstSoundCached)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstSoundLoopback)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSoundCached)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSoundLoopback)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 QUAVORA_BENCHMARK_MAIN()

@@ -14,6 +14,7 @@
 //   output_soak [--seconds=300] [--load=<threads>] [--speed=1.0]
 //               [--cases=idle,granted,granted-hidden,refused,refused-hidden,reference]
 #include "Core/AppActivity.h"
+#include "CpuHog.h"
 #include "Engine/DeviceAudioOutput.h"
 #include "Engine/StemEngine.h"
 #include "Platform/Realtime.h"
@@ -74,33 +75,6 @@ Options parse(int argc, char **argv) {
     }
     return o;
 }
-
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return int(std::thread::hardware_concurrency());
-    return CPU_COUNT(&set);
-}
-
-struct Busy {
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    explicit Busy(int n) {
-        for (int i = 0; i < n; ++i)
-            threads.emplace_back([this] {
-                volatile double x = 1.0;
-                while (!stop.load(std::memory_order_relaxed))
-                    for (int k = 0; k < 10000; ++k)
-                        x = x * 1.0000001 + 1e-9;
-            });
-    }
-    ~Busy() {
-        stop = true;
-        for (auto &t : threads)
-            t.join();
-    }
-};
 
 // One thread per usable processor, pinned to it, wakes every millisecond at real-time priority (asked of
 // the kernel directly, whatever the engine's broker says) and keeps how late it woke: the host of a
@@ -297,7 +271,7 @@ Result playReference(const PrivateSoundServer &server, const QString &mix, const
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const Options o = parse(argc, argv);
-    const int cores = usableCores();
+    const int cores = bench::usableCores();
     const int load = o.load > 0 ? o.load : 2 * cores;
     PrivateSoundServer server(QList<QPair<QString, QString>>{{"quavora_null", "Null Output"}});
     if (!server.running()) {
@@ -346,7 +320,7 @@ int main(int argc, char **argv) {
         Result r;
         qint64 machineStallMs = 0;
         {
-            std::unique_ptr<Busy> busy(loaded ? new Busy(load) : nullptr);
+            bench::CpuHog busy(loaded ? load : 0);
             Witness witness;
             r = c == "reference" ? playReference(server, mix, rec, o.seconds)
                                  : playOurs(stems, server, rec, o.seconds, token++, o.speed);

@@ -1,6 +1,9 @@
 // Start-up: exec to the first frame whose tab root is ready, against a bare ApplicationWindow to its
-// first frame, 10 runs each in one run; prints the medians and their ratio (goal: at most 2).
+// first frame, 10 runs each in one run; prints the medians and their ratio (goal: at most 2), on a quiet
+// machine and again beside one busy thread per processor that the benchmark starts.
 //   startup [runs]          startup --bare (the reference window, used by the benchmark itself)
+#include "CpuHog.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -70,17 +73,21 @@ int main(int argc, char **argv) {
         return bare(argc, argv);
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    std::vector<double> program, reference;
-    for (int i = 0; i < runs; ++i) {
-        reference.push_back(once(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}));
-        program.push_back(once(QStringLiteral(QUAVORA_PROGRAM), {}));
+    for (const int busy : {0, bench::usableCores()}) {
+        bench::CpuHog hog(busy);
+        std::vector<double> program, reference;
+        for (int i = 0; i < runs; ++i) {
+            reference.push_back(once(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}));
+            program.push_back(once(QStringLiteral(QUAVORA_PROGRAM), {}));
+        }
+        if (std::count(program.begin(), program.end(), -1.0) || std::count(reference.begin(), reference.end(), -1.0)) {
+            std::fprintf(stderr, "startup: a run never drew its first frame\n");
+            return 1;
+        }
+        const double p = median(program), r = median(reference);
+        std::printf("startup%s: quavora %.1f ms, bare window %.1f ms (medians of %d), ratio %.2f (goal <= 2)\n",
+                    busy ? qPrintable(QStringLiteral(" beside %1 busy threads").arg(busy)) : "", p, r, runs, p / r);
+        std::fflush(stdout);
     }
-    if (std::count(program.begin(), program.end(), -1.0) || std::count(reference.begin(), reference.end(), -1.0)) {
-        std::fprintf(stderr, "startup: a run never drew its first frame\n");
-        return 1;
-    }
-    const double p = median(program), r = median(reference);
-    std::printf("startup: quavora %.1f ms, bare window %.1f ms (medians of %d), ratio %.2f (goal <= 2)\n", p, r, runs,
-                p / r);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "Cache/MediaCache.h"
 #include "Dsp/EqFilter.h"
 #include "Engine/DecoderPool.h"
+#include "Engine/Ffmpeg.h"
 #include "Engine/ManualAudioOutput.h"
 #include "Engine/MixKernels.h"
 #include "Engine/NullAudioOutput.h"
@@ -53,6 +54,12 @@ Fixture &fixture() {
 void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
     Fixture &fx = fixture();
     const qint64 total = qint64(kRate) * kSeconds;
+    // The decoder's libraries are opened once a process, after the program's first frame: shown apart, not
+    // counted in the render (their many dependencies take longer to link the bigger the process is).
+    const double load0 = threadCpuSeconds();
+    Ffmpeg::load();
+    const double load = threadCpuSeconds() - load0;
+    state.counters["library_load_s"] = load;
     double ours = 0, theirs = 0, oursWall = 0, mixer = 0, puller = 0;
     for (auto _ : state) {
         auto *out = new ManualAudioOutput;
@@ -116,6 +123,8 @@ void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
     state.counters["quavora_wall_s"] = oursWall / it;
     state.counters["ffmpeg_cpu_s"] = theirs / it;
     state.counters["ffmpeg_over_quavora"] = theirs / ours;
+    // ffmpeg's own start is in its figure: ours with the libraries' opening, for the like-for-like view.
+    state.counters["ffmpeg_over_quavora_with_load"] = theirs / (ours + load * it);
 }
 BENCHMARK(BM_OfflineRenderVsFfmpeg)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -70,11 +70,6 @@ void FloatRing::setEndOfStream() {
     eos_ = true;
 }
 
-bool FloatRing::firstFilling() const {
-    UnfairGuard g(lock_);
-    return firstFill_ > 0 && 2 * takenSinceReset_ < firstFill_;
-}
-
 FloatRing::Status FloatRing::status() const {
     UnfairGuard g(lock_);
     return {(writePos_ - readPos_) / 2, eos_};

@@ -22,8 +22,6 @@ public:
     // Until the reader has taken half of `frames` after a reset, the writer fills only `frames` (0: the whole
     // ring). Set before the writer starts.
     void setFirstFill(qint64 frames) { firstFill_ = 2 * std::max<qint64>(0, frames); }
-    // Whether a first fill still holds (the reader has not yet taken half of it since the last reset).
-    bool firstFilling() const;
 
     // Copies all `count` floats, sleeping while there is no room. False when `abort` said stop first.
     // The writer waits until a quarter of the ring is free (or the remainder fits), so it wakes in bursts.

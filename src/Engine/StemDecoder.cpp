@@ -79,8 +79,6 @@ namespace {
 
 struct Released {}; // unwinds the decoding thread to its release exit
 
-constexpr std::chrono::microseconds kGiveWayEvery{500};
-
 constexpr int chunkFrames = 4096;
 constexpr int ioBufferBytes = 32768;
 constexpr qint64 prematureEndSeconds = 2;
@@ -582,7 +580,6 @@ void Decoding::run() {
     checkReleased();
 
     bool atEnd = false;
-    auto gaveWay = std::chrono::steady_clock::now();
     for (;;) {
         std::unique_lock lock(s_.seekMutex);
         if (s_.pendingGen == gen_ && atEnd) {
@@ -618,14 +615,8 @@ void Decoding::run() {
                 atEnd = true;
         }
         checkReleased();
-        // A decoder runs whole slices of several milliseconds before the scheduler lets a waking thread in:
-        // while a track starts it gives way every so often itself. Not after: on a busy machine each yield waits out every other runnable thread's
-        // slice, and the decoders fell behind the music (the mixer stopped to buffer several times a minute).
-        if (const auto now = std::chrono::steady_clock::now();
-            s_.ring.firstFilling() && now - gaveWay >= kGiveWayEvery) {
-            std::this_thread::yield();
-            gaveWay = now;
-        }
+        // No yield while a track starts: beside busy programs each one waited out their slices, and the first
+        // sound came later, not sooner.
     }
 }
 
