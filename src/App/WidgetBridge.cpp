@@ -134,7 +134,27 @@ void WidgetBridge::publishStopped() {
 
 void WidgetBridge::write(const WidgetSnapshot &snap) {
     ++writes;
-    disk_.post([snap, dir = dir_] { WidgetStore::save(snap, dir); }); // a failed write is dropped
+    // Coalesced, forced ones too: a flood of remote mix actions leaves one snapshot waiting for the disk,
+    // the newest, not thousands of synced writes that quit would wait for.
+    bool post = false;
+    {
+        std::lock_guard g(outbox_->mutex);
+        post = !outbox_->next;
+        outbox_->next = snap;
+    }
+    if (!post)
+        return;
+    disk_.post([outbox = outbox_, dir = dir_] {
+        std::optional<WidgetSnapshot> next;
+        {
+            std::lock_guard g(outbox->mutex);
+            next.swap(outbox->next);
+        }
+        if (!next)
+            return;
+        WidgetStore::save(*next, dir); // a failed write is dropped
+        ++outbox->written;
+    });
 }
 
 WidgetBridge::Input WidgetBridge::read(const PlaybackManager &pm) {

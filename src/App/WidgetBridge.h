@@ -1,7 +1,8 @@
 #pragma once
 // The app's side of the widgets: turns the player's state into the widget snapshot, writes it (with the
 // current song's picture as "art.jpg") to the group directory the widget program follows. Changes are
-// written 0.6 s after the last one that altered the snapshot; the remote mix actions write at once.
+// written 0.6 s after the last one that altered the snapshot; the remote mix actions write at once, as
+// soon as the write before them is done (one snapshot at most waits for the disk).
 // GUI thread (the files are written on the bridge's own serial queue).
 #include "Core/TaskQueue.h"
 #include "Playback/StemSetting.h"
@@ -13,7 +14,10 @@
 #include <QStringList>
 #include <QUrl>
 #include <QCoro/QCoroTask>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class AppGraph;
@@ -89,6 +93,10 @@ public:
     int publishes = 0;       // calls of publish
     int forcedPublishes = 0; // of which forced
     int writes = 0;          // snapshots handed to the disk queue
+    // Snapshots the disk thread wrote: fewer than `writes` when newer ones overtook those waiting.
+    int diskWrites() const { return outbox_->written.load(); }
+    // Runs `work` on the disk thread in turn with the writes (tests hold the disk with it).
+    void onDiskThread(std::function<void()> work) { disk_.post(std::move(work)); }
     int artFetches = 0;      // pictures asked of the loader
 
 signals:
@@ -112,5 +120,12 @@ private:
     std::optional<WidgetSnapshot> pending_; // the write the timer waits to make
     std::optional<QString> artKey_;
     std::optional<QString> savedArt_;
+    // The snapshot waiting for the disk thread, shared with it.
+    struct Outbox {
+        std::mutex mutex;
+        std::optional<WidgetSnapshot> next; // mutex
+        std::atomic<int> written{0};
+    };
+    std::shared_ptr<Outbox> outbox_ = std::make_shared<Outbox>();
     TaskQueue disk_{QStringLiteral("widget-store"), 1};
 };

@@ -1,14 +1,11 @@
 #include "EQ/EqController.h"
 #include "Core/AsideCopy.h"
-#include "Core/AtomicFile.h"
-#include "Core/Log.h"
+#include "Core/DebouncedFile.h"
 #include "Core/StoreFile.h"
-#include "Core/TaskQueue.h"
 #include "Dsp/EqMath.h"
 #include "Platform/AudioSession.h"
 
 #include <QDir>
-#include <QFile>
 #include <QUuid>
 #include <algorithm>
 
@@ -21,7 +18,8 @@ QString newLowerUuid() { return QUuid::createUuid().toString(QUuid::WithoutBrace
 EqController::EqController(const QString &dir, AudioSession *session, QObject *parent)
     : QObject(parent), session_(session ? session : &AudioSession::shared()),
       file_(QDir(dir).filePath(QStringLiteral("eq.json"))),
-      writer_(std::make_unique<TaskQueue>(QStringLiteral("eq-save"), 1)) {
+      // Without a wait of its own: the timer below is the debounce; the writer takes the newest state.
+      writer_(std::make_unique<DebouncedFile>(file_, QStringLiteral("eq-save"), std::chrono::milliseconds(0))) {
     state_ = load(file_);
     active_ = resolve(state_, device_);
     saveTimer_.setSingleShot(true);
@@ -131,20 +129,13 @@ void EqController::update(EqState s) {
 }
 
 void EqController::saveSoon() {
-    // Runs on the serial writer; a write that a newer snapshot has overtaken is skipped.
-    const quint64 gen = ++*saveGen_;
-    writer_->post([snapshot = state_, path = file_, gen, latest = saveGen_, writes = writes_] {
-        if (latest->load() != gen)
-            return;
-        QString error;
-        if (AtomicFile::write(path, snapshot.encode(), &error))
-            ++*writes;
-        else // the state stays in memory; the next change tries again
-            Log::e(QStringLiteral("eq"), error);
-    });
+    // Encoded and written on the serial writer, which skips a state a newer one has overtaken.
+    writer_->save([snapshot = state_] { return snapshot.encode(); });
 }
 
-void EqController::waitForWrites() { writer_->waitIdle(); }
+void EqController::waitForWrites() { writer_->flush(); }
+
+int EqController::writes() const { return writer_->writes(); }
 
 void EqController::setEnabled(bool on) {
     EqState s = state_;

@@ -6,13 +6,12 @@
 
 #include <QObject>
 #include <QTimer>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class AudioSession;
-class TaskQueue;
+class DebouncedFile;
 
 class EqController : public QObject {
     Q_OBJECT
@@ -71,12 +70,13 @@ public:
     static constexpr int saveDelayMs = 400;
     // Far above any real equaliser file: a larger one is moved aside rather than read.
     static constexpr qint64 maxFileBytes = qint64(16) << 20;
-    // Blocks until queued writes are done (tests).
+    // Blocks until the handed-over state had its try at the disk (tests); a failed write is tried again
+    // later, as every store's is.
     void waitForWrites();
     // A change waits out the delay before its write is queued.
     bool savePending() const { return saveTimer_.isActive(); }
     // How many times "eq.json" was written by this controller (tests, diagnostics).
-    int writes() const { return writes_->load(); }
+    int writes() const;
 
 signals:
     void stateChanged();
@@ -98,7 +98,5 @@ private:
     OutputDevice device_ = OutputDevice::speaker();
     std::optional<EqProfile> active_;
     QTimer saveTimer_;
-    std::shared_ptr<std::atomic<quint64>> saveGen_ = std::make_shared<std::atomic<quint64>>(0);
-    std::shared_ptr<std::atomic<int>> writes_ = std::make_shared<std::atomic<int>>(0);
-    std::unique_ptr<TaskQueue> writer_; // the one serial writer of "eq.json"
+    std::unique_ptr<DebouncedFile> writer_; // the one serial writer of "eq.json"
 };

@@ -3,8 +3,8 @@
 #include "Core/AsideCopy.h"
 #include "Core/DebouncedFile.h"
 #include "Core/Delays.h"
+#include "Core/StoreFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
@@ -23,11 +23,10 @@ bool QueueStore::exists() const { return QFileInfo::exists(file_); }
 QFuture<QueueStore::Restored> QueueStore::read() const {
     return QtConcurrent::run([file = file_] {
         Restored r;
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> read = StoreFile::read(file, maxFileBytes, QStringLiteral("play"));
+        if (!read)
             return r;
-        const QByteArray bytes = f.readAll();
-        f.close();
+        const QByteArray &bytes = *read;
         bool lost = false;
         r.saved = SavedQueue::decode(bytes, &lost);
         // What does not read starts empty, but the next save would replace the listener's queue for good.

@@ -20,6 +20,8 @@ public:
     static constexpr int saveDelayMs = 500;
     // ...and at the latest this long after the first of a burst that never pauses (a fader drag).
     static constexpr int maxSaveDelayMs = 5 * saveDelayMs;
+    // Far above a library-wide queue kept twice (shuffled and not): a larger file is moved aside unread.
+    static constexpr qint64 maxFileBytes = qint64(256) << 20;
     // Saved items' numbers at or above this are renumbered as they are read.
     static constexpr qint64 uidCeiling = qint64(1) << 53;
 
@@ -40,8 +42,9 @@ public:
     QueueStore &operator=(const QueueStore &) = delete;
 
     bool exists() const;
-    // Reads, decodes and renumbers the file on the pool. What does not read (or lost its items) is kept
-    // aside first, as the next write would replace it for good.
+    // Reads, decodes and renumbers the file on the pool; anything but a regular file of a sane size starts
+    // empty with a log line. What does not read (or lost its items) is kept aside first, as the next write
+    // would replace it for good.
     QFuture<Restored> read() const;
     // Renumbers `saved` when its numbers leave no room; the next number to give.
     static qint64 renumbered(SavedQueue &saved);

@@ -1,4 +1,5 @@
 #include "Core/LenientObject.h"
+#include "Core/LenientTake.h"
 #include "Stems/StemEntry.h"
 #include "Stems/StemFile.h"
 #include "Stems/StemIndexFile.h"
@@ -34,12 +35,15 @@ std::optional<StemEntry> StemEntry::fromJson(const QJsonValue &v) {
 
 std::optional<StemIndexFile> StemIndexFile::decode(const QByteArray &body) {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    const auto o = LenientObject::open(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue());
-    if (error.error != QJsonParseError::NoError || !o)
+    QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
+    // Taken apart rather than read in place: the entries are let go one by one as they are read.
+    QJsonObject o = doc.object();
+    doc = QJsonDocument();
     StemIndexFile f;
-    f.version = o->int64(u"version").value_or(1);
-    f.tracks = o->list<StemEntry>(u"tracks");
+    QJsonValue tracks = o.take(u"tracks");
+    f.version = LenientObject(std::move(o)).int64(u"version").value_or(1);
+    f.tracks = lenient::takeList<StemEntry>(std::move(tracks));
     return f;
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QCoro/QCoroFuture>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -200,6 +201,36 @@ TEST(WidgetBridge, ForcedWritesAtOnceAndSupersedesTheWaitingOne) {
     f.bridge->publish(b, f.settings, true); // equal to the last, still written
     EXPECT_TRUE(f.stored(f.bridge->make(b, f.settings)));
     EXPECT_EQ(f.bridge->writes, 2);
+}
+
+TEST(WidgetBridge, AFloodOfForcedPublishesWaitsAsOneWriteAndQuitDoesNotWaitForIt) {
+    Fixture f;
+    std::atomic<bool> release{false};
+    const auto hold = [&] { testutil::holdUntil([&] { return release.load(); }); };
+    const auto flood = [&] {
+        WidgetBridge::Input last;
+        for (int i = 0; i < 20000; ++i) { // remote nudges, as fast as the bus brings them
+            last = stemsPlaying({{"vocals", at(float(i % 101) / 100)}});
+            f.bridge->publish(last, f.settings, true);
+        }
+        return last;
+    };
+    f.bridge->onDiskThread(hold); // the disk is busy while they come
+    const WidgetBridge::Input last = flood();
+    EXPECT_EQ(f.bridge->writes, 20000);
+    release = true;
+    f.bridge->waitForDisk();
+    EXPECT_EQ(f.bridge->diskWrites(), 1) << "the newest snapshot took the place of every waiting one";
+    EXPECT_TRUE(f.stored(f.bridge->make(last, f.settings)));
+
+    // Quit right after another flood: at most the one snapshot the disk already took, then the stopped one.
+    release = false;
+    f.bridge->onDiskThread(hold);
+    f.input = flood();
+    release = true;
+    f.bridge->publishStopped();
+    EXPECT_LE(f.bridge->diskWrites(), 1 + 2);
+    EXPECT_EQ(WidgetStore::load(f.dir), WidgetBridge::stopped(f.bridge->make(f.input, f.settings)));
 }
 
 TEST(WidgetBridge, AtExitTheLastSongIsWrittenStoppedWithoutAMix) {

@@ -1,4 +1,5 @@
 #include "Core/LenientObject.h"
+#include "Core/LenientTake.h"
 
 #include <QJsonDocument>
 #include <cmath>
@@ -176,7 +177,11 @@ TEST(Lenient, ListKeepsTheElementsThatRead) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(objectWith(c.json).list<Named>(u"k"), c.want);
+        const LenientObject o = objectWith(c.json);
+        EXPECT_EQ(o.list<Named>(u"k"), c.want);
+        // Taken apart, the same elements; the object that still holds the array keeps it whole.
+        EXPECT_EQ(lenient::takeList<Named>(o.value(u"k")), c.want);
+        EXPECT_EQ(o.list<Named>(u"k"), c.want);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Dsp/EqMath.h"
 #include "Platform/AudioSession.h"
 #include "Platform/SoundServer.h"
+#include "support/FileSizeLimit.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -366,6 +369,62 @@ TEST(EqController, WhatIsNotARegularFileNeitherBlocksNorStopsTheStart) {
         EXPECT_TRUE(log.contains("eq.json is not a regular file")) << log.toStdString();
         EXPECT_EQ(QFileInfo(fx.file()).isSymLink(), std::string(row.what) != "pipe") << "left alone";
     }
+}
+
+// A write the disk refuses (the folder made read-only, a full disk) leaves the listener's file as it was and
+// is tried again by itself once the disk takes it, without another change to prompt it.
+TEST(EqController, AFailedWriteIsTriedAgainOnceTheDiskTakesIt) {
+    using Lift = std::function<void()>;
+    const struct {
+        const char *what;
+        std::function<Lift(const QString &dir)> refuse; // none: this process writes there all the same
+    } rows[] = {
+        {"read-only folder",
+         [](const QString &dir) -> Lift {
+             const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+             QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+             if (QFile probe(dir + "/probe"); probe.open(QIODevice::WriteOnly)) { // root ignores the mode
+                 probe.remove();
+                 QFile::setPermissions(dir, all);
+                 return {};
+             }
+             return [dir, all] { QFile::setPermissions(dir, all); };
+         }},
+        {"full disk",
+         [](const QString &) -> Lift {
+             auto full = std::make_shared<testutil::FileSizeLimit>(64); // less than any eq.json
+             if (!full->ok())
+                 return {};
+             return [full] { full->lift(); };
+         }},
+    };
+    int tried = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture fx;
+        EqController eq(fx.dir.path(), &fx.session);
+        settle(eq);
+        const std::optional<EqState> before = fx.onDisk();
+        ASSERT_TRUE(before.has_value());
+        const int writes = eq.writes();
+
+        const Lift lift = row.refuse(fx.dir.path());
+        if (!lift)
+            continue;
+        ++tried;
+        eq.setGain("flat", 0, 5);
+        settle(eq);
+        const std::optional<EqState> refused = fx.onDisk();
+        const int writesRefused = eq.writes();
+        lift();
+        EXPECT_EQ(refused, before) << "the old file stays whole";
+        EXPECT_EQ(writesRefused, writes);
+        ASSERT_TRUE(testutil::holdUntil([&] { return eq.writes() == writes + 1; })) << "never tried again";
+        EXPECT_EQ(fx.onDisk(), eq.state());
+        EXPECT_EQ(eq.state().profiles[0].gains[0], 5.0f);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "this process writes through a read-only folder and past a file size limit";
 }
 
 // The whole path on a real sound server: default-output changes switch the device and its profile.

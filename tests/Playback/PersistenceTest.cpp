@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -270,9 +273,9 @@ TEST_F(Persistence, AStreamOfChangesThatNeverPausesStillWritesEveryFewSeconds) {
     EXPECT_GE(p.queueWrites(), 10000 / PlaybackManager::maxSaveDelayMs - 1) << "and keeps being written";
 }
 
-// A queue of 150 000 songs is read and decoded off the GUI thread. queue.json is a pipe the test fills
-// only once the GUI thread has handled an event posted before the player was built: a read on the GUI
-// thread would hold that event back until the writer gives up waiting. Commands given while the file is
+// A queue of 150 000 songs is read and decoded off the GUI thread. Every thread of the pool waits until the
+// GUI thread has handled an event posted before the player was built: a read on the GUI thread would have
+// the queue in place by then, a read on the pool can't have started. Commands given while the file is
 // read run after it, as if it had been read at once.
 TEST_F(Persistence, ALargeSavedQueueIsReadOffTheGuiThreadAndCommandsGivenMeanwhileFollowIt) {
     constexpr int count = 150000;
@@ -283,30 +286,24 @@ TEST_F(Persistence, ALargeSavedQueueIsReadOffTheGuiThreadAndCommandsGivenMeanwhi
     big.index = count / 2;
     big.positionMs = 61000;
     big.repeatMode = RepeatMode::All;
-    const QByteArray bytes = QJsonDocument(big.toJson()).toJson(QJsonDocument::Compact);
+    writeFile("queue.json", QJsonDocument(big.toJson()).toJson(QJsonDocument::Compact));
 
-    const QString file = tmp.filePath("queue.json");
-    ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
-    std::atomic<bool> handled{false}, filledFirst{false};
-    QTimer::singleShot(0, [&] { handled = true; });
-    std::thread writer([&] {
-        QDeadlineTimer ceiling(testutil::kHangMs);
-        while (!handled && !ceiling.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        filledFirst = !handled;
-        QFile pipe(file);
-        if (pipe.open(QIODevice::WriteOnly))
-            pipe.write(bytes);
+    std::atomic<bool> handled{false};
+    bool readWhenHandled = true;
+    QTimer::singleShot(0, [&] {
+        readWhenHandled = pm && !pm->restoring();
+        handled = true;
     });
+    QThreadPool *threads = QThreadPool::globalInstance();
+    for (int i = 0; i < threads->maxThreadCount(); ++i)
+        threads->start([&handled] { testutil::holdUntil([&] { return handled.load(); }); });
     auto &p = build();
     const bool restoringAfterConstruction = p.restoring();
     p.addToQueue({track(count)});
     p.setRepeat(RepeatMode::One);
-    const bool restored = testutil::spinUntil([&] { return !p.restoring(); });
-    writer.join();
-    ASSERT_TRUE(restored);
+    ASSERT_TRUE(testutil::spinUntil([&] { return !p.restoring(); }));
     EXPECT_TRUE(restoringAfterConstruction);
-    EXPECT_FALSE(filledFirst) << "the GUI thread waited on the file";
+    EXPECT_FALSE(readWhenHandled) << "the GUI thread read the file";
 
     ASSERT_EQ(p.queue().size(), count + 1);
     EXPECT_TRUE(p.queue().mid(0, count) == big.items);
@@ -316,6 +313,35 @@ TEST_F(Persistence, ALargeSavedQueueIsReadOffTheGuiThreadAndCommandsGivenMeanwhi
     EXPECT_EQ(p.current()->uid, count / 2 + 1);
     EXPECT_EQ(p.positionMs(), 61000);
     EXPECT_EQ(p.repeatMode(), RepeatMode::One) << "the command given meanwhile ran after the restore";
+}
+
+// Whatever stands in place of queue.json (a pipe nobody writes, a link to an endless device, a folder)
+// neither holds nor ends the start: the player starts empty, says why and leaves the thing alone.
+TEST_F(Persistence, WhatIsNotARegularFileNeitherBlocksNorStopsTheStart) {
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> plant;
+    } rows[] = {
+        {"pipe", [](const QString &p) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"link to /dev/zero", [](const QString &p) { return QFile::link("/dev/zero", p); }},
+        {"folder", [](const QString &p) { return QDir().mkdir(p); }},
+    };
+    const QString file = tmp.filePath("queue.json");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        pm.reset();
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        ASSERT_TRUE(row.plant(file));
+        const qint64 logAt = logSize();
+        auto &p = make(); // a read that waited for a writer, or read without end, would never restore
+        EXPECT_FALSE(p.restoring());
+        EXPECT_TRUE(p.queue().isEmpty());
+        const QString log = logSince(logAt);
+        EXPECT_TRUE(log.contains("queue.json is not a regular file")) << log.toStdString();
+        EXPECT_TRUE(QFileInfo(file).exists() || QFileInfo(file).isSymLink()) << "left alone";
+        EXPECT_TRUE(asides().isEmpty());
+    }
 }
 
 namespace {
