@@ -306,7 +306,8 @@ TEST_F(Loading, APositionSeeksEveryDecoderOnce) {
     for (const qint64 ms : {qint64(1500), qint64(0)}) {
         SCOPED_TRACE(ms);
         auto &p = makeFast();
-        p.playTracks({one, two});
+        // One item: a next one, opened ahead once this one is ready, would be the last opened.
+        p.playTracks({one});
         ASSERT_TRUE(settled(p));
         PlaybackProbe::load(p, 0, ms, true);
         ASSERT_TRUE(settled(p));
