@@ -21,6 +21,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <atomic>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,7 +41,7 @@ public:
 TEST(WaveformItem, RepaintsOnlyWhenABarChangesColour) {
     QQuickWindow window;
     window.resize(400, 100);
-    auto *wave = new CountedWaveform;
+    const auto wave = std::make_unique<CountedWaveform>(); // an item's parent item doesn't own it
     wave->setParentItem(window.contentItem());
     wave->setSize(QSizeF(300, 56));
     std::atomic<int> frames{0};
