@@ -62,7 +62,8 @@ QByteArray jellyfinPage(int albums, bool full) {
             continue;
         }
         const QByteArray artist = QByteArray::number(i / 10);
-        const QByteArray artistId = QByteArray::number(quint64(0xa7000000ULL) + quint64(i / 10), 16).rightJustified(32, '0');
+        const QByteArray artistId =
+            QByteArray::number(quint64(0xa7000000ULL) + quint64(i / 10), 16).rightJustified(32, '0');
         out += R"({"Name":"Album )" + n + R"(","ServerId":"srv00000000000000000000000000001","Id":")" + id +
                R"(","SortName":"album )" + n + R"(","PremiereDate":"2001-05-15T00:00:00.0000000Z","ChildCount":12,)" +
                R"("ProductionYear":2001,"Path":"/music/Artist )" + artist + "/Album " + n +
@@ -117,8 +118,8 @@ void report(const QString &label, qint64 bytes, qint64 beforeKb, qint64 kept) {
     const qint64 now = statusKb("VmRSS:");
     const double mb = double(bytes) / 1e6, grew = double(peak - beforeKb) * 1024 / 1e6,
                  stays = double(now - beforeKb) * 1024 / 1e6;
-    std::printf("%-34s %5.1f MB, %7lld kept: peak +%6.1f MB = %4.1f x, stays +%6.1f MB = %4.1f x\n",
-                qPrintable(label), mb, static_cast<long long>(kept), grew, grew / mb, stays, stays / mb);
+    std::printf("%-34s %5.1f MB, %7lld kept: peak +%6.1f MB = %4.1f x, stays +%6.1f MB = %4.1f x\n", qPrintable(label),
+                mb, static_cast<long long>(kept), grew, grew / mb, stays, stays / mb);
     std::fflush(stdout);
 }
 
@@ -202,7 +203,8 @@ int main(int argc, char **argv) {
             o.sections = {FakeJellyfin::music(QStringLiteral("lib"), 1, 1, 1)};
             jellyfin = std::make_unique<FakeJellyfin>(peer, o);
             // The one page answers every album query, whatever it asked for.
-            peer.route("GET", QStringLiteral("/Items"), [body](const FakeRequest &) { return FakeResponse::json(body); });
+            peer.route("GET", QStringLiteral("/Items"),
+                       [body](const FakeRequest &) { return FakeResponse::json(body); });
             url = peer.base().toString();
         } else {
             stems = std::make_unique<FakeStemServer>();

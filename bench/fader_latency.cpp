@@ -12,10 +12,10 @@
 #include "BenchMain.h"
 #include "Core/Uptime.h"
 #include "Engine/DeviceAudioOutput.h"
-#include "Platform/Realtime.h"
-#include "StandInBroker.h"
 #include "Engine/OutputTap.h"
+#include "Platform/Realtime.h"
 #include "Playback/LoadingFixture.h"
+#include "StandInBroker.h"
 #include "UI/Components/overlays/Overlays.h"
 #include "UI/NowPlaying/MixerModel.h"
 #include "support/PrivateSoundServer.h"
@@ -124,7 +124,8 @@ public:
         Track t = song(2, tones::constantFile(tmp.filePath("s.flac"), 0.1, seconds));
         QList<QPair<QString, QString>> files;
         for (int i = 0; i < names.size(); ++i)
-            files.append({names[i], tones::constantFile(tmp.filePath("s" + names[i] + ".flac"), 0.01 * (i + 2), seconds)});
+            files.append(
+                {names[i], tones::constantFile(tmp.filePath("s" + names[i] + ".flac"), 0.01 * (i + 2), seconds)});
         addStems(t, files);
         stemsOnline();
         pm.reset();

@@ -361,8 +361,7 @@ int main(int argc, char **argv) {
     noLetters.fill(-1);
     if (!runUntil([&] { return page.count() == int(entries.size()); }, 10000))
         fail("the playlist page did not load");
-    const Scroll pageRows =
-        scroll(fixture, &page, kTrackRow, step, noLetters);
+    const Scroll pageRows = scroll(fixture, &page, kTrackRow, step, noLetters);
     const Scroll pageText = scroll(fixture, &page,
                                    "Text { required property string title; width: ListView.view.width; height: 56;"
                                    " text: title; textFormat: Text.PlainText }",

@@ -31,8 +31,8 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
@@ -191,9 +191,9 @@ struct Recorder {
     QProcess p;
     Recorder(const PrivateSoundServer &server, const QString &path) {
         p.setStandardOutputFile(path);
-        p.start("parec", {"-s", QString::fromUtf8(server.address()), "-d", "quavora_null.monitor", "--raw",
-                          "--format=float32le", QStringLiteral("--rate=%1").arg(bench::SixStems::kRate),
-                          "--channels=2", "--latency-msec=50"});
+        p.start("parec",
+                {"-s", QString::fromUtf8(server.address()), "-d", "quavora_null.monitor", "--raw", "--format=float32le",
+                 QStringLiteral("--rate=%1").arg(bench::SixStems::kRate), "--channels=2", "--latency-msec=50"});
         p.waitForStarted(10000);
     }
     ~Recorder() {
@@ -209,7 +209,7 @@ struct Result {
     qint64 leadMs = 0;
     int bufferMs = 0;
     bool realtime = false;
-    int bufferings = 0; // times the mixer stopped the output for want of decoded audio
+    int bufferings = 0;             // times the mixer stopped the output for want of decoded audio
     AudioOutput::ServerGaps server; // of the dropouts, the server's underruns
 };
 
@@ -253,9 +253,9 @@ Result playReference(const PrivateSoundServer &server, const QString &mix, const
     Result r;
     Recorder rec(server, path);
     QProcess pacat;
-    pacat.start("pacat", {"-s", QString::fromUtf8(server.address()), "--raw", "--format=float32le",
-                          QStringLiteral("--rate=%1").arg(bench::SixStems::kRate), "--channels=2",
-                          "--latency-msec=200", mix});
+    pacat.start("pacat",
+                {"-s", QString::fromUtf8(server.address()), "--raw", "--format=float32le",
+                 QStringLiteral("--rate=%1").arg(bench::SixStems::kRate), "--channels=2", "--latency-msec=200", mix});
     pacat.waitForStarted(10000);
     QElapsedTimer wall;
     wall.start();
@@ -282,8 +282,7 @@ int main(int argc, char **argv) {
     SoundServer::nameStreams();
     // A desktop's sound server runs at real-time priority (its own request to the broker): so does this one
     // where the bench may set it, or a loaded machine starves the server itself, whoever its clients are.
-    const bool serverRealtime =
-        QProcess::execute("chrt", {"-a", "-r", "-p", "5", QString::number(server.pid())}) == 0;
+    const bool serverRealtime = QProcess::execute("chrt", {"-a", "-r", "-p", "5", QString::number(server.pid())}) == 0;
     std::printf("output soak: six stems through a private PulseAudio (%s), %d s a case, %d busy threads on %d "
                 "cores, speed %.2f\n",
                 serverRealtime ? "real-time" : "normal priority", o.seconds, load, cores, o.speed);
@@ -298,8 +297,11 @@ int main(int argc, char **argv) {
             args << "-i" << f;
         args << "-filter_complex"
              << QStringLiteral("amix=inputs=%1:normalize=0,volume=0.5").arg(bench::SixStems::kStems) << "-t"
-             << QString::number(o.seconds + 10) << "-f" << "f32le" << "-ac" << "2" << "-ar"
-             << QString::number(bench::SixStems::kRate) << mix;
+             << QString::number(o.seconds + 10) << "-f"
+             << "f32le"
+             << "-ac"
+             << "2"
+             << "-ar" << QString::number(bench::SixStems::kRate) << mix;
         QProcess ff;
         ff.start("ffmpeg", args);
         ff.waitForFinished(-1);
@@ -338,8 +340,8 @@ int main(int argc, char **argv) {
                         "%d times to buffer\n",
                         r.realtime ? "granted" : "refused", (long long)r.dropouts.count,
                         (long long)r.dropouts.longestMs, (long long)r.server.count,
-                        (long long)(r.server.longestNanos / 1'000'000), r.positionSeconds, o.seconds, (long long)r.leadMs,
-                        r.bufferMs, r.bufferings);
+                        (long long)(r.server.longestNanos / 1'000'000), r.positionSeconds, o.seconds,
+                        (long long)r.leadMs, r.bufferMs, r.bufferings);
         std::fflush(stdout);
     }
     const auto gaps = [&](const char *c) {

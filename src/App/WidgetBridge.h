@@ -97,7 +97,7 @@ public:
     int diskWrites() const { return outbox_->written.load(); }
     // Runs `work` on the disk thread in turn with the writes (tests hold the disk with it).
     void onDiskThread(std::function<void()> work) { disk_.post(std::move(work)); }
-    int artFetches = 0;      // pictures asked of the loader
+    int artFetches = 0; // pictures asked of the loader
 
 signals:
     // After a new "art.jpg" was written (or failed to be).

@@ -86,7 +86,8 @@ void DebouncedFile::drain() {
     if (AtomicFile::write(path_, encode(), &error)) {
         ++writes_;
         if (failures_ > 0)
-            Log::i(QStringLiteral("save"), QStringLiteral("%1 written again after %2 failed tries").arg(name).arg(failures_));
+            Log::i(QStringLiteral("save"),
+                   QStringLiteral("%1 written again after %2 failed tries").arg(name).arg(failures_));
         failures_ = 0;
         return;
     }

@@ -45,17 +45,17 @@ private:
     const QString path_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    Encode pending_;           // mutex_
-    Clock::time_point due_;    // mutex_: the pause after the last change
-    Clock::time_point latest_; // mutex_: the bound for a burst that never pauses
+    Encode pending_;            // mutex_
+    Clock::time_point due_;     // mutex_: the pause after the last change
+    Clock::time_point latest_;  // mutex_: the bound for a burst that never pauses
     Clock::time_point retryAt_; // mutex_: when a failed snapshot is tried again
     std::chrono::milliseconds delay_;
     std::chrono::milliseconds retryDelay_{1000}; // mutex_
     static constexpr std::chrono::milliseconds maxRetryDelay{60000};
     bool stopping_ = false; // mutex_: destruction has begun, a failure is not tried again
     int failures_ = 0;      // writer thread: writes failed in a row
-    bool queued_ = false; // mutex_: a drain is posted and has not taken the snapshot yet
-    bool now_ = false;    // mutex_: flush asked the queued drain not to wait
+    bool queued_ = false;   // mutex_: a drain is posted and has not taken the snapshot yet
+    bool now_ = false;      // mutex_: flush asked the queued drain not to wait
     std::atomic<int> writes_{0};
     std::atomic<int> failedWrites_{0};
     TaskQueue writer_; // last: joined before the state above goes

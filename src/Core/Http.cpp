@@ -151,7 +151,8 @@ QCoro::Task<HttpResponse> Http::session(HttpRequest request) {
     connect(reply, &QNetworkReply::downloadProgress, idle, progress);
     connect(reply, &QNetworkReply::uploadProgress, idle, progress);
     connect(reply, &QNetworkReply::metaDataChanged, idle, progress);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [flags](qint64 received, qint64) { flags->received = received; });
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [flags](qint64 received, qint64) { flags->received = received; });
     connect(reply, &QNetworkReply::uploadProgress, reply, [flags](qint64 sent, qint64) { flags->sent = sent; });
     if (limits.minBytesPerSec > 0 && limits.rateWindowMs > 0) {
         auto *rate = new QTimer(reply);

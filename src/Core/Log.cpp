@@ -74,11 +74,10 @@ void Log::write(Level level, const QString &tag, const QString &message) {
         return;
     const char letter = level == Level::debug ? 'D' : level == Level::info ? 'I' : 'E';
     // Stamp and masking happen before the lock: lines from different threads may stand slightly out of order.
-    const QByteArray line =
-        (QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")) + QLatin1Char(' ') +
-         QLatin1Char(letter) + QStringLiteral(" [") + escapeControls(tag) + QStringLiteral("] ") +
-         escapeControls(redact(message)) + QLatin1Char('\n'))
-            .toUtf8();
+    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")) +
+                             QLatin1Char(' ') + QLatin1Char(letter) + QStringLiteral(" [") + escapeControls(tag) +
+                             QStringLiteral("] ") + escapeControls(redact(message)) + QLatin1Char('\n'))
+                                .toUtf8();
     std::lock_guard g(lock_);
     QFile f(path_);
     if (f.size() > maxBytes)

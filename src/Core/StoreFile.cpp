@@ -20,7 +20,8 @@ std::optional<QByteArray> read(const QString &path, qint64 maxBytes, const QStri
             Log::e(tag, name + QStringLiteral(" cannot be opened; starting without it"));
         return std::nullopt;
     case RegularFile::Status::notRegular:
-        Log::e(tag, name + QStringLiteral(" is not a regular file (a pipe, a device or a folder); starting without it"));
+        Log::e(tag,
+               name + QStringLiteral(" is not a regular file (a pipe, a device or a folder); starting without it"));
         return std::nullopt;
     case RegularFile::Status::tooLarge: {
         const QString aside = AsideCopy::moveAside(path, tag);

@@ -13,9 +13,9 @@ struct Names {
 };
 // Every name of each type, in the enum's order: the one place a new type gets its words.
 constexpr Names kNames[] = {
-    {"Peak", "Peak", "PK"},           {"LowShelf", "Low Shelf", "LSC"}, {"HighShelf", "High Shelf", "HSC"},
-    {"LowPass", "Low Pass", "LPQ"},   {"HighPass", "High Pass", "HPQ"}, {"BandPass", "Band Pass", "BP"},
-    {"Notch", "Notch", "NO"},         {"AllPass", "All Pass", "AP"},
+    {"Peak", "Peak", "PK"},         {"LowShelf", "Low Shelf", "LSC"}, {"HighShelf", "High Shelf", "HSC"},
+    {"LowPass", "Low Pass", "LPQ"}, {"HighPass", "High Pass", "HPQ"}, {"BandPass", "Band Pass", "BP"},
+    {"Notch", "Notch", "NO"},       {"AllPass", "All Pass", "AP"},
 };
 static_assert(std::size(kNames) == allCases.size());
 

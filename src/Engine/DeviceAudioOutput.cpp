@@ -38,12 +38,12 @@ bool DeviceAudioOutput::attach(std::shared_ptr<OutputTap> tap) {
         return false;
     }
     flushesAtPause_ = tap_->flushes();
-    Log::i(QStringLiteral("audio"), QStringLiteral("Output on %1 (%2 Hz, %3 ms buffered, %4)")
-                                        .arg(QString::fromUtf8(stream_.sinkName()))
-                                        .arg(tap_->rate())
-                                        .arg(stream_.bufferMs())
-                                        .arg(stream_.realtime() ? QStringLiteral("real-time")
-                                                                : QStringLiteral("normal priority")));
+    Log::i(QStringLiteral("audio"),
+           QStringLiteral("Output on %1 (%2 Hz, %3 ms buffered, %4)")
+               .arg(QString::fromUtf8(stream_.sinkName()))
+               .arg(tap_->rate())
+               .arg(stream_.bufferMs())
+               .arg(stream_.realtime() ? QStringLiteral("real-time") : QStringLiteral("normal priority")));
     return true;
 }
 

@@ -290,8 +290,8 @@ private:
     std::vector<float> meterSums_;
     std::optional<EqParams> eqCopy_; // the mixer's copy of the parameters, refreshed on a new version
     int eqSeen_ = -1;
-    qint64 tapDropsSeen_ = 0;    // of tap_'s count
-    qint64 serverGapsSeen_ = 0;  // of the output's underruns
+    qint64 tapDropsSeen_ = 0;   // of tap_'s count
+    qint64 serverGapsSeen_ = 0; // of the output's underruns
     StallAllowance stalls_;
     qint64 targetFrames_ = 0; // the ring's target at the last step
     std::atomic<qint64> leadMs_{0};

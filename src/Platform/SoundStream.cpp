@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <pulse/pulseaudio.h>
 #include <string>
@@ -323,13 +323,13 @@ bool SoundStream::serverHasOutput(const QByteArray &server) {
         return false;
     pa_context *c = pa_context_new(pa_mainloop_get_api(ml), "Quavora");
     bool answered = false, output = false;
-    if (c && pa_context_connect(c, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN,
-                                nullptr) >= 0) {
+    if (c &&
+        pa_context_connect(c, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
         const auto run = [&](auto done) {
             while (!done()) {
-                const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                    until - std::chrono::steady_clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
                 if (left.count() <= 0 || pa_mainloop_prepare(ml, int(left.count())) < 0 || pa_mainloop_poll(ml) < 0 ||
                     pa_mainloop_dispatch(ml) < 0)
                     return false;

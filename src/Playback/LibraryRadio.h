@@ -6,9 +6,9 @@
 #include "Playback/QueueItem.h"
 #include "Playback/Station.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -77,8 +77,8 @@ private:
     QObject *context_;
     Player player_;
     std::optional<Station> station_;
-    quint64 gen_ = 0;                // a top-up drops its result when this moved on
-    bool busy_ = false;              // one top-up at a time
-    std::optional<qint64> seenUid_;  // the current item when album radio last looked
-    int owed_ = 0;                   // albums owed for new current items
+    quint64 gen_ = 0;               // a top-up drops its result when this moved on
+    bool busy_ = false;             // one top-up at a time
+    std::optional<qint64> seenUid_; // the current item when album radio last looked
+    int owed_ = 0;                  // albums owed for new current items
 };

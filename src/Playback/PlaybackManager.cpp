@@ -13,8 +13,8 @@
 #include "Platform/AirRoute.h"
 #include "Platform/AudioSession.h"
 #include "Platform/Interruption.h"
-#include "Playback/MixRules.h"
 #include "Playback/MixPresets.h"
+#include "Playback/MixRules.h"
 #include "Plex/PlexClient.h"
 #include "Stems/StemServer.h"
 
@@ -125,9 +125,7 @@ PlaybackManager::PlaybackManager(Settings *settings, PlexClient *plex, StemServe
     observeSession();
     trace << QStringLiteral("observeSession");
 
-    reports_.reported = [this](const QString &state, qint64 position) {
-        emit timelineReported(state, position);
-    };
+    reports_.reported = [this](const QString &state, qint64 position) { emit timelineReported(state, position); };
     reports_.start();
     trace << QStringLiteral("reportLoop");
 }

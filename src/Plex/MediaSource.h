@@ -56,9 +56,10 @@ public:
     // fails with listingTooLong() instead of growing until memory runs out.
     static constexpr qint64 maxListedItems = 5000000;
     static PlainError listingTooLong(const QString &serverName, qint64 limit) {
-        return PlainError(QStringLiteral("%1 listed more than %2 items, more than any library holds; the list was stopped.")
-                              .arg(serverName.isEmpty() ? QStringLiteral("The server") : serverName)
-                              .arg(limit));
+        return PlainError(
+            QStringLiteral("%1 listed more than %2 items, more than any library holds; the list was stopped.")
+                .arg(serverName.isEmpty() ? QStringLiteral("The server") : serverName)
+                .arg(limit));
     }
     // Adds one page of a listing to `out`, failing with listingTooLong() past `limit` items. The first
     // page is taken whole: appending would move every item.

@@ -336,30 +336,30 @@ QCoro::Task<std::optional<QMap<QString, QList<float>>>> StemServer::peaks(StemEn
     for (const StemFile &f : entry.stems)
         wanted.insert(f.name);
     // Decoded on the pool: the answer may still be a few megabytes.
-    auto decoding = onPool([body = std::move(body), wanted = std::move(wanted),
-                            buckets]() -> std::optional<QMap<QString, QList<float>>> {
-        const QJsonDocument doc = QJsonDocument::fromJson(body);
-        if (!doc.isObject() || !doc.object().value(QStringLiteral("stems")).isObject())
-            return std::nullopt;
-        const QJsonObject stems = doc.object().value(QStringLiteral("stems")).toObject();
-        QMap<QString, QList<float>> out;
-        for (auto it = stems.begin(); it != stems.end(); ++it) {
-            if (!it.value().isArray())
+    auto decoding = onPool(
+        [body = std::move(body), wanted = std::move(wanted), buckets]() -> std::optional<QMap<QString, QList<float>>> {
+            const QJsonDocument doc = QJsonDocument::fromJson(body);
+            if (!doc.isObject() || !doc.object().value(QStringLiteral("stems")).isObject())
                 return std::nullopt;
-            if ((!wanted.isEmpty() && !wanted.contains(it.key())) || out.size() >= maxPeakStems)
-                continue;
-            const QJsonArray array = it.value().toArray();
-            QList<float> values;
-            values.reserve(std::min<qsizetype>(array.size(), std::max(buckets, 0)));
-            for (const QJsonValue &v : array) {
-                if (values.size() >= buckets)
-                    break;
-                values << (v.isDouble() ? float(std::trunc(v.toDouble()) / 1000.0) : 0.0f);
+            const QJsonObject stems = doc.object().value(QStringLiteral("stems")).toObject();
+            QMap<QString, QList<float>> out;
+            for (auto it = stems.begin(); it != stems.end(); ++it) {
+                if (!it.value().isArray())
+                    return std::nullopt;
+                if ((!wanted.isEmpty() && !wanted.contains(it.key())) || out.size() >= maxPeakStems)
+                    continue;
+                const QJsonArray array = it.value().toArray();
+                QList<float> values;
+                values.reserve(std::min<qsizetype>(array.size(), std::max(buckets, 0)));
+                for (const QJsonValue &v : array) {
+                    if (values.size() >= buckets)
+                        break;
+                    values << (v.isDouble() ? float(std::trunc(v.toDouble()) / 1000.0) : 0.0f);
+                }
+                out.insert(it.key(), values);
             }
-            out.insert(it.key(), values);
-        }
-        return out;
-    });
+            return out;
+        });
     co_return co_await std::move(decoding);
 }
 

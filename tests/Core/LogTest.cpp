@@ -98,9 +98,14 @@ TEST_F(LogTest, ControlCharactersInAValueNeverMakeALineOfTheirOwn) {
         QString tag, message, tagOut, messageOut;
     };
     const Case cases[] = {
-        {"http", "album \"A\n12-17 12:00:00.000 E [http] forged\"",
-         "http", "album \"A\\n12-17 12:00:00.000 E [http] forged\""},
-        {"http", "a\rb\x01" "c\x1b" "d\x7f" "e\u0085f\u2028g\th", "http", "a\\rb\\x01c\\x1bd\\x7fe\\x85f\\x2028g\th"},
+        {"http", "album \"A\n12-17 12:00:00.000 E [http] forged\"", "http",
+         "album \"A\\n12-17 12:00:00.000 E [http] forged\""},
+        {"http",
+         "a\rb\x01"
+         "c\x1b"
+         "d\x7f"
+         "e\u0085f\u2028g\th",
+         "http", "a\\rb\\x01c\\x1bd\\x7fe\\x85f\\x2028g\th"},
         {"ta\ng", "X-Plex-Token:\nSECRET", "ta\\ng", "X-Plex-Token:\\n<redacted>"},
         {"play", "Ünïcode stays", "play", "Ünïcode stays"},
     };

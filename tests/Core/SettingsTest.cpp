@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/stat.h>
 #include <cstdio>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -224,10 +224,12 @@ TEST_F(SettingsTest, WhatIsNotARegularFileNeitherBlocksNorStopsTheStart) {
         {"link to /dev/zero", [](const QString &p) { return QFile::link("/dev/zero", p); },
          "settings.json is not a regular file"},
         {"folder", [](const QString &p) { return QDir().mkdir(p); }, "settings.json is not a regular file"},
-        {"larger than any preferences", [](const QString &p) {
+        {"larger than any preferences",
+         [](const QString &p) {
              QFile f(p);
              return f.open(QIODevice::WriteOnly) && f.resize(Settings::maxFileBytes + 1);
-         }, "settings.json is larger than 16 MiB; starting without it, moved aside as settings.json.bad-"},
+         },
+         "settings.json is larger than 16 MiB; starting without it, moved aside as settings.json.bad-"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);

@@ -36,10 +36,10 @@ TEST(AtomicFileFullDisk, TheOldFileStaysWholeWhateverTheBodySize) {
         qsizetype size;
         bool written;
     } rows[] = {
-        {0, 1, false},          {0, 100, false},        {0, 5000, false},      {0, 16383, false},
-        {0, 16384, false},      {0, 16385, false},      {0, 100000, false},    {0, 300000, false},
-        {4096, 4095, true},     {4096, 4096, true},     {4096, 4097, false},   {4096, 20000, false},
-        {65536, 65535, true},   {65536, 65537, false},  {65536, 250000, false}, {0, 0, true},
+        {0, 1, false},        {0, 100, false},       {0, 5000, false},       {0, 16383, false},
+        {0, 16384, false},    {0, 16385, false},     {0, 100000, false},     {0, 300000, false},
+        {4096, 4095, true},   {4096, 4096, true},    {4096, 4097, false},    {4096, 20000, false},
+        {65536, 65535, true}, {65536, 65537, false}, {65536, 250000, false}, {0, 0, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << "room " << row.room << ", body " << row.size);

@@ -39,9 +39,7 @@ public:
     void onTransition(qint64 token, qint64 endedMs) override {
         events.push_back({EngineEvent::transition, token, {}, endedMs});
     }
-    void onEnded(qint64 token, qint64 endedMs) override {
-        events.push_back({EngineEvent::ended, token, {}, endedMs});
-    }
+    void onEnded(qint64 token, qint64 endedMs) override { events.push_back({EngineEvent::ended, token, {}, endedMs}); }
     void onError(qint64 token, const QString &message) override {
         events.push_back({EngineEvent::error, token, message});
     }

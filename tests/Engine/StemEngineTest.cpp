@@ -471,8 +471,8 @@ TEST_F(EngineFixture, TheServersUnderrunsAreDropouts) {
             return engine->dropouts().count >= 2 && engine->dropouts().longestMs >= 40 && reported.count() >= 1;
         },
         60000));
-    EXPECT_TRUE(spinUntil([] { return Log::shared().read().contains(QStringLiteral("The sound dropped out")); },
-                          60000));
+    EXPECT_TRUE(
+        spinUntil([] { return Log::shared().read().contains(QStringLiteral("The sound dropped out")); }, 60000));
 }
 
 // The output counts what it plays for want of mixed audio: the first pull after the start is all audio
@@ -502,7 +502,8 @@ TEST_F(EngineFixture, CountsTheGapsTheOutputPlaysForWantOfAudio) {
     ASSERT_TRUE(spinUntil([&] { return engine->dropouts().count == 1 && reported.count() == 1; }, 60000));
     EXPECT_GE(engine->dropouts().longestMs, (30000 - got) * 1000 / 44100);
     ASSERT_TRUE(spinUntil([&] { return engine->buffering(); }, 60000));
-    EXPECT_TRUE(spinUntil([] { return Log::shared().read().contains(QStringLiteral("The sound dropped out")); }, 60000));
+    EXPECT_TRUE(
+        spinUntil([] { return Log::shared().read().contains(QStringLiteral("The sound dropped out")); }, 60000));
 
     // Buffering is silence by request: fed again, the output restarts without another count.
     sa->feedAll();

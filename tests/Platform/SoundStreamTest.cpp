@@ -1,6 +1,6 @@
+#include "Platform/SoundStream.h"
 #include "Platform/AudioSession.h"
 #include "Platform/SoundServer.h"
-#include "Platform/SoundStream.h"
 #include "support/PrivateSoundServer.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,8 @@ TEST(SoundStream, PlaysCorksAndCountsWhatTheServerMissed) {
     // This process kept off the processors past what the stream buffers: the server runs out of our
     // audio, an underrun it reports, with the silence that followed, and a longer buffer from then on.
     ASSERT_TRUE(testutil::holdThisProcess(1000));
-    ASSERT_TRUE(testutil::spinUntil([&] { return stream.underruns().count >= 1 && stream.underruns().longestNanos > 0; }));
+    ASSERT_TRUE(
+        testutil::spinUntil([&] { return stream.underruns().count >= 1 && stream.underruns().longestNanos > 0; }));
     EXPECT_GT(stream.bufferMs(), stream.realtime() ? SoundStream::kStartMs : SoundStream::kStartUnscheduledMs);
     EXPECT_LE(stream.bufferMs(), SoundStream::kMaxMs);
     const qint64 after = tone.frames;
@@ -147,8 +148,9 @@ TEST(SoundStream, ACallCorksTheMusicAndAMuteDoesNot) {
         EXPECT_TRUE(testutil::spinUntil([&] { return probe.corked(); }));
         if (r.pauseFirst) {
             stream.pause(); // as the player does for an interruption
-            ASSERT_TRUE(testutil::spinUntil(
-                [&] { return pulse.pactlOutput({"list", "sink-inputs"}).contains("Corked: yes"); }));
+            ASSERT_TRUE(testutil::spinUntil([&] {
+                return pulse.pactlOutput({"list", "sink-inputs"}).contains("Corked: yes");
+            }));
         }
         call.terminate();
         call.waitForFinished(testutil::kHangMs);

@@ -114,7 +114,7 @@ TEST_F(LibraryRadioFixture, ANewStationDropsATopUpUnderWay) {
     ASSERT_TRUE(radio->set(Station{Station::Kind::songs, {}}));
     radio->topUp();
     ASSERT_TRUE(radio->busy());
-    radio->topUp(); // one at a time
+    radio->topUp();                                              // one at a time
     EXPECT_FALSE(radio->set(Station{Station::Kind::songs, {}})); // the same station, but a new start
     EXPECT_FALSE(radio->busy());
     // The next top-up lands; the dropped one never does.

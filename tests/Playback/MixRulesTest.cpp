@@ -14,16 +14,13 @@ const float notANumber = std::numeric_limits<float>::quiet_NaN();
 TEST(MixRules, LevelAndMasterGains) {
     struct Case {
         float value;
-        float level; // the gain of a stem at this level
+        float level;  // the gain of a stem at this level
         float master; // the master gain at this level
     };
     const Case cases[] = {
-        {0.8f, 1.f, 0.512f},
-        {0.4f, 0.25f, 0.064f},
-        {1.f, 1.5625f, 1.f},
-        {1.2f, 1.5625f, 1.f}, // above the top counts as the top
-        {0.f, 0.f, 0.f},
-        {-0.5f, 0.f, 0.f},
+        {0.8f, 1.f, 0.512f}, {0.4f, 0.25f, 0.064f},
+        {1.f, 1.5625f, 1.f}, {1.2f, 1.5625f, 1.f}, // above the top counts as the top
+        {0.f, 0.f, 0.f},     {-0.5f, 0.f, 0.f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -42,12 +39,17 @@ TEST(MixRules, GainsOfThePlayingStems) {
     };
     const Case cases[] = {
         {"empty mix: unity", {}, {{"vocals", 1.f}, {"drums", 1.f}, {"bass", 1.f}}},
-        {"muted and lowered", {{"vocals", {0.8f, true, false}}, {"drums", {0.4f, false, false}}},
+        {"muted and lowered",
+         {{"vocals", {0.8f, true, false}}, {"drums", {0.4f, false, false}}},
          {{"vocals", 0.f}, {"drums", 0.25f}, {"bass", 1.f}}},
-        {"one solo silences the rest", {{"bass", {0.4f, false, true}}}, {{"vocals", 0.f}, {"drums", 0.f}, {"bass", 0.25f}}},
-        {"two solo, one of them muted", {{"bass", {0.8f, false, true}}, {"drums", {0.8f, true, true}}},
+        {"one solo silences the rest",
+         {{"bass", {0.4f, false, true}}},
+         {{"vocals", 0.f}, {"drums", 0.f}, {"bass", 0.25f}}},
+        {"two solo, one of them muted",
+         {{"bass", {0.8f, false, true}}, {"drums", {0.8f, true, true}}},
          {{"vocals", 0.f}, {"drums", 0.f}, {"bass", 1.f}}},
-        {"a solo stem that is not playing changes nothing", {{"piano", {0.8f, false, true}}},
+        {"a solo stem that is not playing changes nothing",
+         {{"piano", {0.8f, false, true}}},
          {{"vocals", 1.f}, {"drums", 1.f}, {"bass", 1.f}}},
     };
     for (const Case &c : cases) {

@@ -122,8 +122,12 @@ TEST_F(QueueStoreFixture, RenumbersOnlyNumbersThatLeaveNoRoom) {
         {"the larger in the order before shuffling", {3}, QList<qint64>{3, 12}, {3}, QList<qint64>{3, 12}, 13},
         {"just below the ceiling", {top - 1}, std::nullopt, {top - 1}, std::nullopt, top},
         {"at the ceiling: from 1 in order", {top, 5, top + 7}, std::nullopt, {1, 2, 3}, std::nullopt, 4},
-        {"one number for one item in both lists", {top + 2, 8}, QList<qint64>{8, top + 2, 40}, {1, 2},
-         QList<qint64>{2, 1, 3}, 4},
+        {"one number for one item in both lists",
+         {top + 2, 8},
+         QList<qint64>{8, top + 2, 40},
+         {1, 2},
+         QList<qint64>{2, 1, 3},
+         4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,8 +167,12 @@ TEST_F(QueueStoreFixture, ReadingTakesWhatReadsAndKeepsTheRestAside) {
         {"missing", std::nullopt, false, {}, 1, false},
         {"empty file", QByteArray(), false, {}, 1, false},
         {"not json", QByteArray("{nope"), false, {}, 1, true},
-        {"an item that does not read empties the list", QByteArray(R"({"items":[{"uid":"x"}],"index":0})"), true, {},
-         1, true},
+        {"an item that does not read empties the list",
+         QByteArray(R"({"items":[{"uid":"x"}],"index":0})"),
+         true,
+         {},
+         1,
+         true},
         {"a good one, renumbered", goodBytes, true, {"a", "b"}, 3, false},
     };
     for (const Case &c : cases) {

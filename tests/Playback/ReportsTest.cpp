@@ -64,8 +64,8 @@ TEST_F(Reports, PlayingEveryTenSecondsWhileWantedPausedWhileHeld) {
     for (int i = 0; i < 3; ++i)
         tick();
     ASSERT_TRUE(reports(6));
-    EXPECT_EQ(states(), (QStringList{"playing@30000", "playing@40000", "paused@40000", "paused@40000",
-                                     "paused@40000", "paused@40000"}));
+    EXPECT_EQ(states(), (QStringList{"playing@30000", "playing@40000", "paused@40000", "paused@40000", "paused@40000",
+                                     "paused@40000"}));
     // Stopped, nothing more.
     p.stop();
     ASSERT_TRUE(reports(7));

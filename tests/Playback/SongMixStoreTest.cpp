@@ -64,8 +64,7 @@ TEST_F(SongMixStoreFixture, MergeTakesEveryMixOverTheKeptOnes) {
 // Rows: files that do not read start empty, kept aside until the next write replaces them.
 TEST_F(SongMixStoreFixture, UnreadableFileStartsEmptyAndIsKeptAside) {
     const QByteArray files[] = {
-        "not json",
-        "[]",
+        "not json", "[]",
         R"({"1": {"vocals": {"level": 0.2}}, "2": [1]})", // one song that does not read spoils the file
     };
     for (const QByteArray &file : files) {

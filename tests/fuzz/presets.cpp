@@ -6,9 +6,9 @@
 #include "Playback/CustomPreset.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -18,8 +18,9 @@ QTemporaryDir *home = nullptr;
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // Each input makes the store write and sync its file: on a disk the syncs, not the decoding, set the
     // pace (tens of inputs a second), so the home lies in memory where the machine has a place there.
-    home = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? new QTemporaryDir(QStringLiteral("/dev/shm/quavora-fuzz-XXXXXX"))
-                                                               : new QTemporaryDir;
+    home = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+               ? new QTemporaryDir(QStringLiteral("/dev/shm/quavora-fuzz-XXXXXX"))
+               : new QTemporaryDir;
     qputenv("QUAVORA_HOME", home->path().toUtf8());
     return 0;
 }

@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The log and every other file of the store stay in a throw-away home.
     // Each input makes the store write and sync its file: on a disk the syncs, not the decoding, set the
     // pace (tens of inputs a second), so the home lies in memory where the machine has a place there.
-    home = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? new QTemporaryDir(QStringLiteral("/dev/shm/quavora-fuzz-XXXXXX"))
-                                                               : new QTemporaryDir;
+    home = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+               ? new QTemporaryDir(QStringLiteral("/dev/shm/quavora-fuzz-XXXXXX"))
+               : new QTemporaryDir;
     qputenv("QUAVORA_HOME", home->path().toUtf8());
     return 0;
 }

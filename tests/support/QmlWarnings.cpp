@@ -23,7 +23,8 @@ bool QmlWarnings::fromQml(QtMsgType type, const QMessageLogContext &context, con
     if (type == QtDebugMsg || type == QtInfoMsg)
         return false;
     const QLatin1String category(context.category ? context.category : "");
-    if (category == QLatin1String("qml") || category == QLatin1String("js") || category.startsWith(QLatin1String("qt.qml")))
+    if (category == QLatin1String("qml") || category == QLatin1String("js") ||
+        category.startsWith(QLatin1String("qt.qml")))
         return true;
     const QLatin1String file(context.file ? context.file : "");
     if (file.endsWith(QLatin1String(".qml")))

@@ -1,9 +1,9 @@
 // The downloads and download queue lists over maps set by hand: each card's second line and badge, the
 // summary, the sort, coalesced rebuilds and badge-only progress ticks, the menus; the queue's order and
 // statuses.
+#include "UI/Browse/DownloadsModel.h"
 #include "Core/Settings.h"
 #include "UI/Browse/DownloadQueueModel.h"
-#include "UI/Browse/DownloadsModel.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/overlays/Overlays.h"
 #include "UI/Components/overlays/SheetActionModel.h"

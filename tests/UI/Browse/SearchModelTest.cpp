@@ -1,7 +1,7 @@
 // The search list over an in-memory library: the field's trimming and length, the wait before a
 // request, answers that land only for the current text, and the rows made of an answer.
-#include "UI/Browse/FieldText.h"
 #include "UI/Browse/SearchModel.h"
+#include "UI/Browse/FieldText.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/rows/AlbumGridModel.h"
 #include "UI/Components/rows/TrackListModel.h"

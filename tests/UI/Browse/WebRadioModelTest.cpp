@@ -1,8 +1,8 @@
 // The web radio screen's list over real settings and a fake radio: what the sheet may save, where a
 // save puts the station, deleting the station on the air, and a stored list that does not read.
+#include "UI/Browse/WebRadioModel.h"
 #include "Core/Settings.h"
 #include "Plex/StationList.h"
-#include "UI/Browse/WebRadioModel.h"
 #include "UI/Components/overlays/SheetActionModel.h"
 #include "support/TestUtil.h"
 #include "support/ui/FakeRadio.h"

@@ -1,8 +1,8 @@
 // The add-to-playlist sheet's model over a Plex client on a fake Plex server, stem playlists in a temp
 // dir and the presenter on a hand-driven clock.
+#include "UI/Components/add-to-playlist/AddToPlaylistModel.h"
 #include "MenuRig.h"
 #include "Playback/MixPresets.h"
-#include "UI/Components/add-to-playlist/AddToPlaylistModel.h"
 
 #include <QAbstractItemModelTester>
 

@@ -1,5 +1,5 @@
-#include "Core/Settings.h"
 #include "UI/Components/cropper/CropModel.h"
+#include "Core/Settings.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>

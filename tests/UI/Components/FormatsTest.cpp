@@ -80,13 +80,13 @@ TEST(Typography, ChangingNumbersKeepTheirWidth) {
     ASSERT_FALSE(family.isEmpty());
     EXPECT_TRUE(Typography::evenDigits(family)) << family.toStdString();
     const QStringList patterns[] = {
-        {"0:00", "1:11", "4:59", "8:08"},   // elapsed
-        {"-0:00", "-1:11", "-7:47"},        // remaining
-        {"0%", "1%", "8%"},                 // level, stem
-        {"100%", "111%"},                   // full
-        {"1.0x", "1.1x", "0.5x"},           // speed
-        {"+1.5", "+8.0", "+0.1"},           // band gain
-        {"-12 dB", "-30 dB", "-11 dB"},     // softness
+        {"0:00", "1:11", "4:59", "8:08"}, // elapsed
+        {"-0:00", "-1:11", "-7:47"},      // remaining
+        {"0%", "1%", "8%"},               // level, stem
+        {"100%", "111%"},                 // full
+        {"1.0x", "1.1x", "0.5x"},         // speed
+        {"+1.5", "+8.0", "+0.1"},         // band gain
+        {"-12 dB", "-30 dB", "-11 dB"},   // softness
     };
     for (const int px : {11, 12, 13, 14, 15}) {
         for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {

@@ -1,6 +1,7 @@
 // The action menus over real parts: a Plex client on a fake Plex server, a stem server client on a fake
 // stem server, stem playlists in a temp dir, the navigation state and its presenter on a hand-driven
 // clock; the player and the library facts are the test's.
+#include "UI/Components/menus/MediaMenu.h"
 #include "Core/Http.h"
 #include "Core/Settings.h"
 #include "MenuRig.h"
@@ -12,7 +13,6 @@
 #include "Plex/ServerList.h"
 #include "Plex/TaggedKey.h"
 #include "Stems/StemServer.h"
-#include "UI/Components/menus/MediaMenu.h"
 #include "support/FakeJellyfin.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlex.h"

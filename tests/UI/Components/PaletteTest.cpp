@@ -1,5 +1,5 @@
-#include "Core/Settings.h"
 #include "UI/Components/theme/Palette.h"
+#include "Core/Settings.h"
 #include "UI/Components/theme/ThemeState.h"
 #include "support/FakeArtImages.h"
 #include "support/FakePlayer.h"
@@ -271,10 +271,12 @@ TEST(ThemeState, FadesOnlyOnATintChange) {
         bool fades;
     };
     const Case cases[] = {
-        {"the tint arrives", [&] {
+        {"the tint arrives",
+         [&] {
              r.settings.setAlbumTheme(true);
              r.player.setCurrent(QStringLiteral("a"), QStringLiteral("/red"));
-         }, true},
+         },
+         true},
         {"another song's tint", [&] { r.player.setCurrent(QStringLiteral("b"), QStringLiteral("/green")); }, true},
         {"the theme", [&] { r.settings.setTheme(ThemeMode::White); }, false},
         {"an artwork too grey to tint", [&] { r.player.setCurrent(QStringLiteral("c"), QStringLiteral("/grey")); },

@@ -1,10 +1,10 @@
 // The start page: anniversaries, the stored section order and hidden set, the generic move, month and
 // day in the locale's order, and the page's loads over an in-memory library.
+#include "UI/Library/LibraryHome.h"
 #include "Core/Settings.h"
 #include "UI/Components/lists/MoveOffsets.h"
 #include "UI/Library/Birthdays.h"
 #include "UI/Library/DateText.h"
-#include "UI/Library/LibraryHome.h"
 #include "UI/Library/LibraryHomeModel.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlayer.h"

@@ -21,8 +21,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <atomic>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 // Counts its paints, which may come from the render thread.

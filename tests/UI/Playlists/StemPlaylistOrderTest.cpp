@@ -1,7 +1,7 @@
 // The stem playlists' order: each option in both directions, ties, numbers in titles, the empty store
 // and the shuffle that stays put while playlists come and go.
-#include "UI/Components/lists/SortOption.h"
 #include "UI/Playlists/StemPlaylistOrder.h"
+#include "UI/Components/lists/SortOption.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "ClickProbe.h"
 
 #include <QMetaMethod>
-#include <functional>
 #include <QtCore/private/qmetaobject_p.h>
 #include <QtCore/private/qobject_p.h>
+#include <functional>
 
 namespace {
 
@@ -51,7 +51,9 @@ bool takesClicks(QQuickItem *item) {
     return false;
 }
 
-bool shows(QQuickItem *item) { return item->isVisible() && item->isEnabled() && item->width() > 0 && item->height() > 0; }
+bool shows(QQuickItem *item) {
+    return item->isVisible() && item->isEnabled() && item->width() > 0 && item->height() > 0;
+}
 
 void collect(QQuickItem *row, QQuickItem *item, QVariantList &out) {
     for (QQuickItem *child : item->childItems()) {

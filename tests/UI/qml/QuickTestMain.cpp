@@ -6,8 +6,8 @@
 
 #include <QQmlEngine>
 #include <QQmlError>
-#include <QTest>
 #include <QQuickStyle>
+#include <QTest>
 #include <QtQuickTest>
 #include <cstdio>
 #include <memory>
@@ -29,7 +29,8 @@ public slots:
                 if (e.description().endsWith(QLatin1String("as a selected file because it doesn't exist")))
                     continue;
                 const char *function = QTest::currentTestFunction();
-                warnings_ << (function ? QString::fromLatin1(function) + QStringLiteral("(): ") : QString()) + e.toString();
+                warnings_ << (function ? QString::fromLatin1(function) + QStringLiteral("(): ") : QString()) +
+                                 e.toString();
                 if (function)
                     QTest::qFail(qPrintable(QStringLiteral("a QML warning: ") + e.toString()), __FILE__, __LINE__);
             }

@@ -65,7 +65,8 @@ constexpr double glyphShare = 0.38;
 } // namespace
 
 QImage ArtworkItem::placeholder(const Look &look, int side, double radius, bool circle, double dpr) {
-    if (side <= 0 || (look.fill.alpha() == 0 && look.outline.alpha() == 0 && (look.glyph.isEmpty() || look.ink.alpha() == 0)))
+    if (side <= 0 ||
+        (look.fill.alpha() == 0 && look.outline.alpha() == 0 && (look.glyph.isEmpty() || look.ink.alpha() == 0)))
         return {};
     // A handful of looks are in use at a time (a few sizes and shapes in two or three themes).
     static QHash<QString, QImage> made;

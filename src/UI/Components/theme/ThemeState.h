@@ -48,7 +48,7 @@ signals:
 
 private:
     bool settingsTint() const;
-    void follow();    // the identity may have changed
+    void follow();                     // the identity may have changed
     void recompute(bool fade = false); // the palette from the settings and `art_`
     QCoro::Task<> sample(QString thumb, quint64 gen);
 
