@@ -1,6 +1,7 @@
 #include "Core/RegularFile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,7 +27,17 @@ Result read(const QString &path, qint64 maxBytes) {
         ::close(fd);
         return {Status::cannotOpen, {}};
     }
-    Result r{Status::read, file.read(maxBytes + 1)}; // a file that grew since the check is still bounded
+    // Read what the file holds, not the cap: a read of `maxBytes` sets aside that much at once. A file
+    // that grew since the check is read on, still bounded.
+    Result r{Status::read, {}};
+    qint64 want = st.st_size + 1;
+    while (r.data.size() <= maxBytes) {
+        const QByteArray part = file.read(std::min(want, maxBytes + 1 - r.data.size()));
+        if (part.isEmpty())
+            break;
+        r.data += part;
+        want = qint64(64) << 10;
+    }
     if (file.error() != QFileDevice::NoError)
         return {Status::readFailed, {}};
     if (r.data.size() > maxBytes)

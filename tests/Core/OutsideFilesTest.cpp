@@ -19,6 +19,7 @@ TEST(RegularFile, OnlyARegularFileWithinItsSizeIsRead) {
     };
     write("small", "hello");
     write("large", QByteArray(101, 'x'));
+    write("full", QByteArray(100, 'y'));
     ASSERT_EQ(::mkfifo(QFile::encodeName(tmp.filePath("pipe")).constData(), 0600), 0);
     QDir(tmp.path()).mkdir("dir");
     const struct {
@@ -26,9 +27,12 @@ TEST(RegularFile, OnlyARegularFileWithinItsSizeIsRead) {
         RegularFile::Status status;
         QByteArray data;
     } rows[] = {
-        {"small", RegularFile::Status::read, "hello"}, {"large", RegularFile::Status::tooLarge, {}},
+        {"small", RegularFile::Status::read, "hello"},
+        {"large", RegularFile::Status::tooLarge, {}},
+        {"full", RegularFile::Status::read, QByteArray(100, 'y')}, // exactly the cap
         {"pipe", RegularFile::Status::notRegular, {}}, // a pipe with no writer: a blocking open would hang here
-        {"dir", RegularFile::Status::notRegular, {}},  {"missing", RegularFile::Status::cannotOpen, {}},
+        {"dir", RegularFile::Status::notRegular, {}},
+        {"missing", RegularFile::Status::cannotOpen, {}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -36,6 +40,20 @@ TEST(RegularFile, OnlyARegularFileWithinItsSizeIsRead) {
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(r.data, row.data);
     }
+}
+
+// The file's own size is set aside, not the cap: a store read at start with a cap of hundreds of MiB
+// would otherwise take that much for a moment.
+TEST(RegularFile, TakesWhatTheFileHoldsNotTheCap) {
+    QTemporaryDir tmp;
+    QFile f(tmp.filePath("store.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(300 * 1024, 'z')); // more than one later read's worth, had the file grown
+    f.close();
+    const RegularFile::Result r = RegularFile::read(f.fileName(), qint64(1) << 40);
+    ASSERT_EQ(r.status, RegularFile::Status::read);
+    EXPECT_EQ(r.data, QByteArray(300 * 1024, 'z'));
+    EXPECT_LT(r.data.capacity(), 2 * r.data.size());
 }
 
 TEST(ImageReading, ALargePhotoIsReadScaledUnderTheLimitSetOnce) {

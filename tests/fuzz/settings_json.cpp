@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString dir = home->filePath(QStringLiteral("store"));
-    QFile::remove(dir + QStringLiteral("/settings.json"));
+    // A fresh store each time: the copies kept aside of every unreadable input would pile up, and each
+    // start compares the file with every one of them.
+    QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     {
         QFile f(dir + QStringLiteral("/settings.json"));

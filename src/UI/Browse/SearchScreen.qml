@@ -18,6 +18,8 @@ Page {
     // The field's text; scenes and tests may set it.
     property alias query: field.text
     objectName: "searchScreen"
+    // A hidden field gives up the keys: its blinking cursor would draw frames behind another tab or page.
+    onVisibleChanged: if (!visible) field.focus = false
 
     SearchModel {
         id: searchModel

@@ -173,9 +173,9 @@ Item {
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_N)
             compare(field.text, "an")
-            // Another tab and back: the field has the keys again.
+            // Another tab gives up the keys (no cursor blinking out of sight); back, the field has them again.
             root.ui.selectTab(0)
-            field.focus = false
+            tryVerify(() => !field.activeFocus && !field.cursorVisible, Fixture.hangMs)
             root.ui.selectTab(6)
             tryVerify(() => field.activeFocus, Fixture.hangMs)
             field.text = ""
