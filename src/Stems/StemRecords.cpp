@@ -4,8 +4,6 @@
 #include "Stems/StemFile.h"
 #include "Stems/StemIndexFile.h"
 
-#include <QJsonDocument>
-
 std::optional<StemFile> StemFile::fromJson(const QJsonValue &v) {
     const auto o = LenientObject::open(v);
     if (!o)
@@ -34,16 +32,13 @@ std::optional<StemEntry> StemEntry::fromJson(const QJsonValue &v) {
 }
 
 std::optional<StemIndexFile> StemIndexFile::decode(const QByteArray &body) {
-    QJsonParseError error;
-    QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    // Read a slice at a time, each entry's JSON let go as soon as it is read.
+    QJsonValue rest;
+    std::optional<QList<StemEntry>> tracks = lenient::takeAnswer<StemEntry>(body, QLatin1String("tracks"), rest);
+    if (!tracks || !rest.isObject())
         return std::nullopt;
-    // Taken apart rather than read in place: the entries are let go one by one as they are read.
-    QJsonObject o = doc.object();
-    doc = QJsonDocument();
     StemIndexFile f;
-    QJsonValue tracks = o.take(u"tracks");
-    f.version = LenientObject(std::move(o)).int64(u"version").value_or(1);
-    f.tracks = lenient::takeList<StemEntry>(std::move(tracks));
+    f.version = LenientObject(rest.toObject()).int64(u"version").value_or(1);
+    f.tracks = std::move(*tracks);
     return f;
 }
