@@ -182,6 +182,8 @@ TEST(StemIndexFile, LongIndexesSkipEntriesThatDontRead) {
     EXPECT_EQ(f->tracks[3].key, "k4");
     EXPECT_EQ(f->tracks.last().key, "k4999");
     EXPECT_EQ(f->tracks.last().stems, (QList<StemFile>{{"vocals", "vocals.flac", 9, 0}}));
+    // Texts that come again are held once.
+    EXPECT_EQ(f->tracks.first().stems[0].file.constData(), f->tracks.last().stems[0].file.constData());
     EXPECT_FALSE(StemIndexFile::decode("[" + body + "]"));
     body.chop(2);
     EXPECT_FALSE(StemIndexFile::decode(body + R"(,{"key":"cut short})"));
