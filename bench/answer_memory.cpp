@@ -3,8 +3,9 @@
 // stem server's index through the stem client (1,000,000 entries, about 42 MB), each also in a shape a
 // real server answers (every field the clients read, a tenth as many records). The fake servers run in
 // this process; each answer is taken by a child process of its own (the program runs itself), whose peak
-// is reset just before the request. Printed: the growth of the peak, and of what stays (the decoded list),
-// each over the answer's size.
+// is reset just before the request. Printed: the growth of the peak, of what stays resident and of the heap
+// in use while the decoded list is held (the list itself: the floor under the peak), each over the answer's
+// size.
 #include "Core/AppActivity.h"
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
@@ -110,16 +111,25 @@ void finish(QCoro::Task<T> task, const std::function<void(T &)> &take) {
         loop.exec();
 }
 
+// Bytes the allocator has handed out and not had back, in every arena.
+qint64 heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
 // Growth over `beforeKb` of the peak and of what stays resident once the allocator has handed back what
-// it can, each also over the answer's size.
-void report(const QString &label, qint64 bytes, qint64 beforeKb, qint64 kept) {
+// it can, and over `beforeHeap` of the heap in use, each also over the answer's size.
+void report(const QString &label, qint64 bytes, qint64 beforeKb, qint64 beforeHeap, qint64 kept) {
     const qint64 peak = statusKb("VmHWM:");
+    const double live = double(heapInUse() - beforeHeap) / 1e6;
     malloc_trim(0);
     const qint64 now = statusKb("VmRSS:");
     const double mb = double(bytes) / 1e6, grew = double(peak - beforeKb) * 1024 / 1e6,
                  stays = double(now - beforeKb) * 1024 / 1e6;
-    std::printf("%-34s %5.1f MB, %7lld kept: peak +%6.1f MB = %4.1f x, stays +%6.1f MB = %4.1f x\n", qPrintable(label),
-                mb, static_cast<long long>(kept), grew, grew / mb, stays, stays / mb);
+    std::printf("%-34s %5.1f MB, %7lld kept: peak +%6.1f MB = %4.1f x, stays +%6.1f MB = %4.1f x, in use +%6.1f MB = "
+                "%4.1f x\n",
+                qPrintable(label), mb, static_cast<long long>(kept), grew, grew / mb, stays, stays / mb, live,
+                live / mb);
     std::fflush(stdout);
 }
 
@@ -149,6 +159,7 @@ int measure(const QString &kind, const QString &url, const QString &label, qint6
     }
 
     const qint64 before = statusKb("VmRSS:");
+    const qint64 beforeHeap = heapInUse();
     if (!resetPeak())
         std::fprintf(stderr, "the peak could not be reset: it counts from the start\n");
     qint64 kept = -1;
@@ -157,7 +168,7 @@ int measure(const QString &kind, const QString &url, const QString &label, qint6
     if (plex) {
         finish<QList<Album>>(plex->albums(QStringLiteral("titleSort")), [&](QList<Album> &albums) {
             kept = albums.size();
-            report(label, bytes, before, kept);
+            report(label, bytes, before, beforeHeap, kept);
         });
     } else {
         auto refreshed = [&]() -> QCoro::Task<std::shared_ptr<StemIndex>> {
@@ -166,7 +177,7 @@ int measure(const QString &kind, const QString &url, const QString &label, qint6
         };
         finish<std::shared_ptr<StemIndex>>(refreshed(), [&](std::shared_ptr<StemIndex> &index) {
             kept = index->entries().size();
-            report(label, bytes, before, kept);
+            report(label, bytes, before, beforeHeap, kept);
         });
     }
     return kept > 0 ? 0 : 1;

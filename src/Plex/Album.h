@@ -4,6 +4,7 @@
 #include "Plex/TaggedKey.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 struct Album {
@@ -27,6 +28,10 @@ struct Album {
     }
     bool operator==(const Album &) const = default;
 };
+
+// Qt's implicitly shared types and plain values, as Track: a listing that grows page by page moves its
+// albums as bytes (in place, where the allocator can) rather than one by one into a second block.
+Q_DECLARE_TYPEINFO(Album, Q_RELOCATABLE_TYPE);
 
 inline size_t qHash(const Album &a, size_t seed = 0) noexcept {
     return recordhash::fields(seed, a.ratingKey, a.title, a.artist, a.artistKey, a.year, a.thumb, a.trackCount, a.genre,

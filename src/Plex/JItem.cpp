@@ -143,6 +143,21 @@ Album JItem::toAlbum() const {
     return a;
 }
 
+std::optional<Album> JItem::albumFromJson(const QJsonValue &v) {
+    const std::optional<JItem> i = fromJson(v);
+    return i ? std::optional(i->toAlbum()) : std::nullopt;
+}
+
+std::optional<Track> JItem::trackFromJson(const QJsonValue &v) {
+    const std::optional<JItem> i = fromJson(v);
+    return i ? std::optional(i->toTrack()) : std::nullopt;
+}
+
+std::optional<Artist> JItem::artistFromJson(const QJsonValue &v) {
+    const std::optional<JItem> i = fromJson(v);
+    return i ? std::optional(i->toArtist()) : std::nullopt;
+}
+
 Artist JItem::toArtist() const { return Artist{id, name, sortName.value_or(name), thumb()}; }
 
 QList<Playlist> JItem::toPlaylists(const QList<JItem> &items) {

@@ -50,6 +50,11 @@ struct JItem {
     Track toTrack(std::optional<qint64> playlistItemId = std::nullopt) const;
     Album toAlbum() const;
     Artist toArtist() const;
+    // A record read straight from an item's JSON, as fromJson() and then toAlbum(), toTrack() or
+    // toArtist() read it: one item at a time is held, never a list of them.
+    static std::optional<Album> albumFromJson(const QJsonValue &v);
+    static std::optional<Track> trackFromJson(const QJsonValue &v);
+    static std::optional<Artist> artistFromJson(const QJsonValue &v);
     // Leaves out video playlists; a playlist's artwork reference is "<id>|<image tag>".
     static QList<Playlist> toPlaylists(const QList<JItem> &items);
 

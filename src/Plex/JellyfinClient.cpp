@@ -81,6 +81,15 @@ QUrl JellyfinClient::url(const QString &path, const Query &query) const {
 }
 
 QCoro::Task<JList> JellyfinClient::get(QString path, Query query, CancelToken cancel) {
+    JList::Of<JItem> read = co_await getAs<JItem>(std::move(path), std::move(query), &JItem::fromJson, cancel);
+    JList out;
+    out.items = std::move(read.items);
+    out.total = read.total;
+    co_return out;
+}
+
+template <typename T>
+QCoro::Task<JList::Of<T>> JellyfinClient::getAs(QString path, Query query, JList::Read<T> read, CancelToken cancel) {
     const auto self = keep();
     if (server_.token.isEmpty())
         throw NotSignedIn();
@@ -90,23 +99,28 @@ QCoro::Task<JList> JellyfinClient::get(QString path, Query query, CancelToken ca
     // (an offline answer, a request the cache takes no part in), on the pool either way.
     struct Decoded {
         bool tried = false;
-        std::optional<JList> list;
+        std::optional<JList::Of<T>> list;
     };
     auto decoded = std::make_shared<Decoded>();
-    r.accept = [decoded](const QByteArray &body) {
-        decoded->list = JList::decode(body);
+    r.accept = [decoded, read](const QByteArray &body) {
+        decoded->list = JList::decode<T>(body, read);
         decoded->tried = true;
         return decoded->list.has_value();
     };
     QByteArray body = co_await http_->data(std::move(r));
     if (!decoded->tried) {
-        auto decoding = onPool([body = std::move(body)] { return JList::decode(body); });
+        auto decoding = onPool([body = std::move(body), read] { return JList::decode<T>(body, read); });
         decoded->list = co_await std::move(decoding);
     }
     if (!decoded->list)
         throw unreadable();
     co_return std::move(*decoded->list);
 }
+
+template QCoro::Task<JList::Of<JItem>> JellyfinClient::getAs<JItem>(QString, Query, JList::Read<JItem>, CancelToken);
+template QCoro::Task<JList::Of<Album>> JellyfinClient::getAs<Album>(QString, Query, JList::Read<Album>, CancelToken);
+template QCoro::Task<JList::Of<Track>> JellyfinClient::getAs<Track>(QString, Query, JList::Read<Track>, CancelToken);
+template QCoro::Task<JList::Of<Artist>> JellyfinClient::getAs<Artist>(QString, Query, JList::Read<Artist>, CancelToken);
 
 QCoro::Task<QByteArray> JellyfinClient::send(QByteArray method, QString path, Query query,
                                              std::optional<QJsonObject> body, bool neverCache, CancelToken cancel) {
@@ -139,14 +153,15 @@ JellyfinClient::Query JellyfinClient::standard(const QString &type, std::optiona
     return q;
 }
 
-QCoro::Task<QList<JItem>> JellyfinClient::pooled(QString type, Query extra) {
+template <typename T>
+QCoro::Task<QList<T>> JellyfinClient::pooled(QString type, Query extra, JList::Read<T> read) {
     const auto self = keep();
-    QList<JItem> out;
+    QList<T> out;
     for (const QString &section : server_.sections) {
         qint64 index = 0;
         for (;;) {
             Query q = standard(type, section, index, pageSize, extra);
-            JList page = co_await get(QStringLiteral("/Items"), std::move(q));
+            JList::Of<T> page = co_await getAs<T>(QStringLiteral("/Items"), std::move(q), read);
             const qint64 received = page.items.size();
             // The server's total only says when to stop early: an empty or short page ends the section
             // whatever it claims, and the bound ends a server that pages without end.
@@ -158,6 +173,8 @@ QCoro::Task<QList<JItem>> JellyfinClient::pooled(QString type, Query extra) {
     }
     co_return out;
 }
+
+template QCoro::Task<QList<Album>> JellyfinClient::pooled<Album>(QString, Query, JList::Read<Album>);
 
 QCoro::Task<QList<JItem>> JellyfinClient::first(QString type, Query extra, qint64 count) {
     const auto self = keep();

@@ -114,6 +114,10 @@ public:
     // Throws PlainError "Bad Jellyfin address" when that is not an address on the server's own origin.
     QUrl url(const QString &path, const Query &query = {}) const;
     QCoro::Task<JList> get(QString path, Query query, CancelToken cancel = CancelToken());
+    // The same answer read straight into records by `read`: no list of items is held beside them.
+    // For JItem, Album, Track and Artist.
+    template <typename T>
+    QCoro::Task<JList::Of<T>> getAs(QString path, Query query, JList::Read<T> read, CancelToken cancel = CancelToken());
     // A JSON body goes out as application/json; without one, an empty body (none for DELETE).
     QCoro::Task<QByteArray> send(QByteArray method, QString path, Query query,
                                  std::optional<QJsonObject> body = std::nullopt, bool neverCache = false,
@@ -122,8 +126,9 @@ public:
     Query standard(const QString &type, std::optional<QString> parent = std::nullopt,
                    std::optional<qint64> start = std::nullopt, std::optional<qint64> limit = std::nullopt,
                    const Query &extra = {}) const;
-    // Every item of a type in every section, in pages of 1000.
-    QCoro::Task<QList<JItem>> pooled(QString type, Query extra);
+    // Every item of a type in every section, in pages of 1000, each read by `read`. For Album.
+    template <typename T>
+    QCoro::Task<QList<T>> pooled(QString type, Query extra, JList::Read<T> read);
     // At most `count` items of a type from each section, sections concatenated.
     QCoro::Task<QList<JItem>> first(QString type, Query extra, qint64 count);
 

@@ -75,15 +75,16 @@ QCoro::Task<QList<Artist>> JellyfinClient::artists(QString sort) {
                 {QStringLiteral("Fields"), QStringLiteral("SortName")}};
         const Query s = sortParams(sort, false);
         q.insert(q.end(), s.begin(), s.end());
-        const JList page = co_await get(QStringLiteral("/Artists/AlbumArtists"), std::move(q));
-        out.append(artistsOf(page.items));
+        JList::Of<Artist> page =
+            co_await getAs<Artist>(QStringLiteral("/Artists/AlbumArtists"), std::move(q), &JItem::artistFromJson);
+        out.append(std::move(page.items));
     }
     co_return out;
 }
 
 QCoro::Task<QList<Album>> JellyfinClient::albums(QString sort) {
     const auto self = keep();
-    co_return albumsOf(co_await pooled(musicAlbum, sortParams(sort, false)));
+    co_return co_await pooled<Album>(musicAlbum, sortParams(sort, false), &JItem::albumFromJson);
 }
 
 QCoro::Task<QList<Album>> JellyfinClient::recentlyAdded(int count) {
@@ -146,9 +147,9 @@ QCoro::Task<TracksPage> JellyfinClient::tracksPage(qint64 start, int size, QStri
         const qint64 count = counted.total;
         const qint64 local = qMax<qint64>(0, start + out.tracks.size() - offset);
         if (out.tracks.size() < size && local < count) {
-            const JList page =
-                co_await get(items, standard(audio, section, local, size - out.tracks.size(), sortItems));
-            out.tracks.append(tracksOf(page.items));
+            JList::Of<Track> page = co_await getAs<Track>(
+                items, standard(audio, section, local, size - out.tracks.size(), sortItems), &JItem::trackFromJson);
+            out.tracks.append(std::move(page.items));
         }
         offset += count;
     }
@@ -179,8 +180,8 @@ QCoro::Task<QList<Track>> JellyfinClient::albumTracks(QString key) {
     const auto self = keep();
     Query q = standard(audio, key, std::nullopt, std::nullopt,
                        {{QStringLiteral("SortBy"), QStringLiteral("ParentIndexNumber,IndexNumber,SortName")}});
-    const JList found = co_await get(items, std::move(q));
-    co_return tracksOf(found.items);
+    JList::Of<Track> found = co_await getAs<Track>(items, std::move(q), &JItem::trackFromJson);
+    co_return std::move(found.items);
 }
 
 QCoro::Task<QList<ServerGenre>> JellyfinClient::genres() {
@@ -204,7 +205,7 @@ QCoro::Task<QList<Album>> JellyfinClient::genreAlbums(QString key) {
     Query extra{{QStringLiteral("GenreIds"), key}};
     const Query sort = sortParams(QStringLiteral("titleSort"), false);
     extra.insert(extra.end(), sort.begin(), sort.end());
-    co_return albumsOf(co_await pooled(musicAlbum, std::move(extra)));
+    co_return co_await pooled<Album>(musicAlbum, std::move(extra), &JItem::albumFromJson);
 }
 
 QCoro::Task<QList<Album>> JellyfinClient::artistAlbums(QString key) {
@@ -212,8 +213,8 @@ QCoro::Task<QList<Album>> JellyfinClient::artistAlbums(QString key) {
     Query q = standard(musicAlbum, std::nullopt, std::nullopt, std::nullopt,
                        {{QStringLiteral("AlbumArtistIds"), key},
                         {QStringLiteral("SortBy"), QStringLiteral("ProductionYear,SortName")}});
-    const JList found = co_await get(items, std::move(q));
-    co_return albumsOf(found.items);
+    JList::Of<Album> found = co_await getAs<Album>(items, std::move(q), &JItem::albumFromJson);
+    co_return std::move(found.items);
 }
 
 QCoro::Task<QList<Track>> JellyfinClient::artistTracks(QString key) {
@@ -221,8 +222,8 @@ QCoro::Task<QList<Track>> JellyfinClient::artistTracks(QString key) {
     Query q = standard(audio, std::nullopt, std::nullopt, std::nullopt,
                        {{QStringLiteral("ArtistIds"), key},
                         {QStringLiteral("SortBy"), QStringLiteral("Album,ParentIndexNumber,IndexNumber")}});
-    const JList found = co_await get(items, std::move(q));
-    co_return tracksOf(found.items);
+    JList::Of<Track> found = co_await getAs<Track>(items, std::move(q), &JItem::trackFromJson);
+    co_return std::move(found.items);
 }
 
 QCoro::Task<QList<Track>> JellyfinClient::searchTracks(QString query) {

@@ -1,6 +1,7 @@
 #include "Stems/StemIndex.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,14 +11,20 @@ const quint64 kBase = QRandomGenerator::system()->generate64() | 1;
 } // namespace
 
 StemIndex::StemIndex(QList<StemEntry> entries, const QStringList &roots) : entries_(std::move(entries)) {
-    normals_.reserve(entries_.size());
-    byHash_.reserve(entries_.size() * 2);
+    qsizetype sources = 0;
+    for (const StemEntry &e : entries_)
+        sources += e.source.size();
+    normalText_.reserve(sources); // a normal form is rarely longer than its source
+    normalEnds_.reserve(size_t(entries_.size()));
+    byHash_.reserve(size_t(entries_.size()));
     for (qsizetype i = 0; i < entries_.size(); ++i) {
-        normals_.append(normalForm(entries_[i].source));
-        const quint64 h = tailHash(normals_.last());
-        if (lookup(normals_.last(), h) < 0)
-            byHash_.insert(h, i);
+        const QString n = normalForm(entries_[i].source);
+        normalText_ += n;
+        normalEnds_.push_back(normalText_.size());
+        byHash_.emplace_back(tailHash(n), i);
     }
+    normalText_.squeeze();
+    std::sort(byHash_.begin(), byHash_.end());
     for (const QString &r : roots)
         learn(r);
 }
@@ -32,9 +39,11 @@ quint64 StemIndex::tailHash(QStringView text) {
 }
 
 qsizetype StemIndex::lookup(QStringView tail, quint64 hash) const {
-    for (auto it = byHash_.constFind(hash); it != byHash_.cend() && it.key() == hash; ++it)
-        if (normals_[*it].size() == tail.size() && normals_[*it] == tail)
-            return *it;
+    auto it = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
+                               [](const std::pair<quint64, qsizetype> &e, quint64 h) { return e.first < h; });
+    for (; it != byHash_.end() && it->first == hash; ++it)
+        if (normal(it->second) == tail)
+            return it->second;
     return -1;
 }
 

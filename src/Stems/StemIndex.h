@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class StemIndex {
 public:
@@ -35,9 +37,19 @@ private:
     // The first entry whose source's normal form is `tail` (hashed `hash`), or -1.
     qsizetype lookup(QStringView tail, quint64 hash) const;
 
+    // The normal form of entry i's source.
+    QStringView normal(qsizetype i) const {
+        const qsizetype from = i == 0 ? 0 : normalEnds_[size_t(i - 1)];
+        return QStringView(normalText_).mid(from, normalEnds_[size_t(i)] - from);
+    }
+
     const QList<StemEntry> entries_;
-    QStringList normals_;                   // normal form of each entry's source
-    QMultiHash<quint64, qsizetype> byHash_; // tailHash of a normal form -> first entry with it
-    mutable std::mutex mutex_;              // guards learned_ (bySource_ is fixed after construction)
+    // Every entry's normal form end to end, and where each ends: a million entries would otherwise hold
+    // a million small strings.
+    QString normalText_;
+    std::vector<qsizetype> normalEnds_;
+    // (tailHash of a normal form, entry) in order: the entries of one hash stand together, first entry first.
+    std::vector<std::pair<quint64, qsizetype>> byHash_;
+    mutable std::mutex mutex_; // guards learned_ (bySource_ is fixed after construction)
     QStringList learned_;
 };

@@ -1,3 +1,4 @@
+#include "Core/JsonSlices.h"
 #include "Core/LenientObject.h"
 #include "Core/LenientTake.h"
 
@@ -273,4 +274,138 @@ TEST(Lenient, AFieldTableReadsEveryFormAsTheKeysDo) {
     }
     // Absent keys keep the record's defaults.
     EXPECT_EQ(readByTable(QJsonObject()), Wide());
+}
+
+namespace {
+
+struct Read {
+    QList<Named> items;
+    QJsonValue rest;
+    bool operator==(const Read &) const = default;
+};
+
+// What reading the text whole with QJsonDocument gives: the answer's list under "k" (or its top-level
+// array) and what is around it.
+std::optional<Read> readWhole(const QByteArray &body) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    if (doc.isArray())
+        return Read{lenient::list<Named>(doc.array()), QJsonArray()};
+    if (!doc.isObject())
+        return std::nullopt;
+    QJsonObject o = doc.object();
+    const QJsonValue list = o.take(u"k");
+    return Read{lenient::list<Named>(list), o};
+}
+
+std::optional<Read> readInSlices(const QByteArray &body) {
+    Read out;
+    std::optional<QList<Named>> items = lenient::takeAnswer<Named>(body, QLatin1String("k"), out.rest);
+    if (!items)
+        return std::nullopt;
+    out.items = std::move(*items);
+    return out;
+}
+
+// `count` elements {"name":"<i>"}, every `badEvery`-th one a number instead (0: none).
+QByteArray elements(int count, int badEvery = 0) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += badEvery && i % badEvery == badEvery - 1 ? QByteArray::number(i)
+                                                        : R"({"name":")" + QByteArray::number(i) + R"("})";
+    }
+    return out;
+}
+
+QByteArray nested(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
+
+} // namespace
+
+TEST(JsonSlices, AnswersReadAsTheirWholeText) {
+    const QByteArray many = elements(20000, 7); // several slices, a bad element in each
+    const char *const bodies[] = {
+        R"({"k":[{"name":"a"},5,null,"x",[{"name":"nested"}],{"name":"b"}],"total":9})",
+        R"([{"name":"a"},{"name":7},true,{}])",
+        "\xEF\xBB\xBF {\n\t\"k\" : [ {\"name\" : \"a\"} ,\r\n{\"name\":\"b\"} ] , \"v\" : 1 }  ",
+        R"({"k":[]})",
+        R"([])",
+        R"({"k":[{"name":"a],}{[\"\\"},{"name":"\u0062"}]})", // brackets, quotes and escapes in strings
+        R"({"before":{"k":[{"name":"inner"}]},"k":[{"name":"outer"}],"after":[1,{"k":2}]})",
+        R"({"\u006b":[{"name":"escaped key"}]})",
+        R"({"k":[{"name":"first"}],"k":[{"name":"last"}]})", // QJsonDocument keeps the last
+        R"({"k":5,"v":1})",
+        R"({"v":1})",
+        R"({})",
+        R"({"k":[{"name":"a"},]})",
+        R"({"k":[,{"name":"a"}]})",
+        R"({"k":[{"name":"a"} {"name":"b"}]})",
+        R"({"k":[{"name":"a"}],})",
+        R"({"k":[{"name":"a"}]} x)",
+        R"({"k":[{"name":"a}]})",
+        R"({"k":[{"name":"a"}],"v":})",
+        R"({"k":[{"name":"a"]}]})",
+        R"({"k":[tru]})",
+        R"({"k":[01]})",
+        "{\"k\":[{\"name\":\"a\x01\"}]}",
+        R"("text")",
+        R"(5)",
+        "",
+        "   ",
+    };
+    std::vector<QByteArray> cases(std::begin(bodies), std::end(bodies));
+    cases.push_back("{\"k\":[" + many + "],\"v\":2}");
+    cases.push_back("[" + many + "]");
+    cases.push_back("{\"k\":[" + many + ",{\"name\":\"broken}]}");
+    cases.push_back("{\"k\":[" + many + ",{\"name\" 1}," + many + "]}");
+    // Around QJsonDocument's nesting limit, the answer's depth counts as it would in the whole text.
+    for (int depth = 1018; depth <= 1030; ++depth) {
+        cases.push_back("{\"k\":[" + many + "," + nested(depth) + "]}");
+        cases.push_back("[" + many + "," + nested(depth) + "]");
+    }
+    for (const QByteArray &body : cases) {
+        SCOPED_TRACE(body.left(120).toStdString());
+        EXPECT_EQ(readInSlices(body), readWhole(body));
+    }
+}
+
+TEST(JsonSlices, CutsOnlyWhatItCanFollow) {
+    struct Case {
+        QByteArray body;
+        std::optional<qsizetype> count; // absent: not cut, read whole
+    };
+    const Case cases[] = {
+        {R"({"k":[1,{"a":[2,3]},"4,5"],"v":[6]})", 3},
+        {R"( [ 1 , 2 ] )", 2},
+        {R"({"v":1,"k":[]})", 0},
+        {"[" + elements(50000) + "]", 50000},
+        {R"({"v":1})", std::nullopt},
+        {R"({"k":{"a":1}})", std::nullopt},
+        {R"({"k\u0000":[1]})", std::nullopt},
+        {R"({"k":[1],"k":[2]})", std::nullopt},
+        {R"({"k":[1,]})", std::nullopt},
+        {R"({"k":[1])", std::nullopt},
+        {R"({"k":["1]})", std::nullopt},
+        {R"([1] [2])", std::nullopt},
+        {R"("k")", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.left(80).toStdString());
+        const std::optional<JsonSlices> cut = JsonSlices::cut(c.body, QLatin1String("k"));
+        ASSERT_EQ(cut.has_value(), c.count.has_value());
+        if (!cut)
+            continue;
+        EXPECT_EQ(cut->count(), *c.count);
+        qsizetype sliced = 0;
+        for (qsizetype i = 0; i < cut->slices(); ++i)
+            sliced += cut->slice(i).value().size();
+        EXPECT_EQ(sliced, *c.count);
+    }
+    // A long array is parsed a slice at a time.
+    const auto longCut = JsonSlices::cut("[" + elements(50000) + "]", QLatin1String("k"));
+    EXPECT_GT(longCut->slices(), 3);
 }

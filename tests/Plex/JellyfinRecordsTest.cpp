@@ -189,6 +189,40 @@ TEST(JellyfinRecords, ListAnswers) {
         EXPECT_FALSE(JList::decode(bad)) << bad;
 }
 
+TEST(JellyfinRecords, ListAnswersReadStraightIntoRecords) {
+    // A page long enough to be read in several slices, with items that don't read among them.
+    QByteArray page = R"({"Items":[)";
+    for (int i = 0; i < 6000; ++i) {
+        if (i)
+            page += ',';
+        page += i % 1000 == 500 ? QByteArray(R"("not an item")")
+                                : R"({"Id":"i)" + QByteArray::number(i) + R"(","Name":"N )" + QByteArray::number(i) +
+                                      R"(","AlbumArtist":"A","ProductionYear":2001,"RunTimeTicks":1800009999,)" +
+                                      R"("ImageTags":{"Primary":"t"},"SortName":"n","Genres":["Folk"]})";
+    }
+    page += R"(],"TotalRecordCount":9000})";
+    const std::optional<JList> items = JList::decode(page);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->items.size(), 5994);
+    EXPECT_EQ(items->items[500].id, "i501");
+    const auto albums = JList::decode<Album>(page, &JItem::albumFromJson);
+    const auto tracks = JList::decode<Track>(page, &JItem::trackFromJson);
+    const auto artists = JList::decode<Artist>(page, &JItem::artistFromJson);
+    ASSERT_TRUE(albums && tracks && artists);
+    EXPECT_EQ(albums->total, 9000);
+    EXPECT_EQ(tracks->total, 9000);
+    ASSERT_EQ(albums->items.size(), items->items.size());
+    ASSERT_EQ(tracks->items.size(), items->items.size());
+    ASSERT_EQ(artists->items.size(), items->items.size());
+    for (qsizetype i = 0; i < items->items.size(); ++i) {
+        EXPECT_EQ(albums->items[i], items->items[i].toAlbum());
+        EXPECT_EQ(tracks->items[i], items->items[i].toTrack());
+        EXPECT_EQ(artists->items[i], items->items[i].toArtist());
+    }
+    page.chop(30);
+    EXPECT_FALSE(JList::decode<Album>(page + R"(,{"Id":"cut short})", &JItem::albumFromJson));
+}
+
 TEST(JellyfinRecords, Folders) {
     const auto f = JFolder::fromJson(json(R"({"ItemId":"v1","Locations":["/music","/more"]})"));
     ASSERT_TRUE(f);

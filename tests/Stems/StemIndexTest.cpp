@@ -162,3 +162,29 @@ TEST(StemIndexFile, DecodesLeniently) {
         EXPECT_FALSE(StemIndexFile::decode(bad)) << bad;
     EXPECT_EQ(StemIndexFile::decode("{}")->tracks.size(), 0);
 }
+
+TEST(StemIndexFile, LongIndexesSkipEntriesThatDontRead) {
+    // Long enough to be read in several slices; every 997th entry is no object.
+    QByteArray body = R"({"version":2,"tracks":[)";
+    for (int i = 0; i < 5000; ++i) {
+        if (i)
+            body += ',';
+        body += i % 997 == 3
+                    ? QByteArray("[]")
+                    : R"({"key":"k)" + QByteArray::number(i) + R"(","source":"a/)" + QByteArray::number(i) +
+                          R"(.flac","duration":200,"stems":[{"name":"vocals","file":"vocals.flac","size":9}]})";
+    }
+    body += "]}";
+    const auto f = StemIndexFile::decode(body);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->version, 2);
+    ASSERT_EQ(f->tracks.size(), 4994);
+    EXPECT_EQ(f->tracks[3].key, "k4");
+    EXPECT_EQ(f->tracks.last().key, "k4999");
+    EXPECT_EQ(f->tracks.last().stems, (QList<StemFile>{{"vocals", "vocals.flac", 9, 0}}));
+    // Texts that come again are held once.
+    EXPECT_EQ(f->tracks.first().stems[0].file.constData(), f->tracks.last().stems[0].file.constData());
+    EXPECT_FALSE(StemIndexFile::decode("[" + body + "]"));
+    body.chop(2);
+    EXPECT_FALSE(StemIndexFile::decode(body + R"(,{"key":"cut short})"));
+}
