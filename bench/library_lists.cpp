@@ -213,7 +213,7 @@ int main(int argc, char **argv) {
     facts.setIndex(false, withStems);
 
     // Through the songs list's work, then the GUI thread idle for as long.
-    SongsModel songs(calls, &settings, &facts, nullptr);
+    SongsModel songs(LibraryDeps{.calls = calls, .settings = &settings, .facts = &facts});
     QList<Track> all;
     double workLongest = 0, workP99 = 0, pagingLongest = 0, workMs = 0, workUnshared = 0;
     StallProbe::Gap busiest, longestGap;

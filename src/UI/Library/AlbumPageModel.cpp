@@ -4,7 +4,6 @@
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/LibraryFacts.h"
 
 #include <QDateTime>
@@ -73,13 +72,10 @@ QList<int> AlbumPageModel::numbers(const QList<Track> &tracks) {
     return out;
 }
 
-AlbumPageModel::AlbumPageModel(QObject *parent)
-    : AlbumPageModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                     App::instance() ? App::instance()->player() : nullptr,
-                     App::instance() ? App::instance()->facts() : nullptr, parent) {}
+AlbumPageModel::AlbumPageModel(QObject *parent) : AlbumPageModel(LibraryDeps::fromApp(), parent) {}
 
-AlbumPageModel::AlbumPageModel(LibraryCalls calls, PlayerPort *player, LibraryFacts *facts, QObject *parent)
-    : TrackListModel(player, facts, parent), calls_(std::move(calls)), facts_(facts),
+AlbumPageModel::AlbumPageModel(LibraryDeps deps, QObject *parent)
+    : TrackListModel(deps.player, deps.facts, parent), calls_(std::move(deps.calls)), facts_(deps.facts),
       load_(new ListLoad([this] { return album_.ratingKey; }, [this] { request(); }, this)) {
     connect(load_, &ListLoad::stateChanged, this, &AlbumPageModel::refreshReady);
     connect(this, &TrackListModel::countChanged, this, &AlbumPageModel::refreshReady);

@@ -2,7 +2,6 @@
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 
 #include <algorithm>
 
@@ -12,12 +11,10 @@ QList<Album> ArtistPageModel::newestFirst(QList<Album> albums) {
     return albums;
 }
 
-ArtistPageModel::ArtistPageModel(QObject *parent)
-    : ArtistPageModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                      App::instance() ? App::instance()->facts() : nullptr, parent) {}
+ArtistPageModel::ArtistPageModel(QObject *parent) : ArtistPageModel(LibraryDeps::fromApp(), parent) {}
 
-ArtistPageModel::ArtistPageModel(LibraryCalls calls, LibraryFacts *facts, QObject *parent)
-    : AlbumGridModel(facts, parent), calls_(std::move(calls)),
+ArtistPageModel::ArtistPageModel(LibraryDeps deps, QObject *parent)
+    : AlbumGridModel(deps.facts, parent), calls_(std::move(deps.calls)),
       load_(new ListLoad([this] { return artist_.ratingKey; }, [this] { request(); }, this)) {
     setShowArtist(false);
     setColumns(2);

@@ -2,7 +2,6 @@
 #include "Core/Settings.h"
 #include "UI/Components/lists/SortState.h"
 #include "UI/Components/lists/StemsFilter.h"
-#include "UI/Components/services/App.h"
 
 #include <algorithm>
 
@@ -14,15 +13,12 @@ QCoro::Task<TracksPage> asPage(QCoro::Task<QList<Track>> songs) {
 }
 } // namespace
 
-SongsModel::SongsModel(QObject *parent)
-    : SongsModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                 App::instance() ? App::instance()->settings() : nullptr,
-                 App::instance() ? App::instance()->facts() : nullptr,
-                 App::instance() ? App::instance()->player() : nullptr, parent) {}
+SongsModel::SongsModel(QObject *parent) : SongsModel(LibraryDeps::fromApp(), parent) {}
 
-SongsModel::SongsModel(LibraryCalls calls, Settings *settings, LibraryFacts *facts, PlayerPort *player, QObject *parent)
-    : TrackListModel(player, facts, parent), calls_(std::move(calls)), settings_(settings),
-      sort_(new SortState(settings, QStringLiteral("songs"), this)), filter_(new StemsFilter(settings, facts, this)) {
+SongsModel::SongsModel(LibraryDeps deps, QObject *parent)
+    : TrackListModel(deps.player, deps.facts, parent), calls_(std::move(deps.calls)), settings_(deps.settings),
+      sort_(new SortState(deps.settings, QStringLiteral("songs"), this)),
+      filter_(new StemsFilter(deps.settings, deps.facts, this)) {
     setShowArt(true);
     key_ = reloadKey();
     connect(sort_, &SortState::changed, this, &SongsModel::keyMaybeChanged);
