@@ -351,7 +351,7 @@ int main(int argc, char **argv) {
         entries[i].playlistItemId = i + 1;
     LibraryCalls pageCalls;
     pageCalls.playlistTracks = [entries](QString) -> QCoro::Task<QList<Track>> { co_return entries; };
-    PlaylistPageModel page(pageCalls, &fixture.player(), &facts);
+    PlaylistPageModel page(PlaylistsDeps{.calls = pageCalls, .player = &fixture.player(), .facts = &facts});
     Playlist big;
     big.ratingKey = QStringLiteral("s1~big");
     big.title = QStringLiteral("Big");
