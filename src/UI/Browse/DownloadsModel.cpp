@@ -6,7 +6,6 @@
 #include "UI/Components/overlays/Overlays.h"
 #include "UI/Components/overlays/SheetActionModel.h"
 #include "UI/Components/rows/TrackListModel.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/DownloadsPort.h"
 
 #include <algorithm>
@@ -61,17 +60,13 @@ QString DownloadsModel::summaryText(int records, qint64 pinnedBytes, bool name) 
            (name ? QStringLiteral("name") : QStringLiteral("download order"));
 }
 
-DownloadsModel::DownloadsModel(QObject *parent)
-    : DownloadsModel(App::instance() ? App::instance()->downloads() : nullptr,
-                     App::instance() ? App::instance()->settings() : nullptr,
-                     App::instance() ? App::instance()->library() : LibraryCalls{},
-                     App::instance() ? App::instance()->player() : nullptr,
-                     App::instance() ? App::instance()->facts() : nullptr, parent) {}
+DownloadsModel::DownloadsModel(QObject *parent) : DownloadsModel(BrowseDeps::fromApp(), parent) {}
 
-DownloadsModel::DownloadsModel(DownloadsPort *port, Settings *settings, LibraryCalls calls, PlayerPort *player,
-                               LibraryFacts *facts, QObject *parent)
-    : QAbstractListModel(parent), port_(port), settings_(settings), calls_(std::move(calls)),
-      loose_(new TrackListModel(player, facts, this)) {
+DownloadsModel::DownloadsModel(BrowseDeps deps, QObject *parent)
+    : QAbstractListModel(parent), port_(deps.downloads), settings_(deps.settings), calls_(std::move(deps.calls)),
+      loose_(new TrackListModel(deps.player, deps.facts, this)) {
+    DownloadsPort *port = deps.downloads;
+    Settings *settings = deps.settings;
     loose_->setShowArt(true);
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(rebuildEveryMs);
