@@ -2,17 +2,16 @@
 #include "EQ/EqController.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
-#include "UI/Components/services/App.h"
 #include "UI/Equaliser/EqFormat.h"
 #include "UI/Equaliser/EqGeometry.h"
 
 #include <QUuid>
 #include <cstdio>
 
-EqFilterPageModel::EqFilterPageModel(QObject *parent)
-    : EqFilterPageModel(App::instance() ? App::instance()->equaliser() : nullptr, nullptr, parent) {}
+EqFilterPageModel::EqFilterPageModel(QObject *parent) : EqFilterPageModel(EqualiserDeps::fromApp(), nullptr, parent) {}
 
-EqFilterPageModel::EqFilterPageModel(EqController *eq, Ui *ui, QObject *parent) : QObject(parent), eq_(eq), ui_(ui) {
+EqFilterPageModel::EqFilterPageModel(EqualiserDeps deps, Ui *ui, QObject *parent)
+    : QObject(parent), eq_(deps.equaliser), ui_(ui) {
     if (eq_)
         connect(eq_, &EqController::stateChanged, this, &EqFilterPageModel::refresh);
     own_.attach(ui_);

@@ -4,16 +4,15 @@
 #include "EQ/EqPresets.h"
 #include "EQ/RouteLabel.h"
 #include "UI/Components/navigation/Ui.h"
-#include "UI/Components/services/App.h"
 #include "UI/Equaliser/EqFormat.h"
 #include "UI/Equaliser/EqGeometry.h"
 
 #include <cmath>
 
-EqScreenModel::EqScreenModel(QObject *parent)
-    : EqScreenModel(App::instance() ? App::instance()->equaliser() : nullptr, nullptr, parent) {}
+EqScreenModel::EqScreenModel(QObject *parent) : EqScreenModel(EqualiserDeps::fromApp(), nullptr, parent) {}
 
-EqScreenModel::EqScreenModel(EqController *eq, Ui *ui, QObject *parent) : QAbstractListModel(parent), eq_(eq), ui_(ui) {
+EqScreenModel::EqScreenModel(EqualiserDeps deps, Ui *ui, QObject *parent)
+    : QAbstractListModel(parent), eq_(deps.equaliser), ui_(ui) {
     if (eq_) {
         connect(eq_, &EqController::stateChanged, this, &EqScreenModel::refresh);
         connect(eq_, &EqController::activeChanged, this, &EqScreenModel::refresh);
