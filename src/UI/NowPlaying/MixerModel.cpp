@@ -3,7 +3,6 @@
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/PlayerPort.h"
 #include "UI/NowPlaying/StemLook.h"
 
@@ -20,11 +19,11 @@ QString MixerModel::originalText() {
         "time.");
 }
 
-MixerModel::MixerModel(QObject *parent)
-    : MixerModel(nullptr, App::instance() ? App::instance()->settings() : nullptr, nullptr, {}, parent) {}
+MixerModel::MixerModel(QObject *parent) : MixerModel(NowPlayingDeps::fromApp(), nullptr, nullptr, {}, parent) {}
 
-MixerModel::MixerModel(PlayerPort *player, Settings *settings, Overlays *overlays, Meters::Clock clock, QObject *parent)
-    : QAbstractListModel(parent), settings_(settings), overlays_(overlays), meters_(std::move(clock)) {
+MixerModel::MixerModel(NowPlayingDeps deps, PlayerPort *player, Overlays *overlays, Meters::Clock clock,
+                       QObject *parent)
+    : QAbstractListModel(parent), settings_(deps.settings), overlays_(overlays), meters_(std::move(clock)) {
     timer_.setInterval(tickMs);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &MixerModel::tick);
