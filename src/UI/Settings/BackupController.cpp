@@ -5,7 +5,6 @@
 #include "Playback/StemPlaylists.h"
 #include "System/ExportDocument.h"
 #include "System/QuavoraExport.h"
-#include "UI/Components/services/App.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,16 +13,6 @@
 #include <exception>
 
 namespace {
-BackupController::Sources backupSources() {
-    BackupController::Sources s;
-    if (const App *app = App::instance()) {
-        s.lists = app->stemPlaylists();
-        s.player = app->playback();
-        s.settings = app->settings();
-    }
-    return s;
-}
-
 QString localPath(const QString &pathOrUrl) {
     const QUrl url(pathOrUrl);
     return url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
@@ -32,7 +21,15 @@ QString localPath(const QString &pathOrUrl) {
 const QString notReady = QStringLiteral("Backups aren't available right now.");
 } // namespace
 
-BackupController::BackupController(QObject *parent) : BackupController(backupSources(), parent) {}
+BackupController::Sources BackupController::from(const SettingsDeps &deps) {
+    Sources s;
+    s.lists = deps.stemPlaylists;
+    s.player = deps.playback;
+    s.settings = deps.settings;
+    return s;
+}
+
+BackupController::BackupController(QObject *parent) : BackupController(from(SettingsDeps::fromApp()), parent) {}
 
 BackupController::BackupController(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
     worker_.setMaxThreadCount(1);

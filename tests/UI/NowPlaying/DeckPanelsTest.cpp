@@ -541,7 +541,7 @@ TEST(NowPlayingButton, HiddenSetAndStoredForm) {
 TEST(NowPlayingOptions, SwitchesRewriteTheSetting) {
     QTemporaryDir dir;
     Settings settings(dir.path());
-    NowPlayingOptionsModel m(&settings);
+    NowPlayingOptionsModel m(SettingsDeps{.settings = &settings});
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m.rowCount(), 5);
     for (int r = 0; r < 5; ++r)
