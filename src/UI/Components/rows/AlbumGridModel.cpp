@@ -1,6 +1,5 @@
 #include "UI/Components/rows/AlbumGridModel.h"
 #include "UI/Components/marks/StemFlag.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/LibraryFacts.h"
 
 #include <algorithm>
@@ -8,9 +7,6 @@
 AlbumGridModel::Layout AlbumGridModel::layoutFor(int columns) {
     return Layout{columns > 2 ? 10 : 16, columns > 3 ? 12 : 18, columns > 3};
 }
-
-AlbumGridModel::AlbumGridModel(QObject *parent)
-    : AlbumGridModel(App::instance() ? App::instance()->facts() : nullptr, parent) {}
 
 AlbumGridModel::AlbumGridModel(LibraryFacts *facts, QObject *parent) : QAbstractListModel(parent), facts_(facts) {
     if (facts_)

@@ -1,6 +1,5 @@
 #include "UI/Components/rows/TrackListModel.h"
 #include "UI/Components/rows/TrackRowState.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/LibraryFacts.h"
 #include "UI/Components/services/PlayerPort.h"
 
@@ -12,10 +11,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
-
-TrackListModel::TrackListModel(QObject *parent)
-    : TrackListModel(App::instance() ? App::instance()->player() : nullptr,
-                     App::instance() ? App::instance()->facts() : nullptr, parent) {}
 
 TrackListModel::TrackListModel(PlayerPort *player, LibraryFacts *facts, QObject *parent)
     : QAbstractListModel(parent), player_(player), facts_(facts) {
