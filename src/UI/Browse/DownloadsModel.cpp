@@ -1,4 +1,5 @@
 #include "UI/Browse/DownloadsModel.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "UI/Browse/SongRoles.h"
 #include "UI/Components/navigation/Route.h"
@@ -88,12 +89,7 @@ DownloadsModel::DownloadsModel(BrowseDeps deps, QObject *parent)
 
 DownloadsModel::~DownloadsModel() = default;
 
-void DownloadsModel::setUi(Ui *ui) {
-    if (ui_ == ui)
-        return;
-    ui_ = ui;
-    emit uiChanged();
-}
+void DownloadsModel::setUi(Ui *ui) { assign(this, ui_, ui, &DownloadsModel::uiChanged); }
 
 int DownloadsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
@@ -251,10 +247,7 @@ void DownloadsModel::rebuild() {
 void DownloadsModel::refreshSummary() {
     const QString s = summaryText(port_ ? int(port_->records().size()) : 0, port_ ? port_->pinnedBytes() : 0,
                                   byName(settings_ ? settings_->downloadSort() : 0));
-    if (s == summary_)
-        return;
-    summary_ = s;
-    emit summaryChanged();
+    assign(this, summary_, s, &DownloadsModel::summaryChanged);
 }
 
 void DownloadsModel::onProgress() {

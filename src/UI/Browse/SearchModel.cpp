@@ -1,4 +1,5 @@
 #include "UI/Browse/SearchModel.h"
+#include "Core/Assign.h"
 #include "UI/Browse/FieldText.h"
 #include "UI/Browse/SongRoles.h"
 #include "UI/Components/navigation/Route.h"
@@ -119,10 +120,8 @@ QVariant SearchModel::data(const QModelIndex &index, int role) const {
 }
 
 void SearchModel::setQuery(const QString &query) {
-    if (query_ == query)
+    if (!assign(this, query_, query, &SearchModel::queryChanged))
         return;
-    query_ = query;
-    emit queryChanged();
     const QString text = FieldText::trimmed(query);
     if (text == text_)
         return; // a space or tab at either end changes nothing

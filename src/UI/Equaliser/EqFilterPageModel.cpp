@@ -1,4 +1,5 @@
 #include "UI/Equaliser/EqFilterPageModel.h"
+#include "Core/Assign.h"
 #include "EQ/EqController.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
@@ -26,18 +27,14 @@ void EqFilterPageModel::setUi(Ui *ui) {
 }
 
 void EqFilterPageModel::setProfileId(const QString &id) {
-    if (profileId_ == id)
+    if (!assign(this, profileId_, id, &EqFilterPageModel::idsChanged))
         return;
-    profileId_ = id;
-    emit idsChanged();
     refresh();
 }
 
 void EqFilterPageModel::setFilterId(const QString &id) {
-    if (filterId_ == id)
+    if (!assign(this, filterId_, id, &EqFilterPageModel::idsChanged))
         return;
-    filterId_ = id;
-    emit idsChanged();
     refresh();
 }
 

@@ -1,4 +1,5 @@
 #include "UI/Equaliser/EqFiltersModel.h"
+#include "Core/Assign.h"
 #include "EQ/ApoConfig.h"
 #include "EQ/EqController.h"
 #include "UI/Components/navigation/Ui.h"
@@ -46,10 +47,8 @@ void EqFiltersModel::setUi(Ui *ui) {
 }
 
 void EqFiltersModel::setProfileId(const QString &id) {
-    if (profileId_ == id)
+    if (!assign(this, profileId_, id, &EqFiltersModel::profileIdChanged))
         return;
-    profileId_ = id;
-    emit profileIdChanged();
     beginResetModel();
     profile_.reset();
     endResetModel();

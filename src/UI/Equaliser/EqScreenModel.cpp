@@ -1,4 +1,5 @@
 #include "UI/Equaliser/EqScreenModel.h"
+#include "Core/Assign.h"
 #include "Dsp/EqMath.h"
 #include "EQ/EqController.h"
 #include "EQ/EqPresets.h"
@@ -21,12 +22,7 @@ EqScreenModel::EqScreenModel(EqualiserDeps deps, Ui *ui, QObject *parent)
     refresh();
 }
 
-void EqScreenModel::setUi(Ui *ui) {
-    if (ui_ == ui)
-        return;
-    ui_ = ui;
-    emit uiChanged();
-}
+void EqScreenModel::setUi(Ui *ui) { assign(this, ui_, ui, &EqScreenModel::uiChanged); }
 
 const QStringList &EqScreenModel::captions() {
     static const QStringList c = {"31", "62", "125", "250", "500", "1K", "2K", "4K", "8K", "16K"};

@@ -1,4 +1,5 @@
 #include "UI/Library/AlbumPageModel.h"
+#include "Core/Assign.h"
 #include "Downloads/DownloadGroup.h"
 #include "UI/Components/formats/Formats.h"
 #include "UI/Components/navigation/Route.h"
@@ -125,12 +126,7 @@ void AlbumPageModel::setAlbum(const Album &album) {
     load_->recheck();
 }
 
-void AlbumPageModel::setUi(Ui *ui) {
-    if (ui_ == ui)
-        return;
-    ui_ = ui;
-    emit uiChanged();
-}
+void AlbumPageModel::setUi(Ui *ui) { assign(this, ui_, ui, &AlbumPageModel::uiChanged); }
 
 QVariant AlbumPageModel::shownRoute() const { return QVariant::fromValue(Route::albumPage(shown())); }
 
@@ -220,16 +216,10 @@ void AlbumPageModel::toggleDownload() {
 void AlbumPageModel::refreshDownloaded() {
     const bool now =
         facts_ && facts_->downloadGroup(DownloadGroup::idOf(DownloadGroup::Kind::album, shown().ratingKey));
-    if (now == downloaded_)
-        return;
-    downloaded_ = now;
-    emit downloadedChanged();
+    assign(this, downloaded_, now, &AlbumPageModel::downloadedChanged);
 }
 
 void AlbumPageModel::refreshReady() {
     const bool now = ready();
-    if (now == ready_)
-        return;
-    ready_ = now;
-    emit readyChanged();
+    assign(this, ready_, now, &AlbumPageModel::readyChanged);
 }

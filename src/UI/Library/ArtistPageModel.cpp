@@ -1,4 +1,5 @@
 #include "UI/Library/ArtistPageModel.h"
+#include "Core/Assign.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
 #include "UI/Components/overlays/Overlays.h"
@@ -31,19 +32,12 @@ void ArtistPageModel::setRoute(const QVariant &route) {
 }
 
 void ArtistPageModel::setArtist(const Artist &artist) {
-    if (artist == artist_)
+    if (!assign(this, artist_, artist, &ArtistPageModel::artistChanged))
         return;
-    artist_ = artist;
-    emit artistChanged();
     load_->recheck();
 }
 
-void ArtistPageModel::setUi(Ui *ui) {
-    if (ui_ == ui)
-        return;
-    ui_ = ui;
-    emit uiChanged();
-}
+void ArtistPageModel::setUi(Ui *ui) { assign(this, ui_, ui, &ArtistPageModel::uiChanged); }
 
 QVariant ArtistPageModel::albumRoute(int row) const {
     if (row < 0 || row >= count())

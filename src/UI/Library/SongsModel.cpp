@@ -1,4 +1,5 @@
 #include "UI/Library/SongsModel.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "UI/Components/lists/SortState.h"
 #include "UI/Components/lists/StemsFilter.h"
@@ -44,10 +45,8 @@ QString SongsModel::countText(qint64 total, bool filterOn, bool random) {
 }
 
 void SongsModel::setRecent(bool on) {
-    if (on == recent_)
+    if (!assign(this, recent_, on, &SongsModel::recentChanged))
         return;
-    recent_ = on;
-    emit recentChanged();
     keyMaybeChanged();
 }
 
@@ -137,12 +136,7 @@ void SongsModel::landed(TracksPage page) {
         loadMore();
 }
 
-void SongsModel::setLoading(bool on) {
-    if (on == loading_)
-        return;
-    loading_ = on;
-    emit stateChanged();
-}
+void SongsModel::setLoading(bool on) { assign(this, loading_, on, &SongsModel::stateChanged); }
 
 void SongsModel::play() {
     if (count() == 0 || !calls_.playTracks)

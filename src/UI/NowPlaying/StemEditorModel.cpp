@@ -1,4 +1,5 @@
 #include "UI/NowPlaying/StemEditorModel.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
@@ -29,10 +30,7 @@ StemEditorModel::StemEditorModel(NowPlayingDeps deps, Overlays *overlays, QObjec
 StemEditorModel::~StemEditorModel() = default;
 
 void StemEditorModel::setOverlays(Overlays *overlays) {
-    if (overlays == overlays_)
-        return;
-    overlays_ = overlays;
-    emit overlaysChanged();
+    assign(this, overlays_, overlays, &StemEditorModel::overlaysChanged);
 }
 
 QString StemEditorModel::display(const MixPreset &preset) const {

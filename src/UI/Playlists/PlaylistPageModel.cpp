@@ -1,5 +1,6 @@
 #include "UI/Playlists/PlaylistPageModel.h"
 #include "Core/AppError.h"
+#include "Core/Assign.h"
 #include "UI/Components/formats/Formats.h"
 #include "UI/Components/menus/MediaMenu.h"
 #include "UI/Components/navigation/Route.h"
@@ -95,10 +96,7 @@ void PlaylistPageModel::playFrom(int start, bool shuffle) {
 
 void PlaylistPageModel::refreshReady() {
     const bool now = ready();
-    if (now == ready_)
-        return;
-    ready_ = now;
-    emit readyChanged();
+    assign(this, ready_, now, &PlaylistPageModel::readyChanged);
 }
 
 QList<SheetAction> PlaylistPageModel::removeAction(int row) {

@@ -1,5 +1,6 @@
 #include "UI/Settings/BackupController.h"
 #include "Core/AppError.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"
@@ -66,10 +67,7 @@ QUrl BackupController::suggestedFile() const {
 }
 
 void BackupController::setMessage(const QString &text) {
-    if (message_ == text)
-        return;
-    message_ = text;
-    emit messageChanged();
+    assign(this, message_, text, &BackupController::messageChanged);
 }
 
 namespace {
@@ -89,12 +87,7 @@ QString attempt(F &&work) {
 
 BackupController::~BackupController() { worker_.waitForDone(); }
 
-void BackupController::setBusy(bool on) {
-    if (busy_ == on)
-        return;
-    busy_ = on;
-    emit busyChanged();
-}
+void BackupController::setBusy(bool on) { assign(this, busy_, on, &BackupController::busyChanged); }
 
 void BackupController::prepareExport() {
     if (busy_)

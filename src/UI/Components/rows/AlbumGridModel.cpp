@@ -1,4 +1,5 @@
 #include "UI/Components/rows/AlbumGridModel.h"
+#include "Core/Assign.h"
 #include "UI/Components/marks/StemFlag.h"
 #include "UI/Components/services/LibraryFacts.h"
 
@@ -66,17 +67,12 @@ void AlbumGridModel::setSubtitle(Subtitle subtitle) {
 
 void AlbumGridModel::setColumns(int columns) {
     columns = std::max(1, columns);
-    if (columns == columns_)
-        return;
-    columns_ = columns;
-    emit columnsChanged();
+    assign(this, columns_, columns, &AlbumGridModel::columnsChanged);
 }
 
 void AlbumGridModel::setShowArtist(bool on) {
-    if (on == showArtist_)
+    if (!assign(this, showArtist_, on, &AlbumGridModel::showArtistChanged))
         return;
-    showArtist_ = on;
-    emit showArtistChanged();
     refreshAll(SubtitleRole);
 }
 

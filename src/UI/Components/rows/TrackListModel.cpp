@@ -1,4 +1,5 @@
 #include "UI/Components/rows/TrackListModel.h"
+#include "Core/Assign.h"
 #include "UI/Components/rows/TrackRowState.h"
 #include "UI/Components/services/LibraryFacts.h"
 #include "UI/Components/services/PlayerPort.h"
@@ -234,10 +235,8 @@ void TrackListModel::reserve(int rows) {
 }
 
 void TrackListModel::setShowArt(bool on) {
-    if (on == showArt_)
+    if (!assign(this, showArt_, on, &TrackListModel::showArtChanged))
         return;
-    showArt_ = on;
-    emit showArtChanged();
     signalAll(SubtitleRole);
 }
 
