@@ -49,7 +49,7 @@ void fill(FakeDownloads &d) {
 
 // Milliseconds of one full rebuild of the list, on average.
 double rebuildMs(FakeDownloads &d, Settings *settings, int rounds) {
-    DownloadsModel m(&d, settings, {}, nullptr, nullptr);
+    DownloadsModel m(BrowseDeps{.settings = settings, .downloads = &d});
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < rounds; ++i) {
@@ -61,7 +61,7 @@ double rebuildMs(FakeDownloads &d, Settings *settings, int rounds) {
 
 // Milliseconds of one progress tick's handling by the list alone (no view), on average.
 double tickMs(FakeDownloads &d, Settings *settings, int rounds) {
-    DownloadsModel m(&d, settings, {}, nullptr, nullptr);
+    DownloadsModel m(BrowseDeps{.settings = settings, .downloads = &d});
     QStringList moving = d.prog.keys();
     QElapsedTimer t;
     qint64 ns = 0;

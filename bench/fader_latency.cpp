@@ -77,7 +77,7 @@ public:
 
         PlayerAdapter port(p, *eq, *stems, *settings);
         Overlays overlays(delays);
-        MixerModel mixer(&port, settings.get(), &overlays);
+        MixerModel mixer(NowPlayingDeps{.settings = settings.get()}, &port, &overlays);
         if (mixer.rowCount() != names.size()) {
             std::fprintf(stderr, "fader_latency: the mixer shows %d stems\n", mixer.rowCount());
             return 1;
@@ -165,7 +165,7 @@ public:
         spin(1000, [] { return false; }); // the stream settles
         PlayerAdapter port(p, *eq, *stems, *settings);
         Overlays overlays(delays);
-        MixerModel mixer(&port, settings.get(), &overlays);
+        MixerModel mixer(NowPlayingDeps{.settings = settings.get()}, &port, &overlays);
         int missed = 0;
         for (int i = 0; i < changes; ++i) {
             const int row = i % int(names.size());

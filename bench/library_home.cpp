@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
 
     std::vector<double> loadStall, idleStall, loadWall, listStall, loadBusy, listBusy;
     for (int run = 0; run < 3; ++run) {
-        LibraryHomeModel home(calls, &settings, nullptr, nullptr, {});
+        LibraryHomeModel home(LibraryDeps{.calls = calls, .settings = &settings});
         home.start();
         const Probe load = probe([&] { return home.computations() > 0; }, 0);
         if (home.computations() == 0) {

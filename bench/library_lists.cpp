@@ -213,7 +213,7 @@ int main(int argc, char **argv) {
     facts.setIndex(false, withStems);
 
     // Through the songs list's work, then the GUI thread idle for as long.
-    SongsModel songs(calls, &settings, &facts, nullptr);
+    SongsModel songs(LibraryDeps{.calls = calls, .settings = &settings, .facts = &facts});
     QList<Track> all;
     double workLongest = 0, workP99 = 0, pagingLongest = 0, workMs = 0, workUnshared = 0;
     StallProbe::Gap busiest, longestGap;
@@ -351,7 +351,7 @@ int main(int argc, char **argv) {
         entries[i].playlistItemId = i + 1;
     LibraryCalls pageCalls;
     pageCalls.playlistTracks = [entries](QString) -> QCoro::Task<QList<Track>> { co_return entries; };
-    PlaylistPageModel page(pageCalls, &fixture.player(), &facts);
+    PlaylistPageModel page(PlaylistsDeps{.calls = pageCalls, .player = &fixture.player(), .facts = &facts});
     Playlist big;
     big.ratingKey = QStringLiteral("s1~big");
     big.title = QStringLiteral("Big");

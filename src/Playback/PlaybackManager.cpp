@@ -1,6 +1,7 @@
 #include "Playback/PlaybackManager.h"
 
 #include "Cache/MediaCache.h"
+#include "Core/Assign.h"
 #include "Core/CancelledError.h"
 #include "Core/Delays.h"
 #include "Core/Log.h"
@@ -148,31 +149,26 @@ PlaybackManager::~PlaybackManager() {
 
 // ---- observable state -----------------------------------------------------------------------------------
 
-template <typename T>
-bool PlaybackManager::assign(T &field, const T &value, void (PlaybackManager::*signal)()) {
-    if (field == value)
-        return false;
-    field = value;
-    emit(this->*signal)();
-    return true;
-}
-
-void PlaybackManager::setQueue(QList<QueueItem> queue) { assign(queue_, queue, &PlaybackManager::queueChanged); }
-void PlaybackManager::setIndex(int index) { assign(index_, index, &PlaybackManager::indexChanged); }
+void PlaybackManager::setQueue(QList<QueueItem> queue) { assign(this, queue_, queue, &PlaybackManager::queueChanged); }
+void PlaybackManager::setIndex(int index) { assign(this, index_, index, &PlaybackManager::indexChanged); }
 void PlaybackManager::setCurrent(std::optional<QueueItem> item) {
-    assign(current_, item, &PlaybackManager::currentChanged);
+    assign(this, current_, item, &PlaybackManager::currentChanged);
 }
-void PlaybackManager::setPlayWhenReady(bool on) { assign(playWhenReady_, on, &PlaybackManager::playWhenReadyChanged); }
-void PlaybackManager::setBuffering(bool on) { assign(buffering_, on, &PlaybackManager::bufferingChanged); }
-void PlaybackManager::setShuffle(bool on) { assign(shuffle_, on, &PlaybackManager::shuffleChanged); }
-void PlaybackManager::setSource(SourceKind source) { assign(source_, source, &PlaybackManager::sourceChanged); }
-void PlaybackManager::setStemNames(QStringList names) { assign(stemNames_, names, &PlaybackManager::stemNamesChanged); }
-void PlaybackManager::setMix(Mix mix) { assign(mix_, mix, &PlaybackManager::mixChanged); }
+void PlaybackManager::setPlayWhenReady(bool on) {
+    assign(this, playWhenReady_, on, &PlaybackManager::playWhenReadyChanged);
+}
+void PlaybackManager::setBuffering(bool on) { assign(this, buffering_, on, &PlaybackManager::bufferingChanged); }
+void PlaybackManager::setShuffle(bool on) { assign(this, shuffle_, on, &PlaybackManager::shuffleChanged); }
+void PlaybackManager::setSource(SourceKind source) { assign(this, source_, source, &PlaybackManager::sourceChanged); }
+void PlaybackManager::setStemNames(QStringList names) {
+    assign(this, stemNames_, names, &PlaybackManager::stemNamesChanged);
+}
+void PlaybackManager::setMix(Mix mix) { assign(this, mix_, mix, &PlaybackManager::mixChanged); }
 void PlaybackManager::setWaveform(std::optional<Waveform> waveform) {
-    assign(waveform_, waveform, &PlaybackManager::waveformChanged);
+    assign(this, waveform_, waveform, &PlaybackManager::waveformChanged);
 }
-void PlaybackManager::setDurationMs(qint64 ms) { assign(durationMs_, ms, &PlaybackManager::durationMsChanged); }
-void PlaybackManager::setKaraokeFlag(bool on) { assign(karaoke_, on, &PlaybackManager::karaokeChanged); }
+void PlaybackManager::setDurationMs(qint64 ms) { assign(this, durationMs_, ms, &PlaybackManager::durationMsChanged); }
+void PlaybackManager::setKaraokeFlag(bool on) { assign(this, karaoke_, on, &PlaybackManager::karaokeChanged); }
 
 QVariant PlaybackManager::currentValue() const { return current_ ? QVariant::fromValue(*current_) : QVariant(); }
 QVariant PlaybackManager::waveformValue() const { return waveform_ ? QVariant::fromValue(*waveform_) : QVariant(); }
@@ -206,7 +202,7 @@ void PlaybackManager::adopt(QueueStore::Restored r) {
         setQueue(std::move(q->items));
         unshuffled_ = q->unshuffled;
         setShuffle(q->unshuffled.has_value());
-        assign(repeatMode_, q->repeatMode, &PlaybackManager::repeatModeChanged);
+        assign(this, repeatMode_, q->repeatMode, &PlaybackManager::repeatModeChanged);
         setMix(q->mix);
         radio_.restore(q->station);
         const int index = std::clamp(q->index, -1, int(queue_.size()) - 1);
@@ -379,7 +375,7 @@ void PlaybackManager::playAt(int index) {
 void PlaybackManager::setRepeat(RepeatMode mode) {
     if (later([=, this] { setRepeat(mode); }))
         return;
-    assign(repeatMode_, mode, &PlaybackManager::repeatModeChanged);
+    assign(this, repeatMode_, mode, &PlaybackManager::repeatModeChanged);
     if (loaded())
         prepareNext();
     changed();
@@ -391,7 +387,7 @@ void PlaybackManager::cycleRepeat() {
     const RepeatMode next = repeatMode_ == RepeatMode::Off   ? RepeatMode::All
                             : repeatMode_ == RepeatMode::All ? RepeatMode::One
                                                              : RepeatMode::Off;
-    assign(repeatMode_, next, &PlaybackManager::repeatModeChanged);
+    assign(this, repeatMode_, next, &PlaybackManager::repeatModeChanged);
     if (loaded())
         prepareNext();
     changed();
@@ -728,7 +724,7 @@ void PlaybackManager::setSpeed(double speed) {
     if (std::isnan(speed))
         return;
     const double v = std::clamp(speed, 0.5, 2.0);
-    assign(speed_, v, &PlaybackManager::speedChanged);
+    assign(this, speed_, v, &PlaybackManager::speedChanged);
     engine_->setSpeed(v);
     settings_->setPlaybackSpeed(v);
     changed();
@@ -738,7 +734,7 @@ void PlaybackManager::setMaster(float master) {
     if (std::isnan(master))
         return;
     const float v = std::clamp(master, 0.f, 1.f);
-    assign(master_, v, &PlaybackManager::masterChanged);
+    assign(this, master_, v, &PlaybackManager::masterChanged);
     engine_->setMasterGain(MixRules::masterGain(v));
     settings_->setMasterVolume(v);
 }

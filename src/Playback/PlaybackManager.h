@@ -295,9 +295,6 @@ private:
     friend class Events;
     friend struct PlaybackProbe; // tests reach the loading and hand-over state, and the radio's top-up
 
-    // Observable writes notify only on a new value.
-    template <typename T>
-    bool assign(T &field, const T &value, void (PlaybackManager::*signal)());
     void setQueue(QList<QueueItem> queue);
     void setIndex(int index);
     void setCurrent(std::optional<QueueItem> item);

@@ -1,5 +1,4 @@
 #include "UI/Browse/DownloadQueueModel.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/DownloadsPort.h"
 
 #include <algorithm>
@@ -18,10 +17,11 @@ DownloadQueueModel::Status DownloadQueueModel::status(const DownloadRecord &reco
     return {QStringLiteral("Waiting"), -1};
 }
 
-DownloadQueueModel::DownloadQueueModel(QObject *parent)
-    : DownloadQueueModel(App::instance() ? App::instance()->downloads() : nullptr, parent) {}
+DownloadQueueModel::DownloadQueueModel(QObject *parent) : DownloadQueueModel(BrowseDeps::fromApp(), parent) {}
 
-DownloadQueueModel::DownloadQueueModel(DownloadsPort *port, QObject *parent) : QAbstractListModel(parent), port_(port) {
+DownloadQueueModel::DownloadQueueModel(BrowseDeps deps, QObject *parent)
+    : QAbstractListModel(parent), port_(deps.downloads) {
+    DownloadsPort *port = deps.downloads;
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(rebuildEveryMs);
     connect(&coalesce_, &QTimer::timeout, this, &DownloadQueueModel::rebuild);

@@ -2,6 +2,8 @@
 // The download queue: every download record, song by song, in three sections (in progress and failed
 // oldest first, completed newest first), each with its live status. Record changes rebuild at most ten
 // times a second; a progress tick updates only the status and bar of the rows it moved. GUI thread.
+#include "UI/Browse/BrowseDeps.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QPointer>
@@ -29,8 +31,8 @@ public:
     // In progress: `progress` is the manager's fraction for the song, when it holds one.
     static Status status(const DownloadRecord &record, std::optional<float> progress);
 
-    explicit DownloadQueueModel(QObject *parent = nullptr);
-    explicit DownloadQueueModel(DownloadsPort *port, QObject *parent = nullptr);
+    explicit DownloadQueueModel(QObject *parent = nullptr); // QML: over the installed App
+    explicit DownloadQueueModel(BrowseDeps deps, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -1,4 +1,5 @@
 #include "UI/Browse/DownloadsModel.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "UI/Browse/SongRoles.h"
 #include "UI/Components/navigation/Route.h"
@@ -6,7 +7,6 @@
 #include "UI/Components/overlays/Overlays.h"
 #include "UI/Components/overlays/SheetActionModel.h"
 #include "UI/Components/rows/TrackListModel.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/DownloadsPort.h"
 
 #include <algorithm>
@@ -61,17 +61,13 @@ QString DownloadsModel::summaryText(int records, qint64 pinnedBytes, bool name) 
            (name ? QStringLiteral("name") : QStringLiteral("download order"));
 }
 
-DownloadsModel::DownloadsModel(QObject *parent)
-    : DownloadsModel(App::instance() ? App::instance()->downloads() : nullptr,
-                     App::instance() ? App::instance()->settings() : nullptr,
-                     App::instance() ? App::instance()->library() : LibraryCalls{},
-                     App::instance() ? App::instance()->player() : nullptr,
-                     App::instance() ? App::instance()->facts() : nullptr, parent) {}
+DownloadsModel::DownloadsModel(QObject *parent) : DownloadsModel(BrowseDeps::fromApp(), parent) {}
 
-DownloadsModel::DownloadsModel(DownloadsPort *port, Settings *settings, LibraryCalls calls, PlayerPort *player,
-                               LibraryFacts *facts, QObject *parent)
-    : QAbstractListModel(parent), port_(port), settings_(settings), calls_(std::move(calls)),
-      loose_(new TrackListModel(player, facts, this)) {
+DownloadsModel::DownloadsModel(BrowseDeps deps, QObject *parent)
+    : QAbstractListModel(parent), port_(deps.downloads), settings_(deps.settings), calls_(std::move(deps.calls)),
+      loose_(new TrackListModel(deps.player, deps.facts, this)) {
+    DownloadsPort *port = deps.downloads;
+    Settings *settings = deps.settings;
     loose_->setShowArt(true);
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(rebuildEveryMs);
@@ -93,12 +89,7 @@ DownloadsModel::DownloadsModel(DownloadsPort *port, Settings *settings, LibraryC
 
 DownloadsModel::~DownloadsModel() = default;
 
-void DownloadsModel::setUi(Ui *ui) {
-    if (ui_ == ui)
-        return;
-    ui_ = ui;
-    emit uiChanged();
-}
+void DownloadsModel::setUi(Ui *ui) { assign(this, ui_, ui, &DownloadsModel::uiChanged); }
 
 int DownloadsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
@@ -256,10 +247,7 @@ void DownloadsModel::rebuild() {
 void DownloadsModel::refreshSummary() {
     const QString s = summaryText(port_ ? int(port_->records().size()) : 0, port_ ? port_->pinnedBytes() : 0,
                                   byName(settings_ ? settings_->downloadSort() : 0));
-    if (s == summary_)
-        return;
-    summary_ = s;
-    emit summaryChanged();
+    assign(this, summary_, s, &DownloadsModel::summaryChanged);
 }
 
 void DownloadsModel::onProgress() {

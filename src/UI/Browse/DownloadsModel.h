@@ -4,7 +4,8 @@
 // second (changes in between are coalesced); a progress tick only updates the badges of the cards
 // whose badge moved. GUI thread.
 #include "Downloads/DownloadGroup.h"
-#include "UI/Components/services/LibraryCalls.h"
+#include "UI/Browse/BrowseDeps.h"
+#include "UI/Components/navigation/Ui.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -17,7 +18,6 @@ class PlayerPort;
 class Settings;
 class SheetActionModel;
 class TrackListModel;
-class Ui;
 
 class DownloadsModel : public QAbstractListModel {
     Q_OBJECT
@@ -70,9 +70,8 @@ public:
     // Any stored value of 1 or more sorts by name.
     static bool byName(int stored) { return stored >= 1; }
 
-    explicit DownloadsModel(QObject *parent = nullptr);
-    DownloadsModel(DownloadsPort *port, Settings *settings, LibraryCalls calls, PlayerPort *player, LibraryFacts *facts,
-                   QObject *parent = nullptr);
+    explicit DownloadsModel(QObject *parent = nullptr); // QML: over the installed App
+    explicit DownloadsModel(BrowseDeps deps, QObject *parent = nullptr);
     ~DownloadsModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -1,12 +1,11 @@
 #include "UI/Browse/OwnedBy.h"
+#include "Core/Assign.h"
 
 OwnedBy::OwnedBy(QObject *parent) : QObject(parent) {}
 
 void OwnedBy::setOwner(QObject *owner) {
-    if (owner == owner_)
+    if (!assign(this, owner_, owner, &OwnedBy::ownerChanged))
         return;
-    owner_ = owner;
-    emit ownerChanged();
     adopt();
 }
 

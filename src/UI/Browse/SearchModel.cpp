@@ -1,19 +1,16 @@
 #include "UI/Browse/SearchModel.h"
+#include "Core/Assign.h"
 #include "UI/Browse/FieldText.h"
 #include "UI/Browse/SongRoles.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/rows/AlbumGridModel.h"
 #include "UI/Components/rows/TrackListModel.h"
-#include "UI/Components/services/App.h"
 
-SearchModel::SearchModel(QObject *parent)
-    : SearchModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                  App::instance() ? App::instance()->player() : nullptr,
-                  App::instance() ? App::instance()->facts() : nullptr, parent) {}
+SearchModel::SearchModel(QObject *parent) : SearchModel(BrowseDeps::fromApp(), parent) {}
 
-SearchModel::SearchModel(LibraryCalls calls, PlayerPort *player, LibraryFacts *facts, QObject *parent)
-    : QAbstractListModel(parent), calls_(std::move(calls)), tracks_(new TrackListModel(player, facts, this)),
-      albums_(new AlbumGridModel(facts, this)) {
+SearchModel::SearchModel(BrowseDeps deps, QObject *parent)
+    : QAbstractListModel(parent), calls_(std::move(deps.calls)),
+      tracks_(new TrackListModel(deps.player, deps.facts, this)), albums_(new AlbumGridModel(deps.facts, this)) {
     tracks_->setShowArt(true);
     albums_->setShowArtist(true);
     albums_->setColumns(2);
@@ -123,10 +120,8 @@ QVariant SearchModel::data(const QModelIndex &index, int role) const {
 }
 
 void SearchModel::setQuery(const QString &query) {
-    if (query_ == query)
+    if (!assign(this, query_, query, &SearchModel::queryChanged))
         return;
-    query_ = query;
-    emit queryChanged();
     const QString text = FieldText::trimmed(query);
     if (text == text_)
         return; // a space or tab at either end changes nothing

@@ -4,8 +4,8 @@
 // the search key supersedes the search under way: an answer or failure lands only while its key is
 // still the current one. GUI thread.
 #include "Plex/SearchResults.h"
+#include "UI/Browse/BrowseDeps.h"
 #include "UI/Components/lists/KeyedLoad.h"
-#include "UI/Components/services/LibraryCalls.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -54,8 +54,8 @@ public:
 
     static constexpr int waitMs = 280;
 
-    explicit SearchModel(QObject *parent = nullptr);
-    SearchModel(LibraryCalls calls, PlayerPort *player, LibraryFacts *facts, QObject *parent = nullptr);
+    explicit SearchModel(QObject *parent = nullptr); // QML: over the installed App
+    explicit SearchModel(BrowseDeps deps, QObject *parent = nullptr);
     ~SearchModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -3,7 +3,6 @@
 #include "Plex/StationList.h"
 #include "UI/Browse/FieldText.h"
 #include "UI/Components/overlays/SheetActionModel.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/RadioPort.h"
 
 #include <QUrl>
@@ -19,12 +18,12 @@ bool WebRadioModel::valid(const QString &name, const QString &url) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-WebRadioModel::WebRadioModel(QObject *parent)
-    : WebRadioModel(App::instance() ? App::instance()->settings() : nullptr,
-                    App::instance() ? App::instance()->radio() : nullptr, parent) {}
+WebRadioModel::WebRadioModel(QObject *parent) : WebRadioModel(BrowseDeps::fromApp(), parent) {}
 
-WebRadioModel::WebRadioModel(Settings *settings, RadioPort *radio, QObject *parent)
-    : QAbstractListModel(parent), settings_(settings), radio_(radio) {
+WebRadioModel::WebRadioModel(BrowseDeps deps, QObject *parent)
+    : QAbstractListModel(parent), settings_(deps.settings), radio_(deps.radio) {
+    Settings *settings = deps.settings;
+    RadioPort *radio = deps.radio;
     if (settings)
         connect(settings, &Settings::changed, this, [this](const QString &key) {
             if (key == QLatin1String("webStations"))

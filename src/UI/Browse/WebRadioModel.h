@@ -3,6 +3,7 @@
 // station sheet's entry (its title, its validity, Save). Every write of the list goes through
 // StationList, which sets an unreadable stored list aside before anything replaces it. GUI thread.
 #include "Plex/WebStation.h"
+#include "UI/Browse/BrowseDeps.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -33,8 +34,8 @@ public:
     // strict URL whose scheme is http or https in any case.
     static bool valid(const QString &name, const QString &url);
 
-    explicit WebRadioModel(QObject *parent = nullptr);
-    WebRadioModel(Settings *settings, RadioPort *radio, QObject *parent = nullptr);
+    explicit WebRadioModel(QObject *parent = nullptr); // QML: over the installed App
+    explicit WebRadioModel(BrowseDeps deps, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

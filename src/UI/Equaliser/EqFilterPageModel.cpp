@@ -1,18 +1,18 @@
 #include "UI/Equaliser/EqFilterPageModel.h"
+#include "Core/Assign.h"
 #include "EQ/EqController.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
-#include "UI/Components/services/App.h"
 #include "UI/Equaliser/EqFormat.h"
 #include "UI/Equaliser/EqGeometry.h"
 
 #include <QUuid>
 #include <cstdio>
 
-EqFilterPageModel::EqFilterPageModel(QObject *parent)
-    : EqFilterPageModel(App::instance() ? App::instance()->equaliser() : nullptr, nullptr, parent) {}
+EqFilterPageModel::EqFilterPageModel(QObject *parent) : EqFilterPageModel(EqualiserDeps::fromApp(), nullptr, parent) {}
 
-EqFilterPageModel::EqFilterPageModel(EqController *eq, Ui *ui, QObject *parent) : QObject(parent), eq_(eq), ui_(ui) {
+EqFilterPageModel::EqFilterPageModel(EqualiserDeps deps, Ui *ui, QObject *parent)
+    : QObject(parent), eq_(deps.equaliser), ui_(ui) {
     if (eq_)
         connect(eq_, &EqController::stateChanged, this, &EqFilterPageModel::refresh);
     own_.attach(ui_);
@@ -27,18 +27,14 @@ void EqFilterPageModel::setUi(Ui *ui) {
 }
 
 void EqFilterPageModel::setProfileId(const QString &id) {
-    if (profileId_ == id)
+    if (!assign(this, profileId_, id, &EqFilterPageModel::idsChanged))
         return;
-    profileId_ = id;
-    emit idsChanged();
     refresh();
 }
 
 void EqFilterPageModel::setFilterId(const QString &id) {
-    if (filterId_ == id)
+    if (!assign(this, filterId_, id, &EqFilterPageModel::idsChanged))
         return;
-    filterId_ = id;
-    emit idsChanged();
     refresh();
 }
 

@@ -5,6 +5,7 @@
 // own tab. GUI thread.
 #include "EQ/EqProfile.h"
 #include "UI/Components/navigation/Ui.h"
+#include "UI/Equaliser/EqualiserDeps.h"
 #include "UI/Equaliser/OwnRoute.h"
 
 #include <QObject>
@@ -48,8 +49,8 @@ public:
     static constexpr double curveRange = 18;
     static constexpr std::array<int, 5> slopes = {6, 12, 24, 36, 48};
 
-    explicit EqFilterPageModel(QObject *parent = nullptr);
-    EqFilterPageModel(EqController *eq, Ui *ui, QObject *parent = nullptr);
+    explicit EqFilterPageModel(QObject *parent = nullptr); // QML: over the installed App
+    EqFilterPageModel(EqualiserDeps deps, Ui *ui, QObject *parent = nullptr);
 
     Ui *ui() const { return ui_; }
     void setUi(Ui *ui);

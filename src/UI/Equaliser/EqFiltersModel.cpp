@@ -1,8 +1,8 @@
 #include "UI/Equaliser/EqFiltersModel.h"
+#include "Core/Assign.h"
 #include "EQ/ApoConfig.h"
 #include "EQ/EqController.h"
 #include "UI/Components/navigation/Ui.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/ClipboardPort.h"
 #include "UI/Equaliser/EqFormat.h"
 #include "UI/Equaliser/EqGeometry.h"
@@ -29,12 +29,10 @@ QList<QString> ids(const QList<EqFilter> &fs) {
 }
 } // namespace
 
-EqFiltersModel::EqFiltersModel(QObject *parent)
-    : EqFiltersModel(App::instance() ? App::instance()->equaliser() : nullptr, nullptr,
-                     App::instance() ? &App::instance()->clipboard() : &ClipboardPort::system(), parent) {}
+EqFiltersModel::EqFiltersModel(QObject *parent) : EqFiltersModel(EqualiserDeps::fromApp(), nullptr, parent) {}
 
-EqFiltersModel::EqFiltersModel(EqController *eq, Ui *ui, ClipboardPort *clipboard, QObject *parent)
-    : QAbstractListModel(parent), eq_(eq), ui_(ui), clipboard_(clipboard) {
+EqFiltersModel::EqFiltersModel(EqualiserDeps deps, Ui *ui, QObject *parent)
+    : QAbstractListModel(parent), eq_(deps.equaliser), ui_(ui), clipboard_(&deps.clipboardOrSystem()) {
     if (eq_)
         connect(eq_, &EqController::stateChanged, this, &EqFiltersModel::refresh);
     own_.attach(ui_);
@@ -49,10 +47,8 @@ void EqFiltersModel::setUi(Ui *ui) {
 }
 
 void EqFiltersModel::setProfileId(const QString &id) {
-    if (profileId_ == id)
+    if (!assign(this, profileId_, id, &EqFiltersModel::profileIdChanged))
         return;
-    profileId_ = id;
-    emit profileIdChanged();
     beginResetModel();
     profile_.reset();
     endResetModel();

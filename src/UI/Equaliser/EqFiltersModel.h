@@ -4,6 +4,7 @@
 // Reads the controller on each of its changes; a change updates only the rows and roles it touches.
 // A profile that is gone takes this screen's route out of its own tab. GUI thread.
 #include "EQ/EqProfile.h"
+#include "UI/Equaliser/EqualiserDeps.h"
 #include "UI/Equaliser/OwnRoute.h"
 
 #include <QAbstractListModel>
@@ -36,8 +37,8 @@ public:
     static constexpr double curveHeight = 170;
     static constexpr double curveRange = 18;
 
-    explicit EqFiltersModel(QObject *parent = nullptr);
-    EqFiltersModel(EqController *eq, Ui *ui, ClipboardPort *clipboard, QObject *parent = nullptr);
+    explicit EqFiltersModel(QObject *parent = nullptr); // QML: over the installed App
+    EqFiltersModel(EqualiserDeps deps, Ui *ui, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -1,19 +1,19 @@
 #include "UI/Equaliser/EqScreenModel.h"
+#include "Core/Assign.h"
 #include "Dsp/EqMath.h"
 #include "EQ/EqController.h"
 #include "EQ/EqPresets.h"
 #include "EQ/RouteLabel.h"
 #include "UI/Components/navigation/Ui.h"
-#include "UI/Components/services/App.h"
 #include "UI/Equaliser/EqFormat.h"
 #include "UI/Equaliser/EqGeometry.h"
 
 #include <cmath>
 
-EqScreenModel::EqScreenModel(QObject *parent)
-    : EqScreenModel(App::instance() ? App::instance()->equaliser() : nullptr, nullptr, parent) {}
+EqScreenModel::EqScreenModel(QObject *parent) : EqScreenModel(EqualiserDeps::fromApp(), nullptr, parent) {}
 
-EqScreenModel::EqScreenModel(EqController *eq, Ui *ui, QObject *parent) : QAbstractListModel(parent), eq_(eq), ui_(ui) {
+EqScreenModel::EqScreenModel(EqualiserDeps deps, Ui *ui, QObject *parent)
+    : QAbstractListModel(parent), eq_(deps.equaliser), ui_(ui) {
     if (eq_) {
         connect(eq_, &EqController::stateChanged, this, &EqScreenModel::refresh);
         connect(eq_, &EqController::activeChanged, this, &EqScreenModel::refresh);
@@ -22,12 +22,7 @@ EqScreenModel::EqScreenModel(EqController *eq, Ui *ui, QObject *parent) : QAbstr
     refresh();
 }
 
-void EqScreenModel::setUi(Ui *ui) {
-    if (ui_ == ui)
-        return;
-    ui_ = ui;
-    emit uiChanged();
-}
+void EqScreenModel::setUi(Ui *ui) { assign(this, ui_, ui, &EqScreenModel::uiChanged); }
 
 const QStringList &EqScreenModel::captions() {
     static const QStringList c = {"31", "62", "125", "250", "500", "1K", "2K", "4K", "8K", "16K"};

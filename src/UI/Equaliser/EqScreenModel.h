@@ -4,6 +4,7 @@
 // nothing of its own: everything is read from the controller on each of its changes, and every control
 // calls one controller operation. A change updates only the bands that moved. GUI thread.
 #include "EQ/EqState.h"
+#include "UI/Equaliser/EqualiserDeps.h"
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -44,7 +45,7 @@ public:
 
     // QML: the installed App's controller.
     explicit EqScreenModel(QObject *parent = nullptr);
-    EqScreenModel(EqController *eq, Ui *ui, QObject *parent = nullptr);
+    EqScreenModel(EqualiserDeps deps, Ui *ui, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

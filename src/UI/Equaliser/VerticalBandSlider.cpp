@@ -1,4 +1,5 @@
 #include "UI/Equaliser/VerticalBandSlider.h"
+#include "Core/Assign.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -15,43 +16,30 @@ VerticalBandSlider::VerticalBandSlider(QQuickItem *parent) : QQuickPaintedItem(p
 }
 
 void VerticalBandSlider::setValue(double v) {
-    if (v == value_)
+    if (!assign(this, value_, v, &VerticalBandSlider::valueChanged))
         return;
-    value_ = v;
-    emit valueChanged();
     update();
 }
 
 void VerticalBandSlider::setAccent(const QColor &c) {
-    if (c == accent_)
+    if (!assign(this, accent_, c, &VerticalBandSlider::colorsChanged))
         return;
-    accent_ = c;
-    emit colorsChanged();
     update();
 }
 
 void VerticalBandSlider::setTrack(const QColor &c) {
-    if (c == track_)
+    if (!assign(this, track_, c, &VerticalBandSlider::colorsChanged))
         return;
-    track_ = c;
-    emit colorsChanged();
     update();
 }
 
 void VerticalBandSlider::setTick(const QColor &c) {
-    if (c == tick_)
+    if (!assign(this, tick_, c, &VerticalBandSlider::colorsChanged))
         return;
-    tick_ = c;
-    emit colorsChanged();
     update();
 }
 
-void VerticalBandSlider::setDragging(bool on) {
-    if (on == dragging_)
-        return;
-    dragging_ = on;
-    emit draggingChanged();
-}
+void VerticalBandSlider::setDragging(bool on) { assign(this, dragging_, on, &VerticalBandSlider::draggingChanged); }
 
 namespace {
 

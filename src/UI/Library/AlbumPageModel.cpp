@@ -1,10 +1,10 @@
 #include "UI/Library/AlbumPageModel.h"
+#include "Core/Assign.h"
 #include "Downloads/DownloadGroup.h"
 #include "UI/Components/formats/Formats.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/LibraryFacts.h"
 
 #include <QDateTime>
@@ -73,13 +73,10 @@ QList<int> AlbumPageModel::numbers(const QList<Track> &tracks) {
     return out;
 }
 
-AlbumPageModel::AlbumPageModel(QObject *parent)
-    : AlbumPageModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                     App::instance() ? App::instance()->player() : nullptr,
-                     App::instance() ? App::instance()->facts() : nullptr, parent) {}
+AlbumPageModel::AlbumPageModel(QObject *parent) : AlbumPageModel(LibraryDeps::fromApp(), parent) {}
 
-AlbumPageModel::AlbumPageModel(LibraryCalls calls, PlayerPort *player, LibraryFacts *facts, QObject *parent)
-    : TrackListModel(player, facts, parent), calls_(std::move(calls)), facts_(facts),
+AlbumPageModel::AlbumPageModel(LibraryDeps deps, QObject *parent)
+    : TrackListModel(deps.player, deps.facts, parent), calls_(std::move(deps.calls)), facts_(deps.facts),
       load_(new ListLoad([this] { return album_.ratingKey; }, [this] { request(); }, this)) {
     connect(load_, &ListLoad::stateChanged, this, &AlbumPageModel::refreshReady);
     connect(this, &TrackListModel::countChanged, this, &AlbumPageModel::refreshReady);
@@ -129,12 +126,7 @@ void AlbumPageModel::setAlbum(const Album &album) {
     load_->recheck();
 }
 
-void AlbumPageModel::setUi(Ui *ui) {
-    if (ui_ == ui)
-        return;
-    ui_ = ui;
-    emit uiChanged();
-}
+void AlbumPageModel::setUi(Ui *ui) { assign(this, ui_, ui, &AlbumPageModel::uiChanged); }
 
 QVariant AlbumPageModel::shownRoute() const { return QVariant::fromValue(Route::albumPage(shown())); }
 
@@ -224,16 +216,10 @@ void AlbumPageModel::toggleDownload() {
 void AlbumPageModel::refreshDownloaded() {
     const bool now =
         facts_ && facts_->downloadGroup(DownloadGroup::idOf(DownloadGroup::Kind::album, shown().ratingKey));
-    if (now == downloaded_)
-        return;
-    downloaded_ = now;
-    emit downloadedChanged();
+    assign(this, downloaded_, now, &AlbumPageModel::downloadedChanged);
 }
 
 void AlbumPageModel::refreshReady() {
     const bool now = ready();
-    if (now == ready_)
-        return;
-    ready_ = now;
-    emit readyChanged();
+    assign(this, ready_, now, &AlbumPageModel::readyChanged);
 }

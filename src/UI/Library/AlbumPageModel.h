@@ -8,7 +8,7 @@
 #include "UI/Components/lists/KeyedLoad.h"
 #include "UI/Components/lists/ListLoad.h"
 #include "UI/Components/rows/TrackListModel.h"
-#include "UI/Components/services/LibraryCalls.h"
+#include "UI/Library/LibraryDeps.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -46,9 +46,9 @@ public:
     // Each row's number: its track number, else its place in the whole list from 1.
     static QList<int> numbers(const QList<Track> &tracks);
 
-    // Over the installed App's services.
+    // QML: over the installed App's services.
     explicit AlbumPageModel(QObject *parent = nullptr);
-    AlbumPageModel(LibraryCalls calls, PlayerPort *player, LibraryFacts *facts, QObject *parent = nullptr);
+    explicit AlbumPageModel(LibraryDeps deps, QObject *parent = nullptr);
 
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

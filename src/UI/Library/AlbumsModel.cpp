@@ -1,7 +1,6 @@
 #include "UI/Library/AlbumsModel.h"
 #include "Core/Settings.h"
 #include "UI/Components/navigation/Route.h"
-#include "UI/Components/services/App.h"
 
 #include <QJsonValue>
 #include <cmath>
@@ -31,14 +30,12 @@ int AlbumsModel::storedColumns(const Settings *settings) {
     return int(d);
 }
 
-AlbumsModel::AlbumsModel(QObject *parent)
-    : AlbumsModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                  App::instance() ? App::instance()->settings() : nullptr,
-                  App::instance() ? App::instance()->facts() : nullptr, parent) {}
+AlbumsModel::AlbumsModel(QObject *parent) : AlbumsModel(LibraryDeps::fromApp(), parent) {}
 
-AlbumsModel::AlbumsModel(LibraryCalls calls, Settings *settings, LibraryFacts *facts, QObject *parent)
-    : AlbumGridModel(facts, parent), calls_(std::move(calls)), settings_(settings),
-      sort_(new SortState(settings, QStringLiteral("albums"), this)), filter_(new StemsFilter(settings, facts, this)),
+AlbumsModel::AlbumsModel(LibraryDeps deps, QObject *parent)
+    : AlbumGridModel(deps.facts, parent), calls_(std::move(deps.calls)), settings_(deps.settings),
+      sort_(new SortState(deps.settings, QStringLiteral("albums"), this)),
+      filter_(new StemsFilter(deps.settings, deps.facts, this)),
       load_(new ListLoad(
           [this]() -> QString {
               return (calls_.libraryKey ? calls_.libraryKey() : QString()) + QLatin1Char('|') +

@@ -7,7 +7,7 @@
 #include "UI/Components/lists/SortState.h"
 #include "UI/Components/lists/StemsFilter.h"
 #include "UI/Components/rows/AlbumGridModel.h"
-#include "UI/Components/services/LibraryCalls.h"
+#include "UI/Library/LibraryDeps.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -28,8 +28,8 @@ public:
     // What "albumColumns" holds, read as a count: 2 when absent or not a whole number of at least 1.
     static int storedColumns(const Settings *settings);
 
-    explicit AlbumsModel(QObject *parent = nullptr);
-    AlbumsModel(LibraryCalls calls, Settings *settings, LibraryFacts *facts, QObject *parent = nullptr);
+    explicit AlbumsModel(QObject *parent = nullptr); // QML: over the installed App
+    explicit AlbumsModel(LibraryDeps deps, QObject *parent = nullptr);
 
     ListLoad *load() const { return load_; }
     SortState *sort() const { return sort_; }

@@ -1,8 +1,8 @@
 #include "UI/Library/ArtistPageModel.h"
+#include "Core/Assign.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 
 #include <algorithm>
 
@@ -12,12 +12,10 @@ QList<Album> ArtistPageModel::newestFirst(QList<Album> albums) {
     return albums;
 }
 
-ArtistPageModel::ArtistPageModel(QObject *parent)
-    : ArtistPageModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                      App::instance() ? App::instance()->facts() : nullptr, parent) {}
+ArtistPageModel::ArtistPageModel(QObject *parent) : ArtistPageModel(LibraryDeps::fromApp(), parent) {}
 
-ArtistPageModel::ArtistPageModel(LibraryCalls calls, LibraryFacts *facts, QObject *parent)
-    : AlbumGridModel(facts, parent), calls_(std::move(calls)),
+ArtistPageModel::ArtistPageModel(LibraryDeps deps, QObject *parent)
+    : AlbumGridModel(deps.facts, parent), calls_(std::move(deps.calls)),
       load_(new ListLoad([this] { return artist_.ratingKey; }, [this] { request(); }, this)) {
     setShowArtist(false);
     setColumns(2);
@@ -34,19 +32,12 @@ void ArtistPageModel::setRoute(const QVariant &route) {
 }
 
 void ArtistPageModel::setArtist(const Artist &artist) {
-    if (artist == artist_)
+    if (!assign(this, artist_, artist, &ArtistPageModel::artistChanged))
         return;
-    artist_ = artist;
-    emit artistChanged();
     load_->recheck();
 }
 
-void ArtistPageModel::setUi(Ui *ui) {
-    if (ui_ == ui)
-        return;
-    ui_ = ui;
-    emit uiChanged();
-}
+void ArtistPageModel::setUi(Ui *ui) { assign(this, ui_, ui, &ArtistPageModel::uiChanged); }
 
 QVariant ArtistPageModel::albumRoute(int row) const {
     if (row < 0 || row >= count())

@@ -5,7 +5,7 @@
 #include "Plex/Artist.h"
 #include "UI/Components/lists/ListLoad.h"
 #include "UI/Components/rows/AlbumGridModel.h"
-#include "UI/Components/services/LibraryCalls.h"
+#include "UI/Library/LibraryDeps.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -28,9 +28,9 @@ public:
     // Newest first by year, a missing year counting as 0; equal years keep the server's order.
     static QList<Album> newestFirst(QList<Album> albums);
 
-    // Over the installed App's services.
+    // QML: over the installed App's services.
     explicit ArtistPageModel(QObject *parent = nullptr);
-    ArtistPageModel(LibraryCalls calls, LibraryFacts *facts, QObject *parent = nullptr);
+    explicit ArtistPageModel(LibraryDeps deps, QObject *parent = nullptr);
 
     QVariant route() const;
     void setRoute(const QVariant &route);

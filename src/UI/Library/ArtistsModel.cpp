@@ -1,6 +1,5 @@
 #include "UI/Library/ArtistsModel.h"
 #include "UI/Components/navigation/Route.h"
-#include "UI/Components/services/App.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -16,14 +15,12 @@ QCoro::Task<> indexOnPool(QPointer<ArtistsModel> self, QStringList titles,
 }
 } // namespace
 
-ArtistsModel::ArtistsModel(QObject *parent)
-    : ArtistsModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                   App::instance() ? App::instance()->settings() : nullptr,
-                   App::instance() ? App::instance()->facts() : nullptr, parent) {}
+ArtistsModel::ArtistsModel(QObject *parent) : ArtistsModel(LibraryDeps::fromApp(), parent) {}
 
-ArtistsModel::ArtistsModel(LibraryCalls calls, Settings *settings, LibraryFacts *facts, QObject *parent)
-    : QAbstractListModel(parent), calls_(std::move(calls)),
-      sort_(new SortState(settings, QStringLiteral("artists"), this)), filter_(new StemsFilter(settings, facts, this)),
+ArtistsModel::ArtistsModel(LibraryDeps deps, QObject *parent)
+    : QAbstractListModel(parent), calls_(std::move(deps.calls)),
+      sort_(new SortState(deps.settings, QStringLiteral("artists"), this)),
+      filter_(new StemsFilter(deps.settings, deps.facts, this)),
       load_(new ListLoad(
           [this]() -> QString {
               return (calls_.libraryKey ? calls_.libraryKey() : QString()) + QLatin1Char('|') + sort_->token();
@@ -33,8 +30,8 @@ ArtistsModel::ArtistsModel(LibraryCalls calls, Settings *settings, LibraryFacts 
     connect(sort_, &SortState::changed, this, &ArtistsModel::updateShowIndex);
     connect(filter_, &StemsFilter::changed, this, &ArtistsModel::refilter);
     connect(load_, &ListLoad::stateChanged, this, &ArtistsModel::updateShowIndex);
-    if (settings)
-        connect(settings, &Settings::changed, load_, &ListLoad::recheck);
+    if (deps.settings)
+        connect(deps.settings, &Settings::changed, load_, &ListLoad::recheck);
     firsts_.fill(-1);
 }
 

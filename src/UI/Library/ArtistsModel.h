@@ -7,8 +7,8 @@
 #include "UI/Components/lists/ListLoad.h"
 #include "UI/Components/lists/SortState.h"
 #include "UI/Components/lists/StemsFilter.h"
-#include "UI/Components/services/LibraryCalls.h"
 #include "UI/Library/LetterIndex.h"
+#include "UI/Library/LibraryDeps.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -30,8 +30,8 @@ public:
     Q_ENUM(Role)
     static constexpr int indexFrom = 31; // rows needed for the A-Z bar
 
-    explicit ArtistsModel(QObject *parent = nullptr);
-    ArtistsModel(LibraryCalls calls, Settings *settings, LibraryFacts *facts, QObject *parent = nullptr);
+    explicit ArtistsModel(QObject *parent = nullptr); // QML: over the installed App
+    explicit ArtistsModel(LibraryDeps deps, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

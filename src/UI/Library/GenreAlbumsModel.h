@@ -8,9 +8,8 @@ class GenreAlbumsModel : public AlbumsModel {
     Q_PROPERTY(QString genre READ genre WRITE setGenre NOTIFY genreChanged)
 public:
     explicit GenreAlbumsModel(QObject *parent = nullptr) : AlbumsModel(parent) {}
-    GenreAlbumsModel(const QString &genre, LibraryCalls calls, Settings *settings, LibraryFacts *facts,
-                     QObject *parent = nullptr)
-        : AlbumsModel(std::move(calls), settings, facts, parent) {
+    GenreAlbumsModel(const QString &genre, LibraryDeps deps, QObject *parent = nullptr)
+        : AlbumsModel(std::move(deps), parent) {
         setGenre(genre);
     }
     QString genre() const { return AlbumsModel::genre(); }

@@ -2,7 +2,6 @@
 #include "Core/Settings.h"
 #include "Plex/NameOrder.h"
 #include "UI/Components/navigation/Route.h"
-#include "UI/Components/services/App.h"
 
 #include <QHash>
 #include <QPointer>
@@ -54,16 +53,14 @@ QList<GenresModel::Genre> GenresModel::group(const QList<Album> &albums) {
     return sorted;
 }
 
-GenresModel::GenresModel(QObject *parent)
-    : GenresModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                  App::instance() ? App::instance()->settings() : nullptr, parent) {}
+GenresModel::GenresModel(QObject *parent) : GenresModel(LibraryDeps::fromApp(), parent) {}
 
-GenresModel::GenresModel(LibraryCalls calls, Settings *settings, QObject *parent)
-    : QAbstractListModel(parent), calls_(std::move(calls)),
+GenresModel::GenresModel(LibraryDeps deps, QObject *parent)
+    : QAbstractListModel(parent), calls_(std::move(deps.calls)),
       load_(new ListLoad([this] { return calls_.libraryKey ? calls_.libraryKey() : QString(); }, [this] { request(); },
                          this)) {
-    if (settings)
-        connect(settings, &Settings::changed, load_, &ListLoad::recheck);
+    if (deps.settings)
+        connect(deps.settings, &Settings::changed, load_, &ListLoad::recheck);
 }
 
 int GenresModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }

@@ -6,7 +6,7 @@
 // the pool; a grouping of a superseded list is dropped. GUI thread.
 #include "Plex/Album.h"
 #include "UI/Components/lists/ListLoad.h"
-#include "UI/Components/services/LibraryCalls.h"
+#include "UI/Library/LibraryDeps.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
@@ -29,8 +29,8 @@ public:
     // Any thread.
     static QList<Genre> group(const QList<Album> &albums);
 
-    explicit GenresModel(QObject *parent = nullptr);
-    GenresModel(LibraryCalls calls, Settings *settings, QObject *parent = nullptr);
+    explicit GenresModel(QObject *parent = nullptr); // QML: over the installed App
+    explicit GenresModel(LibraryDeps deps, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

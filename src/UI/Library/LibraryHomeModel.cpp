@@ -2,7 +2,6 @@
 #include "Core/AppError.h"
 #include "Core/Settings.h"
 #include "UI/Components/navigation/Route.h"
-#include "UI/Components/services/App.h"
 #include "UI/Library/DateText.h"
 #include "UI/Library/LibraryHome.h"
 
@@ -32,19 +31,13 @@ QString LibraryHomeModel::nearbyLine(const Birthday &b, const QDate &today, cons
            QStringLiteral(" · ") + DateText::monthDay(b.date, locale, true);
 }
 
-LibraryHomeModel::LibraryHomeModel(QObject *parent)
-    : LibraryHomeModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                       App::instance() ? App::instance()->settings() : nullptr,
-                       App::instance() ? App::instance()->player() : nullptr,
-                       App::instance() ? App::instance()->facts() : nullptr,
-                       App::instance() ? App::instance()->clock() : std::function<QDateTime()>(), parent) {}
+LibraryHomeModel::LibraryHomeModel(QObject *parent) : LibraryHomeModel(LibraryDeps::fromApp(), parent) {}
 
-LibraryHomeModel::LibraryHomeModel(LibraryCalls calls, Settings *settings, PlayerPort *player, LibraryFacts *facts,
-                                   std::function<QDateTime()> now, QObject *parent)
-    : QAbstractListModel(parent), calls_(std::move(calls)), settings_(settings),
-      now_(now ? std::move(now) : [] { return QDateTime::currentDateTime(); }),
-      played_(new AlbumGridModel(facts, this)), added_(new TrackListModel(player, facts, this)),
-      grid_(new AlbumGridModel(facts, this)) {
+LibraryHomeModel::LibraryHomeModel(LibraryDeps deps, QObject *parent)
+    : QAbstractListModel(parent), calls_(std::move(deps.calls)), settings_(deps.settings),
+      now_(deps.now ? std::move(deps.now) : [] { return QDateTime::currentDateTime(); }),
+      played_(new AlbumGridModel(deps.facts, this)), added_(new TrackListModel(deps.player, deps.facts, this)),
+      grid_(new AlbumGridModel(deps.facts, this)) {
     played_->setShowArtist(true);
     added_->setShowArt(true);
     grid_->setShowArtist(true);

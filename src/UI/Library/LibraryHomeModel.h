@@ -9,8 +9,8 @@
 #include "UI/Components/lists/KeyedLoad.h"
 #include "UI/Components/rows/AlbumGridModel.h"
 #include "UI/Components/rows/TrackListModel.h"
-#include "UI/Components/services/LibraryCalls.h"
 #include "UI/Library/Birthdays.h"
+#include "UI/Library/LibraryDeps.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -57,9 +57,8 @@ public:
     static QString todayLine(const Birthday &b);
     static QString nearbyLine(const Birthday &b, const QDate &today, const QLocale &locale = QLocale());
 
-    explicit LibraryHomeModel(QObject *parent = nullptr); // the installed App's services
-    LibraryHomeModel(LibraryCalls calls, Settings *settings, PlayerPort *player, LibraryFacts *facts,
-                     std::function<QDateTime()> now, QObject *parent = nullptr);
+    explicit LibraryHomeModel(QObject *parent = nullptr); // QML: the installed App's services
+    explicit LibraryHomeModel(LibraryDeps deps, QObject *parent = nullptr);
     ~LibraryHomeModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;

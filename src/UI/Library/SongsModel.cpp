@@ -1,8 +1,8 @@
 #include "UI/Library/SongsModel.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "UI/Components/lists/SortState.h"
 #include "UI/Components/lists/StemsFilter.h"
-#include "UI/Components/services/App.h"
 
 #include <algorithm>
 
@@ -14,15 +14,12 @@ QCoro::Task<TracksPage> asPage(QCoro::Task<QList<Track>> songs) {
 }
 } // namespace
 
-SongsModel::SongsModel(QObject *parent)
-    : SongsModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                 App::instance() ? App::instance()->settings() : nullptr,
-                 App::instance() ? App::instance()->facts() : nullptr,
-                 App::instance() ? App::instance()->player() : nullptr, parent) {}
+SongsModel::SongsModel(QObject *parent) : SongsModel(LibraryDeps::fromApp(), parent) {}
 
-SongsModel::SongsModel(LibraryCalls calls, Settings *settings, LibraryFacts *facts, PlayerPort *player, QObject *parent)
-    : TrackListModel(player, facts, parent), calls_(std::move(calls)), settings_(settings),
-      sort_(new SortState(settings, QStringLiteral("songs"), this)), filter_(new StemsFilter(settings, facts, this)) {
+SongsModel::SongsModel(LibraryDeps deps, QObject *parent)
+    : TrackListModel(deps.player, deps.facts, parent), calls_(std::move(deps.calls)), settings_(deps.settings),
+      sort_(new SortState(deps.settings, QStringLiteral("songs"), this)),
+      filter_(new StemsFilter(deps.settings, deps.facts, this)) {
     setShowArt(true);
     key_ = reloadKey();
     connect(sort_, &SortState::changed, this, &SongsModel::keyMaybeChanged);
@@ -48,10 +45,8 @@ QString SongsModel::countText(qint64 total, bool filterOn, bool random) {
 }
 
 void SongsModel::setRecent(bool on) {
-    if (on == recent_)
+    if (!assign(this, recent_, on, &SongsModel::recentChanged))
         return;
-    recent_ = on;
-    emit recentChanged();
     keyMaybeChanged();
 }
 
@@ -141,12 +136,7 @@ void SongsModel::landed(TracksPage page) {
         loadMore();
 }
 
-void SongsModel::setLoading(bool on) {
-    if (on == loading_)
-        return;
-    loading_ = on;
-    emit stateChanged();
-}
+void SongsModel::setLoading(bool on) { assign(this, loading_, on, &SongsModel::stateChanged); }
 
 void SongsModel::play() {
     if (count() == 0 || !calls_.playTracks)

@@ -7,7 +7,7 @@
 #include "UI/Components/lists/SortState.h"
 #include "UI/Components/lists/StemsFilter.h"
 #include "UI/Components/rows/TrackListModel.h"
-#include "UI/Components/services/LibraryCalls.h"
+#include "UI/Library/LibraryDeps.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -46,10 +46,9 @@ public:
     // "1 song", "12 songs"; empty when hidden.
     static QString countText(qint64 total, bool filterOn, bool random);
 
-    // Over the installed App.
+    // QML: over the installed App.
     explicit SongsModel(QObject *parent = nullptr);
-    SongsModel(LibraryCalls calls, Settings *settings, LibraryFacts *facts, PlayerPort *player,
-               QObject *parent = nullptr);
+    explicit SongsModel(LibraryDeps deps, QObject *parent = nullptr);
     ~SongsModel() override;
 
     bool canFetchMore(const QModelIndex &) const override { return false; } // rowShown() pages

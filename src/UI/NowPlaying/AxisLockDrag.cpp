@@ -1,4 +1,5 @@
 #include "UI/NowPlaying/AxisLockDrag.h"
+#include "Core/Assign.h"
 #include "UI/NowPlaying/BarGeometry.h"
 
 #include <algorithm>
@@ -6,25 +7,12 @@
 
 void AxisLockDrag::setBarWidth(double w) {
     w = std::max(1.0, w);
-    if (w == barWidth_)
-        return;
-    barWidth_ = w;
-    emit barWidthChanged();
+    assign(this, barWidth_, w, &AxisLockDrag::barWidthChanged);
 }
 
-void AxisLockDrag::setAxis(int a) {
-    if (a == axis_)
-        return;
-    axis_ = a;
-    emit axisChanged();
-}
+void AxisLockDrag::setAxis(int a) { assign(this, axis_, a, &AxisLockDrag::axisChanged); }
 
-void AxisLockDrag::setScrub(double s) {
-    if (s == scrub_)
-        return;
-    scrub_ = s;
-    emit scrubChanged();
-}
+void AxisLockDrag::setScrub(double s) { assign(this, scrub_, s, &AxisLockDrag::scrubChanged); }
 
 qint64 AxisLockDrag::at(double fraction) const {
     return std::max<qint64>(0, qint64(std::floor(fraction * double(durationMs_))));

@@ -1,10 +1,9 @@
 #include "UI/NowPlaying/FrameBoost.h"
 #include "Core/Delays.h"
-#include "UI/Components/services/App.h"
 
-FrameBoost::FrameBoost(QObject *parent) : FrameBoost(App::timers(), parent) {}
+FrameBoost::FrameBoost(QObject *parent) : FrameBoost(NowPlayingDeps::fromApp(), parent) {}
 
-FrameBoost::FrameBoost(Delays &delays, QObject *parent) : QObject(parent), delays_(delays) {}
+FrameBoost::FrameBoost(const NowPlayingDeps &deps, QObject *parent) : QObject(parent), delays_(deps.timers()) {}
 
 void FrameBoost::start() {
     ++stopGen_;

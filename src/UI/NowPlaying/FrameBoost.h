@@ -3,6 +3,8 @@
 // the first accepted drag change until 0.6 s after the last drag ended. A start, or a later stop,
 // cancels a pending stop (by generation), so two drags in a row are one run. A desktop offers no
 // refresh-rate request: the screen runs a FrameAnimation while `running`. GUI thread.
+#include "UI/NowPlaying/NowPlayingDeps.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,8 +16,8 @@ class FrameBoost : public QObject {
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(int runs READ runs NOTIFY runningChanged)
 public:
-    explicit FrameBoost(QObject *parent = nullptr); // the App's delays
-    explicit FrameBoost(Delays &delays, QObject *parent = nullptr);
+    explicit FrameBoost(QObject *parent = nullptr); // QML: the installed App's delays
+    explicit FrameBoost(const NowPlayingDeps &deps, QObject *parent = nullptr);
 
     bool running() const { return running_; }
     // How many times it went from idle to running.

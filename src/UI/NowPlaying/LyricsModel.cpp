@@ -2,26 +2,15 @@
 #include "Core/Delays.h"
 #include "Core/Settings.h"
 #include "Core/TransportError.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/PlayerPort.h"
 
 #include <cmath>
 #include <utility>
 
-LyricsModel::LyricsModel(QObject *parent) : QAbstractListModel(parent) {
-    if (App *app = App::instance()) {
-        settings_ = app->settings();
-        fetch_ = app->services().lyrics;
-    }
-    delays_ = &App::timers();
-    if (settings_) {
-        connect(settings_, &Settings::karaokeVocalsChanged, this, &LyricsModel::karaokeChanged);
-        connect(settings_, &Settings::karaokeSoftDbChanged, this, &LyricsModel::karaokeChanged);
-    }
-}
+LyricsModel::LyricsModel(QObject *parent) : LyricsModel(NowPlayingDeps::fromApp(), nullptr, parent) {}
 
-LyricsModel::LyricsModel(PlayerPort *player, Settings *settings, Fetch fetch, Delays &delays, QObject *parent)
-    : QAbstractListModel(parent), settings_(settings), fetch_(std::move(fetch)), delays_(&delays) {
+LyricsModel::LyricsModel(NowPlayingDeps deps, PlayerPort *player, QObject *parent)
+    : QAbstractListModel(parent), settings_(deps.settings), fetch_(std::move(deps.lyrics)), delays_(&deps.timers()) {
     if (settings_) {
         connect(settings_, &Settings::karaokeVocalsChanged, this, &LyricsModel::karaokeChanged);
         connect(settings_, &Settings::karaokeSoftDbChanged, this, &LyricsModel::karaokeChanged);

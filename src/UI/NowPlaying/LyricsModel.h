@@ -5,6 +5,7 @@
 // every 150 ms and `at` changes only when the current line does. GUI thread.
 #include "Playback/Lyrics.h"
 #include "Plex/Track.h"
+#include "UI/NowPlaying/NowPlayingDeps.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -33,14 +34,14 @@ class LyricsModel : public QAbstractListModel {
     Q_PROPERTY(QString softText READ softText NOTIFY karaokeChanged)
 public:
     enum Role { TextRole = Qt::UserRole + 1, MsRole, CurrentRole };
-    using Fetch = std::function<QCoro::Task<std::optional<Lyrics>>(Track)>;
+    using Fetch = NowPlayingDeps::Fetch;
     static constexpr int pollMs = 150;
     static constexpr qint64 leadMs = 250;
 
     // QML: the installed App's settings and timers, and the program's lyrics source.
     explicit LyricsModel(QObject *parent = nullptr);
     // Tests: a fake source and hand-driven delays.
-    LyricsModel(PlayerPort *player, Settings *settings, Fetch fetch, Delays &delays, QObject *parent = nullptr);
+    LyricsModel(NowPlayingDeps deps, PlayerPort *player, QObject *parent = nullptr);
     ~LyricsModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;

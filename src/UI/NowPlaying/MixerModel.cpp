@@ -1,9 +1,9 @@
 #include "UI/NowPlaying/MixerModel.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/PlayerPort.h"
 #include "UI/NowPlaying/StemLook.h"
 
@@ -20,11 +20,11 @@ QString MixerModel::originalText() {
         "time.");
 }
 
-MixerModel::MixerModel(QObject *parent)
-    : MixerModel(nullptr, App::instance() ? App::instance()->settings() : nullptr, nullptr, {}, parent) {}
+MixerModel::MixerModel(QObject *parent) : MixerModel(NowPlayingDeps::fromApp(), nullptr, nullptr, {}, parent) {}
 
-MixerModel::MixerModel(PlayerPort *player, Settings *settings, Overlays *overlays, Meters::Clock clock, QObject *parent)
-    : QAbstractListModel(parent), settings_(settings), overlays_(overlays), meters_(std::move(clock)) {
+MixerModel::MixerModel(NowPlayingDeps deps, PlayerPort *player, Overlays *overlays, Meters::Clock clock,
+                       QObject *parent)
+    : QAbstractListModel(parent), settings_(deps.settings), overlays_(overlays), meters_(std::move(clock)) {
     timer_.setInterval(tickMs);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &MixerModel::tick);
@@ -52,41 +52,19 @@ void MixerModel::setPlayer(PlayerPort *player) {
     emit playerChanged();
 }
 
-void MixerModel::setOverlays(Overlays *overlays) {
-    if (overlays == overlays_)
-        return;
-    overlays_ = overlays;
-    emit overlaysChanged();
-}
+void MixerModel::setOverlays(Overlays *overlays) { assign(this, overlays_, overlays, &MixerModel::overlaysChanged); }
 
 void MixerModel::setShown(bool on) {
-    if (on == shown_)
+    if (!assign(this, shown_, on, &MixerModel::shownChanged))
         return;
-    shown_ = on;
-    emit shownChanged();
     updateTimer();
 }
 
-void MixerModel::setRoomy(bool on) {
-    if (on == roomy_)
-        return;
-    roomy_ = on;
-    emit layoutChanged();
-}
+void MixerModel::setRoomy(bool on) { assign(this, roomy_, on, &MixerModel::layoutChanged); }
 
-void MixerModel::setSpread(bool on) {
-    if (on == spread_)
-        return;
-    spread_ = on;
-    emit layoutChanged();
-}
+void MixerModel::setSpread(bool on) { assign(this, spread_, on, &MixerModel::layoutChanged); }
 
-void MixerModel::setPanelHeight(double h) {
-    if (h == height_)
-        return;
-    height_ = h;
-    emit layoutChanged();
-}
+void MixerModel::setPanelHeight(double h) { assign(this, height_, h, &MixerModel::layoutChanged); }
 
 void MixerModel::setChipsHeight(double h) {
     if (h == chipsH_ || h <= 0)

@@ -7,6 +7,7 @@
 #include "UI/NowPlaying/Meters.h"
 #include "UI/NowPlaying/MixerChipsModel.h"
 #include "UI/NowPlaying/MixerRows.h"
+#include "UI/NowPlaying/NowPlayingDeps.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -58,7 +59,7 @@ public:
     // QML: the settings of the installed App; the player and overlays come as properties.
     explicit MixerModel(QObject *parent = nullptr);
     // Tests: everything given, the meters on `clock`.
-    MixerModel(PlayerPort *player, Settings *settings, Overlays *overlays, Meters::Clock clock = {},
+    MixerModel(NowPlayingDeps deps, PlayerPort *player, Overlays *overlays, Meters::Clock clock = {},
                QObject *parent = nullptr);
     ~MixerModel() override;
 

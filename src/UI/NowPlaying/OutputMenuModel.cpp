@@ -1,13 +1,10 @@
 #include "UI/NowPlaying/OutputMenuModel.h"
 #include "Platform/AudioSession.h"
-#include "UI/Components/services/App.h"
 
-OutputMenuModel::OutputMenuModel(QObject *parent)
-    : OutputMenuModel(App::instance() ? App::instance()->audio() : nullptr,
-                      App::instance() ? App::instance()->builtInOutput() : BuiltIn(), parent) {}
+OutputMenuModel::OutputMenuModel(QObject *parent) : OutputMenuModel(NowPlayingDeps::fromApp(), parent) {}
 
-OutputMenuModel::OutputMenuModel(AudioSession *session, BuiltIn builtIn, QObject *parent)
-    : QAbstractListModel(parent), session_(session), builtIn_(std::move(builtIn)) {
+OutputMenuModel::OutputMenuModel(NowPlayingDeps deps, QObject *parent)
+    : QAbstractListModel(parent), session_(deps.audio), builtIn_(std::move(deps.builtInOutput)) {
     if (!builtIn_)
         builtIn_ = [](const AudioPort &p) {
             return p.portType == AudioPort::builtInSpeaker || p.portType == AudioPort::builtInReceiver;

@@ -3,6 +3,7 @@
 // choosing one makes it the default output, which playback and the equaliser follow as a route change.
 // `external` is true while the output in use is not the machine's built-in one. GUI thread.
 #include "Platform/AudioPort.h"
+#include "UI/NowPlaying/NowPlayingDeps.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -20,11 +21,11 @@ class OutputMenuModel : public QAbstractListModel {
 public:
     enum Role { NameRole = Qt::UserRole + 1, CheckedRole };
     // Whether an output is the machine's own (speakers); the program passes the equaliser's device kinds.
-    using BuiltIn = std::function<bool(const AudioPort &)>;
+    using BuiltIn = NowPlayingDeps::BuiltIn;
 
-    // Over the installed App's audio session.
+    // QML: over the installed App's audio session.
     explicit OutputMenuModel(QObject *parent = nullptr);
-    OutputMenuModel(AudioSession *session, BuiltIn builtIn, QObject *parent = nullptr);
+    explicit OutputMenuModel(NowPlayingDeps deps, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

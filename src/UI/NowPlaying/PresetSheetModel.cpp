@@ -1,4 +1,5 @@
 #include "UI/NowPlaying/PresetSheetModel.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "UI/NowPlaying/StemLook.h"
@@ -66,12 +67,7 @@ QString PresetSheetModel::title() const {
     return original_.isEmpty() ? QStringLiteral("New Preset") : QStringLiteral("Edit Preset");
 }
 
-void PresetSheetModel::setName(const QString &name) {
-    if (name == name_)
-        return;
-    name_ = name;
-    emit nameChanged();
-}
+void PresetSheetModel::setName(const QString &name) { assign(this, name_, name, &PresetSheetModel::nameChanged); }
 
 bool PresetSheetModel::canSave() const { return !CustomPreset::oneLine(name_).isEmpty(); }
 

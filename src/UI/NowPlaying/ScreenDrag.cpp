@@ -1,23 +1,14 @@
 #include "UI/NowPlaying/ScreenDrag.h"
+#include "Core/Assign.h"
 #include "UI/NowPlaying/FrameBoost.h"
 #include "UI/NowPlaying/NpPanel.h"
 
 #include <algorithm>
 #include <cmath>
 
-void ScreenDrag::setY(double y) {
-    if (y == y_)
-        return;
-    y_ = y;
-    emit yChanged();
-}
+void ScreenDrag::setY(double y) { assign(this, y_, y, &ScreenDrag::yChanged); }
 
-void ScreenDrag::setDragging(bool on) {
-    if (on == dragging_)
-        return;
-    dragging_ = on;
-    emit draggingChanged();
-}
+void ScreenDrag::setDragging(bool on) { assign(this, dragging_, on, &ScreenDrag::draggingChanged); }
 
 bool ScreenDrag::fromTop(QPointF start, bool header) const {
     if (header)

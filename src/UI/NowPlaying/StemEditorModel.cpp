@@ -1,9 +1,9 @@
 #include "UI/NowPlaying/StemEditorModel.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "Playback/CustomPreset.h"
 #include "Playback/MixPresets.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 #include "UI/NowPlaying/PresetSheetModel.h"
 
 #include <algorithm>
@@ -15,11 +15,10 @@ const QStringList kKeys = {QStringLiteral("presets"), QStringLiteral("presetOrde
 const QString kFullMixId = QStringLiteral("b:Full Mix");
 } // namespace
 
-StemEditorModel::StemEditorModel(QObject *parent)
-    : StemEditorModel(App::instance() ? App::instance()->settings() : nullptr, nullptr, parent) {}
+StemEditorModel::StemEditorModel(QObject *parent) : StemEditorModel(NowPlayingDeps::fromApp(), nullptr, parent) {}
 
-StemEditorModel::StemEditorModel(Settings *settings, Overlays *overlays, QObject *parent)
-    : QAbstractListModel(parent), settings_(settings), overlays_(overlays) {
+StemEditorModel::StemEditorModel(NowPlayingDeps deps, Overlays *overlays, QObject *parent)
+    : QAbstractListModel(parent), settings_(deps.settings), overlays_(overlays) {
     if (settings_)
         connect(settings_, &Settings::changed, this, [this](const QString &key) {
             if (kKeys.contains(key))
@@ -31,10 +30,7 @@ StemEditorModel::StemEditorModel(Settings *settings, Overlays *overlays, QObject
 StemEditorModel::~StemEditorModel() = default;
 
 void StemEditorModel::setOverlays(Overlays *overlays) {
-    if (overlays == overlays_)
-        return;
-    overlays_ = overlays;
-    emit overlaysChanged();
+    assign(this, overlays_, overlays, &StemEditorModel::overlaysChanged);
 }
 
 QString StemEditorModel::display(const MixPreset &preset) const {

@@ -4,6 +4,7 @@
 // count is read again from the four preset settings ("presets", "presetOrder", "hiddenPresets",
 // "lockedPreset") and "acapella" whenever one changes, and every control writes them. GUI thread.
 #include "Playback/MixPreset.h"
+#include "UI/NowPlaying/NowPlayingDeps.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -31,7 +32,7 @@ public:
 
     // QML: the settings of the installed App.
     explicit StemEditorModel(QObject *parent = nullptr);
-    StemEditorModel(Settings *settings, Overlays *overlays, QObject *parent = nullptr);
+    StemEditorModel(NowPlayingDeps deps, Overlays *overlays, QObject *parent = nullptr);
     ~StemEditorModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -1,4 +1,5 @@
 #include "UI/NowPlaying/WaveformItem.h"
+#include "Core/Assign.h"
 #include "UI/NowPlaying/BarGeometry.h"
 
 #include <QPainter>
@@ -15,19 +16,9 @@ WaveformItem::WaveformItem(QQuickItem *parent) : QQuickPaintedItem(parent) {
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
 }
 
-void WaveformItem::setValues(const QList<float> &v) {
-    if (v == values_)
-        return;
-    values_ = v;
-    emit changed();
-}
+void WaveformItem::setValues(const QList<float> &v) { assign(this, values_, v, &WaveformItem::changed); }
 
-void WaveformItem::setVolume(double s) {
-    if (s == scale_)
-        return;
-    scale_ = s;
-    emit changed();
-}
+void WaveformItem::setVolume(double s) { assign(this, scale_, s, &WaveformItem::changed); }
 
 void WaveformItem::setFraction(double f) {
     if (f == fraction_)

@@ -1,11 +1,11 @@
 #include "UI/Playlists/PlaylistPageModel.h"
 #include "Core/AppError.h"
+#include "Core/Assign.h"
 #include "UI/Components/formats/Formats.h"
 #include "UI/Components/menus/MediaMenu.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 
 namespace {
 QCoro::Task<QList<Track>> songsOf(const LibraryCalls &calls, const QString &key) {
@@ -22,13 +22,10 @@ QString PlaylistPageModel::summaryOf(const QList<Track> &tracks) {
     return MediaMenu::songCount(tracks.size()) + QStringLiteral(" \u00B7 ") + Formats::formatMinutes(ms);
 }
 
-PlaylistPageModel::PlaylistPageModel(QObject *parent)
-    : PlaylistPageModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                        App::instance() ? App::instance()->player() : nullptr,
-                        App::instance() ? App::instance()->facts() : nullptr, parent) {}
+PlaylistPageModel::PlaylistPageModel(QObject *parent) : PlaylistPageModel(PlaylistsDeps::fromApp(), parent) {}
 
-PlaylistPageModel::PlaylistPageModel(LibraryCalls calls, PlayerPort *player, LibraryFacts *facts, QObject *parent)
-    : TrackListModel(player, facts, parent), calls_(std::move(calls)),
+PlaylistPageModel::PlaylistPageModel(PlaylistsDeps deps, QObject *parent)
+    : TrackListModel(deps.player, deps.facts, parent), calls_(std::move(deps.calls)),
       load_(new ListLoad([this] { return playlist_.ratingKey; }, [this] { request(); }, this)),
       edit_(new PlaylistEditList(this)) {
     setShowArt(true);
@@ -99,10 +96,7 @@ void PlaylistPageModel::playFrom(int start, bool shuffle) {
 
 void PlaylistPageModel::refreshReady() {
     const bool now = ready();
-    if (now == ready_)
-        return;
-    ready_ = now;
-    emit readyChanged();
+    assign(this, ready_, now, &PlaylistPageModel::readyChanged);
 }
 
 QList<SheetAction> PlaylistPageModel::removeAction(int row) {

@@ -7,9 +7,9 @@
 #include "UI/Components/lists/ListLoad.h"
 #include "UI/Components/overlays/SheetAction.h"
 #include "UI/Components/rows/TrackListModel.h"
-#include "UI/Components/services/LibraryCalls.h"
 #include "UI/Playlists/PlaylistEdit.h"
 #include "UI/Playlists/PlaylistEditList.h"
+#include "UI/Playlists/PlaylistsDeps.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -38,7 +38,7 @@ public:
     static QString summaryOf(const QList<Track> &tracks);
 
     explicit PlaylistPageModel(QObject *parent = nullptr);
-    PlaylistPageModel(LibraryCalls calls, PlayerPort *player, LibraryFacts *facts, QObject *parent = nullptr);
+    explicit PlaylistPageModel(PlaylistsDeps deps, QObject *parent = nullptr);
 
     QVariant route() const;
     void setRoute(const QVariant &route);

@@ -3,7 +3,6 @@
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/PlayerPort.h"
 
 #include <QRandomGenerator>
@@ -15,21 +14,14 @@ QCoro::Task<QList<Playlist>> playlistsOf(const LibraryCalls &calls, const QStrin
 }
 } // namespace
 
-PlaylistsModel::PlaylistsModel(QObject *parent)
-    : PlaylistsModel(
-          App::instance() ? App::instance()->library() : LibraryCalls{},
-          App::instance() ? App::instance()->settings() : nullptr,
-          App::instance() ? App::instance()->player() : nullptr,
-          App::instance() ? App::instance()->stemPlaylists() : nullptr, [](Ui *ui) { return MediaMenu::forApp(ui); },
-          parent) {}
+PlaylistsModel::PlaylistsModel(QObject *parent) : PlaylistsModel(PlaylistsDeps::fromApp(), parent) {}
 
-PlaylistsModel::PlaylistsModel(LibraryCalls calls, Settings *settings, PlayerPort *player, StemPlaylists *store,
-                               MenuMaker menu, QObject *parent)
-    : QAbstractListModel(parent), calls_(std::move(calls)), settings_(settings), player_(player),
-      menu_(std::move(menu)), sort_(new SortState(settings, QStringLiteral("playlists"), this)),
-      stemSort_(new SortState(settings, QStringLiteral("stemPlaylists"), this)),
-      stems_(new StemPlaylistListModel(store, stemSort_, this)),
-      filter_(new StemsFilter(settings, App::instance() ? App::instance()->facts() : nullptr, this)),
+PlaylistsModel::PlaylistsModel(PlaylistsDeps deps, QObject *parent)
+    : QAbstractListModel(parent), calls_(std::move(deps.calls)), settings_(deps.settings), player_(deps.player),
+      menu_(std::move(deps.menu)), sort_(new SortState(deps.settings, QStringLiteral("playlists"), this)),
+      stemSort_(new SortState(deps.settings, QStringLiteral("stemPlaylists"), this)),
+      stems_(new StemPlaylistListModel(deps.stemPlaylists, stemSort_, this)),
+      filter_(new StemsFilter(deps.settings, deps.facts, this)),
       load_(new ListLoad(
           [this]() -> QString {
               return (calls_.libraryKey ? calls_.libraryKey() : QString()) + QLatin1Char('|') + sort_->token() +
@@ -231,6 +223,11 @@ void PlaylistsModel::add() {
         overlays->actions(QStringLiteral("New Stem Playlist"), newStemEntries());
     else
         overlays->actions(QStringLiteral("New Playlist"), newEntries());
+}
+
+MediaMenu PlaylistsModel::menu() const {
+    // Without a maker the menus offer only what needs no service.
+    return menu_ ? menu_(ui_) : MediaMenu(ui_ ? ui_->overlays() : nullptr, ui_, {});
 }
 
 void PlaylistsModel::copyFromPlex() { copyTask(this, calls_, menu()); }

@@ -10,7 +10,7 @@
 #include "UI/Components/lists/StemsFilter.h"
 #include "UI/Components/menus/MediaMenu.h"
 #include "UI/Components/overlays/SheetAction.h"
-#include "UI/Components/services/LibraryCalls.h"
+#include "UI/Playlists/PlaylistsDeps.h"
 #include "UI/Playlists/StemPlaylistListModel.h"
 
 #include <QAbstractListModel>
@@ -41,14 +41,12 @@ public:
     enum Role { TitleRole = Qt::UserRole + 1, CountTextRole, ThumbRole, SmartRole, RatingKeyRole, TrackCountRole };
     Q_ENUM(Role)
     static inline const QString kindKey = QStringLiteral("playlistKind");
-    using MenuMaker = std::function<MediaMenu(Ui *)>;
     // Draws the shuffle of "Random"; the system generator when empty.
     using Shuffle = std::function<void(QList<Playlist> &)>;
 
-    // Over the installed App's services.
+    // QML: over the installed App's services.
     explicit PlaylistsModel(QObject *parent = nullptr);
-    PlaylistsModel(LibraryCalls calls, Settings *settings, PlayerPort *player, StemPlaylists *store, MenuMaker menu,
-                   QObject *parent = nullptr);
+    explicit PlaylistsModel(PlaylistsDeps deps, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -91,13 +89,13 @@ private:
     void install(QList<Playlist> lists);
     void created();
     void openStemId(const QString &id);
-    MediaMenu menu() const { return menu_(ui_); }
+    MediaMenu menu() const;
     static QCoro::Task<> copyTask(QPointer<PlaylistsModel> self, LibraryCalls calls, MediaMenu menu);
 
     LibraryCalls calls_;
     QPointer<Settings> settings_;
     QPointer<PlayerPort> player_;
-    MenuMaker menu_;
+    PlaylistsDeps::MenuMaker menu_;
     Shuffle shuffle_;
     QPointer<Ui> ui_;
     SortState *sort_;

@@ -5,19 +5,13 @@
 #include "UI/Components/menus/MediaMenu.h"
 #include "UI/Components/navigation/Route.h"
 #include "UI/Components/navigation/Ui.h"
-#include "UI/Components/services/App.h"
 
 StemPlaylistPageModel::StemPlaylistPageModel(QObject *parent)
-    : StemPlaylistPageModel(App::instance() ? App::instance()->library() : LibraryCalls{},
-                            App::instance() ? App::instance()->stemPlaylists() : nullptr,
-                            App::instance() ? App::instance()->settings() : nullptr,
-                            App::instance() ? App::instance()->player() : nullptr,
-                            App::instance() ? App::instance()->facts() : nullptr, parent) {}
+    : StemPlaylistPageModel(PlaylistsDeps::fromApp(), parent) {}
 
-StemPlaylistPageModel::StemPlaylistPageModel(LibraryCalls calls, StemPlaylists *store, Settings *settings,
-                                             PlayerPort *player, LibraryFacts *facts, QObject *parent)
-    : TrackListModel(player, facts, parent), calls_(std::move(calls)), store_(store), settings_(settings),
-      edit_(new PlaylistEditList(this)) {
+StemPlaylistPageModel::StemPlaylistPageModel(PlaylistsDeps deps, QObject *parent)
+    : TrackListModel(deps.player, deps.facts, parent), calls_(std::move(deps.calls)), store_(deps.stemPlaylists),
+      settings_(deps.settings), edit_(new PlaylistEditList(this)) {
     setShowArt(true);
     if (store_)
         connect(store_, &StemPlaylists::listsChanged, this, &StemPlaylistPageModel::reread);

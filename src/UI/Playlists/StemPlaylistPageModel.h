@@ -6,8 +6,8 @@
 #include "Playback/StemPlaylist.h"
 #include "UI/Components/overlays/SheetAction.h"
 #include "UI/Components/rows/TrackListModel.h"
-#include "UI/Components/services/LibraryCalls.h"
 #include "UI/Playlists/PlaylistEditList.h"
+#include "UI/Playlists/PlaylistsDeps.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -34,8 +34,7 @@ class StemPlaylistPageModel : public TrackListModel {
     Q_PROPERTY(bool showBarTitle READ showBarTitle NOTIFY editingChanged)
 public:
     explicit StemPlaylistPageModel(QObject *parent = nullptr);
-    StemPlaylistPageModel(LibraryCalls calls, StemPlaylists *store, Settings *settings, PlayerPort *player,
-                          LibraryFacts *facts, QObject *parent = nullptr);
+    explicit StemPlaylistPageModel(PlaylistsDeps deps, QObject *parent = nullptr);
 
     QVariant route() const;
     void setRoute(const QVariant &route);

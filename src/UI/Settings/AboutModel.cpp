@@ -1,23 +1,9 @@
 #include "UI/Settings/AboutModel.h"
-#include "UI/Components/services/App.h"
 #include "UI/Settings/SettingsText.h"
-
-#include <QDesktopServices>
 
 #ifndef QUAVORA_SITE_URL
 #define QUAVORA_SITE_URL ""
 #endif
-
-namespace {
-AboutModel::Sources aboutSources() {
-    AboutModel::Sources s;
-    if (const App *app = App::instance()) {
-        s.stemColor = app->services().stemColor;
-        s.open = app->services().openUrl;
-    }
-    return s;
-}
-} // namespace
 
 QList<AboutModel::Maintainer> AboutModel::maintainersAt(const QString &site) {
     Maintainer team;
@@ -50,10 +36,10 @@ QString AboutModel::initials(const QString &name) {
     return out;
 }
 
-AboutModel::AboutModel(QObject *parent) : AboutModel(aboutSources(), maintainers(), parent) {}
+AboutModel::AboutModel(QObject *parent) : AboutModel(SettingsDeps::fromApp(), maintainers(), parent) {}
 
-AboutModel::AboutModel(Sources sources, QList<Maintainer> people, QObject *parent)
-    : QAbstractListModel(parent), s_(std::move(sources)), people_(std::move(people)) {}
+AboutModel::AboutModel(SettingsDeps deps, QList<Maintainer> people, QObject *parent)
+    : QAbstractListModel(parent), d_(std::move(deps)), people_(std::move(people)) {}
 
 QVariant AboutModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
@@ -67,7 +53,7 @@ QVariant AboutModel::data(const QModelIndex &index, int role) const {
     case InitialsRole:
         return initials(m.name);
     case RingRole: {
-        const quint32 rgb = s_.stemColor ? s_.stemColor(m.stem) : 0;
+        const quint32 rgb = d_.stemColor ? d_.stemColor(m.stem) : 0;
         return QColor::fromRgb(rgb ? rgb : 0x8E8E93u);
     }
     case SiteTitleRole:
@@ -105,8 +91,5 @@ QString AboutModel::version() const { return SettingsText::appVersion(); }
 void AboutModel::open(const QUrl &url) const {
     if (!url.isValid() || url.isEmpty())
         return;
-    if (s_.open)
-        s_.open(url);
-    else
-        QDesktopServices::openUrl(url);
+    d_.openUrl(url);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The about page: the version and one card per maintainer (the ring's colour from a stem's colour, the
 // site and the tip address fixed at build time). Opening a link goes to the system browser. GUI thread.
+#include "UI/Settings/SettingsDeps.h"
+
 #include <QAbstractListModel>
 #include <QColor>
 #include <QUrl>
@@ -36,13 +38,9 @@ public:
         TipIconRole,
         HasSiteRole
     };
-    struct Sources {
-        std::function<quint32(const QString &)> stemColor; // grey for every stem when empty
-        std::function<void(const QUrl &)> open;            // the system browser when empty
-    };
-
     explicit AboutModel(QObject *parent = nullptr); // QML: the installed App's services
-    AboutModel(Sources sources, QList<Maintainer> people, QObject *parent = nullptr);
+    // Reads the stem colours and opens links through `deps` (a link opens nothing without `open`).
+    AboutModel(SettingsDeps deps, QList<Maintainer> people, QObject *parent = nullptr);
 
     // The people shown, built once, with the site configured at build time.
     static const QList<Maintainer> &maintainers();
@@ -58,6 +56,6 @@ public:
     Q_INVOKABLE void open(const QUrl &url) const;
 
 private:
-    Sources s_;
+    SettingsDeps d_;
     QList<Maintainer> people_;
 };

@@ -1,6 +1,5 @@
 #include "UI/Settings/AppearanceModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/theme/Palette.h"
 
 namespace {
@@ -78,10 +77,10 @@ void AppearanceRows::show(ThemeMode theme, Accent accent, bool dark) {
         emit dataChanged(index(0), index(last), {ColorRole, AccentRole});
 }
 
-AppearanceModel::AppearanceModel(QObject *parent)
-    : AppearanceModel(App::instance() ? App::instance()->settings() : nullptr, parent) {}
+AppearanceModel::AppearanceModel(QObject *parent) : AppearanceModel(SettingsDeps::fromApp(), parent) {}
 
-AppearanceModel::AppearanceModel(Settings *settings, QObject *parent) : QObject(parent), settings_(settings) {
+AppearanceModel::AppearanceModel(const SettingsDeps &deps, QObject *parent)
+    : QObject(parent), settings_(deps.settings) {
     if (settings_) {
         connect(settings_, &Settings::themeChanged, this, &AppearanceModel::refresh);
         connect(settings_, &Settings::accentChanged, this, &AppearanceModel::refresh);

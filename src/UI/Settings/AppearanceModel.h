@@ -3,6 +3,7 @@
 // chosen accent) and the accent circles (in the dark or light column, after the page's palette).
 // Choosing the chosen one again writes nothing. Follows the store. GUI thread.
 #include "Core/SettingEnums.h"
+#include "UI/Settings/SettingsDeps.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -42,7 +43,7 @@ class AppearanceModel : public QObject {
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
 public:
     explicit AppearanceModel(QObject *parent = nullptr); // QML: the installed App's settings
-    explicit AppearanceModel(Settings *settings, QObject *parent = nullptr);
+    explicit AppearanceModel(const SettingsDeps &deps, QObject *parent = nullptr);
 
     AppearanceRows *themes() { return &themes_; }
     AppearanceRows *accents() { return &accents_; }

@@ -1,11 +1,11 @@
 #include "UI/Settings/BackupController.h"
 #include "Core/AppError.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "Playback/PlaybackManager.h"
 #include "Playback/StemPlaylists.h"
 #include "System/ExportDocument.h"
 #include "System/QuavoraExport.h"
-#include "UI/Components/services/App.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,16 +14,6 @@
 #include <exception>
 
 namespace {
-BackupController::Sources backupSources() {
-    BackupController::Sources s;
-    if (const App *app = App::instance()) {
-        s.lists = app->stemPlaylists();
-        s.player = app->playback();
-        s.settings = app->settings();
-    }
-    return s;
-}
-
 QString localPath(const QString &pathOrUrl) {
     const QUrl url(pathOrUrl);
     return url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
@@ -32,7 +22,15 @@ QString localPath(const QString &pathOrUrl) {
 const QString notReady = QStringLiteral("Backups aren't available right now.");
 } // namespace
 
-BackupController::BackupController(QObject *parent) : BackupController(backupSources(), parent) {}
+BackupController::Sources BackupController::from(const SettingsDeps &deps) {
+    Sources s;
+    s.lists = deps.stemPlaylists;
+    s.player = deps.playback;
+    s.settings = deps.settings;
+    return s;
+}
+
+BackupController::BackupController(QObject *parent) : BackupController(from(SettingsDeps::fromApp()), parent) {}
 
 BackupController::BackupController(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
     worker_.setMaxThreadCount(1);
@@ -69,10 +67,7 @@ QUrl BackupController::suggestedFile() const {
 }
 
 void BackupController::setMessage(const QString &text) {
-    if (message_ == text)
-        return;
-    message_ = text;
-    emit messageChanged();
+    assign(this, message_, text, &BackupController::messageChanged);
 }
 
 namespace {
@@ -92,12 +87,7 @@ QString attempt(F &&work) {
 
 BackupController::~BackupController() { worker_.waitForDone(); }
 
-void BackupController::setBusy(bool on) {
-    if (busy_ == on)
-        return;
-    busy_ = on;
-    emit busyChanged();
-}
+void BackupController::setBusy(bool on) { assign(this, busy_, on, &BackupController::busyChanged); }
 
 void BackupController::prepareExport() {
     if (busy_)

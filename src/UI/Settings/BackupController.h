@@ -2,6 +2,8 @@
 // The backup rows of the settings root: the Export row's count, saving the document to a file, restoring
 // from one, and the alert's text. The document is read and checked whole, on a worker, before any store
 // changes, so a refused file changes nothing; encoding and writing an export run there too. GUI thread.
+#include "UI/Settings/SettingsDeps.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -41,6 +43,8 @@ public:
 
     explicit BackupController(QObject *parent = nullptr); // QML: the installed App's stores
     BackupController(Sources sources, QObject *parent = nullptr);
+    // What the page takes of the settings pages' services: the stores.
+    static Sources from(const SettingsDeps &deps);
     ~BackupController() override;
 
     // "Restored 3 playlists, 1 song mix, your presets and sound settings."

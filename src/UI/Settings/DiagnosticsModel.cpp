@@ -2,36 +2,23 @@
 #include "Core/AtomicFile.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/PlayerPort.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-DiagnosticsModel::Sources diagnosticsSources() {
-    DiagnosticsModel::Sources s;
-    if (const App *app = App::instance()) {
-        s.settings = app->settings();
-        s.open = app->services().openUrl;
-        s.player = app->player();
-    }
-    s.log = &Log::shared();
-    return s;
-}
-} // namespace
+DiagnosticsModel::DiagnosticsModel(QObject *parent)
+    : DiagnosticsModel(SettingsDeps::fromApp(), &Log::shared(), parent) {}
 
-DiagnosticsModel::DiagnosticsModel(QObject *parent) : DiagnosticsModel(diagnosticsSources(), parent) {}
-
-DiagnosticsModel::DiagnosticsModel(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
+DiagnosticsModel::DiagnosticsModel(SettingsDeps deps, Log *log, QObject *parent)
+    : QObject(parent), d_(std::move(deps)), log_(log) {
     worker_.setMaxThreadCount(1);
-    if (s_.settings)
-        connect(s_.settings, &Settings::verboseLoggingChanged, this, &DiagnosticsModel::verboseChanged);
-    if (s_.player)
-        connect(s_.player, &PlayerPort::outputHealthChanged, this, &DiagnosticsModel::outputChanged);
+    if (d_.settings)
+        connect(d_.settings, &Settings::verboseLoggingChanged, this, &DiagnosticsModel::verboseChanged);
+    if (d_.player)
+        connect(d_.player, &PlayerPort::outputHealthChanged, this, &DiagnosticsModel::outputChanged);
     refresh();
 }
 
@@ -53,19 +40,19 @@ void DiagnosticsModel::run(std::function<T()> work, std::function<void(Diagnosti
     });
 }
 
-bool DiagnosticsModel::verbose() const { return s_.settings && s_.settings->verboseLogging(); }
+bool DiagnosticsModel::verbose() const { return d_.settings && d_.settings->verboseLogging(); }
 
 void DiagnosticsModel::setVerbose(bool on) {
-    if (s_.settings)
-        s_.settings->setVerboseLogging(on);
-    if (s_.log)
-        s_.log->setVerbose(on); // the store sets only the shared log
+    if (d_.settings)
+        d_.settings->setVerboseLogging(on);
+    if (log_)
+        log_->setVerbose(on); // the store sets only the shared log
 }
 
 QString DiagnosticsModel::text() const { return text_.isEmpty() ? QStringLiteral("Nothing logged yet.") : text_; }
 
 QString DiagnosticsModel::dropouts() const {
-    const OutputHealth h = s_.player ? s_.player->outputHealth() : OutputHealth{};
+    const OutputHealth h = d_.player ? d_.player->outputHealth() : OutputHealth{};
     if (h.dropouts < 1)
         return QStringLiteral("None");
     return QString::number(h.dropouts) + QStringLiteral(", longest ") + QString::number(h.longestGapMs) +
@@ -73,7 +60,7 @@ QString DiagnosticsModel::dropouts() const {
 }
 
 QString DiagnosticsModel::realtime() const {
-    return s_.player && s_.player->outputHealth().realtime ? QStringLiteral("Granted") : QStringLiteral("Not granted");
+    return d_.player && d_.player->outputHealth().realtime ? QStringLiteral("Granted") : QStringLiteral("Not granted");
 }
 
 QString DiagnosticsModel::exportTitle() const {
@@ -81,9 +68,9 @@ QString DiagnosticsModel::exportTitle() const {
 }
 
 void DiagnosticsModel::refresh() {
-    if (!s_.log)
+    if (!log_)
         return;
-    Log *log = s_.log;
+    Log *log = log_;
     const quint64 gen = ++readGen_;
     run<QString>([log] { return log->read(); },
                  [gen](DiagnosticsModel &m, QString text) {
@@ -96,9 +83,9 @@ void DiagnosticsModel::refresh() {
 }
 
 void DiagnosticsModel::prepare() {
-    if (!s_.log)
+    if (!log_)
         return;
-    Log *log = s_.log;
+    Log *log = log_;
     run<QString>([log] { return log->exportLog(); },
                  [](DiagnosticsModel &m, QString path) {
                      m.prepared_ = std::move(path);
@@ -111,9 +98,9 @@ void DiagnosticsModel::clear() {
         prepared_.clear();
         emit preparedChanged();
     }
-    if (!s_.log)
+    if (!log_)
         return;
-    Log *log = s_.log;
+    Log *log = log_;
     run<bool>(
         [log] {
             log->clear();
@@ -146,10 +133,7 @@ void DiagnosticsModel::showInFolder() {
     if (prepared_.isEmpty())
         return;
     const QUrl dir = QUrl::fromLocalFile(QFileInfo(prepared_).absolutePath());
-    if (s_.open)
-        s_.open(dir);
-    else
-        QDesktopServices::openUrl(dir);
+    d_.openUrl(dir);
 }
 
 void DiagnosticsModel::waitIdle() { worker_.waitForDone(); }

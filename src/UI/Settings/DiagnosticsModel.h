@@ -2,6 +2,8 @@
 // The troubleshooting rows and the log viewer: verbose logging, the sound output's dropouts and priority,
 // the log's text, the file prepared for export, saving a copy, opening its folder, clearing. File work runs in order on a worker of its own;
 // its results land on the GUI thread. GUI thread.
+#include "UI/Settings/SettingsDeps.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -31,15 +33,10 @@ class DiagnosticsModel : public QObject {
     // "Granted" or "Not granted": whether the mixing and output threads run with real-time priority.
     Q_PROPERTY(QString realtime READ realtime NOTIFY outputChanged)
 public:
-    struct Sources {
-        Settings *settings = nullptr; // "verboseLogging"; the log follows it
-        Log *log = nullptr;
-        std::function<void(const QUrl &)> open; // the desktop's file manager when empty
-        PlayerPort *player = nullptr;           // the output rows read "None" and "Not granted" without
-    };
-
-    explicit DiagnosticsModel(QObject *parent = nullptr); // QML: the installed App's settings, the shared log
-    DiagnosticsModel(Sources sources, QObject *parent = nullptr);
+    explicit DiagnosticsModel(QObject *parent = nullptr); // QML: the installed App's services, the shared log
+    // "verboseLogging" of the store, which `log` follows; a folder opens nothing without `open`; no log
+    // rows without `log`.
+    DiagnosticsModel(SettingsDeps deps, Log *log, QObject *parent = nullptr);
     ~DiagnosticsModel() override;
 
     bool verbose() const;
@@ -78,7 +75,8 @@ private:
     template <typename T>
     void run(std::function<T()> work, std::function<void(DiagnosticsModel &, T)> done);
 
-    Sources s_;
+    SettingsDeps d_;
+    Log *log_ = nullptr;
     QThreadPool worker_; // one thread: file work keeps its order
     QString text_;
     bool loaded_ = false;

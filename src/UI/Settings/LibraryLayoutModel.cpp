@@ -1,6 +1,5 @@
 #include "UI/Settings/LibraryLayoutModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/services/App.h"
 #include "UI/Library/LibraryHome.h"
 
 namespace {
@@ -65,10 +64,10 @@ void LayoutRows::show(const QStringList &names, const QSet<QString> &hidden) {
             emit dataChanged(index(r), index(r), {ShownRole});
 }
 
-LibraryLayoutModel::LibraryLayoutModel(QObject *parent)
-    : LibraryLayoutModel(App::instance() ? App::instance()->settings() : nullptr, parent) {}
+LibraryLayoutModel::LibraryLayoutModel(QObject *parent) : LibraryLayoutModel(SettingsDeps::fromApp(), parent) {}
 
-LibraryLayoutModel::LibraryLayoutModel(Settings *settings, QObject *parent) : QObject(parent), settings_(settings) {
+LibraryLayoutModel::LibraryLayoutModel(const SettingsDeps &deps, QObject *parent)
+    : QObject(parent), settings_(deps.settings) {
     if (settings_) {
         connect(settings_, &Settings::libraryOrderChanged, this, &LibraryLayoutModel::refresh);
         connect(settings_, &Settings::libraryHiddenChanged, this, &LibraryLayoutModel::refresh);

@@ -2,6 +2,8 @@
 // The library layout page: the start page's sections (each with its switch), its station rows and its
 // browse rows, in the listener's order. Keeps no copy: every drag and switch is stored through the start
 // page's own operations, and the rows follow the store. GUI thread.
+#include "UI/Settings/SettingsDeps.h"
+
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QSet>
@@ -41,7 +43,7 @@ public:
     Q_ENUM(List)
 
     explicit LibraryLayoutModel(QObject *parent = nullptr); // QML: the installed App's settings
-    explicit LibraryLayoutModel(Settings *settings, QObject *parent = nullptr);
+    explicit LibraryLayoutModel(const SettingsDeps &deps, QObject *parent = nullptr);
 
     LayoutRows *sections() { return &rows_[Sections]; }
     LayoutRows *stations() { return &rows_[Stations]; }

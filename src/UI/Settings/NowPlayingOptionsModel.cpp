@@ -1,15 +1,11 @@
 #include "UI/Settings/NowPlayingOptionsModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/services/App.h"
 
-NowPlayingOptionsModel::NowPlayingOptionsModel(QObject *parent) : QAbstractListModel(parent) {
-    if (App *app = App::instance())
-        settings_ = app->settings();
-    watch();
-}
+NowPlayingOptionsModel::NowPlayingOptionsModel(QObject *parent)
+    : NowPlayingOptionsModel(SettingsDeps::fromApp(), parent) {}
 
-NowPlayingOptionsModel::NowPlayingOptionsModel(Settings *settings, QObject *parent)
-    : QAbstractListModel(parent), settings_(settings) {
+NowPlayingOptionsModel::NowPlayingOptionsModel(const SettingsDeps &deps, QObject *parent)
+    : QAbstractListModel(parent), settings_(deps.settings) {
     watch();
 }
 

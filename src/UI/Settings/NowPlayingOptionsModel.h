@@ -2,6 +2,7 @@
 // The now-playing options screen's button switches: one row per optional button, on while it is not
 // hidden; a flip rewrites "hiddenNowPlaying" from the parsed set at once. GUI thread.
 #include "UI/NowPlaying/NowPlayingButton.h"
+#include "UI/Settings/SettingsDeps.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -17,7 +18,7 @@ public:
 
     // QML: the installed App's settings.
     explicit NowPlayingOptionsModel(QObject *parent = nullptr);
-    explicit NowPlayingOptionsModel(Settings *settings, QObject *parent = nullptr);
+    explicit NowPlayingOptionsModel(const SettingsDeps &deps, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -1,6 +1,5 @@
 #include "UI/Settings/QualityModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/services/App.h"
 #include "UI/Settings/SettingsRootModel.h"
 
 namespace {
@@ -16,11 +15,10 @@ int rowOf(Q q) {
 }
 } // namespace
 
-QualityModel::QualityModel(QObject *parent)
-    : QualityModel(App::instance() ? App::instance()->settings() : nullptr, parent) {}
+QualityModel::QualityModel(QObject *parent) : QualityModel(SettingsDeps::fromApp(), parent) {}
 
-QualityModel::QualityModel(Settings *settings, QObject *parent)
-    : QAbstractListModel(parent), settings_(settings), shown_(current()) {
+QualityModel::QualityModel(const SettingsDeps &deps, QObject *parent)
+    : QAbstractListModel(parent), settings_(deps.settings), shown_(current()) {
     if (settings_)
         connect(settings_, &Settings::stemQualityChanged, this, &QualityModel::follow);
 }

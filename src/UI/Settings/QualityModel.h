@@ -2,6 +2,7 @@
 // The stem quality page: the four qualities with their subtitles, the stored one ticked. Follows the
 // store. GUI thread.
 #include "Core/SettingEnums.h"
+#include "UI/Settings/SettingsDeps.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -15,7 +16,7 @@ class QualityModel : public QAbstractListModel {
 public:
     enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, CheckedRole };
     explicit QualityModel(QObject *parent = nullptr); // QML: the installed App's settings
-    explicit QualityModel(Settings *settings, QObject *parent = nullptr);
+    explicit QualityModel(const SettingsDeps &deps, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 4; }
     QVariant data(const QModelIndex &index, int role) const override;

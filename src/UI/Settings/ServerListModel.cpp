@@ -1,7 +1,6 @@
 #include "UI/Settings/ServerListModel.h"
 #include "Core/Settings.h"
 #include "Plex/ServerList.h"
-#include "UI/Components/services/App.h"
 
 QList<int> ServerRow::changedRoles(const ServerRow &a, const ServerRow &b) {
     QList<int> roles;
@@ -14,10 +13,10 @@ QList<int> ServerRow::changedRoles(const ServerRow &a, const ServerRow &b) {
     return roles;
 }
 
-ServerListModel::ServerListModel(QObject *parent)
-    : ServerListModel(App::instance() ? App::instance()->settings() : nullptr, parent) {}
+ServerListModel::ServerListModel(QObject *parent) : ServerListModel(SettingsDeps::fromApp(), parent) {}
 
-ServerListModel::ServerListModel(Settings *settings, QObject *parent) : RowsModel(parent), settings_(settings) {
+ServerListModel::ServerListModel(const SettingsDeps &deps, QObject *parent)
+    : RowsModel(parent), settings_(deps.settings) {
     if (settings_)
         connect(settings_, &Settings::serversJsonChanged, this, &ServerListModel::read);
     read();

@@ -2,6 +2,7 @@
 // The "Music Servers" list: every stored server with its state, in stored order; follows the store.
 // GUI thread.
 #include "UI/Components/lists/RowsModel.h"
+#include "UI/Settings/SettingsDeps.h"
 
 #include <QColor>
 #include <QString>
@@ -28,7 +29,7 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, TitleRole, ValueRole, ColorRole };
 
     explicit ServerListModel(QObject *parent = nullptr); // QML: the installed App's settings
-    explicit ServerListModel(Settings *settings, QObject *parent = nullptr);
+    explicit ServerListModel(const SettingsDeps &deps, QObject *parent = nullptr);
 
     static QColor kindColor(bool jellyfin) { return QColor::fromRgb(jellyfin ? 0xAA5CC3 : 0xE5A00D); }
     static QString value(const MediaServer &server);

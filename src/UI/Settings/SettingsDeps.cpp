@@ -16,6 +16,16 @@ SettingsDeps SettingsDeps::fromApp() {
         d.plex = app->plex();
         d.stems = app->stems();
         d.open = app->services().openUrl;
+        d.player = app->player();
+        d.stemPlaylists = app->stemPlaylists();
+        d.playback = app->playback();
+        d.cache = app->cache();
+        d.cachedBytes = app->services().cachedBytes;
+        d.eq = app->services().eq;
+        d.equaliser = app->equaliser();
+        d.crossfadeChanged = app->services().crossfadeChanged;
+        d.setKaraokeSoftDb = app->services().setKaraokeSoftDb;
+        d.stemColor = app->services().stemColor;
     }
     return d;
 }

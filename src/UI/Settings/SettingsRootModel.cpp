@@ -5,7 +5,6 @@
 #include "Plex/ServerList.h"
 #include "Stems/StemServer.h"
 #include "UI/Components/formats/Formats.h"
-#include "UI/Components/services/App.h"
 #include "UI/Settings/DeviceName.h"
 #include "UI/Settings/SettingsText.h"
 
@@ -13,58 +12,41 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-SettingsRootModel::Sources settingsRootSources() {
-    SettingsRootModel::Sources s;
-    if (const App *app = App::instance()) {
-        s.settings = app->settings();
-        s.stems = app->stems();
-        s.cachedBytes = app->services().cachedBytes;
-        s.eq = app->services().eq;
-        s.cache = app->cache();
-        s.equaliser = app->equaliser();
-        s.crossfadeChanged = app->services().crossfadeChanged;
-        s.setKaraokeSoftDb = app->services().setKaraokeSoftDb;
-        s.stemColor = app->services().stemColor;
-    }
-    s.device = DeviceName::current();
-    return s;
-}
-} // namespace
+SettingsRootModel::SettingsRootModel(QObject *parent)
+    : SettingsRootModel(SettingsDeps::fromApp(), DeviceName::current(), parent) {}
 
-SettingsRootModel::SettingsRootModel(QObject *parent) : SettingsRootModel(settingsRootSources(), parent) {}
-
-SettingsRootModel::SettingsRootModel(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
-    if (s_.settings) {
+SettingsRootModel::SettingsRootModel(SettingsDeps deps, QString device, QObject *parent)
+    : QObject(parent), d_(std::move(deps)), device_(std::move(device)) {
+    if (d_.settings) {
         // Every stored value this page shows: one signal for the page.
-        const QMetaObject *mo = s_.settings->metaObject();
+        const QMetaObject *mo = d_.settings->metaObject();
         const QMetaMethod emitter = metaObject()->method(metaObject()->indexOfSignal("changed()"));
         for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i)
             if (mo->property(i).hasNotifySignal())
-                connect(s_.settings, mo->property(i).notifySignal(), this, emitter);
+                connect(d_.settings, mo->property(i).notifySignal(), this, emitter);
     }
-    if (s_.stems)
-        connect(s_.stems, &StemServer::statusChanged, this, &SettingsRootModel::readStatus);
+    if (d_.stems)
+        connect(d_.stems, &StemServer::statusChanged, this, &SettingsRootModel::readStatus);
     // The size and the equaliser change while the page shows (a download, the equaliser screen beside it).
-    if (s_.cache)
-        connect(s_.cache, &MediaCache::usageChanged, this, &SettingsRootModel::reload);
-    if (s_.equaliser) {
-        connect(s_.equaliser, &EqController::stateChanged, this, &SettingsRootModel::reload);
-        connect(s_.equaliser, &EqController::activeChanged, this, &SettingsRootModel::reload);
+    if (d_.cache)
+        connect(d_.cache, &MediaCache::usageChanged, this, &SettingsRootModel::reload);
+    if (d_.equaliser) {
+        connect(d_.equaliser, &EqController::stateChanged, this, &SettingsRootModel::reload);
+        connect(d_.equaliser, &EqController::activeChanged, this, &SettingsRootModel::reload);
     }
     readStatus();
     reload();
 }
 
 void SettingsRootModel::readStatus() {
-    status_ = s_.stems ? s_.stems->status() : StemServerStatus::off();
+    status_ = d_.stems ? d_.stems->status() : StemServerStatus::off();
     stemDetail_ = SettingsText::stemDetail(status_);
     emit changed();
 }
 
 void SettingsRootModel::reload() {
-    cached_ = s_.cachedBytes ? s_.cachedBytes() : 0;
-    eq_ = s_.eq ? s_.eq() : std::pair<bool, QString>{false, {}};
+    cached_ = d_.cachedBytes ? d_.cachedBytes() : 0;
+    eq_ = d_.eq ? d_.eq() : std::pair<bool, QString>{false, {}};
     emit changed();
 }
 
@@ -105,10 +87,10 @@ QString SettingsRootModel::eqText(bool enabled, const QString &activeName) {
 QString SettingsRootModel::appVersion() const { return SettingsText::appVersion(); }
 
 QString SettingsRootModel::musicDetail() const {
-    return s_.settings ? SettingsText::musicDetail(ServerList::servers(*s_.settings)) : SettingsText::musicDetail({});
+    return d_.settings ? SettingsText::musicDetail(ServerList::servers(*d_.settings)) : SettingsText::musicDetail({});
 }
 
-bool SettingsRootModel::musicOn() const { return s_.settings && ServerList::libraryReady(*s_.settings); }
+bool SettingsRootModel::musicOn() const { return d_.settings && ServerList::libraryReady(*d_.settings); }
 
 QString SettingsRootModel::deviceDetail() const {
     QString text = Formats::gb(cached_) + QStringLiteral(" cached");
@@ -118,49 +100,49 @@ QString SettingsRootModel::deviceDetail() const {
 }
 
 QString SettingsRootModel::stemEditorValue() const {
-    return s_.settings && !s_.settings->lockedPreset().isEmpty() ? QStringLiteral("Locked") : QString();
+    return d_.settings && !d_.settings->lockedPreset().isEmpty() ? QStringLiteral("Locked") : QString();
 }
 
 QString SettingsRootModel::qualityValue() const {
-    return qualityName(s_.settings ? s_.settings->stemQuality() : SettingEnums::StemQuality::High);
+    return qualityName(d_.settings ? d_.settings->stemQuality() : SettingEnums::StemQuality::High);
 }
 
 QString SettingsRootModel::eqValue() const { return eqText(eq_.first, eq_.second); }
 
 QString SettingsRootModel::themeValue() const {
-    return themeName(s_.settings ? s_.settings->theme() : SettingEnums::ThemeMode::Black);
+    return themeName(d_.settings ? d_.settings->theme() : SettingEnums::ThemeMode::Black);
 }
 
-bool SettingsRootModel::keepStemMix() const { return s_.settings && s_.settings->keepStemMix(); }
+bool SettingsRootModel::keepStemMix() const { return d_.settings && d_.settings->keepStemMix(); }
 void SettingsRootModel::setKeepStemMix(bool on) {
-    if (s_.settings)
-        s_.settings->setKeepStemMix(on);
+    if (d_.settings)
+        d_.settings->setKeepStemMix(on);
 }
 
-int SettingsRootModel::precacheCount() const { return s_.settings ? s_.settings->precacheCount() : 0; }
+int SettingsRootModel::precacheCount() const { return d_.settings ? d_.settings->precacheCount() : 0; }
 void SettingsRootModel::setPrecacheCount(int count) {
-    if (s_.settings)
-        s_.settings->setPrecacheCount(std::clamp(count, 0, 50));
+    if (d_.settings)
+        d_.settings->setPrecacheCount(std::clamp(count, 0, 50));
 }
 QString SettingsRootModel::precacheText() const {
     const int n = precacheCount();
     return n == 0 ? QStringLiteral("Off") : QString::number(n) + QStringLiteral(" songs");
 }
 
-bool SettingsRootModel::wifiOnly() const { return s_.settings && s_.settings->downloadsWifiOnly(); }
+bool SettingsRootModel::wifiOnly() const { return d_.settings && d_.settings->downloadsWifiOnly(); }
 void SettingsRootModel::setWifiOnly(bool on) {
-    if (s_.settings)
-        s_.settings->setDownloadsWifiOnly(on);
+    if (d_.settings)
+        d_.settings->setDownloadsWifiOnly(on);
 }
 
-int SettingsRootModel::crossfadeSec() const { return s_.settings ? s_.settings->crossfadeSec() : 0; }
+int SettingsRootModel::crossfadeSec() const { return d_.settings ? d_.settings->crossfadeSec() : 0; }
 void SettingsRootModel::setCrossfadeSec(int sec) {
-    if (!s_.settings)
+    if (!d_.settings)
         return;
     // Stored first: the player reads the new length when told.
-    s_.settings->setCrossfadeSec(std::clamp(sec, 0, 12));
-    if (s_.crossfadeChanged)
-        s_.crossfadeChanged();
+    d_.settings->setCrossfadeSec(std::clamp(sec, 0, 12));
+    if (d_.crossfadeChanged)
+        d_.crossfadeChanged();
 }
 
 QStringList SettingsRootModel::crossfadeChoices() const {
@@ -170,26 +152,26 @@ QStringList SettingsRootModel::crossfadeChoices() const {
     return out;
 }
 
-bool SettingsRootModel::sweetFades() const { return s_.settings && s_.settings->sweetFades(); }
+bool SettingsRootModel::sweetFades() const { return d_.settings && d_.settings->sweetFades(); }
 void SettingsRootModel::setSweetFades(bool on) {
-    if (!s_.settings)
+    if (!d_.settings)
         return;
-    s_.settings->setSweetFades(on);
-    if (s_.crossfadeChanged)
-        s_.crossfadeChanged();
+    d_.settings->setSweetFades(on);
+    if (d_.crossfadeChanged)
+        d_.crossfadeChanged();
 }
 
-int SettingsRootModel::softDb() const { return s_.settings ? s_.settings->karaokeSoftDb() : -12; }
+int SettingsRootModel::softDb() const { return d_.settings ? d_.settings->karaokeSoftDb() : -12; }
 void SettingsRootModel::setSoftDb(double db) {
-    if (!std::isfinite(db) || !s_.settings)
+    if (!std::isfinite(db) || !d_.settings)
         return;
     const int level = int(std::lround(std::clamp(db, -30.0, -3.0)));
-    if (s_.setKaraokeSoftDb)
-        s_.setKaraokeSoftDb(level); // the player stores it and applies it while singing softly
+    if (d_.setKaraokeSoftDb)
+        d_.setKaraokeSoftDb(level); // the player stores it and applies it while singing softly
     else
-        s_.settings->setKaraokeSoftDb(level);
+        d_.settings->setKaraokeSoftDb(level);
 }
 
 QColor SettingsRootModel::stemColor(const QString &name) const {
-    return QColor::fromRgb(s_.stemColor ? s_.stemColor(name) : 0x8E8E93);
+    return QColor::fromRgb(d_.stemColor ? d_.stemColor(name) : 0x8E8E93);
 }

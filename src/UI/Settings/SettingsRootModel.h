@@ -4,6 +4,7 @@
 // whenever the store, the stem server's status, the cache's size or the equaliser changes. GUI thread.
 #include "Core/SettingEnums.h"
 #include "Stems/StemServerStatus.h"
+#include "UI/Settings/SettingsDeps.h"
 
 #include <QColor>
 #include <QObject>
@@ -42,21 +43,9 @@ class SettingsRootModel : public QObject {
     Q_PROPERTY(bool sweetFades READ sweetFades WRITE setSweetFades NOTIFY changed)
     Q_PROPERTY(int softDb READ softDb WRITE setSoftDb NOTIFY changed)
 public:
-    struct Sources {
-        Settings *settings = nullptr;
-        StemServer *stems = nullptr;
-        std::function<qint64()> cachedBytes;
-        std::function<std::pair<bool, QString>()> eq;
-        MediaCache *cache = nullptr;       // its size changes re-read `cachedBytes`
-        EqController *equaliser = nullptr; // its changes re-read `eq`
-        std::function<void()> crossfadeChanged;
-        std::function<void(int)> setKaraokeSoftDb;
-        std::function<quint32(const QString &)> stemColor;
-        QString device; // "Laptop", "Desktop", ...
-    };
-
-    explicit SettingsRootModel(QObject *parent = nullptr); // QML: the installed App's services
-    SettingsRootModel(Sources sources, QObject *parent = nullptr);
+    explicit SettingsRootModel(QObject *parent = nullptr); // QML: the installed App's services, this machine's kind
+    // `device`: "Laptop", "Desktop", ...
+    SettingsRootModel(SettingsDeps deps, QString device, QObject *parent = nullptr);
 
     static QString qualityName(SettingEnums::StemQuality quality);
     static QString themeName(SettingEnums::ThemeMode theme);
@@ -68,7 +57,7 @@ public:
     bool musicOn() const;
     QString stemDetail() const { return stemDetail_; }
     bool stemOn() const { return status_.kind == StemServerStatus::Kind::online; }
-    QString deviceTitle() const { return QStringLiteral("This ") + s_.device; }
+    QString deviceTitle() const { return QStringLiteral("This ") + device_; }
     QString deviceDetail() const;
     QString stemEditorValue() const;
     QString qualityValue() const;
@@ -101,7 +90,8 @@ signals:
 private:
     void readStatus();
 
-    Sources s_;
+    SettingsDeps d_;
+    QString device_;
     StemServerStatus status_;
     QString stemDetail_;
     qint64 cached_ = 0;

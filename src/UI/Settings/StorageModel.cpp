@@ -3,26 +3,21 @@
 #include "Core/Settings.h"
 #include "UI/Components/formats/Formats.h"
 #include "UI/Components/overlays/Overlays.h"
-#include "UI/Components/services/App.h"
 
-namespace {
-StorageModel::Sources storageSources() {
-    StorageModel::Sources s;
-    if (const App *app = App::instance()) {
-        s.settings = app->settings();
-        if (MediaCache *cache = app->cache()) {
-            s.cache = cache;
-            s.usage = [cache] { return StorageModel::Usage{cache->cachedBytes(), cache->pinnedBytes()}; };
-            s.clearUnpinned = [cache] { cache->clearUnpinned(); };
-        } else if (app->services().cachedBytes) {
-            s.usage = [f = app->services().cachedBytes] { return StorageModel::Usage{f(), 0}; };
-        }
+StorageModel::Sources StorageModel::from(const SettingsDeps &deps) {
+    Sources s;
+    s.settings = deps.settings;
+    if (MediaCache *cache = deps.cache) {
+        s.cache = cache;
+        s.usage = [cache] { return StorageModel::Usage{cache->cachedBytes(), cache->pinnedBytes()}; };
+        s.clearUnpinned = [cache] { cache->clearUnpinned(); };
+    } else if (deps.cachedBytes) {
+        s.usage = [f = deps.cachedBytes] { return StorageModel::Usage{f(), 0}; };
     }
     return s;
 }
-} // namespace
 
-StorageModel::StorageModel(QObject *parent) : StorageModel(storageSources(), parent) {}
+StorageModel::StorageModel(QObject *parent) : StorageModel(from(SettingsDeps::fromApp()), parent) {}
 
 StorageModel::StorageModel(Sources sources, QObject *parent) : QObject(parent), s_(std::move(sources)) {
     if (s_.cache)

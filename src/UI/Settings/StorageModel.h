@@ -1,6 +1,8 @@
 #pragma once
 // The storage page: the sizes of downloads and of the streaming cache, the cache limit's choices, and
 // clearing the streaming cache after a confirmation. Follows the cache's usage and the store. GUI thread.
+#include "UI/Settings/SettingsDeps.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -36,6 +38,8 @@ public:
 
     explicit StorageModel(QObject *parent = nullptr); // QML: the installed App's cache and settings
     StorageModel(Sources sources, QObject *parent = nullptr);
+    // What the page takes of the settings pages' services: the cache and the store.
+    static Sources from(const SettingsDeps &deps);
 
     // Sizes as the settings pages write them; the streaming share is never below 0.
     static QString downloadsText(Usage usage);

@@ -1,13 +1,11 @@
 #include "UI/Settings/TabBarModel.h"
 #include "Core/Settings.h"
-#include "UI/Components/services/App.h"
 
 #include <QMetaEnum>
 
-TabBarModel::TabBarModel(QObject *parent)
-    : TabBarModel(App::instance() ? App::instance()->settings() : nullptr, parent) {}
+TabBarModel::TabBarModel(QObject *parent) : TabBarModel(SettingsDeps::fromApp(), parent) {}
 
-TabBarModel::TabBarModel(Settings *settings, QObject *parent) : QObject(parent), settings_(settings) {
+TabBarModel::TabBarModel(const SettingsDeps &deps, QObject *parent) : QObject(parent), settings_(deps.settings) {
     // Read once: from here on the page works on its own list.
     const QList<Tab::Value> tabs = Tab::layout(settings_ ? settings_->tabLayout() : QString());
     shown_.set(tabs);

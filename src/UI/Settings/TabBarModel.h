@@ -1,6 +1,7 @@
 #pragma once
 // The tab bar editor: the tabs in the bar (Settings always among them, at most five) and the tabs that
 // can be added. Read from the store once; every change is written at once. GUI thread.
+#include "UI/Settings/SettingsDeps.h"
 #include "UI/Settings/TabRows.h"
 
 #include <QObject>
@@ -19,7 +20,7 @@ class TabBarModel : public QObject {
     Q_PROPERTY(QString footer READ footer CONSTANT)
 public:
     explicit TabBarModel(QObject *parent = nullptr); // QML: the installed App's settings
-    explicit TabBarModel(Settings *settings, QObject *parent = nullptr);
+    explicit TabBarModel(const SettingsDeps &deps, QObject *parent = nullptr);
 
     TabRows *shown() { return &shown_; }
     TabRows *available() { return &available_; }

@@ -1,4 +1,5 @@
 #include "UI/Settings/Wordmark.h"
+#include "Core/Assign.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -37,10 +38,8 @@ void Wordmark::setPixelSize(double size) {
 }
 
 void Wordmark::setColor(const QColor &color) {
-    if (color == color_)
+    if (!assign(this, color_, color, &Wordmark::colorChanged))
         return;
-    color_ = color;
-    emit colorChanged();
     update();
 }
 

@@ -30,7 +30,11 @@ struct Rig {
 
     DownloadsModel &model() {
         if (!made) {
-            made = std::make_unique<DownloadsModel>(&port, &ui.settings, lib.calls(), &ui.player, &facts);
+            made = std::make_unique<DownloadsModel>(BrowseDeps{.calls = lib.calls(),
+                                                               .settings = &ui.settings,
+                                                               .player = &ui.player,
+                                                               .facts = &facts,
+                                                               .downloads = &port});
             made->setUi(&ui.ui());
         }
         return *made;
@@ -315,7 +319,7 @@ TEST(DownloadQueueModel, OrderAndStatuses) {
     port.putRecord("c2", true, std::nullopt, 200);
     port.prog.insert("d", 0.999f);
     port.prog.insert("q", 0.0f);
-    DownloadQueueModel m(&port);
+    DownloadQueueModel m(BrowseDeps{.downloads = &port});
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QStringList rows;
     for (int r = 0; r < m.rowCount(); ++r)
@@ -349,14 +353,14 @@ TEST(DownloadQueueModel, OrderAndStatuses) {
               QStringLiteral("Ann Arbor \u00B7 Downloading 42%"));
 
     FakeDownloads none;
-    DownloadQueueModel emptyModel(&none);
+    DownloadQueueModel emptyModel(BrowseDeps{.downloads = &none});
     EXPECT_TRUE(emptyModel.empty());
     EXPECT_FALSE(emptyModel.hasFailed());
 }
 
 TEST(DownloadQueueModel, ShownStartsOneRefresh) {
     FakeDownloads port;
-    DownloadQueueModel m(&port);
+    DownloadQueueModel m(BrowseDeps{.downloads = &port});
     m.start();
     m.start(); // while the first runs
     EXPECT_EQ(port.refreshes, 1);

@@ -20,7 +20,7 @@ struct Rig {
     FakeLibrary lib;
     FakePlayer player;
     FakeLibraryFacts facts;
-    SearchModel model{lib.calls(), &player, &facts};
+    SearchModel model{BrowseDeps{.calls = lib.calls(), .player = &player, .facts = &facts}};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 
     // Requests go out on the next turn of the event loop.

@@ -23,7 +23,7 @@ struct Rig {
     explicit Rig(const QList<WebStation> &stored = {}) {
         if (!stored.isEmpty())
             StationList::setStations(settings, stored);
-        made = std::make_unique<WebRadioModel>(&settings, &radio);
+        made = std::make_unique<WebRadioModel>(BrowseDeps{.settings = &settings, .radio = &radio});
     }
     WebRadioModel &model() { return *made; }
     QList<WebStation> stored() { return StationList::stations(settings); }

@@ -72,7 +72,7 @@ const QByteArray kOneProfile = R"({"enabled":true,"automatic":true,"defaultId":"
 TEST(EqScreenModel, NoProfileShowsSwitchesAndDefault) {
     // Without a profile (or a controller) there are no bands and the output uses the default.
     UiRig rig;
-    EqScreenModel m(nullptr, &rig.ui());
+    EqScreenModel m(EqualiserDeps{}, &rig.ui());
     EXPECT_FALSE(m.hasActive());
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(m.outputValue(), "Default");
@@ -85,7 +85,7 @@ TEST(EqScreenModel, NoProfileShowsSwitchesAndDefault) {
 
 TEST(EqScreenModel, BandsReadoutsAndOneRowPerChange) {
     EqRig r(kOneProfile);
-    EqScreenModel m(r.eq.get(), &r.rig.ui());
+    EqScreenModel m(EqualiserDeps{.equaliser = r.eq.get()}, &r.rig.ui());
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m.rowCount(), 10);
     EXPECT_EQ(m.outputValue(), "Default"); // no profile lists the speaker
@@ -119,7 +119,7 @@ TEST(EqScreenModel, BandsReadoutsAndOneRowPerChange) {
 // The name shown is the profile's own: moving a band or loading a preset changes its curve, never its name.
 TEST(EqScreenModel, AnEditKeepsTheProfilesName) {
     EqRig r(kOneProfile);
-    EqScreenModel m(r.eq.get(), &r.rig.ui());
+    EqScreenModel m(EqualiserDeps{.equaliser = r.eq.get()}, &r.rig.ui());
     m.setBand(2, -1.0);
     EXPECT_EQ(r.eq->active()->gains[2], -12.0f);
     EXPECT_EQ(m.activeName(), "Flat");
@@ -133,7 +133,7 @@ TEST(EqScreenModel, AnEditKeepsTheProfilesName) {
 
 TEST(EqScreenModel, PreampFiltersAndPresets) {
     EqRig r(kOneProfile);
-    EqScreenModel m(r.eq.get(), &r.rig.ui());
+    EqScreenModel m(EqualiserDeps{.equaliser = r.eq.get()}, &r.rig.ui());
     EXPECT_EQ(m.preampText(), "off");
     EXPECT_EQ(m.filtersValue(), "None");
     r.eq->setGain("flat", 5, 6);
@@ -157,7 +157,7 @@ TEST(EqScreenModel, PreampFiltersAndPresets) {
 
 TEST(EqScreenModel, ProfilesPinDuplicateAndDelete) {
     EqRig r(kOneProfile);
-    EqScreenModel m(r.eq.get(), &r.rig.ui());
+    EqScreenModel m(EqualiserDeps{.equaliser = r.eq.get()}, &r.rig.ui());
     m.profileMenu();
     EXPECT_EQ(r.titles(), (QStringList{"Use for Speakers", "Rename…", "Duplicate"})); // default, single
     ASSERT_TRUE(r.choose("Duplicate"));
@@ -201,7 +201,7 @@ TEST(EqFiltersModel, TapOpensTheNearHandleOnly) {
     EqRig r(kOneProfile);
     EqFilter f = EqFormat::newFilter(FilterType::Peak); // 1 kHz, +3 dB
     r.eq->putFilter("flat", f);
-    EqFiltersModel m(r.eq.get(), &r.rig.ui(), &r.clipboard);
+    EqFiltersModel m(EqualiserDeps{.equaliser = r.eq.get(), .clipboard = &r.clipboard}, &r.rig.ui());
     m.setProfileId("flat");
     const double w = 360, x = EqGeometry::xOf(1000, w);
     EXPECT_FALSE(m.tap(x + 40, 85, w));
@@ -213,7 +213,7 @@ TEST(EqFiltersModel, TapOpensTheNearHandleOnly) {
 
 TEST(EqFiltersModel, RowsPreampAndOneRowPerChange) {
     EqRig r(kOneProfile);
-    EqFiltersModel m(r.eq.get(), &r.rig.ui(), &r.clipboard);
+    EqFiltersModel m(EqualiserDeps{.equaliser = r.eq.get(), .clipboard = &r.clipboard}, &r.rig.ui());
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.setProfileId("flat");
     r.eq->putFilter("flat", EqFormat::newFilter(FilterType::Peak));
@@ -247,7 +247,7 @@ TEST(EqFiltersModel, RowsPreampAndOneRowPerChange) {
 
 TEST(EqFiltersModel, PasteAndCopy) {
     EqRig r(kOneProfile);
-    EqFiltersModel m(r.eq.get(), &r.rig.ui(), &r.clipboard);
+    EqFiltersModel m(EqualiserDeps{.equaliser = r.eq.get(), .clipboard = &r.clipboard}, &r.rig.ui());
     m.setProfileId("flat");
     r.eq->setPreamp("flat", -1);
 
@@ -316,7 +316,7 @@ TEST(EqFiltersModel, AGoneProfileClosesItsOwnRouteInItsOwnTab) {
     ui.selectTab(Tab::Settings);
     ui.push(Route::of(Route::Eq));
     ui.push(Route::eqFilters("speaker"));
-    EqFiltersModel m(r.eq.get(), &ui, &r.clipboard);
+    EqFiltersModel m(EqualiserDeps{.equaliser = r.eq.get(), .clipboard = &r.clipboard}, &ui);
     m.setProfileId("speaker");
     m.appeared();
     // The listener goes to another tab and pushes something there; the profile goes meanwhile.
@@ -331,7 +331,7 @@ TEST(EqFilterPageModel, DragsFadersTypingAndTypes) {
     EqRig r(kOneProfile);
     EqFilter f = EqFormat::newFilter(FilterType::Peak);
     r.eq->putFilter("flat", f);
-    EqFilterPageModel m(r.eq.get(), &r.rig.ui());
+    EqFilterPageModel m(EqualiserDeps{.equaliser = r.eq.get()}, &r.rig.ui());
     m.setProfileId("flat");
     m.setFilterId(f.id);
     ASSERT_TRUE(m.exists());
@@ -397,7 +397,7 @@ TEST(EqFilterPageModel, DuplicateAndDeleteClose) {
     r.eq->putFilter("flat", f);
     ui.selectTab(Tab::Settings);
     ui.push(Route::eqFilterPage("flat", f.id));
-    EqFilterPageModel m(r.eq.get(), &ui);
+    EqFilterPageModel m(EqualiserDeps{.equaliser = r.eq.get()}, &ui);
     m.setProfileId("flat");
     m.setFilterId(f.id);
     m.appeared();
@@ -415,7 +415,7 @@ TEST(EqFilterPageModel, DuplicateAndDeleteClose) {
     // Unknown filter: closes at once.
     ui.selectTab(Tab::Settings);
     ui.push(Route::eqFilterPage("flat", "nope"));
-    EqFilterPageModel gone(r.eq.get(), &ui);
+    EqFilterPageModel gone(EqualiserDeps{.equaliser = r.eq.get()}, &ui);
     gone.setProfileId("flat");
     gone.setFilterId("nope");
     gone.appeared();
@@ -432,7 +432,7 @@ TEST(EqSoundServer, DefaultSinkSwitchRenamesTheOutputAndChangesTheProfile) {
     AudioSession session(std::make_unique<SoundServer>(QByteArray(), 10000));
     ASSERT_TRUE(testutil::spinUntil([&] { return session.outputs().size() == 2; }));
     EqController eq(dir.path(), &session);
-    EqScreenModel m(&eq, &rig.ui());
+    EqScreenModel m(EqualiserDeps{.equaliser = &eq}, &rig.ui());
     m.refreshRoute();
     ASSERT_TRUE(testutil::spinUntil([&] { return m.outputLabel() == "Null Output"; })) << m.outputLabel().toStdString();
     EXPECT_EQ(m.outputValue(), "Default");

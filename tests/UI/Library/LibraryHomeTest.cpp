@@ -312,8 +312,10 @@ struct Page {
         lib.newest = lib.songs;
     }
     void make() {
-        model =
-            std::make_unique<LibraryHomeModel>(lib.calls(), &store.settings, &player, &facts, [this] { return now; });
+        model = std::make_unique<LibraryHomeModel>(LibraryDeps{
+            .calls = lib.calls(), .settings = &store.settings, .player = &player, .facts = &facts, .now = [this] {
+                return now;
+            }});
         tester = std::make_unique<QAbstractItemModelTester>(model.get(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
     }

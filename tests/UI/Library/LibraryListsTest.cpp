@@ -341,7 +341,8 @@ struct SongsRig {
 
     explicit SongsRig(int songs) { lib.songs = FakeLibrary::makeSongs(songs); }
     SongsModel &make() {
-        model = std::make_unique<SongsModel>(lib.calls(), &store.settings, &facts, &player);
+        model = std::make_unique<SongsModel>(
+            LibraryDeps{.calls = lib.calls(), .settings = &store.settings, .player = &player, .facts = &facts});
         tester = std::make_unique<QAbstractItemModelTester>(model.get(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         return *model;
@@ -489,7 +490,7 @@ TEST(SongsModel, PagesLandInATurnOfTheirOwn) {
         return answered(TracksPage{order.mid(start, size), order.size()});
     };
     calls.libraryKey = [] { return QStringLiteral("s1@x/1"); };
-    SongsModel m(calls, &store.settings, &facts, nullptr);
+    SongsModel m(LibraryDeps{.calls = calls, .settings = &store.settings, .facts = &facts});
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.start();
     EXPECT_EQ(m.rowCount(), 0);
@@ -586,7 +587,7 @@ TEST(SongsModel, FailureKeepsRowsAndRetryAsksAgain) {
 
 TEST(SongsModel, NotSignedInWithoutALibrary) {
     Store s;
-    SongsModel m(LibraryCalls{}, &s.settings, nullptr, nullptr);
+    SongsModel m(LibraryDeps{.settings = &s.settings});
     m.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return m.failed(); }));
     EXPECT_EQ(m.error(), QStringLiteral("Not signed in to a music server"));
@@ -643,7 +644,7 @@ TEST(AlbumsModel, Pinch) {
         if (!c.stored.isUndefined())
             s.settings.setValue(QStringLiteral("albumColumns"), c.stored);
         FakeLibrary lib;
-        AlbumsModel m(lib.calls(), &s.settings, nullptr);
+        AlbumsModel m(LibraryDeps{.calls = lib.calls(), .settings = &s.settings});
         int haptics = 0;
         for (int i = 0; i < c.pinches.size(); ++i) {
             haptics += m.pinchEnded(c.pinches[i]) ? 1 : 0;
@@ -657,7 +658,7 @@ TEST(AlbumsModel, Pinch) {
     Store s;
     s.settings.setValue(QStringLiteral("albumColumns"), 4);
     FakeLibrary lib;
-    GenreAlbumsModel g(QStringLiteral("Jazz"), lib.calls(), &s.settings, nullptr);
+    GenreAlbumsModel g(QStringLiteral("Jazz"), LibraryDeps{.calls = lib.calls(), .settings = &s.settings});
     EXPECT_EQ(g.columns(), 2);
     EXPECT_FALSE(g.pinchEnded(0.5));
     EXPECT_EQ(g.columns(), 2);
@@ -710,7 +711,7 @@ TEST(GenresModel, TwoServersAndTheGenrePage) {
     // Two servers' albums joined; the genre page keeps exactly its text, then the stems filter.
     lib.albums = {albumOf("a~1", "Jazz"), albumOf("b~1", "Jazz"), albumOf("a~2", "jazz"),
                   albumOf("b~2", QStringLiteral("Jazz")), albumOf("a~3", std::nullopt)};
-    GenresModel genres(lib.calls(), &s.settings);
+    GenresModel genres(LibraryDeps{.calls = lib.calls(), .settings = &s.settings});
     QAbstractItemModelTester tester(&genres, QAbstractItemModelTester::FailureReportingMode::Fatal);
     genres.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return genres.load()->state() == ListLoad::Ok; }));
@@ -721,7 +722,8 @@ TEST(GenresModel, TwoServersAndTheGenrePage) {
     facts.setIndex(false, {});
     facts.setCoverage(true, {{"a~1", Coverage{5, 2}}, {"b~2", Coverage{3, 0}}});
     s.settings.setStemsOnly(true);
-    GenreAlbumsModel page(QStringLiteral("Jazz"), lib.calls(), &s.settings, &facts);
+    GenreAlbumsModel page(QStringLiteral("Jazz"),
+                          LibraryDeps{.calls = lib.calls(), .settings = &s.settings, .facts = &facts});
     page.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return page.load()->state() == ListLoad::Ok; }));
     ASSERT_EQ(page.count(), 1);
@@ -736,7 +738,7 @@ TEST(GenresModel, AReturnWithTheSameGenresKeepsTheRows) {
     Store s;
     FakeLibrary lib;
     lib.albums = {albumOf("a~1", "Jazz"), albumOf("a~2", "Soul")};
-    GenresModel genres(lib.calls(), &s.settings);
+    GenresModel genres(LibraryDeps{.calls = lib.calls(), .settings = &s.settings});
     genres.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return genres.load()->state() == ListLoad::Ok; }));
     QSignalSpy resets(&genres, &QAbstractItemModel::modelReset);
@@ -760,7 +762,7 @@ TEST(ListLoad, LateAnswersAndFailures) {
         lib.artists << Artist{QStringLiteral("ar%1").arg(i), QStringLiteral("Name %1").arg(i),
                               QString(QChar(u'A' + i % 26)) + QStringLiteral("name"), std::nullopt};
     lib.failure = QStringLiteral("Server error");
-    ArtistsModel m(lib.calls(), &s.settings, nullptr);
+    ArtistsModel m(LibraryDeps{.calls = lib.calls(), .settings = &s.settings});
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return m.load()->state() == ListLoad::Failed; }));
@@ -803,7 +805,7 @@ TEST(ListLoad, LateAnswersAndFailures) {
     ASSERT_TRUE(testutil::spinUntil([&] { return m.showIndex(); }));
     FakeLibrary few;
     few.artists = lib.artists.mid(0, 30);
-    ArtistsModel thirty(few.calls(), &s.settings, nullptr);
+    ArtistsModel thirty(LibraryDeps{.calls = few.calls(), .settings = &s.settings});
     thirty.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return thirty.load()->state() == ListLoad::Ok; }));
     EXPECT_FALSE(thirty.showIndex());
@@ -856,7 +858,7 @@ TEST(SongsModel, PagesFromAFakePlexServer) {
     calls.tracksPage = [&](qint64 start, int size, QString sort) { return plex.tracksPage(start, size, sort); };
     calls.libraryKey = [&] { return ServerList::libraryKey(settings); };
     FakeLibraryFacts facts;
-    SongsModel m(calls, &settings, &facts, nullptr);
+    SongsModel m(LibraryDeps{.calls = calls, .settings = &settings, .facts = &facts});
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 200 && !m.loading(); }));
@@ -918,7 +920,7 @@ TEST(GenresModel, FromServersWhoseAlbumListingsNameNoGenre) {
     for (const Album &a : testutil::await(plex.albums("titleSort")))
         EXPECT_FALSE(a.genre && !a.genre->isEmpty()) << a.ratingKey.toStdString();
 
-    GenresModel genres(calls, &settings);
+    GenresModel genres(LibraryDeps{.calls = calls, .settings = &settings});
     QAbstractItemModelTester tester(&genres, QAbstractItemModelTester::FailureReportingMode::Fatal);
     genres.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return genres.load()->state() == ListLoad::Ok; }, 60000));
@@ -942,7 +944,7 @@ TEST(GenresModel, FromServersWhoseAlbumListingsNameNoGenre) {
     // A genre's page: exactly the albums filed under it, from both servers.
     for (auto it = filed.cbegin(); it != filed.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
-        GenreAlbumsModel page(it.key(), calls, &settings, nullptr);
+        GenreAlbumsModel page(it.key(), LibraryDeps{.calls = calls, .settings = &settings});
         page.start();
         ASSERT_TRUE(testutil::spinUntil([&] { return page.load()->state() == ListLoad::Ok; }, 60000));
         QSet<QString> shown;
@@ -991,7 +993,7 @@ TEST(GenresModel, ThreeHundredGenresInAFewRoundTrips) {
     LibraryCalls calls;
     calls.genreAlbums = [&](std::optional<QString> genre) { return plex.genreAlbums(std::move(genre)); };
     calls.libraryKey = [&] { return ServerList::libraryKey(settings); };
-    GenresModel genres(calls, &settings);
+    GenresModel genres(LibraryDeps{.calls = calls, .settings = &settings});
     QAbstractItemModelTester tester(&genres, QAbstractItemModelTester::FailureReportingMode::Fatal);
     genres.start();
 
@@ -1021,7 +1023,7 @@ TEST(GenresModel, ThreeHundredGenresInAFewRoundTrips) {
 
     // Kept for the session: the genres screen again asks only for the album listing.
     peer.clearRequests();
-    GenresModel again(calls, &settings);
+    GenresModel again(LibraryDeps{.calls = calls, .settings = &settings});
     again.start();
     ASSERT_TRUE(testutil::spinUntil([&] { return peer.heldCount() == 1; }));
     peer.releaseHeld();

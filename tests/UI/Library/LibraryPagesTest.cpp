@@ -68,7 +68,7 @@ struct AlbumRig : UiRig {
         });
     }
     AlbumPageModel &open(const Album &handed = album()) {
-        page = std::make_unique<AlbumPageModel>(lib.calls(), &player, &facts);
+        page = std::make_unique<AlbumPageModel>(LibraryDeps{.calls = lib.calls(), .player = &player, .facts = &facts});
         page->setUi(&ui());
         page->setAlbum(handed);
         page->start();
@@ -382,7 +382,7 @@ TEST(ArtistPage, AlbumsNewestFirst) {
         Album elsewhere = album(QStringLiteral("x"));
         elsewhere.artistKey = QStringLiteral("s1~ar2");
         lib.albums.insert(1, elsewhere);
-        ArtistPageModel m(lib.calls(), nullptr);
+        ArtistPageModel m(LibraryDeps{.calls = lib.calls()});
         QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
         m.setArtist(Artist{QStringLiteral("s1~ar1"), QStringLiteral("Ann Arbor"), QStringLiteral("Ann Arbor"), {}});
         m.start();
@@ -411,7 +411,7 @@ TEST(ArtistPage, PlayAllOutlivesThePage) {
     lib.songs = {song(1), song(2), song(3)};
     lib.songs[1].artistKey = QStringLiteral("s1~ar2");
     lib.hold = true;
-    auto page = std::make_unique<ArtistPageModel>(lib.calls(), nullptr);
+    auto page = std::make_unique<ArtistPageModel>(LibraryDeps{.calls = lib.calls()});
     page->setUi(&ui.ui());
     page->setArtist(Artist{QStringLiteral("s1~ar1"), QStringLiteral("Ann Arbor"), QStringLiteral("Ann Arbor"), {}});
     page->start();
@@ -430,7 +430,7 @@ TEST(ArtistPage, PlayAllOutlivesThePage) {
     // A failure toasts and leaves the queue; an artist without songs plays nothing, silently.
     lib.hold = false;
     lib.failure = QStringLiteral("Server error");
-    ArtistPageModel m(lib.calls(), nullptr);
+    ArtistPageModel m(LibraryDeps{.calls = lib.calls()});
     m.setUi(&ui.ui());
     m.setArtist(Artist{QStringLiteral("s1~ar1"), QStringLiteral("Ann Arbor"), QStringLiteral("Ann Arbor"), {}});
     m.play();

@@ -316,7 +316,10 @@ struct LyricsRig {
     ManualDelays delays;
     FakeFetch fetch;
     std::unique_ptr<LyricsModel> model;
-    void make() { model = std::make_unique<LyricsModel>(&player, &settings, fetch.fn(), delays); }
+    void make() {
+        model = std::make_unique<LyricsModel>(
+            NowPlayingDeps{.settings = &settings, .lyrics = fetch.fn(), .delays = &delays}, &player);
+    }
     void playKey(const QString &key) {
         QList<QueueItem> q = FakePlayer::items(1);
         q[0].track.ratingKey = key;
@@ -399,8 +402,10 @@ TEST(LyricsModel, SaysWhenTheServiceCannotBeReached) {
         LyricsRig rig;
         rig.playKey(QStringLiteral("k"));
         rig.model = std::make_unique<LyricsModel>(
-            &rig.player, &rig.settings, [&source](Track t) { return source.lyricsOrUnreachable(std::move(t)); },
-            rig.delays);
+            NowPlayingDeps{.settings = &rig.settings,
+                           .lyrics = [&source](Track t) { return source.lyricsOrUnreachable(std::move(t)); },
+                           .delays = &rig.delays},
+            &rig.player);
         ASSERT_TRUE(testutil::spinUntil([&] { return !rig.model->loading(); }, 60000));
         EXPECT_EQ(rig.model->message(), c.message);
         EXPECT_EQ(rig.model->rowCount(), 0);
@@ -536,7 +541,7 @@ TEST(NowPlayingButton, HiddenSetAndStoredForm) {
 TEST(NowPlayingOptions, SwitchesRewriteTheSetting) {
     QTemporaryDir dir;
     Settings settings(dir.path());
-    NowPlayingOptionsModel m(&settings);
+    NowPlayingOptionsModel m(SettingsDeps{.settings = &settings});
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m.rowCount(), 5);
     for (int r = 0; r < 5; ++r)

@@ -48,7 +48,7 @@ TEST(MixerEngine, MetersRankAsTheStemsLevelsAndPausingStopsTheTimer) {
     // The levels of the frame the engine last published as heard: the test pulls the output by hand, so
     // reading at the wall clock's now would run past what was pulled whenever the machine is slow.
     player.setLevels([&engine](std::vector<float> &out) { return engine.levelsNow(out, engine.snapshot().nanos); });
-    MixerModel model(&player, &settings, &overlays);
+    MixerModel model(NowPlayingDeps{.settings = &settings}, &player, &overlays);
     player.setStems(SourceKind::Stems, names);
     player.setPlayWhenReady(true);
     model.setShown(true);

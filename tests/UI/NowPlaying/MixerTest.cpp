@@ -49,7 +49,7 @@ struct MixerRig {
     Overlays overlays{delays};
     FakePlayer player;
     FakeClock clock;
-    MixerModel model{&player, &settings, &overlays, clock.fn()};
+    MixerModel model{NowPlayingDeps{.settings = &settings}, &player, &overlays, clock.fn()};
     QAbstractItemModelTester rowsTester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     QAbstractItemModelTester chipsTester{model.chips(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 

@@ -327,7 +327,7 @@ TEST(HoldTracker, TapHoldAndMovedPress) {
 namespace {
 struct ScreenRun {
     ManualDelays delays;
-    FrameBoost boost{delays};
+    FrameBoost boost{NowPlayingDeps{.delays = &delays}};
     ScreenDrag drag;
     explicit ScreenRun(bool docked = false) {
         drag.setProperty("docked", docked);

@@ -33,7 +33,8 @@ TEST(OutputMenu, ChoosingTheSecondSinkMakesItTheDefault) {
     // Generous waits: the private server may answer slowly while the whole suite runs.
     AudioSession session(std::make_unique<SoundServer>(QByteArray(), 10000));
     // The first sink stands for the machine's speakers.
-    OutputMenuModel m(&session, [](const AudioPort &p) { return p.id == "quavora_null"; });
+    OutputMenuModel m(
+        NowPlayingDeps{.audio = &session, .builtInOutput = [](const AudioPort &p) { return p.id == "quavora_null"; }});
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 2; })) << m.rowCount();
     const QList<AudioPort> before = session.currentRoute();
@@ -61,7 +62,7 @@ TEST(OutputMenu, InjectedOutputsFollowTheChoice) {
     AudioSession session;
     session.injectOutputs(QList<AudioPort>{port("BuiltInSpeaker", "Speakers", "spk"), port("USBAudio", "DAC", "usb"),
                                            port("Headphones", "Headphones", "hp")});
-    OutputMenuModel m(&session, {});
+    OutputMenuModel m(NowPlayingDeps{.audio = &session});
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m.rowCount(), 3);
     EXPECT_EQ(checkedName(m), QStringLiteral("Speakers"));

@@ -18,7 +18,7 @@ struct EditorRig {
     Settings settings{dir.path()};
     ManualDelays delays;
     Overlays overlays{delays};
-    StemEditorModel editor{&settings, &overlays};
+    StemEditorModel editor{NowPlayingDeps{.settings = &settings}, &overlays};
     QAbstractItemModelTester tester{&editor, QAbstractItemModelTester::FailureReportingMode::Fatal};
 
     QStringList names() const {

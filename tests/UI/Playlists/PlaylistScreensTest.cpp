@@ -54,12 +54,16 @@ struct PlaylistRig : Rig {
         return c;
     }
     std::unique_ptr<PlaylistsModel> screen() {
-        auto m = std::make_unique<PlaylistsModel>(calls(), &settings, &player, &lists, [this](Ui *) { return menu(); });
+        auto m = std::make_unique<PlaylistsModel>(PlaylistsDeps{
+            .calls = calls(), .settings = &settings, .player = &player, .stemPlaylists = &lists, .menu = [this](Ui *) {
+                return menu();
+            }});
         m->setUi(&ui());
         return m;
     }
     std::unique_ptr<PlaylistPageModel> page(const QString &key) {
-        auto m = std::make_unique<PlaylistPageModel>(calls(), &player, &facts);
+        auto m =
+            std::make_unique<PlaylistPageModel>(PlaylistsDeps{.calls = calls(), .player = &player, .facts = &facts});
         m->setUi(&ui());
         m->setPlaylist(playlist(key));
         m->start();
@@ -160,7 +164,10 @@ TEST(PlaylistsModel, RandomShufflesATitleList) {
         sorts << sort;
         return fetch(sort);
     };
-    PlaylistsModel m(c, &r.settings, &r.player, &r.lists, [&r](Ui *) { return r.menu(); });
+    PlaylistsModel m(PlaylistsDeps{
+        .calls = c, .settings = &r.settings, .player = &r.player, .stemPlaylists = &r.lists, .menu = [&r](Ui *) {
+            return r.menu();
+        }});
     m.setUi(&r.ui());
     int shuffles = 0;
     m.setShuffle([&shuffles](QList<Playlist> &l) {
@@ -274,7 +281,7 @@ TEST(PlaylistPage, LastRowOfAGreatListQueuesAll) {
         }
         co_return out;
     };
-    PlaylistPageModel p(c, &r.player, &r.facts);
+    PlaylistPageModel p(PlaylistsDeps{.calls = c, .player = &r.player, .facts = &r.facts});
     Playlist pl;
     pl.ratingKey = QStringLiteral("s1~big");
     pl.title = QStringLiteral("Big");
@@ -372,7 +379,11 @@ TEST(StemPlaylistPage, PlaysEditsAndStores) {
     Mix quiet;
     quiet.insert(QStringLiteral("vocals"), StemSetting{0.2f, true, false});
     r.lists.setMix(made.id, made.items.at(1).uid, quiet);
-    StemPlaylistPageModel p(r.calls(), &r.lists, &r.settings, &r.player, &r.facts);
+    StemPlaylistPageModel p(PlaylistsDeps{.calls = r.calls(),
+                                          .settings = &r.settings,
+                                          .player = &r.player,
+                                          .facts = &r.facts,
+                                          .stemPlaylists = &r.lists});
     p.setUi(&r.ui());
     p.setListId(made.id);
     ASSERT_EQ(p.count(), 3);
@@ -411,7 +422,11 @@ TEST(StemPlaylistPage, LeavingWhileEditingKeepsTheStore) {
     r.lists.flush();
     const int writes = r.lists.writes();
     {
-        StemPlaylistPageModel p(r.calls(), &r.lists, &r.settings, &r.player, &r.facts);
+        StemPlaylistPageModel p(PlaylistsDeps{.calls = r.calls(),
+                                              .settings = &r.settings,
+                                              .player = &r.player,
+                                              .facts = &r.facts,
+                                              .stemPlaylists = &r.lists});
         p.setListId(made.id);
         p.beginEdit();
         p.edit()->move({1}, 0);
@@ -432,7 +447,11 @@ TEST(StemPlaylistPage, ARenamedPresetRenamesTheRowsMixes) {
             voices = preset.build(StemPlaylists::allStems());
     ASSERT_TRUE(voices);
     r.lists.setMix(made.id, made.items.at(1).uid, *voices);
-    StemPlaylistPageModel p(r.calls(), &r.lists, &r.settings, &r.player, &r.facts);
+    StemPlaylistPageModel p(PlaylistsDeps{.calls = r.calls(),
+                                          .settings = &r.settings,
+                                          .player = &r.player,
+                                          .facts = &r.facts,
+                                          .stemPlaylists = &r.lists});
     QAbstractItemModelTester tester(&p, QAbstractItemModelTester::FailureReportingMode::Fatal);
     p.setListId(made.id);
     const auto line = [&](int row) { return p.index(row).data(TrackListModel::SubtitleRole).toString(); };
@@ -452,7 +471,11 @@ TEST(StemPlaylistPage, ARenamedPresetRenamesTheRowsMixes) {
 TEST(StemPlaylistPage, EmptyPlaylist) {
     PlaylistRig r;
     const StemPlaylist made = r.lists.create(QStringLiteral("Blank"), {}, {});
-    StemPlaylistPageModel p(r.calls(), &r.lists, &r.settings, &r.player, &r.facts);
+    StemPlaylistPageModel p(PlaylistsDeps{.calls = r.calls(),
+                                          .settings = &r.settings,
+                                          .player = &r.player,
+                                          .facts = &r.facts,
+                                          .stemPlaylists = &r.lists});
     p.setListId(made.id);
     EXPECT_FALSE(p.gone());
     EXPECT_EQ(p.summary(), QStringLiteral("Stem Playlist"));

@@ -268,7 +268,7 @@ struct Diag {
     Settings settings{home.filePath("prefs"), &secrets};
     Log log{home.filePath("Caches/quavora.log")};
     QList<QUrl> opened;
-    DiagnosticsModel model{DiagnosticsModel::Sources{&settings, &log, [this](const QUrl &u) { opened << u; }}};
+    DiagnosticsModel model{SettingsDeps{.settings = &settings, .open = [this](const QUrl &u) { opened << u; }}, &log};
 
     bool landed() {
         model.waitIdle();
@@ -366,14 +366,11 @@ TEST(DiagnosticsRows, OutputDropoutsAndPriorityFollowThePlayer) {
     QTemporaryDir home;
     Log log{home.filePath("Caches/quavora.log")};
     FakePlayer player;
-    DiagnosticsModel none{DiagnosticsModel::Sources{nullptr, &log, {}}};
+    DiagnosticsModel none{SettingsDeps{}, &log};
     EXPECT_EQ(none.dropouts(), QStringLiteral("None"));
     EXPECT_EQ(none.realtime(), QStringLiteral("Not granted"));
 
-    DiagnosticsModel::Sources s;
-    s.log = &log;
-    s.player = &player;
-    DiagnosticsModel model{s};
+    DiagnosticsModel model{SettingsDeps{.player = &player}, &log};
     QSignalSpy changed(&model, &DiagnosticsModel::outputChanged);
     struct Row {
         OutputHealth health;

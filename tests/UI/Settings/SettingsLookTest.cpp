@@ -39,7 +39,7 @@ int row(const TabRows &rows, const QString &title) { return int(titles(rows).ind
 
 TEST(TabBarPage, NothingStoredShowsTheDefaultBar) {
     Store s;
-    TabBarModel m(&s.settings);
+    TabBarModel m(SettingsDeps{.settings = &s.settings});
     QAbstractItemModelTester t1(m.shown(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester t2(m.available(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(titles(*m.shown()), (QStringList{"Library", "Playlists", "Search", "Downloads", "Settings"}));
@@ -83,7 +83,7 @@ TEST(TabBarPage, EditsAreStoredAtOnce) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Store s;
-        TabBarModel m(&s.settings);
+        TabBarModel m(SettingsDeps{.settings = &s.settings});
         QAbstractItemModelTester t1(m.shown(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         QAbstractItemModelTester t2(m.available(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         QSignalSpy changed(&s.settings, &Settings::tabLayoutChanged);
@@ -97,7 +97,7 @@ TEST(TabBarPage, EditsAreStoredAtOnce) {
 TEST(TabBarPage, ResetOnTheDefaultBarWritesNothing) {
     Store s;
     s.settings.setTabLayout(Tab::encode(Tab::defaultLayout()));
-    TabBarModel m(&s.settings);
+    TabBarModel m(SettingsDeps{.settings = &s.settings});
     QSignalSpy changed(&s.settings, &Settings::tabLayoutChanged);
     QSignalSpy rows(m.shown(), &QAbstractItemModel::modelReset);
     m.reset();
@@ -107,7 +107,7 @@ TEST(TabBarPage, ResetOnTheDefaultBarWritesNothing) {
     // Reading an odd stored text does not rewrite it; a reset does.
     Store odd;
     odd.settings.setTabLayout(QStringLiteral("Songs,Bogus,Songs"));
-    TabBarModel n(&odd.settings);
+    TabBarModel n(SettingsDeps{.settings = &odd.settings});
     EXPECT_EQ(odd.settings.tabLayout(), QStringLiteral("Songs,Bogus,Songs"));
     EXPECT_EQ(titles(*n.shown()), (QStringList{"Songs", "Settings"}));
     n.reset();
@@ -116,7 +116,7 @@ TEST(TabBarPage, ResetOnTheDefaultBarWritesNothing) {
 
 TEST(LibraryLayoutPage, MovesAndSwitchesAreStoredThroughTheStartPagesRules) {
     Store s;
-    LibraryLayoutModel m(&s.settings);
+    LibraryLayoutModel m(SettingsDeps{.settings = &s.settings});
     QAbstractItemModelTester t(m.sections(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester t2(m.stations(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(m.sections()->names(),
@@ -143,7 +143,7 @@ TEST(LibraryLayoutPage, MovesAndSwitchesAreStoredThroughTheStartPagesRules) {
     Store old;
     old.settings.setLibraryOrder(
         QStringLiteral("Random Album Radio|Library Radio|Browse|Recent Plays|Recently Added|On This Day|Stations"));
-    LibraryLayoutModel o(&old.settings);
+    LibraryLayoutModel o(SettingsDeps{.settings = &old.settings});
     EXPECT_EQ(o.stations()->names(), (QStringList{"Random Album Radio", "Library Radio"}));
     EXPECT_EQ(o.sections()->names(),
               (QStringList{"Browse", "Recent Plays", "Recently Added", "On This Day", "Stations"}));
@@ -161,7 +161,7 @@ TEST(LibraryLayoutPage, MovesAndSwitchesAreStoredThroughTheStartPagesRules) {
 TEST(LibraryLayoutPage, PartialOrUnknownSavedNamesStillListEverything) {
     Store s;
     s.settings.setLibraryOrder(QStringLiteral("Gone|Songs|Albums"));
-    LibraryLayoutModel m(&s.settings);
+    LibraryLayoutModel m(SettingsDeps{.settings = &s.settings});
     EXPECT_EQ(m.browse()->names(),
               (QStringList{"Songs", "Albums", "Playlists", "Artists", "Genres", "Downloads", "Web Radio"}));
     m.move(LibraryLayoutModel::Browse, 6, 0);
@@ -171,7 +171,7 @@ TEST(LibraryLayoutPage, PartialOrUnknownSavedNamesStillListEverything) {
 
 TEST(QualityPage, ExactlyOneRowTickedAndFollowsTheStore) {
     Store s;
-    QualityModel m(&s.settings);
+    QualityModel m(SettingsDeps{.settings = &s.settings});
     QAbstractItemModelTester t(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(column(m, QualityModel::TitleRole), (QStringList{"Lossless", "High", "Standard", "Data Saver"}));
     EXPECT_EQ(column(m, QualityModel::CheckedRole), (QStringList{"false", "true", "false", "false"}));
@@ -230,7 +230,7 @@ TEST(StoragePage, SizesLimitAndAConfirmedClear) {
 
 TEST(AppearancePage, ChoicesAccentColumnsAndEqualWrites) {
     Store s;
-    AppearanceModel m(&s.settings);
+    AppearanceModel m(SettingsDeps{.settings = &s.settings});
     QAbstractItemModelTester t(m.accents(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(column(*m.themes(), AppearanceRows::SelectedRole), (QStringList{"true", "false", "false"}));
     EXPECT_EQ(m.accents()->index(0).data(AppearanceRows::SelectedRole).toBool(), true);
@@ -257,8 +257,8 @@ TEST(AppearancePage, ChoicesAccentColumnsAndEqualWrites) {
 
 TEST(AboutPage, OneTeamCardWithoutATipAndLinksOpen) {
     QList<QUrl> opened;
-    AboutModel m({[](const QString &stem) { return stem == "vocals" ? 0xFF375Fu : 0u; },
-                  [&opened](const QUrl &u) { opened << u; }},
+    AboutModel m(SettingsDeps{.open = [&opened](const QUrl &u) { opened << u; },
+                              .stemColor = [](const QString &stem) { return stem == "vocals" ? 0xFF375Fu : 0u; }},
                  AboutModel::maintainersAt(QStringLiteral("https://example.net/team")));
     ASSERT_EQ(m.rowCount(), 1);
     EXPECT_EQ(m.index(0).data(AboutModel::NameRole).toString(), QStringLiteral("Quavora team"));
@@ -278,7 +278,7 @@ TEST(AboutPage, TheSiteRowShowsOnlyWithASiteConfigured) {
     for (const QString &site : {QString(), QStringLiteral("  "), QStringLiteral("not a site"),
                                 QStringLiteral("ftp://example.net"), QStringLiteral("https://")}) {
         SCOPED_TRACE(site.toStdString());
-        AboutModel m({}, AboutModel::maintainersAt(site));
+        AboutModel m(SettingsDeps{}, AboutModel::maintainersAt(site));
         EXPECT_FALSE(m.index(0).data(AboutModel::HasSiteRole).toBool());
         EXPECT_TRUE(m.index(0).data(AboutModel::SiteUrlRole).toUrl().isEmpty());
     }

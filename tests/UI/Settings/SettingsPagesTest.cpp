@@ -440,7 +440,7 @@ TEST_F(Pages, LibrarySwitchesKeepAnAddressStoredMeanwhile) {
 }
 
 TEST_F(Pages, ServerListRows) {
-    ServerListModel list(&settings);
+    ServerListModel list(SettingsDeps{.settings = &settings});
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(list.count(), 0);
     MediaServer a = server("a", MediaServer::Kind::plex, "http://a", "");
@@ -573,7 +573,7 @@ TEST_F(Pages, StemPage) {
 TEST_F(Pages, RootRowsAndCrossfade) {
     QList<int> seen;
     int applied = 0;
-    SettingsRootModel::Sources src;
+    SettingsDeps src;
     src.settings = &settings;
     src.stems = stems.get();
     src.cachedBytes = [] { return qint64(2'500'000'000); };
@@ -583,8 +583,7 @@ TEST_F(Pages, RootRowsAndCrossfade) {
         applied = db;
         settings.setKaraokeSoftDb(db);
     };
-    src.device = QStringLiteral("Laptop");
-    SettingsRootModel m(src);
+    SettingsRootModel m(src, QStringLiteral("Laptop"));
     EXPECT_EQ(m.musicDetail(), "Add a Plex or Jellyfin server");
     EXPECT_FALSE(m.musicOn());
     EXPECT_EQ(m.deviceTitle(), "This Laptop");
@@ -645,14 +644,13 @@ TEST_F(Pages, RootFollowsTheCacheAndTheEqualiserWhileShown) {
     EqController eq(tmp.path(), &session);
     eq.setEnabled(false);
 
-    SettingsRootModel::Sources src;
+    SettingsDeps src;
     src.settings = &settings;
     src.cachedBytes = [&] { return cache.usage().cachedBytes; };
     src.eq = [&] { return std::pair<bool, QString>{eq.state().enabled, eq.active() ? eq.active()->name : QString()}; };
     src.cache = &cache;
     src.equaliser = &eq;
-    src.device = QStringLiteral("Laptop");
-    SettingsRootModel m(src);
+    SettingsRootModel m(src, QStringLiteral("Laptop"));
     EXPECT_EQ(m.eqValue(), "Off");
 
     ASSERT_TRUE(spinUntil([&] { return cache.usage().cachedBytes > 0; }, 60000));

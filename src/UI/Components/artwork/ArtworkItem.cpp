@@ -1,4 +1,5 @@
 #include "UI/Components/artwork/ArtworkItem.h"
+#include "Core/Assign.h"
 #include "Shared/SymbolMap.h"
 #include "UI/Components/artwork/ArtImages.h"
 #include "UI/Components/artwork/ImageNode.h"
@@ -113,10 +114,8 @@ QImage ArtworkItem::placeholder(const Look &look, int side, double radius, bool 
 }
 
 void ArtworkItem::setThumb(const QString &thumb) {
-    if (thumb == thumb_)
+    if (!assign(this, thumb_, thumb, &ArtworkItem::thumbChanged))
         return;
-    thumb_ = thumb;
-    emit thumbChanged();
     reload();
 }
 
@@ -137,10 +136,8 @@ void ArtworkItem::setCorner(qreal corner) {
 }
 
 void ArtworkItem::setCircle(bool on) {
-    if (on == circle_)
+    if (!assign(this, circle_, on, &ArtworkItem::shapeChanged))
         return;
-    circle_ = on;
-    emit shapeChanged();
     reshape();
 }
 

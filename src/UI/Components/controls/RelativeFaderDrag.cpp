@@ -1,35 +1,16 @@
 #include "UI/Components/controls/RelativeFaderDrag.h"
+#include "Core/Assign.h"
 
 #include <algorithm>
 #include <cmath>
 
-void RelativeFaderDrag::setValue(double v) {
-    if (v == value_)
-        return;
-    value_ = v;
-    emit valueChanged();
-}
+void RelativeFaderDrag::setValue(double v) { assign(this, value_, v, &RelativeFaderDrag::valueChanged); }
 
-void RelativeFaderDrag::setDetent(double d) {
-    if (d == detent_)
-        return;
-    detent_ = d;
-    emit detentChanged();
-}
+void RelativeFaderDrag::setDetent(double d) { assign(this, detent_, d, &RelativeFaderDrag::detentChanged); }
 
-void RelativeFaderDrag::setEnabled(bool on) {
-    if (on == enabled_)
-        return;
-    enabled_ = on;
-    emit enabledChanged();
-}
+void RelativeFaderDrag::setEnabled(bool on) { assign(this, enabled_, on, &RelativeFaderDrag::enabledChanged); }
 
-void RelativeFaderDrag::setTrackWidth(double w) {
-    if (w == trackWidth_)
-        return;
-    trackWidth_ = w;
-    emit trackWidthChanged();
-}
+void RelativeFaderDrag::setTrackWidth(double w) { assign(this, trackWidth_, w, &RelativeFaderDrag::trackWidthChanged); }
 
 void RelativeFaderDrag::move(double dx) {
     if (!enabled_)

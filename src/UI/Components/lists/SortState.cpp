@@ -1,12 +1,8 @@
 #include "UI/Components/lists/SortState.h"
 #include "Core/Settings.h"
-#include "UI/Components/services/App.h"
 
 #include <QJsonValue>
 #include <cmath>
-
-SortState::SortState(QObject *parent)
-    : SortState(App::instance() ? App::instance()->settings() : nullptr, QString(), parent) {}
 
 SortState::SortState(Settings *settings, const QString &list, QObject *parent)
     : QAbstractListModel(parent), settings_(settings), list_(list), options_(&SortOption::table(list)) {

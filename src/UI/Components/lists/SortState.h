@@ -14,6 +14,7 @@ class Settings;
 class SortState : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the lists it sorts")
     Q_PROPERTY(QString list READ list WRITE setList NOTIFY listChanged)
     Q_PROPERTY(int chosen READ chosen NOTIFY changed)
     Q_PROPERTY(bool reversed READ reversed NOTIFY changed)
@@ -29,8 +30,6 @@ public:
     enum Role { TitleRole = Qt::UserRole + 1, SymbolRole, CurrentRole };
     Q_ENUM(Role)
 
-    // Over the installed App's settings; the list is set from QML.
-    explicit SortState(QObject *parent = nullptr);
     SortState(Settings *settings, const QString &list, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -1,13 +1,8 @@
 #include "UI/Components/lists/StemsFilter.h"
 #include "Core/Settings.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/LibraryFacts.h"
 
 #include <algorithm>
-
-StemsFilter::StemsFilter(QObject *parent)
-    : StemsFilter(App::instance() ? App::instance()->settings() : nullptr,
-                  App::instance() ? App::instance()->facts() : nullptr, parent) {}
 
 StemsFilter::StemsFilter(Settings *settings, LibraryFacts *facts, QObject *parent)
     : QObject(parent), settings_(settings), facts_(facts) {

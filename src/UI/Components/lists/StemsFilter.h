@@ -20,6 +20,7 @@ class Settings;
 class StemsFilter : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the lists it filters")
     Q_PROPERTY(bool on READ on NOTIFY changed)
     Q_PROPERTY(Mode mode READ mode NOTIFY changed)
     Q_PROPERTY(bool stemsOnly READ stemsOnly WRITE setStemsOnly NOTIFY changed)
@@ -28,8 +29,6 @@ public:
     enum Mode { Off, StemsOnly, NoStems };
     Q_ENUM(Mode)
 
-    // Over the installed App's settings and facts.
-    explicit StemsFilter(QObject *parent = nullptr);
     StemsFilter(Settings *settings, LibraryFacts *facts, QObject *parent = nullptr);
 
     // The rule: off unless a switch is on and the index holds an entry.

@@ -1,4 +1,5 @@
 #include "UI/Components/marks/StemFlag.h"
+#include "Core/Assign.h"
 #include "UI/Components/services/App.h"
 #include "UI/Components/services/LibraryFacts.h"
 
@@ -20,18 +21,14 @@ QString StemFlag::text(bool ready, std::optional<Coverage> cov) {
 }
 
 void StemFlag::setKey(const QString &key) {
-    if (key == key_)
+    if (!assign(this, key_, key, &StemFlag::keyChanged))
         return;
-    key_ = key;
-    emit keyChanged();
     refresh();
 }
 
 void StemFlag::setArtist(bool on) {
-    if (on == artist_)
+    if (!assign(this, artist_, on, &StemFlag::keyChanged))
         return;
-    artist_ = on;
-    emit keyChanged();
     refresh();
 }
 

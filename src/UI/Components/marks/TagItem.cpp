@@ -1,4 +1,5 @@
 #include "UI/Components/marks/TagItem.h"
+#include "Core/Assign.h"
 #include "UI/Components/artwork/ImageNode.h"
 
 #include <QFontMetricsF>
@@ -71,10 +72,8 @@ void TagItem::setText(const QString &text) {
 }
 
 void TagItem::setInk(const QColor &ink) {
-    if (ink == ink_)
+    if (!assign(this, ink_, ink, &TagItem::inkChanged))
         return;
-    ink_ = ink;
-    emit inkChanged();
     repaint();
 }
 

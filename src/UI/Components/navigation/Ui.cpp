@@ -218,10 +218,8 @@ void Ui::lockOrientation() {
 }
 
 void Ui::setSplit(bool on) {
-    if (on == split_)
+    if (!assign(this, split_, on, &Ui::splitChanged))
         return;
-    split_ = on;
-    emit splitChanged();
     refresh();
     writeLog(QStringLiteral("split ") % flag(on));
     lockOrientation();
@@ -237,10 +235,8 @@ void Ui::setSplit(bool on) {
 }
 
 void Ui::setUnfolded(bool on) {
-    if (on == unfolded_)
+    if (!assign(this, unfolded_, on, &Ui::unfoldedChanged))
         return;
-    unfolded_ = on;
-    emit unfoldedChanged();
     refresh();
     writeLog(QStringLiteral("unfolded ") % flag(on));
     lockOrientation();

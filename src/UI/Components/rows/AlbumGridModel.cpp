@@ -1,6 +1,6 @@
 #include "UI/Components/rows/AlbumGridModel.h"
+#include "Core/Assign.h"
 #include "UI/Components/marks/StemFlag.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/LibraryFacts.h"
 
 #include <algorithm>
@@ -8,9 +8,6 @@
 AlbumGridModel::Layout AlbumGridModel::layoutFor(int columns) {
     return Layout{columns > 2 ? 10 : 16, columns > 3 ? 12 : 18, columns > 3};
 }
-
-AlbumGridModel::AlbumGridModel(QObject *parent)
-    : AlbumGridModel(App::instance() ? App::instance()->facts() : nullptr, parent) {}
 
 AlbumGridModel::AlbumGridModel(LibraryFacts *facts, QObject *parent) : QAbstractListModel(parent), facts_(facts) {
     if (facts_)
@@ -70,17 +67,12 @@ void AlbumGridModel::setSubtitle(Subtitle subtitle) {
 
 void AlbumGridModel::setColumns(int columns) {
     columns = std::max(1, columns);
-    if (columns == columns_)
-        return;
-    columns_ = columns;
-    emit columnsChanged();
+    assign(this, columns_, columns, &AlbumGridModel::columnsChanged);
 }
 
 void AlbumGridModel::setShowArtist(bool on) {
-    if (on == showArtist_)
+    if (!assign(this, showArtist_, on, &AlbumGridModel::showArtistChanged))
         return;
-    showArtist_ = on;
-    emit showArtistChanged();
     refreshAll(SubtitleRole);
 }
 

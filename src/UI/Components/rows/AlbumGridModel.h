@@ -16,6 +16,7 @@ class LibraryFacts;
 class AlbumGridModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the view models that show albums")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
     Q_PROPERTY(int columnSpacing READ columnSpacing NOTIFY columnsChanged)
@@ -38,7 +39,6 @@ public:
     static Layout layoutFor(int columns);
     static constexpr int sidePadding = 20;
 
-    explicit AlbumGridModel(QObject *parent = nullptr);
     explicit AlbumGridModel(LibraryFacts *facts, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;

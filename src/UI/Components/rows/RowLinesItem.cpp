@@ -1,4 +1,5 @@
 #include "UI/Components/rows/RowLinesItem.h"
+#include "Core/Assign.h"
 #include "UI/Components/artwork/ImageNode.h"
 #include "UI/Components/theme/Typography.h"
 
@@ -93,10 +94,8 @@ QString RowLinesItem::shownTitle() const { return shown(titleLine(), width()); }
 QString RowLinesItem::shownSubtitle() const { return shown(subtitleLine(), width()); }
 
 void RowLinesItem::setTitle(const QString &text) {
-    if (text == title_)
+    if (!assign(this, title_, text, &RowLinesItem::titleChanged))
         return;
-    title_ = text;
-    emit titleChanged();
     repaint();
 }
 
@@ -112,35 +111,27 @@ void RowLinesItem::setSubtitle(const QString &text) {
 }
 
 void RowLinesItem::setTitleColor(const QColor &color) {
-    if (color == titleColor_)
+    if (!assign(this, titleColor_, color, &RowLinesItem::titleColorChanged))
         return;
-    titleColor_ = color;
-    emit titleColorChanged();
     repaint();
 }
 
 void RowLinesItem::setSubtitleColor(const QColor &color) {
-    if (color == subtitleColor_)
+    if (!assign(this, subtitleColor_, color, &RowLinesItem::subtitleColorChanged))
         return;
-    subtitleColor_ = color;
-    emit subtitleColorChanged();
     repaint();
 }
 
 void RowLinesItem::setTitleSize(int px) {
-    if (px == titleSize_)
+    if (!assign(this, titleSize_, px, &RowLinesItem::titleSizeChanged))
         return;
-    titleSize_ = px;
-    emit titleSizeChanged();
     relayout();
     repaint();
 }
 
 void RowLinesItem::setSubtitleSize(int px) {
-    if (px == subtitleSize_)
+    if (!assign(this, subtitleSize_, px, &RowLinesItem::subtitleSizeChanged))
         return;
-    subtitleSize_ = px;
-    emit subtitleSizeChanged();
     relayout();
     repaint();
 }

@@ -1,6 +1,6 @@
 #include "UI/Components/rows/TrackListModel.h"
+#include "Core/Assign.h"
 #include "UI/Components/rows/TrackRowState.h"
-#include "UI/Components/services/App.h"
 #include "UI/Components/services/LibraryFacts.h"
 #include "UI/Components/services/PlayerPort.h"
 
@@ -12,10 +12,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
-
-TrackListModel::TrackListModel(QObject *parent)
-    : TrackListModel(App::instance() ? App::instance()->player() : nullptr,
-                     App::instance() ? App::instance()->facts() : nullptr, parent) {}
 
 TrackListModel::TrackListModel(PlayerPort *player, LibraryFacts *facts, QObject *parent)
     : QAbstractListModel(parent), player_(player), facts_(facts) {
@@ -239,10 +235,8 @@ void TrackListModel::reserve(int rows) {
 }
 
 void TrackListModel::setShowArt(bool on) {
-    if (on == showArt_)
+    if (!assign(this, showArt_, on, &TrackListModel::showArtChanged))
         return;
-    showArt_ = on;
-    emit showArtChanged();
     signalAll(SubtitleRole);
 }
 

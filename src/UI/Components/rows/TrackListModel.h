@@ -21,6 +21,7 @@ class PlayerPort;
 class TrackListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the view models that list songs")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool showArt READ showArt WRITE setShowArt NOTIFY showArtChanged)
 public:
@@ -44,8 +45,6 @@ public:
         std::optional<QString> subtitle; // a second line chosen by the screen
     };
 
-    // Over the installed App's player and facts.
-    explicit TrackListModel(QObject *parent = nullptr);
     TrackListModel(PlayerPort *player, LibraryFacts *facts, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -1,4 +1,5 @@
 #include "UI/Components/services/PlayerPort.h"
+#include "Core/Assign.h"
 
 void PlayerPort::setTrack(const QString &title, const QString &artist, const QString &artistKey) {
     if (title == title_ && artist == artist_ && artistKey == artistKey_)
@@ -19,26 +20,11 @@ void PlayerPort::setTransport(bool buffering, bool shuffle, int repeatMode, doub
     emit transportChanged();
 }
 
-void PlayerPort::setMasterValue(double level) {
-    if (level == master_)
-        return;
-    master_ = level;
-    emit masterChanged();
-}
+void PlayerPort::setMasterValue(double level) { assign(this, master_, level, &PlayerPort::masterChanged); }
 
-void PlayerPort::setDurationValue(qint64 ms) {
-    if (ms == durationMs_)
-        return;
-    durationMs_ = ms;
-    emit durationMsChanged();
-}
+void PlayerPort::setDurationValue(qint64 ms) { assign(this, durationMs_, ms, &PlayerPort::durationMsChanged); }
 
-void PlayerPort::setBadge(const QString &badge) {
-    if (badge == badge_)
-        return;
-    badge_ = badge;
-    emit badgeChanged();
-}
+void PlayerPort::setBadge(const QString &badge) { assign(this, badge_, badge, &PlayerPort::badgeChanged); }
 
 void PlayerPort::setRoute(const QString &symbol, const QString &text) {
     if (symbol == routeSymbol_ && text == routeText_)
@@ -48,9 +34,4 @@ void PlayerPort::setRoute(const QString &symbol, const QString &text) {
     emit routeChanged();
 }
 
-void PlayerPort::setBars(const QList<float> &bars) {
-    if (bars == bars_)
-        return;
-    bars_ = bars;
-    emit barsChanged();
-}
+void PlayerPort::setBars(const QList<float> &bars) { assign(this, bars_, bars, &PlayerPort::barsChanged); }

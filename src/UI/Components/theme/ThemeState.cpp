@@ -1,4 +1,5 @@
 #include "UI/Components/theme/ThemeState.h"
+#include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "UI/Components/services/PlayerPort.h"
 
@@ -17,10 +18,7 @@ ThemeState::ThemeState(Settings *settings, PlayerPort *player, ArtUrl artUrl, Ar
     // Ticks only while a fade runs.
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &t) {
         const Palette p = Palette::mix(from_, target_, t.toDouble());
-        if (p == palette_)
-            return;
-        palette_ = p;
-        emit paletteChanged();
+        assign(this, palette_, p, &ThemeState::paletteChanged);
     });
     connect(settings_, &Settings::themeChanged, this, [this] { recompute(); });
     connect(settings_, &Settings::accentChanged, this, [this] {
