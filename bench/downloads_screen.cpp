@@ -6,8 +6,8 @@
 #include "Core/MemorySecretStore.h"
 #include "Core/SecretStore.h"
 #include "FrameTimes.h"
-#include "UI/Browse/DownloadsModel.h"
 #include "UI/Components/navigation/RootModel.h"
+#include "UI/SearchRadioDownloads/DownloadsModel.h"
 #include "UI/Shell/QmlPlugins.h"
 #include "support/TestUtil.h"
 #include "support/ui/UiFixture.h"
@@ -49,7 +49,7 @@ void fill(FakeDownloads &d) {
 
 // Milliseconds of one full rebuild of the list, on average.
 double rebuildMs(FakeDownloads &d, Settings *settings, int rounds) {
-    DownloadsModel m(BrowseDeps{.settings = settings, .downloads = &d});
+    DownloadsModel m(SearchRadioDownloadsDeps{.settings = settings, .downloads = &d});
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < rounds; ++i) {
@@ -61,7 +61,7 @@ double rebuildMs(FakeDownloads &d, Settings *settings, int rounds) {
 
 // Milliseconds of one progress tick's handling by the list alone (no view), on average.
 double tickMs(FakeDownloads &d, Settings *settings, int rounds) {
-    DownloadsModel m(BrowseDeps{.settings = settings, .downloads = &d});
+    DownloadsModel m(SearchRadioDownloadsDeps{.settings = settings, .downloads = &d});
     QStringList moving = d.prog.keys();
     QElapsedTimer t;
     qint64 ns = 0;
@@ -98,7 +98,7 @@ int main(int argc, char **argv) {
     RootModel root;
     root.setWindow(&view);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/Browse/DownloadsScreen.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/Quavora/SearchRadioDownloads/DownloadsScreen.qml")));
     if (view.status() != QQuickView::Ready || !view.rootObject()) {
         std::fprintf(stderr, "downloads_screen: the screen did not load\n");
         return 1;

@@ -6,7 +6,7 @@
 Q_IMPORT_QML_PLUGIN(Quavora_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quavora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quavora_PlaylistsPlugin)
-Q_IMPORT_QML_PLUGIN(Quavora_BrowsePlugin)
+Q_IMPORT_QML_PLUGIN(Quavora_SearchRadioDownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Quavora_EqualiserPlugin)
 Q_IMPORT_QML_PLUGIN(Quavora_NowPlayingPlugin)
 Q_IMPORT_QML_PLUGIN(Quavora_SettingsPlugin)

@@ -57,9 +57,9 @@ QtObject {
     readonly property url genreScreen: Qt.resolvedUrl("../Library/GenreScreen.qml")
     readonly property url artistScreen: Qt.resolvedUrl("../Library/ArtistScreen.qml")
     readonly property url albumScreen: Qt.resolvedUrl("../Library/AlbumScreen.qml")
-    readonly property url webRadioScreen: Qt.resolvedUrl("../Browse/WebRadioScreen.qml")
-    readonly property url downloadsScreen: Qt.resolvedUrl("../Browse/DownloadsScreen.qml")
-    readonly property url downloadQueueScreen: Qt.resolvedUrl("../Browse/DownloadQueueScreen.qml")
+    readonly property url webRadioScreen: Qt.resolvedUrl("../SearchRadioDownloads/WebRadioScreen.qml")
+    readonly property url downloadsScreen: Qt.resolvedUrl("../SearchRadioDownloads/DownloadsScreen.qml")
+    readonly property url downloadQueueScreen: Qt.resolvedUrl("../SearchRadioDownloads/DownloadQueueScreen.qml")
     readonly property url playlistsScreen: Qt.resolvedUrl("../Playlists/PlaylistsScreen.qml")
     readonly property url playlistScreen: Qt.resolvedUrl("../Playlists/PlaylistScreen.qml")
     readonly property url stemPlaylistScreen: Qt.resolvedUrl("../Playlists/StemPlaylistScreen.qml")
@@ -68,7 +68,7 @@ QtObject {
     readonly property string artistsRoot: artistsScreen
     readonly property string genresRoot: genresScreen
     readonly property string playlistsRoot: playlistsScreen
-    readonly property string searchRoot: Qt.resolvedUrl("../Browse/SearchScreen.qml")
+    readonly property string searchRoot: Qt.resolvedUrl("../SearchRadioDownloads/SearchScreen.qml")
     readonly property string downloadsRoot: downloadsScreen
     readonly property string settingsRoot: Qt.resolvedUrl("../Settings/SettingsScreen.qml")
 }
