@@ -17,6 +17,8 @@ Page {
     readonly property SearchModel search: searchModel
     // The field's text; scenes and tests may set it.
     property alias query: field.text
+    // How long the field's caret blinks after the last key before it rests.
+    property int caretBlinkMs: 10000
     objectName: "searchScreen"
     // A hidden field gives up the keys: its blinking cursor would draw frames behind another tab or page.
     onVisibleChanged: if (!visible) field.focus = false
@@ -70,6 +72,42 @@ Page {
                     background: null
                     topPadding: 6
                     bottomPadding: 6
+                    // The field holds the keys whenever the tab shows, so its caret blinks for a while after
+                    // the last key and then stays lit: a field left waiting draws no frames.
+                    cursorDelegate: Rectangle {
+                        id: caret
+                        objectName: "searchCaret"
+                        readonly property bool shown: field.activeFocus && field.selectionStart === field.selectionEnd
+                        readonly property bool blinking: blink.running
+                        property int turns: 0
+                        width: 2
+                        color: field.Material.accentColor
+                        visible: shown
+                        function wake() {
+                            opacity = 1
+                            turns = 0
+                            if (blink.running)
+                                blink.restart()
+                        }
+                        Connections {
+                            target: field
+                            function onCursorPositionChanged() { caret.wake() }
+                            function onTextChanged() { caret.wake() }
+                            function onActiveFocusChanged() { caret.wake() }
+                        }
+                        Timer {
+                            id: blink
+                            interval: Qt.styleHints.cursorFlashTime / 2
+                            // An even number of turns, so it rests lit.
+                            readonly property int limit: interval > 0 ? 2 * Math.ceil(screen.caretBlinkMs / (2 * interval)) : 0
+                            running: caret.shown && caret.turns < limit
+                            repeat: true
+                            onTriggered: {
+                                caret.opacity = caret.opacity > 0 ? 0 : 1
+                                caret.turns += 1
+                            }
+                        }
+                    }
                 }
             }
         }

@@ -173,6 +173,18 @@ Item {
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_N)
             compare(field.text, "an")
+            // The caret blinks after a key, then rests lit; the next key wakes it.
+            const caret = item(field, "searchCaret")
+            verify(caret !== null)
+            search.caretBlinkMs = 1500
+            keyClick(Qt.Key_D)
+            verify(caret.blinking)
+            tryVerify(() => !caret.blinking, Fixture.hangMs)
+            compare(caret.opacity, 1)
+            verify(caret.visible)
+            keyClick(Qt.Key_Backspace)
+            verify(caret.blinking)
+            compare(field.text, "an")
             // Another tab gives up the keys (no cursor blinking out of sight); back, the field has them again.
             root.ui.selectTab(0)
             tryVerify(() => !field.activeFocus && !field.cursorVisible, Fixture.hangMs)
