@@ -9,9 +9,11 @@
 // plain client of the server (pacat with a 200 ms target, as a well-kept library asks) playing the same
 // mix under the same load. Witness threads at real-time priority, one per processor, report the longest
 // time the machine itself kept one from running (a virtual machine's host can stop a processor; no
-// priority helps then). Away from normal speed (--speed) the mixer also runs the time stretcher.
+// priority helps then). Away from normal speed (--speed) the mixer also runs the time stretcher. The
+// listener moves a fader every --fader-every milliseconds (0: never), between levels that silence nothing:
+// each move has the mixer take back what it wrote ahead and mix it again.
 //
-//   output_soak [--seconds=300] [--load=<threads>] [--speed=1.0]
+//   output_soak [--seconds=300] [--load=<threads>] [--speed=1.0] [--fader-every=500]
 //               [--cases=idle,granted,granted-hidden,refused,refused-hidden,reference]
 #include "Core/AppActivity.h"
 #include "CpuHog.h"
@@ -47,6 +49,7 @@ struct Options {
     int seconds = 300;
     int load = 0; // busy threads; 0: twice the cores this process may use
     double speed = 1.0;
+    int faderEveryMs = 500;
     QStringList cases = {"idle", "granted", "granted-hidden", "refused", "refused-hidden", "reference"};
 };
 
@@ -68,6 +71,8 @@ Options parse(int argc, char **argv) {
             o.load = std::max(0, std::stoi(v));
         else if (value(argv[i], "--cases", v))
             o.cases = QString::fromStdString(v).split(',', Qt::SkipEmptyParts);
+        else if (value(argv[i], "--fader-every", v))
+            o.faderEveryMs = std::max(0, std::stoi(v));
         else if (value(argv[i], "--speed", v))
             o.speed = StemEngine::clampSpeed(std::strtod(v.c_str(), nullptr));
         else
@@ -209,12 +214,14 @@ struct Result {
     qint64 leadMs = 0;
     int bufferMs = 0;
     bool realtime = false;
-    int bufferings = 0;             // times the mixer stopped the output for want of decoded audio
+    int bufferings = 0; // times the mixer stopped the output for want of decoded audio
+    int faderMoves = 0;
+    qint64 remixes = 0;             // of which the mixer mixed again what it had written ahead
     AudioOutput::ServerGaps server; // of the dropouts, the server's underruns
 };
 
 Result playOurs(bench::SixStems &stems, const PrivateSoundServer &server, const QString &path, int seconds,
-                qint64 token, double speed) {
+                qint64 token, double speed, int faderEveryMs) {
     Result r;
     Recorder rec(server, path);
     auto out = std::make_unique<DeviceAudioOutput>();
@@ -232,13 +239,22 @@ Result playOurs(bench::SixStems &stems, const PrivateSoundServer &server, const 
     QElapsedTimer wall;
     wall.start();
     bool wasBuffering = false;
+    const qint64 remixesBefore = engine->remixes();
     while (wall.elapsed() < qint64(seconds) * 1000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (faderEveryMs > 0 && wall.elapsed() >= qint64(r.faderMoves + 1) * faderEveryMs) {
+            QHash<QString, float> mix = bench::SixStems::mix();
+            const QString stem = QStringLiteral("s%1").arg(r.faderMoves % bench::SixStems::kStems);
+            mix[stem] *= r.faderMoves % 2 ? 0.8f : 0.6f;
+            engine->setMix(mix);
+            ++r.faderMoves;
+        }
         QCoreApplication::processEvents(); // the engine's events (its dropout log) land here
         const bool buffering = engine->buffering();
         r.bufferings += buffering && !wasBuffering;
         wasBuffering = buffering;
     }
+    r.remixes = engine->remixes() - remixesBefore;
     r.positionSeconds = double(engine->positionMs() - from) / 1000.0 / speed;
     r.dropouts = engine->dropouts();
     r.leadMs = engine->leadMs();
@@ -325,7 +341,7 @@ int main(int argc, char **argv) {
             bench::CpuHog busy(loaded ? load : 0);
             Witness witness;
             r = c == "reference" ? playReference(server, mix, rec, o.seconds)
-                                 : playOurs(stems, server, rec, o.seconds, token++, o.speed);
+                                 : playOurs(stems, server, rec, o.seconds, token++, o.speed, o.faderEveryMs);
             witness.finish();
             machineStallMs = witness.worst().longestNs / 1'000'000;
         }
@@ -337,11 +353,11 @@ int main(int argc, char **argv) {
         if (c != "reference")
             std::printf("  engine: real-time %s, dropouts counted %lld (longest %lld ms; the server's underruns %lld, "
                         "longest %lld ms), position ran %.1f s in %d s, lead %lld ms, server buffer %d ms, stopped "
-                        "%d times to buffer\n",
+                        "%d times to buffer; %d fader moves, %lld mixed again\n",
                         r.realtime ? "granted" : "refused", (long long)r.dropouts.count,
                         (long long)r.dropouts.longestMs, (long long)r.server.count,
                         (long long)(r.server.longestNanos / 1'000'000), r.positionSeconds, o.seconds,
-                        (long long)r.leadMs, r.bufferMs, r.bufferings);
+                        (long long)r.leadMs, r.bufferMs, r.bufferings, r.faderMoves, (long long)r.remixes);
         std::fflush(stdout);
     }
     const auto gaps = [&](const char *c) {

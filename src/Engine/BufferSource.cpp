@@ -6,7 +6,7 @@
 
 BufferSource::BufferSource(int rate, std::vector<float> frames, Mode mode, qint64 ringFrames)
     : rate_(rate), frames_(std::move(frames)), mode_(mode),
-      ring_(ringFrames > 0 ? ringFrames : std::max<qint64>(1, qint64(frames_.size()) / 2)) {
+      ring_(ringFrames > 0 ? ringFrames : std::max<qint64>(1, qint64(frames_.size()) / 2), kRereadFrames) {
     if (mode_ == Mode::serveAll)
         feed(frameCount());
 }
@@ -64,7 +64,7 @@ qint64 BufferSource::feed(qint64 frames) {
     if (failed_.load())
         return 0;
     takeSeek();
-    const qint64 room = ring_.capacityFrames() - ring_.queuedFrames(); // only this side adds
+    const qint64 room = ring_.freeFrames(); // only this side adds
     const qint64 n = std::clamp<qint64>(std::min(frames, frameCount() - pos_), 0, room);
     if (n > 0)
         ring_.write(frames_.data() + 2 * pos_, 2 * n);

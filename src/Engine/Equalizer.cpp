@@ -66,3 +66,23 @@ void Equalizer::process(float *samples, int frames) {
         }
     }
 }
+
+void Equalizer::saveState(double *out) const {
+    for (const Stage &st : stages_) {
+        const Biquad &b = st.filter;
+        *out++ = b.zl1;
+        *out++ = b.zl2;
+        *out++ = b.zr1;
+        *out++ = b.zr2;
+    }
+}
+
+void Equalizer::loadState(const double *in) {
+    for (Stage &st : stages_) {
+        Biquad &b = st.filter;
+        b.zl1 = *in++;
+        b.zl2 = *in++;
+        b.zr1 = *in++;
+        b.zr2 = *in++;
+    }
+}

@@ -28,6 +28,12 @@ public:
     // Preamp and every stage, in place on interleaved stereo. Allocation-free; nothing when off.
     void process(float *samples, int frames);
 
+    // The filters' memory, so that audio can be filtered again from where it was: stateSize() doubles.
+    // Allocation-free.
+    int stateSize() const { return 4 * int(stages_.size()); }
+    void saveState(double *out) const;
+    void loadState(const double *in);
+
     const std::vector<Stage> &stages() const { return stages_; }
     const std::vector<Shape> &shape() const { return shape_; }
     int fs() const { return fs_; }

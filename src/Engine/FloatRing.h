@@ -11,7 +11,9 @@
 
 class FloatRing {
 public:
-    explicit FloatRing(qint64 capacityFrames);
+    // `rereadFrames`: how much of what the reader has taken the ring keeps, beyond its capacity, for the
+    // reader to take again (unread()).
+    explicit FloatRing(qint64 capacityFrames, qint64 rereadFrames = 0);
     FloatRing(const FloatRing &) = delete;
     FloatRing &operator=(const FloatRing &) = delete;
 
@@ -35,6 +37,12 @@ public:
     // Copies up to `frames` whole frames without waiting; returns the frames copied.
     qint64 read(float *dst, qint64 frames);
 
+    // Reader: puts back up to `frames` of the newest frames it took since the last reset, as far as the
+    // ring still keeps them; they are read again next. Returns the frames put back.
+    qint64 unread(qint64 frames);
+    // Reader: the frames unread() could put back now.
+    qint64 rereadableFrames() const;
+
     // Drops everything queued and clears end of stream; wakes a sleeping writer. The first fill holds again.
     // `clearWriterWaiting`: a seeking decoder also forgets that its writer was asleep.
     void reset(bool clearWriterWaiting = false);
@@ -43,6 +51,8 @@ public:
     // has already taken. Returns the frames taken back; the first `savedFrames` of them (as far as there
     // are) are copied to `saved`.
     qint64 unwrite(qint64 keepFrames, float *saved = nullptr, qint64 savedFrames = 0);
+    // Writer: takes back the newest `frames` queued frames if at least `leaveFrames` stay queued.
+    bool unwriteNewest(qint64 frames, qint64 leaveFrames);
     qint64 freeFrames() const;
 
     void setEndOfStream();
@@ -62,8 +72,11 @@ private:
     // Not zeroed: only written samples are read, and the pages are touched by the writer's thread,
     // not by whoever opens the track.
     std::unique_ptr<float[]> buf_;
-    const qint64 cap_; // in floats
+    const qint64 cap_;    // in floats: what the writer may queue
+    const qint64 reread_; // in floats: kept behind the reader
+    const qint64 size_;   // in floats: the buffer, both of these
     qint64 readPos_ = 0;
+    qint64 readFloor_ = 0; // the reader's position at the last reset: unread() stops there
     qint64 writePos_ = 0;
     mutable UnfairLock lock_;
     std::counting_semaphore<> notFull_{0};
@@ -97,7 +110,8 @@ bool FloatRing::write(const float *src, qint64 count, Abort &&abort) {
         if (abort())
             return false;
         lock_.lock();
-        const qint64 m = std::min(remaining, limit() - (writePos_ - readPos_));
+        // The reader may have put frames back since: then there is less room, maybe none.
+        const qint64 m = std::max<qint64>(0, std::min(remaining, limit() - (writePos_ - readPos_)));
         copyIn(src + done, m);
         done += m;
         lock_.unlock();

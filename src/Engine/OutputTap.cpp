@@ -232,6 +232,12 @@ void OutputTap::addAnchor(qint64 out, qint64 src, double speed, qint64 until) {
     anchors_[size_t(anchorCount_++)] = {out, src, speed, until};
 }
 
+void OutputTap::dropAnchorsFrom(qint64 out) {
+    UnfairGuard g(anchorLock_);
+    while (anchorCount_ > 0 && anchors_[size_t(anchorCount_ - 1)].out >= out)
+        --anchorCount_;
+}
+
 qint64 OutputTap::sourceAt(qint64 out, double *speed) const {
     UnfairGuard g(anchorLock_);
     if (anchorCount_ == 0) {
@@ -322,11 +328,7 @@ void OutputTap::setSpeedFactor(double speed) {
     spliceDone_ = 0;
     outWritten_ -= dropped;
     const qint64 from = dropped > 0 ? sourceAt(outWritten_) : released();
-    {
-        UnfairGuard g(anchorLock_);
-        while (anchorCount_ > 0 && anchors_[size_t(anchorCount_ - 1)].out >= outWritten_)
-            --anchorCount_;
-    }
+    dropAnchorsFrom(outWritten_);
     srcFed_ = std::clamp(from, std::max<qint64>(0, srcWritten_ - sourceFrames_), srcFed_);
     if (stretching_) {
         stretcher_->reset();
@@ -334,6 +336,32 @@ void OutputTap::setSpeedFactor(double speed) {
     }
     writeSpeed_ = play;
     addAnchor(outWritten_, srcFed_, play, srcFed_);
+}
+
+qint64 OutputTap::sourceAhead(qint64 keepFrames) const {
+    const qint64 queued = ring_.queuedFrames();
+    return sourceAt(outWritten_ - std::max<qint64>(0, queued - std::max<qint64>(0, keepFrames)));
+}
+
+bool OutputTap::rewindTo(qint64 from, qint64 keepFrames) {
+    if (writeSpeed_ != 1.0 || stretching_ || spliceDone_ < spliceLen_ || from < 0 || from > srcWritten_)
+        return false;
+    if (from >= srcFed_) {
+        srcWritten_ = from; // only backlog goes
+        return true;
+    }
+    // At normal speed a ring frame carries one source frame: the newest `drop` of them go, if the anchor
+    // there says so.
+    const qint64 drop = srcFed_ - from;
+    double speed = 0;
+    if (drop > outWritten_ || sourceAt(outWritten_ - drop, &speed) != from || speed != 1.0 ||
+        !ring_.unwriteNewest(drop, keepFrames))
+        return false;
+    outWritten_ -= drop;
+    dropAnchorsFrom(outWritten_);
+    srcWritten_ = srcFed_ = from;
+    addAnchor(outWritten_, from, 1.0, from);
+    return true;
 }
 
 double OutputTap::speedFactor() const { return speed_.load(std::memory_order_relaxed); }

@@ -57,6 +57,14 @@ public:
     // speed the heard frame was written at.
     qint64 presented(qint64 nowNanos, qint64 limit, double *speed = nullptr) const;
 
+    // The source frame the ring reaches `keepFrames` past what the output has taken (where what is
+    // written ends, when it holds less). Writer.
+    qint64 sourceAhead(qint64 keepFrames) const;
+    // Writer, at normal speed: takes back what was written from source frame `from` on, so that it can be
+    // written anew, leaving the output at least `keepFrames` to play meanwhile. False, and nothing changes,
+    // when it would leave less, or the audio there was stretched or is being joined to a speed change.
+    bool rewindTo(qint64 from, qint64 keepFrames);
+
     // Empties the ring and the stretcher and restarts the clock at once. The owner stops the output first,
     // so that no pull is under way.
     void flush();
@@ -121,6 +129,8 @@ private:
     // Source frames out of the stretcher so far: taken in less what it still holds.
     qint64 released() const;
     void addAnchor(qint64 out, qint64 src, double speed, qint64 until);
+    // Forgets the anchors of ring frames from `out` on: they were taken back.
+    void dropAnchorsFrom(qint64 out);
     // The source frame at ring frame `out` (since the last flush). Any thread.
     qint64 sourceAt(qint64 out, double *speed = nullptr) const;
 

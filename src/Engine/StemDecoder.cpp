@@ -21,7 +21,7 @@
 
 struct StemDecoder::State {
     State(DecoderPool &p, const QString &n, std::shared_ptr<ResourceDataSource> src, qint64 ringFrames, quint32 hint)
-        : pool(p), name(n), ring(ringFrames), source(std::move(src)), typeHint(hint) {
+        : pool(p), name(n), ring(ringFrames, kRereadFrames), source(std::move(src)), typeHint(hint) {
         ring.setFirstFill(kFirstFillFrames);
     }
 

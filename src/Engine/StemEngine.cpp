@@ -241,8 +241,11 @@ float StemEngine::masterGain() const {
 void StemEngine::setMasterGain(float gain) {
     if (!std::isfinite(gain))
         return; // a non-finite gain would silence the limiter for good
-    UnfairGuard g(shared_);
-    masterGain_ = gain;
+    {
+        UnfairGuard g(shared_);
+        masterGain_ = gain;
+    }
+    wake(); // to mix again what it wrote ahead
 }
 
 QHash<QString, float> StemEngine::mix() const {
@@ -258,9 +261,12 @@ int StemEngine::mixVersion() const {
 void StemEngine::setMix(QHash<QString, float> gains) {
     for (auto it = gains.begin(); it != gains.end();)
         it = std::isfinite(it.value()) ? std::next(it) : gains.erase(it); // such a stem plays at 1.0
-    UnfairGuard g(shared_);
-    mix_.swap(gains);
-    ++mixVersion_;
+    {
+        UnfairGuard g(shared_);
+        mix_.swap(gains);
+        ++mixVersion_;
+    }
+    wake(); // to mix again what it wrote ahead
 }
 
 StemEngine::Snapshot StemEngine::snapshot() const {
@@ -504,8 +510,10 @@ void StemEngine::stepWith(TrackSession *current) {
         UnfairGuard g(shared_);
         c.buffering = buffering_;
     }
+    int remixDueMs = 0;
     if (current && wantPlay_) {
         TrackSession &s = *current;
+        remixDueMs = remixAhead(s);
         c.failed = s.anyFailed();
         c.ready = s.ready(startThreshold(written_, c.buffering));
         c.finished = s.finished();
@@ -577,7 +585,7 @@ void StemEngine::stepWith(TrackSession *current) {
         break;
     }
     if (plan.sleepMs > 0)
-        idle(plan.sleepMs);
+        idle(remixDueMs > 0 ? std::min(plan.sleepMs, remixDueMs) : plan.sleepMs);
 }
 
 void StemEngine::mixStep(TrackSession &s) {
@@ -589,7 +597,11 @@ void StemEngine::mixStep(TrackSession &s) {
     }
     const std::shared_ptr<TrackSession> before = session_;
     startFade(s);
+    if (!xf_)
+        markChunk(s);
     const int n = xf_ ? mixFade(s) : mixChunk(s);
+    if (n <= 0 && !xf_)
+        marks_.dropFrom(written_); // nothing was mixed from there
     if (n <= 0 && session_ != before)
         return; // a fade ended without mixing: the next step takes the new track
     if (n > 0) {
@@ -690,6 +702,8 @@ void StemEngine::clearOutput() {
     written_ = 0;
     segments_.clear();
     drainUntil_ = -1;
+    marks_.clear();
+    remixPending_ = false;
 }
 
 void StemEngine::resetOutput(TrackSession &s) {
@@ -846,6 +860,69 @@ void StemEngine::doSeek(qint64 ms) {
 
 // ---- Chunk mixing
 
+void StemEngine::markChunk(const TrackSession &s) {
+    if (s.current.size() > size_t(MixMarks::kStems))
+        return;
+    MixMarks::Mark m;
+    m.token = s.token;
+    m.written = written_;
+    m.framePos = s.framePos;
+    m.limiterGain = limiter_.gain;
+    m.master = masterCur_;
+    m.stems = int(s.current.size());
+    marks_.push(m, s.current.data(), eq_);
+}
+
+int StemEngine::remixAhead(TrackSession &s) {
+    {
+        UnfairGuard g(shared_);
+        if (s.mixVersion != mixVersion_ || masterGain_ != masterCur_)
+            remixPending_ = true;
+    }
+    if (!remixPending_)
+        return 0;
+    if (!tap_ || xf_ || drainUntil_ >= 0 || segments_.size() != 1 || s.sources.size() > size_t(MixMarks::kStems)) {
+        remixPending_ = false; // heard once what is written ahead has played
+        return 0;
+    }
+    const qint64 now = uptimeNanos();
+    if (now < nextRemixAt_)
+        return int((nextRemixAt_ - now + 999'999) / 1'000'000);
+    remixPending_ = false;
+    // Stopped, nothing plays while it mixes again: all of it goes.
+    const qint64 keep = tap_->running() ? qint64(tap_->rate()) * kRemixKeepMs / 1000 : 0;
+    // As far back as every stem can give its audio again (a stem that ran out gave silence since).
+    qint64 back = written_ - segments_.front().writtenStart;
+    for (size_t i = 0; i < s.sources.size(); ++i)
+        back = std::min(back, s.sources[i]->ring().rereadableFrames() + s.dry[i]);
+    for (int attempt = 0; attempt < 3; ++attempt) { // the output may take the chosen frame meanwhile
+        const int i = marks_.find(s.token, std::max(tap_->sourceAhead(keep), written_ - back));
+        if (i < 0)
+            return 0;
+        const MixMarks::Mark &m = marks_.at(i);
+        if (m.written >= written_ || m.eqStates != eq_.stateSize())
+            return 0; // nothing after it, or the filters changed shape since
+        if (!tap_->rewindTo(m.written, keep))
+            continue;
+        const qint64 d = written_ - m.written;
+        for (size_t k = 0; k < s.sources.size(); ++k) {
+            s.sources[k]->ring().unread(std::max<qint64>(0, d - s.dry[k]));
+            s.dry[k] = std::max<qint64>(0, s.dry[k] - d);
+        }
+        s.framePos = m.framePos;
+        written_ = m.written;
+        std::copy_n(marks_.gains(i), s.current.size(), s.current.begin());
+        limiter_.gain = m.limiterGain;
+        masterCur_ = m.master;
+        eq_.loadState(marks_.eqState(i));
+        marks_.dropFrom(m.written);
+        nextRemixAt_ = now + qint64(kRemixEveryMs) * 1'000'000;
+        remixes_.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    return 0;
+}
+
 int StemEngine::available(TrackSession &s) {
     qint64 n = kChunkFrames;
     for (const auto &d : s.sources) {
@@ -896,6 +973,7 @@ void StemEngine::mix(TrackSession &s, int n, const float *env) {
         const qint64 got = s.sources[i]->ring().read(tmp_.data(), n);
         if (got < n)
             std::fill(tmp_.begin() + 2 * got, tmp_.begin() + 2 * n, 0.f); // that stem alone is silent
+        s.dry[i] = got < n ? (got > 0 ? 0 : s.dry[i]) + (n - got) : 0;
         const float from = s.current[i];
         const float to = s.target[i];
         s.current[i] = to;

@@ -7,6 +7,7 @@
 #include "Engine/Equalizer.h"
 #include "Engine/Limiter.h"
 #include "Engine/MeterHistory.h"
+#include "Engine/MixMarks.h"
 #include "Engine/SpscQueue.h"
 #include "Engine/StallAllowance.h"
 
@@ -60,6 +61,11 @@ public:
     // past 300 ms). It keeps a deeper target and tops it up once a quarter of it has played, so that
     // three quarters stay above such a wait without a longer lead for the mixer's changes to be heard.
     static constexpr int kRingTargetUnscheduledMs = 400;
+    // A change of the mix or the master gain is heard within this much of what the output holds: the
+    // rest of what the mixer wrote ahead is taken back and mixed again with it, at most once per
+    // kRemixEveryMs (a fader drag sends changes every frame of the screen).
+    static constexpr int kRemixKeepMs = 50;
+    static constexpr int kRemixEveryMs = 25;
     static constexpr qint64 kStallNanos = 60'000'000;
     static constexpr qint64 kStartLookNanos = 100'000'000; // a start's quick looks for its stems, then as a stall
     static constexpr float kCeiling = 0.985f;
@@ -178,6 +184,8 @@ public:
     // Whether the mixer thread and the output's thread both run with real-time priority (false until the
     // mixer thread has asked). Any thread.
     bool realtime() const;
+    // Times the mixer took back what it had written ahead and mixed it again after a change. Any thread.
+    qint64 remixes() const { return remixes_.load(std::memory_order_relaxed); }
     // How far ahead of the output the mixer keeps the ring now, in milliseconds (0 before the first
     // output). Any thread.
     qint64 leadMs() const;
@@ -229,6 +237,12 @@ private:
     void noteDropouts();
     // Whether this step fills the stopped output's ring before it starts.
     bool primes(TrackSession &s, const StepContext &c);
+
+    // Takes back what was mixed ahead of the output after a change of the mix or the master gain, to be
+    // mixed again with it. Returns how long until it may do so (0: done, or nothing to do).
+    int remixAhead(TrackSession &s);
+    // The mark of a chunk about to be mixed.
+    void markChunk(const TrackSession &s);
 
     int available(TrackSession &s);
     int mixChunk(TrackSession &s);
@@ -287,6 +301,9 @@ private:
     float masterCur_ = 1.f;
     std::vector<float> out_, tmp_;
     MeterHistory meters_;
+    MixMarks marks_;
+    bool remixPending_ = false;
+    qint64 nextRemixAt_ = 0; // uptime
     std::vector<float> meterSums_;
     std::optional<EqParams> eqCopy_; // the mixer's copy of the parameters, refreshed on a new version
     int eqSeen_ = -1;
@@ -295,6 +312,7 @@ private:
     StallAllowance stalls_;
     qint64 targetFrames_ = 0; // the ring's target at the last step
     std::atomic<qint64> leadMs_{0};
+    std::atomic<qint64> remixes_{0};
     std::atomic<bool> realtime_{false};
     std::atomic<qint64> dropCount_{0}, dropLongestMs_{0};
     // Creating thread: what the log said of dropouts so far, and when.

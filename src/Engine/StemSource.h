@@ -11,6 +11,9 @@ class StemSource {
 public:
     // readyGen after a failure: a failed stem never holds the session back.
     static constexpr int failedGen = INT_MAX;
+    // What a source's ring keeps of the audio the mixer has taken, so that the mixer can take it again
+    // and mix it anew when the listener changes the mix: more than the mixer's deepest lead, 1.2 s.
+    static constexpr qint64 kRereadFrames = 65536;
 
     virtual ~StemSource() = default;
 

@@ -8,7 +8,7 @@
 
 TrackSession::TrackSession(qint64 token, QStringList names, std::vector<std::shared_ptr<StemSource>> sources)
     : token(token), names(std::move(names)), sources(std::move(sources)), target(this->sources.size(), 1.f),
-      current(this->sources.size(), 1.f) {}
+      current(this->sources.size(), 1.f), dry(this->sources.size(), 0) {}
 
 TrackSession::~TrackSession() { releaseSources(); }
 
@@ -64,6 +64,7 @@ int TrackSession::firstFailed() const {
 void TrackSession::seek(qint64 frame) {
     ++gen;
     framePos = frame;
+    std::fill(dry.begin(), dry.end(), 0);
     for (const auto &d : sources)
         d->seek(gen, frame);
 }

@@ -26,6 +26,8 @@ public:
     std::vector<float> target;  // per stem: the gain to reach
     std::vector<float> current; // per stem: the gain at the end of the last chunk
     int mixVersion = -1;
+    // Per stem: frames of silence it has given the mix since its audio ran out (0 while it delivers).
+    std::vector<qint64> dry;
 
     // Longest source duration in frames at the first source's rate; 0 without sources.
     qint64 durationFrames() const;

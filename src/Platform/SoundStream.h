@@ -21,9 +21,10 @@ public:
 
     // What the server's buffer holds at the start, and the most it grows to after underruns. Without
     // real-time priority the writing thread may lose a whole time slice of a busy machine: it starts
-    // where a plain client of the server starts.
+    // near where a plain client of the server starts (200 ms), short enough that a mix change taken into
+    // the mixer's lead is still heard within a quarter of a second.
     static constexpr int kStartMs = 60;
-    static constexpr int kStartUnscheduledMs = 200;
+    static constexpr int kStartUnscheduledMs = 150;
     static constexpr int kMaxMs = 500;
 
     struct Underruns {

@@ -196,3 +196,54 @@ TEST(FloatRing, UnwriteTakesBackTheNewestDownToWhatIsKept) {
         EXPECT_EQ(out[size_t(2 * r.left)], -1.f);
     }
 }
+
+// The reader can take again the newest frames it read, as far back as the ring keeps them and never past a
+// reset, while the writer fills every frame of the ring's capacity meanwhile.
+TEST(FloatRing, UnreadGivesBackWhatWasReadWhileTheWriterFillsTheRing) {
+    struct Row {
+        const char *what;
+        qint64 read;     // frames read before the put-back
+        bool resetAfter; // a reset after 6 of them
+        qint64 rereadable;
+        qint64 back;  // asked to put back
+        qint64 given; // put back
+    };
+    const Row rows[] = {
+        {"within what is kept", 10, false, 5, 3, 3},
+        {"no further than what is kept", 10, false, 5, 9, 5},
+        {"no further than the reset", 10, true, 3, 5, 3},
+        {"nothing read", 0, false, 0, 2, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        FloatRing ring(8, 5);
+        std::vector<float> frames(2 * 64);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = float(i / 2);
+        qint64 written = 0, readTo = 0;
+        std::vector<float> out(2 * 64);
+        const auto topUp = [&] {
+            const qint64 n = ring.freeFrames();
+            ASSERT_TRUE(ring.write(frames.data() + 2 * written, 2 * n));
+            written += n;
+        };
+        for (qint64 k = 0; k < r.read; ++k) {
+            topUp();
+            if (r.resetAfter && k == 6) {
+                ring.reset();
+                readTo = written;
+            }
+            readTo += ring.read(out.data(), 1);
+        }
+        topUp(); // every frame of the capacity written behind the read position
+        EXPECT_EQ(ring.rereadableFrames(), r.rereadable);
+        ASSERT_EQ(ring.unread(r.back), r.given);
+        readTo -= r.given;
+        EXPECT_EQ(ring.queuedFrames(), written - readTo);
+        EXPECT_EQ(ring.freeFrames(), 0);
+        const qint64 n = ring.read(out.data(), 64);
+        ASSERT_EQ(n, written - readTo);
+        for (qint64 k = 0; k < n; ++k)
+            ASSERT_EQ(out[size_t(2 * k)], float(readTo + k)) << "frame " << k;
+    }
+}

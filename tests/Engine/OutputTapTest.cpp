@@ -348,3 +348,44 @@ TEST(OutputTap, SpeedChangeTakesEffectAfterTheKeptLeadAndThePositionRunsOn) {
         EXPECT_LT(steepest, 0.03f) << "the join clicks";
     }
 }
+
+// The writer takes back what it wrote from a source frame on, at normal speed, only where the output keeps
+// enough to play meanwhile; the frames written anew follow the kept ones and the clock runs on.
+TEST(OutputTap, RewindTakesBackFromASourceFrameAtNormalSpeedOnly) {
+    struct Row {
+        const char *what;
+        double speed;
+        qint64 from, keep;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"past what is kept", 1.0, 3000, 1000, true}, {"the newest frames only", 1.0, 3999, 1000, true},
+        {"nothing after it", 1.0, 4000, 1000, true},  {"would leave less than kept", 1.0, 1500, 1000, false},
+        {"already played", 1.0, 500, 0, false},       {"stretched", 1.5, 3000, 0, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        OutputTap tap(44100, 8192);
+        tap.setSpeedFactor(r.speed);
+        tap.setRunning(true);
+        fill(tap, 4000);
+        std::vector<float> buf(2 * 1000);
+        tap.render(buf.data(), 1000, t0);
+        const qint64 queued = tap.ring().queuedFrames();
+        EXPECT_EQ(tap.rewindTo(r.from, r.keep), r.taken);
+        if (!r.taken) {
+            EXPECT_EQ(tap.ring().queuedFrames(), queued);
+            continue;
+        }
+        EXPECT_EQ(tap.ring().queuedFrames(), r.from - 1000);
+        EXPECT_EQ(tap.sourceAhead(8192), r.from); // where what is written ends
+        fill(tap, 500, 10000);
+        std::vector<float> rest(2 * 8192);
+        const qint64 n = r.from - 1000 + 500;
+        tap.render(rest.data(), n, t0 + 100 * ms);
+        for (qint64 k = 0; k < n; ++k)
+            ASSERT_EQ(rest[size_t(2 * k)], k < r.from - 1000 ? float(1000 + k) : float(10000 + k - (r.from - 1000)))
+                << "frame " << k;
+        EXPECT_EQ(tap.consumed(), r.from + 500);
+    }
+}

@@ -718,3 +718,87 @@ TEST_F(EngineFixture, ChainRunsEqThenMasterRampThenLimiter) {
     EXPECT_LE(peak, StemEngine::kCeiling + 1e-6f); // float rounding of gain x peak
     EXPECT_GT(peak, 0.98f);                        // the limiter was working
 }
+
+// A mix change is not left behind the lead the mixer keeps: what it wrote beyond a short part of the
+// output's ring is mixed again from the chunk there, with the chain as it stood, so the output is exactly
+// what it would have been had the change come at that chunk.
+TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
+    struct Restore {
+        ~Restore() { AppActivity::resetForTests(); }
+    } restore;
+    AppActivity::setPhone(false); // in the background the lead is deepest
+    struct Row {
+        const char *name;
+        double bSeconds; // the second stem's length: it may run out before or after the change is heard
+        bool eq;         // loud enough for the limiter, so that both keep state across chunks
+    };
+    const Row rows[] = {
+        {"plain", 2.0, false},
+        {"equaliser and limiter", 2.0, true},
+        {"stem ran out before", 0.25, false},
+        {"stem runs out in the part mixed again", 0.5, false},
+    };
+    const int rate = 44100;
+    const qint64 pulled = 10000, frames = 40000;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::vector<float>> stems = {sine(500, 2.0), sine(2000, row.bSeconds)};
+        EqParams eq;
+        eq.filters = EqFilter::graphic({6, 0, 0, 0, 15, 15, 15, 0, 0, 0});
+        makeEngine();
+        if (row.eq)
+            engine->setEqParams(eq);
+        engine->load(memory(1, {"a", "b"}, stems), true);
+        std::vector<float> out = render(pulled);
+        const auto tap = output->tap();
+        ASSERT_TRUE(tap);
+        const qint64 lead = StemEngine::ringTargetFrames(tap->ring().capacityFrames(), rate, false, true);
+        ASSERT_TRUE(spinUntil([&] { return tap->ring().queuedFrames() + StemEngine::kChunkFrames > lead; }));
+        const qint64 before = engine->remixes();
+        engine->setMix({{"b", 0.f}});
+        ASSERT_TRUE(spinUntil([&] { return engine->remixes() > before; }));
+        const auto more = render(frames - pulled);
+        out.insert(out.end(), more.begin(), more.end());
+        ASSERT_EQ(qint64(out.size()), 2 * frames);
+
+        // The chunks as the mixer cuts them (short where a stem runs out), and the first that starts a
+        // kept part of the ring past what had been pulled: from there on b ramps out over one chunk.
+        std::vector<qint64> starts = {0};
+        while (starts.back() < frames) {
+            qint64 n = StemEngine::kChunkFrames;
+            for (const auto &s : stems)
+                if (qint64(s.size() / 2) > starts.back())
+                    n = std::min(n, qint64(s.size() / 2) - starts.back());
+            starts.push_back(starts.back() + n);
+        }
+        const qint64 keep = qint64(rate) * StemEngine::kRemixKeepMs / 1000;
+        const auto at = std::lower_bound(starts.begin(), starts.end(), pulled + keep);
+        ASSERT_NE(at + 1, starts.end());
+        const qint64 c = *at, len = *(at + 1) - c;
+        EXPECT_LT(c - pulled, keep + StemEngine::kChunkFrames) << "heard later than the kept part and a chunk";
+
+        std::vector<float> want(size_t(2 * frames), 0.f);
+        for (size_t k = 0; k + 1 < starts.size(); ++k) {
+            const qint64 s0 = starts[k], n = std::min(starts[k + 1], frames) - s0;
+            const float from = s0 < c ? 1.f : 0.f, to = s0 < c ? 1.f : 0.f;
+            for (size_t i = 0; i < stems.size(); ++i) {
+                std::vector<float> piece(size_t(2 * n), 0.f);
+                const qint64 have = std::clamp<qint64>(qint64(stems[i].size() / 2) - s0, 0, n);
+                std::copy_n(stems[i].begin() + 2 * s0, 2 * have, piece.begin());
+                MixKernels::addRamped(want.data() + 2 * s0, piece.data(), int(n), i == 0 ? 1.f : (s0 == c ? 1.f : from),
+                                      i == 0 ? 1.f : to, nullptr, nullptr);
+            }
+        }
+        if (row.eq) {
+            Equalizer chain;
+            chain.configure(eq, rate);
+            chain.process(want.data(), int(frames));
+        }
+        Limiter limiter(StemEngine::kCeiling);
+        limiter.release = Limiter::releaseFor(rate);
+        limiter.process(want.data(), int(frames));
+        EXPECT_TRUE(matches(out, want, 1e-5, QString("remix-%1").arg(&row - rows)));
+        EXPECT_GE(len, 1);
+        engine.reset();
+    }
+}
