@@ -17,6 +17,8 @@ namespace {
 constexpr int kConnectMs = 3000;
 constexpr int kBrokerMs = 500;
 constexpr size_t kFrameBytes = 2 * sizeof(float);
+// A late write and the server's note of the underrun it came too late for arrive this close together.
+constexpr qint64 kLateNoteNanos = 200'000'000;
 
 pa_buffer_attr attrFor(int ms, int rate) {
     pa_buffer_attr a;
@@ -38,7 +40,10 @@ struct SoundStream::Impl {
     Render render;
     int rate = 0;
     // Loop thread (or under the loop's lock).
-    qint64 gapSince = 0;        // when the server ran out of our audio; 0 while it plays
+    qint64 gapSince = 0;  // when the server ran out of our audio; 0 while it plays
+    qint64 runsOutAt = 0; // when what the server holds of ours ends, as of the last write (uptime)
+    qint64 ranOutAt = 0;  // when it ran out before a late write (uptime), and when that write found it
+    qint64 ranOutFound = 0;
     bool corkRequested = false; // the server asked this stream to hold still
 
     // Waits on the loop's lock until `done` holds or `ms` pass; true when it holds. Under the lock.
@@ -133,8 +138,16 @@ void SoundStream::Impl::write(size_t bytes) {
             latency = negative ? 0 : qint64(usec) * 1000;
         const qint64 frames = qint64(n / kFrameBytes);
         // After this write the server holds what it held plus these frames.
-        owner->latency_.store(latency + frames * 1'000'000'000 / rate, std::memory_order_relaxed);
-        render(static_cast<float *>(data), frames, uptimeNanos(), latency);
+        const qint64 held = latency + frames * 1'000'000'000 / rate;
+        owner->latency_.store(held, std::memory_order_relaxed);
+        const qint64 now = uptimeNanos();
+        if (runsOutAt > 0 && runsOutAt < now) {
+            // Too late: the server has been out of our audio since then (its own note may follow).
+            ranOutAt = runsOutAt;
+            ranOutFound = now;
+        }
+        runsOutAt = now + held;
+        render(static_cast<float *>(data), frames, now, latency);
         if (pa_stream_write(stream, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return;
         bytes -= n;
@@ -146,8 +159,14 @@ void SoundStream::Impl::onUnderflow(pa_stream *s, void *self) {
     if (s != d->stream || !d->owner->playing())
         return;
     d->owner->underruns_.fetch_add(1, std::memory_order_relaxed);
-    if (d->gapSince == 0)
-        d->gapSince = uptimeNanos();
+    // The silence began when what the server held ran out, which may be long before this note: when this
+    // process (or the whole machine) was held still, the late write, the note and the restart come together.
+    const qint64 now = uptimeNanos();
+    if (d->gapSince == 0) {
+        const bool found = d->ranOutFound > 0 && now - d->ranOutFound < kLateNoteNanos;
+        d->gapSince = found ? d->ranOutAt : (d->runsOutAt > 0 ? std::min(now, d->runsOutAt) : now);
+    }
+    d->ranOutFound = 0;
     // As a sound server does for its own device: a buffer that ran dry grows, up to a bound.
     const int ms = d->owner->bufferMs();
     const int grown = std::min(kMaxMs, ms * 3 / 2);
@@ -252,7 +271,7 @@ void SoundStream::Impl::dropStream() {
         pa_stream_disconnect(stream);
     pa_stream_unref(stream);
     stream = nullptr;
-    gapSince = 0;
+    gapSince = runsOutAt = ranOutFound = 0;
     setCorkRequest(false);
 }
 
@@ -479,7 +498,7 @@ void SoundStream::pause() {
     if (d->streamReady())
         if (pa_operation *op = pa_stream_cork(d->stream, 1, nullptr, nullptr))
             pa_operation_unref(op);
-    d->gapSince = 0; // a pause is no gap
+    d->gapSince = d->runsOutAt = d->ranOutFound = 0; // a pause is no gap
     pa_threaded_mainloop_unlock(d->loop);
 }
 
