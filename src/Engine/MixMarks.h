@@ -38,7 +38,6 @@ public:
     const double *eqState(int i) const { return eq_.data() + slot(i) * stride_; }
     // Forgets the marks written at or after `written`: their audio is gone.
     void dropFrom(qint64 written);
-    int count() const { return count_; }
 
 private:
     size_t slot(int i) const { return size_t((head_ + i) % kMarks); }
