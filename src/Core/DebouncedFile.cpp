@@ -25,47 +25,41 @@ void DebouncedFile::setDelay(std::chrono::milliseconds delay) {
     delay_ = delay;
 }
 
-void DebouncedFile::save(Encode snapshot) {
-    bool post = false;
-    {
-        std::lock_guard g(mutex_);
-        const Clock::time_point now = Clock::now();
-        pending_ = std::move(snapshot);
-        due_ = now + delay_;
-        if (!queued_) {
-            latest_ = now + 5 * delay_;
-            queued_ = post = true;
-        }
-    }
-    // Hand-off to the writer thread; it re-reads `due_`, which only moves later, so no wake is needed.
-    if (post)
-        writer_.post([this] { drain(); });
+void DebouncedFile::post() {
+    queued_ = true;
+    // Hand-off to the writer thread; the drain re-reads the times under the mutex.
+    writer_.post([this] { drain(); });
 }
 
-void DebouncedFile::flush() {
-    {
-        std::lock_guard g(mutex_);
-        if (queued_)
-            now_ = true;
+void DebouncedFile::save(Encode snapshot) {
+    std::lock_guard g(mutex_);
+    const Clock::time_point now = Clock::now();
+    pending_ = std::move(snapshot);
+    due_ = now + delay_;
+    if (!queued_) {
+        latest_ = now + 5 * delay_;
+        post();
     }
-    wake_.notify_all();
-    writer_.waitIdle();
-    // A write that failed while flushing is tried again later; flush itself waits for one try only.
-    bool post = false;
-    {
-        std::lock_guard g(mutex_);
-        if (pending_ && !queued_ && !stopping_) {
-            due_ = latest_ = retryAt_;
-            queued_ = post = true;
-        }
+}
+
+bool DebouncedFile::flush() {
+    std::unique_lock lk(mutex_);
+    // The try to wait for: the pending snapshot's, else the one under way. Only that one: the retry of a
+    // refused write may be due in a minute, and the disk may stay full for longer.
+    std::uint64_t target = taken_;
+    if (pending_) {
+        target = taken_ + 1;
+        now_ = true;
+        if (!queued_)
+            post();
+        wake_.notify_all();
     }
-    if (post)
-        writer_.post([this] { drain(); });
+    tried_.wait(lk, [&] { return ended_ >= target; });
+    return lastOk_;
 }
 
 void DebouncedFile::drain() {
     Encode encode;
-    bool forced = false;
     {
         std::unique_lock lk(mutex_);
         while (!now_) {
@@ -74,40 +68,46 @@ void DebouncedFile::drain() {
                 break;
             wake_.wait_until(lk, until);
         }
-        forced = now_;
         encode = std::move(pending_);
         pending_ = nullptr;
         queued_ = now_ = false;
+        if (!encode)
+            return;
+        ++taken_;
     }
-    if (!encode)
-        return;
     QString error;
     const QString name = QFileInfo(path_).fileName();
-    if (AtomicFile::write(path_, encode(), &error)) {
+    const bool ok = AtomicFile::write(path_, encode(), &error);
+    if (ok) {
         ++writes_;
         if (failures_ > 0)
             Log::i(QStringLiteral("save"),
                    QStringLiteral("%1 written again after %2 failed tries").arg(name).arg(failures_));
         failures_ = 0;
-        return;
+    } else {
+        ++failedWrites_;
+        if (++failures_ == 1)
+            Log::e(QStringLiteral("save"), QStringLiteral("cannot write %1: %2; trying again").arg(name, error));
     }
-    // The old file stays whole and the values in memory; a full disk frees up, so the snapshot is tried
-    // again later, less often the longer it fails, unless a newer one takes its place.
-    ++failedWrites_;
-    if (++failures_ == 1)
-        Log::e(QStringLiteral("save"), QStringLiteral("cannot write %1: %2; trying again").arg(name, error));
-    bool post = false;
+    bool lost = false;
     {
         std::lock_guard g(mutex_);
-        if (!pending_) {
+        ++ended_;
+        lastOk_ = ok;
+        lost = !ok && stopping_;
+        // The old file stays whole and the values in memory; a full disk frees up, so the snapshot is tried
+        // again later, less often the longer it fails, unless a newer one takes its place.
+        if (!ok && !pending_) {
             pending_ = std::move(encode);
             retryAt_ = Clock::now() + std::min(maxRetryDelay, retryDelay_ * (1 << std::min(failures_ - 1, 10)));
-            if (!forced && !queued_ && !stopping_) { // flush() posts it once it has seen this try
+            if (!queued_ && !stopping_) {
                 due_ = latest_ = retryAt_;
-                queued_ = post = true;
+                post();
             }
         }
     }
-    if (post)
-        writer_.post([this] { drain(); });
+    tried_.notify_all();
+    if (lost)
+        Log::e(QStringLiteral("save"),
+               QStringLiteral("%1 not written before closing: its last changes are lost").arg(name));
 }

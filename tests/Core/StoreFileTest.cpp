@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -103,4 +107,78 @@ TEST(DebouncedFileFullDisk, ANewerSnapshotTakesThePlaceOfAFailedOne) {
     file.flush();
     EXPECT_EQ(file.writes(), 1);
     EXPECT_EQ(storedBytes(path), "second");
+}
+
+// flush() waits for one try, never for the disk: a try already under way when flush comes fails, and its
+// retry (an hour away here) must not hold flush, a quit or a test that settles the store.
+TEST(DebouncedFileFullDisk, FlushReturnsAfterOneTryWhateverTheDisk) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("eq.json");
+    ASSERT_TRUE(AtomicFile::write(path, "old"));
+    const struct {
+        const char *what;
+        bool pendingToo; // a newer snapshot waits behind the try under way
+    } rows[] = {{"the try under way", false}, {"the try under way, then the newer snapshot", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        // On the heap: a flush that never returns keeps its file, rather than the test hanging on it.
+        auto *file = new DebouncedFile(path, "store-save", std::chrono::milliseconds(0));
+        file->setRetryDelay(std::chrono::hours(1));
+        testutil::FileSizeLimit full(0);
+        ASSERT_TRUE(full.ok());
+        std::promise<void> encoding, flushing;
+        std::shared_future<void> flushed = flushing.get_future().share();
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        file->save([&encoding, flushed, first] {
+            if (first->exchange(false)) { // a retry encodes again
+                encoding.set_value();
+                flushed.wait();
+                // Room for flush() to take the lock while this try is still under way.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return QByteArray("new");
+        });
+        encoding.get_future().wait();
+        if (row.pendingToo)
+            file->save([] { return QByteArray("newer"); });
+        auto result = std::make_shared<std::promise<bool>>();
+        std::future<bool> flush = result->get_future();
+        std::thread([file, result, &flushing] {
+            flushing.set_value();
+            result->set_value(file->flush());
+        }).detach();
+        if (flush.wait_for(testutil::kHang) != std::future_status::ready) {
+            ADD_FAILURE() << "flush() waits for the disk";
+            return;
+        }
+        EXPECT_FALSE(flush.get()) << "the refused write is reported";
+        EXPECT_EQ(file->writes(), 0);
+        EXPECT_EQ(file->failedWrites(), row.pendingToo ? 2 : 1);
+        EXPECT_EQ(storedBytes(path), "old");
+        full.lift();
+        EXPECT_TRUE(file->flush()) << "the retry stayed queued and is written now";
+        EXPECT_EQ(storedBytes(path), row.pendingToo ? "newer" : "new");
+        delete file;
+        ASSERT_TRUE(AtomicFile::write(path, "old"));
+    }
+}
+
+// Closing on a full disk tries once, says what is lost and ends, whatever retry was waiting.
+TEST(DebouncedFileFullDisk, ClosingOnAFullDiskTriesOnceAndSaysWhatIsLost) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    const qint64 logAt = testutil::logSize();
+    testutil::FileSizeLimit full(600 * 1024); // room for the log (cut at 512 KiB), not for the store
+    ASSERT_TRUE(full.ok());
+    {
+        DebouncedFile file(path, "store-save", std::chrono::milliseconds(0));
+        file.setRetryDelay(std::chrono::hours(1));
+        file.save([] { return QByteArray(700 * 1024, 'x'); });
+        ASSERT_TRUE(testutil::holdUntil([&] { return file.failedWrites() == 1; }));
+    }
+    full.lift();
+    EXPECT_FALSE(QFile::exists(path));
+    const QString log = testutil::logSince(logAt);
+    EXPECT_TRUE(log.contains("settings.json not written before closing: its last changes are lost"))
+        << log.toStdString();
 }
