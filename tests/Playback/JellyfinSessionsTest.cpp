@@ -179,7 +179,7 @@ TEST_F(JellyfinSessions, QuitEndsTheSessionWhereTheSongWasHeard) {
     bool done = false;
     p.quit([&] { done = true; });
     ASSERT_TRUE(testutil::spinUntil([&] { return done; })) << "answered, without the clock moving";
-    EXPECT_EQ(heard(), lines({start(0), stop(0)}));
+    ASSERT_EQ(heard(), lines({start(0), stop(0)}));
     const qint64 at = qint64(jelly->progress().at(1).second.value(QStringLiteral("PositionTicks")).toDouble()) / 10000;
     EXPECT_GE(at, before);
     EXPECT_LE(at, p.positionMs());
