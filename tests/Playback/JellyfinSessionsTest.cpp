@@ -182,7 +182,8 @@ TEST_F(JellyfinSessions, QuitEndsTheSessionWhereTheSongWasHeard) {
     ASSERT_EQ(heard(), lines({start(0), stop(0)}));
     const qint64 at = qint64(jelly->progress().at(1).second.value(QStringLiteral("PositionTicks")).toDouble()) / 10000;
     EXPECT_GE(at, before);
-    EXPECT_LE(at, p.positionMs());
+    // What the engine holds once paused, give or take the chunk a position is read within.
+    EXPECT_LE(at, p.positionMs() + 1000 * StemEngine::kChunkFrames / 44100 + 1);
     expectOneSessionPerSong();
     EXPECT_TRUE(jelly->strayStops().isEmpty());
 }

@@ -123,7 +123,8 @@ TEST_F(Reports, QuitStopsTheSongWhereItWasHeard) {
     EXPECT_EQ(stop.queryItemValue("state"), "stopped");
     const qint64 at = stop.queryItemValue("time").toLongLong();
     EXPECT_GE(at, before);
-    EXPECT_LE(at, p.positionMs());
+    // What the engine holds once paused, give or take the chunk a position is read within.
+    EXPECT_LE(at, p.positionMs() + 1000 * StemEngine::kChunkFrames / 44100 + 1);
     EXPECT_EQ(stop.queryItemValue("ratingKey"), "0");
 }
 
