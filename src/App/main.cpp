@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -172,6 +173,18 @@ int main(int argc, char **argv) {
 
     const int code = app.exec();
     intents.setPlayMedia(nullptr);
+    // The server of the song playing hears that it stopped, and where; one that does not answer holds the
+    // end up for a second at most.
+    {
+        QEventLoop ending;
+        bool ended = false;
+        graph.playback->quit([&] {
+            ended = true;
+            ending.quit();
+        });
+        if (!ended)
+            ending.exec();
+    }
     // Nothing plays once the program is gone: the widgets must not go on showing it playing.
     WidgetBridge::shared().publishStopped();
     return code;

@@ -9,8 +9,6 @@
 
 namespace AsideCopy {
 
-namespace {
-// "<path>.bad-<yyyyMMdd-HHmmss>", numbered when a copy of that second exists.
 QString freeName(const QString &path) {
     const QString stamped =
         path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -19,7 +17,6 @@ QString freeName(const QString &path) {
         aside = stamped + u'-' + QString::number(n);
     return aside;
 }
-} // namespace
 
 QString moveAside(const QString &path, const QString &tag) {
     const QString aside = freeName(path);

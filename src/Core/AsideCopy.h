@@ -4,6 +4,9 @@
 #include <QString>
 
 namespace AsideCopy {
+// "<path>.bad-<yyyyMMdd-HHmmss>", numbered when a copy of that second exists: the name keep() and
+// moveAside() give.
+QString freeName(const QString &path);
 // Writes `bytes` (the content of `path`, or of the value stored under that name) to
 // "<path>.bad-<yyyyMMdd-HHmmss>" with one E line under `tag`, unless an earlier copy already holds the
 // same bytes. The name of the copy made, else empty.

@@ -1,6 +1,8 @@
 #include "Core/Log.h"
+#include "Core/AsideCopy.h"
 #include "Core/AtomicFile.h"
 #include "Core/Paths.h"
+#include "Core/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +16,7 @@
 #include <QSysInfo>
 #include <QThread>
 #include <cmath>
+#include <unistd.h>
 
 Log &Log::shared() {
     // Process-wide and never torn down, so late writers stay safe.
@@ -69,40 +72,91 @@ bool Log::isControl(QChar c) {
     return (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
 }
 
+QByteArray Log::stamped(Level level, const QString &tag, const QString &message) {
+    const char letter = level == Level::debug ? 'D' : level == Level::info ? 'I' : 'E';
+    return (QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")) + QLatin1Char(' ') +
+            QLatin1Char(letter) + QStringLiteral(" [") + escapeControls(tag) + QStringLiteral("] ") +
+            escapeControls(redact(message)) + QLatin1Char('\n'))
+        .toUtf8();
+}
+
 void Log::write(Level level, const QString &tag, const QString &message) {
     if (level == Level::debug && !verbose())
         return;
-    const char letter = level == Level::debug ? 'D' : level == Level::info ? 'I' : 'E';
     // Stamp and masking happen before the lock: lines from different threads may stand slightly out of order.
-    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss.zzz")) +
-                             QLatin1Char(' ') + QLatin1Char(letter) + QStringLiteral(" [") + escapeControls(tag) +
-                             QStringLiteral("] ") + escapeControls(redact(message)) + QLatin1Char('\n'))
-                                .toUtf8();
+    const QByteArray line = stamped(level, tag, message);
     std::lock_guard g(lock_);
-    QFile f(path_);
-    if (f.size() > maxBytes)
+    QFile f;
+    if (!openToAppend(f))
+        return;
+    if (f.size() > maxBytes) {
+        f.close();
         trim();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        QDir().mkpath(QFileInfo(path_).absolutePath()); // Caches may have been purged
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!openToAppend(f))
             return;
     }
-    f.write(line);
+    append(f, line);
+}
+
+bool Log::openToAppend(QFile &f) {
+    // Unbuffered: a write that the disk refuses in part is seen at once, not at a later flush.
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered;
+    RegularFile::Status why = RegularFile::Status::cannotOpen;
+    if (RegularFile::open(path_, mode, f, &why))
+        return true;
+    if (why == RegularFile::Status::cannotOpen) {
+        QDir().mkpath(QFileInfo(path_).absolutePath()); // Caches may have been purged
+        return RegularFile::open(path_, mode, f);
+    }
+    // A pipe, a device or a folder in the log's place would stall or swallow every line: it goes aside,
+    // the log starts again beside it and says so.
+    const QString aside = AsideCopy::freeName(path_);
+    if (!QFile::rename(path_, aside) || !RegularFile::open(path_, mode, f))
+        return false;
+    append(f, stamped(Level::error, QStringLiteral("log"),
+                      QFileInfo(path_).fileName() +
+                          QStringLiteral(" was not a regular file (a pipe, a device or a folder); moved aside as ") +
+                          QFileInfo(aside).fileName()));
+    return true;
+}
+
+void Log::append(QFile &f, const QByteArray &line) {
+    // A line cut short earlier (a full disk, a crash) is ended first, so the next one never joins it.
+    const qint64 at = f.size();
+    char last = '\n';
+    QByteArray out;
+    if (at > 0 && ::pread(f.handle(), &last, 1, at - 1) == 1 && last != '\n')
+        out += '\n';
+    out += line;
+    if (f.write(out) == out.size())
+        return;
+    // Refused in part: the file goes back to where the line began, so a line is there whole or not at all.
+    // Should that fail too, the check above ends the cut line before the next one.
+    f.resize(at);
 }
 
 void Log::trim() {
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!RegularFile::open(path_, QIODevice::ReadOnly, f))
         return;
     const qint64 size = f.size();
     if (size > keptBytes && !f.seek(size - keptBytes))
         return;
-    QByteArray tail = f.readAll();
+    QByteArray tail = f.read(keptBytes);
     f.close();
     const qsizetype lf = tail.indexOf('\n');
     if (lf >= 0)
         tail.remove(0, lf + 1); // keep whole lines only
     AtomicFile::write(path_, tail);
+}
+
+QByteArray Log::readBack() {
+    RegularFile::Result r = RegularFile::read(path_, readBytes);
+    if (r.status == RegularFile::Status::tooLarge) {
+        trim(); // as the next line would
+        r = RegularFile::read(path_, readBytes);
+    }
+    return r.status == RegularFile::Status::read ? r.data : QByteArray();
 }
 
 void Log::clear() {
@@ -114,10 +168,7 @@ QString Log::read() {
     QByteArray body;
     {
         std::lock_guard g(lock_);
-        QFile f(path_);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        body = f.readAll();
+        body = readBack();
     }
     return QString::fromUtf8(body);
 }
@@ -178,9 +229,7 @@ QString Log::exportLog() {
     QByteArray body;
     {
         std::lock_guard g(lock_);
-        QFile f(path_);
-        if (f.open(QIODevice::ReadOnly))
-            body = f.readAll();
+        body = readBack();
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(body);

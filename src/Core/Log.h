@@ -2,10 +2,13 @@
 // The diagnostic log: one file "quavora.log" in Caches, one line per event, credentials masked before
 // anything is written, cut back to its last 256 KiB once it passes 512 KiB. Any thread; write() never
 // fails to the caller and lines never interleave.
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <mutex>
+
+class QFile;
 
 class Log {
 public:
@@ -13,6 +16,8 @@ public:
 
     static constexpr qint64 maxBytes = 524288;  // above this the file is cut
     static constexpr qint64 keptBytes = 262144; // what a cut keeps (from a line boundary)
+    // The most read back at once (viewer, export); a larger file is cut first, as the next line would.
+    static constexpr qint64 readBytes = 2 * maxBytes;
 
     // The program's log, in Caches. Tests make their own over any path.
     static Log &shared();
@@ -24,7 +29,7 @@ public:
     void write(Level level, const QString &tag, const QString &message);
     void clear();
     // The whole file as UTF-8 text, read under the lock so a line is wholly in it or not at all; empty
-    // when the file is missing or unreadable.
+    // when the file is missing, unreadable or not a regular file.
     QString read();
     // Writes the header and the whole log to "quavora-log.txt" in a private directory (mode 0700,
     // file 0600) and returns its path, also when writing failed.
@@ -54,7 +59,13 @@ public:
 
 private:
     static bool isControl(QChar c);
-    void trim(); // lock held
+    static QByteArray stamped(Level level, const QString &tag, const QString &message);
+    // With the lock held: the log opened to append to, only as a regular file (whatever else is in its
+    // place goes aside); a line appended whole, or none of it; the cut; the file read back within readBytes.
+    bool openToAppend(QFile &f);
+    void append(QFile &f, const QByteArray &line);
+    void trim();
+    QByteArray readBack();
 
     const QString path_;
     std::mutex lock_; // every access to the file

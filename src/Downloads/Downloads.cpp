@@ -4,8 +4,8 @@
 #include "Cache/MediaCache.h"
 #include "Core/AppError.h"
 #include "Core/AsideCopy.h"
-#include "Core/AtomicFile.h"
 #include "Core/Connectivity.h"
+#include "Core/DebouncedFile.h"
 #include "Core/Settings.h"
 #include "Core/StoreFile.h"
 #include "Core/StrictJson.h"
@@ -63,7 +63,13 @@ Downloads::Downloads(Settings *settings, PlexClient *plex, StemServer *stems, Me
                      const QString &dir, QObject *parent)
     : QObject(parent), settings_(settings), plex_(plex), stems_(stems), cache_(cache), net_(net),
       file_(QDir(dir).filePath(QStringLiteral("downloads.json"))),
-      groupFile_(QDir(dir).filePath(QStringLiteral("download-groups.json"))) {
+      groupFile_(QDir(dir).filePath(QStringLiteral("download-groups.json"))),
+      // Serial writers without a wait of their own: each change is written at once, the newest snapshot
+      // taking the place of one not yet written.
+      recordsWriter_(
+          std::make_unique<DebouncedFile>(file_, QStringLiteral("downloads-save"), std::chrono::milliseconds(0))),
+      groupsWriter_(std::make_unique<DebouncedFile>(groupFile_, QStringLiteral("download-groups-save"),
+                                                    std::chrono::milliseconds(0))) {
     unmetered_ = net_->unmetered();
     // Workers waiting for an unmetered network re-check at once when the rule or the network changes.
     connect(net_, &Connectivity::unmeteredChanged, this, [this] {
@@ -104,7 +110,7 @@ Downloads::~Downloads() {
     }
     for (auto &t : workers_)
         t.join();
-    writeQueue_.waitIdle();
+    // The writers write what is still pending as they go.
     unpinQueue_.waitIdle();
     if (held_ && hold_)
         hold_(false);
@@ -188,7 +194,13 @@ void Downloads::migrate() {
 
 void Downloads::saveGroups() {
     const QByteArray bytes = strictjson::encodeList(oldestFirst(groups_.values()));
-    writeQueue_.post([path = groupFile_, bytes] { AtomicFile::write(path, bytes); });
+    groupsWriter_->save([bytes] { return bytes; });
+}
+
+void Downloads::waitForWrites() {
+    recordsWriter_->flush();
+    groupsWriter_->flush();
+    unpinQueue_.waitIdle();
 }
 
 void Downloads::update(const std::function<void(Records &)> &mutation) {
@@ -202,14 +214,10 @@ void Downloads::update(const std::function<void(Records &)> &mutation) {
         // read the copy, with no shared storage whose reference count they would have to synchronise on.
         copy.detach();
         seq = ++stateSeq_;
+        // Handed over under the lock, so the writer's newest snapshot is the newest state (two workers).
+        recordsWriter_->save([copy] { return strictjson::encodeList(oldestFirst(copy.values())); });
     }
-    // Copies may reach the screens and the file out of order (two workers); the newest one stays.
-    writeQueue_.post([this, copy, seq] {
-        if (seq <= writtenSeq_)
-            return;
-        writtenSeq_ = seq;
-        AtomicFile::write(file_, strictjson::encodeList(oldestFirst(copy.values())));
-    });
+    // Copies may reach the screens out of order (two workers); the newest one stays.
     auto apply = [this, copy, seq] {
         if (seq <= recordsSeq_)
             return;

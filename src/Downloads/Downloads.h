@@ -17,11 +17,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+class DebouncedFile;
 class Settings;
 class PlexClient;
 class StemServer;
@@ -95,11 +97,8 @@ public:
     Q_INVOKABLE QVariantMap groupInfo(const QString &id) const;
     Q_INVOKABLE QStringList groupIds() const;
 
-    // Blocks until the queued file writes ran (tests, shutdown).
-    void waitForWrites() {
-        writeQueue_.waitIdle();
-        unpinQueue_.waitIdle();
-    }
+    // Blocks until the files were tried once with what is pending and the queued unpins ran (tests, shutdown).
+    void waitForWrites();
     // Whether "download-groups.json" read at start-up (tests).
     bool groupsLoaded() const { return groupsLoaded_; }
     // How many refreshes have started.
@@ -166,8 +165,9 @@ private:
     bool groupsLoaded_ = false;
     int refreshes_ = 0;
 
-    quint64 writtenSeq_ = 0; // write queue only
-    TaskQueue writeQueue_{QStringLiteral("downloads-save"), 1};
+    // The one serial writer of each file: a refused write is said in the log and tried again.
+    std::unique_ptr<DebouncedFile> recordsWriter_;
+    std::unique_ptr<DebouncedFile> groupsWriter_;
     TaskQueue unpinQueue_{QStringLiteral("downloads-unpin"), 1};
     std::vector<std::thread> workers_;
 };

@@ -7,7 +7,9 @@
 #include "Playback/QueueItem.h"
 
 #include <QString>
+#include <QCoro/QCoroTask>
 #include <functional>
+#include <optional>
 
 class Delays;
 class PlexClient;
@@ -39,9 +41,12 @@ public:
     // Counts the current item as played, once per play; held back while the engine still plays it and
     // less than half was heard.
     void scrobble();
-    // The current item's play ends at `positionMs` (another item takes its place): "stopped" there, once,
-    // for an item whose play was reported.
+    // The current item's play ends at `positionMs` (another item takes its place, the player stops):
+    // "stopped" there, once, for an item whose play was reported; nothing for one never reported.
     void leave(qint64 positionMs);
+    // The program ends: leave(positionMs), and `done` runs once, when the server has answered that stop
+    // or after `waitMs` on the delays, whichever comes first (at once when nothing went out).
+    void end(qint64 positionMs, int waitMs, std::function<void()> done);
     // A new item, or a new play of the same one: it may be scrobbled again.
     void newPlay() { scrobbled_ = -1; }
 
@@ -55,6 +60,10 @@ public:
 
 private:
     void loop();
+    // Whether the current item's play was reported and not yet stopped.
+    bool playReported() const;
+    // The timeline request of `state` at `positionMs`, under way; none when nothing went out.
+    std::optional<QCoro::Task<>> send(const QString &state, qint64 positionMs);
 
     Player player_;
     PlexClient *plex_;

@@ -537,9 +537,10 @@ void PlaybackManager::removeAt(int i) {
 void PlaybackManager::stop() {
     if (later([this] { stop(); }))
         return;
+    const qint64 heard = positionMs();
     cancelOpens();
     engine_->stop();
-    reportTimeline(QStringLiteral("stopped"));
+    reports_.leave(heard); // a song still opening was never heard of
     currentToken_ = -1;
     queued_.clear();
     setStation(std::nullopt);
@@ -558,6 +559,15 @@ void PlaybackManager::stop() {
     deactivateSession();
     changed();
     save();
+}
+
+void PlaybackManager::quit(std::function<void()> done) {
+    const qint64 heard = positionMs();
+    cancelOpens(); // a song still opening would start a play now
+    setPlayWhenReady(false);
+    engine_->setPlaying(false);
+    pendingPositionMs_ = heard;
+    reports_.end(heard, quitWaitMs, std::move(done));
 }
 
 qint64 PlaybackManager::positionMs() const {

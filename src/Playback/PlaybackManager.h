@@ -83,6 +83,8 @@ public:
 
     // Between two "playing" reports while the listener wants sound.
     static constexpr int reportIntervalMs = PlayReports::intervalMs;
+    // The most the program's end waits for the server to hear that the song stopped.
+    static constexpr int quitWaitMs = 1000;
     // "queue.json" is written this long after the last change that asked for it.
     static constexpr int saveDelayMs = QueueStore::saveDelayMs;
     // ...and at the latest this long after the first change of a burst that never pauses (a fader drag).
@@ -162,6 +164,10 @@ public:
     Q_INVOKABLE void previous();
     Q_INVOKABLE void nextAlbum();
     Q_INVOKABLE void stop();
+    // The program ends: the sound stops where it was heard and the current song's server is told it
+    // stopped there (nothing for a play it never heard of); `done` runs once, when the server has
+    // answered or after quitWaitMs, whichever comes first. The queue stays as it is.
+    void quit(std::function<void()> done);
     Q_INVOKABLE void playAt(int index);
     void setRepeat(RepeatMode mode);
     Q_INVOKABLE void cycleRepeat();

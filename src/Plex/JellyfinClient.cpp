@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSysInfo>
+#include <QUrl>
 
 namespace {
 
@@ -48,21 +49,30 @@ std::shared_ptr<JellyfinClient> JellyfinClient::keep() { return weak_from_this()
 QString JellyfinClient::deviceFrom(const QString &hostName, const QString &fallback) {
     QString out;
     for (const QChar c : hostName) {
-        if (c != u'"' && c != u'\\' && c != u',' && c.isPrint())
+        if (c.isPrint())
             out += c;
     }
     out = out.trimmed();
     return out.isEmpty() ? fallback : out;
 }
 
+QByteArray JellyfinClient::authorizationFor(const QString &device, const QString &deviceId, const QString &token) {
+    // The server reads every value percent-decoded: a computer named with a quote, a comma, "+", "%" or
+    // letters beyond ASCII reaches it as named, and the header stays the ASCII a server accepts.
+    const auto param = [](const char *name, const QString &value) -> QByteArray {
+        return QByteArray(name) + "=\"" + QUrl::toPercentEncoding(value) + '"';
+    };
+    QByteArray value = "MediaBrowser " + param("Client", QStringLiteral("Quavora")) + ", " + param("Device", device) +
+                       ", " + param("DeviceId", deviceId) + ", " + param("Version", QStringLiteral("1.0"));
+    if (!token.isEmpty())
+        value += ", " + param("Token", token);
+    return value;
+}
+
 QByteArray JellyfinClient::authorization(const QString &token) const {
     static const QString device =
         deviceFrom(QSysInfo::machineHostName(), PlexClientInfo::deviceName(PlexClientInfo::deviceModel()));
-    QString value = QStringLiteral("MediaBrowser Client=\"Quavora\", Device=\"") + device +
-                    QStringLiteral("\", DeviceId=\"") + settings_->clientId() + QStringLiteral("\", Version=\"1.0\"");
-    if (!token.isEmpty())
-        value += QStringLiteral(", Token=\"") + token + u'"';
-    return value.toUtf8();
+    return authorizationFor(device, settings_->clientId(), token);
 }
 
 HttpRequest JellyfinClient::request(const QUrl &url, const QByteArray &method, std::optional<QString> token) const {

@@ -72,6 +72,7 @@ public:
     QCoro::Task<> addToPlaylist(QString key, QStringList trackKeys) override;
     QCoro::Task<> removeFromPlaylist(QString key, qint64 playlistItemId) override;
     QCoro::Task<> movePlaylistItem(QString key, qint64 playlistItemId, std::optional<qint64> afterItemId) override;
+    // Through the playlist update; where the server has none, through the playlist's own record.
     QCoro::Task<> renamePlaylist(QString key, QString title) override;
     // Administrators only: offered once the user's rights are read and allow it (see learnRights).
     QCoro::Task<> setPlaylistArt(QString key, QByteArray jpeg) override;
@@ -85,7 +86,8 @@ public:
     QCoro::Task<> deletePlaylist(QString key) override;
     QCoro::Task<> scrobble(QString key, CancelToken cancel = {}) override;
     // The first report of a song starts its play session on the server, a later one reports progress,
-    // "stopped" ends it; a new song ends the session of the one before. Reports go out one at a time.
+    // "stopped" ends it (and sends nothing when the server saw no start); a new song ends the session of
+    // the one before. Reports go out one at a time.
     // The track's partKey may carry this server's tag: the server hears its own media source id.
     QCoro::Task<> timeline(Track track, QString state, qint64 positionMs, CancelToken cancel = {}) override;
     std::optional<QUrl> artUrl(std::optional<QString> thumb, int px) const override;
@@ -104,9 +106,10 @@ public:
     // The request layer.
     // "MediaBrowser" with Client, Device, DeviceId, Version and, for a non-empty token, Token.
     QByteArray authorization(const QString &token) const;
+    // The same for any device name; each value percent-encoded, the quotes and commas around them not.
+    static QByteArray authorizationFor(const QString &device, const QString &deviceId, const QString &token);
     // The Device the header names: the computer's name, so that a listener tells two computers apart in
-    // the server's device list, without the characters that would end its quoted value; `fallback`
-    // when nothing is left.
+    // the server's device list, without control characters; `fallback` when nothing is left.
     static QString deviceFrom(const QString &hostName, const QString &fallback);
     // GET-style request with "Accept" and the authorization header; `token` absent: the record's.
     HttpRequest request(const QUrl &url, const QByteArray &method, std::optional<QString> token = std::nullopt) const;

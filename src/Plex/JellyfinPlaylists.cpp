@@ -2,6 +2,7 @@
 #include "Plex/JellyfinClient.h"
 
 #include "Core/AsyncLock.h"
+#include "Core/Attempt.h"
 #include "Core/Http.h"
 #include "Core/NotSignedIn.h"
 #include "Core/PlainError.h"
@@ -114,8 +115,23 @@ QCoro::Task<> JellyfinClient::movePlaylistItem(QString key, qint64 playlistItemI
 
 QCoro::Task<> JellyfinClient::renamePlaylist(QString key, QString title) {
     const auto self = keep();
+    if (server_.token.isEmpty())
+        throw NotSignedIn();
     QJsonObject body{{QStringLiteral("Name"), title}};
-    co_await send("POST", jellyfinPlaylistPath(key), Query(), std::move(body));
+    if (co_await attempt(send("POST", jellyfinPlaylistPath(key), Query(), std::move(body))))
+        co_return;
+    // Older servers have no playlist update: the playlist's own record is read at the per-user path and
+    // sent back whole under the new name (a record sent in part would clear what it leaves out).
+    HttpRequest read = request(url(QStringLiteral("/Users/") + ServerAddress::segment(server_.userId) +
+                                   QStringLiteral("/Items/") + ServerAddress::segment(key)),
+                               "GET");
+    read.neverCache = true;
+    const QByteArray answer = co_await http_->data(std::move(read));
+    QJsonObject item = QJsonDocument::fromJson(answer).object();
+    if (!item.value(u"Id").isString())
+        throw PlainError(QStringLiteral("The server didn't describe that playlist"));
+    item.insert(QStringLiteral("Name"), title);
+    co_await send("POST", QStringLiteral("/Items/") + ServerAddress::segment(key), Query(), std::move(item));
 }
 
 QCoro::Task<> JellyfinClient::setPlaylistArt(QString key, QByteArray jpeg) {
@@ -202,9 +218,11 @@ QCoro::Task<> JellyfinClient::timeline(Track track, QString state, qint64 positi
         std::optional<PlayReport> &playing = session->playing;
         const bool same = playing && playing->itemId == track.ratingKey;
         if (state == QLatin1String("stopped")) {
-            PlayReport r = same
-                               ? *playing
-                               : PlayReport{track.ratingKey, partKey, newPlaySession(), playMethodOf(partUrl(partKey))};
+            // Only a session the server saw start is ended: a song stopped while it still loaded, or whose
+            // start the server did not take, has none there.
+            if (!same)
+                co_return;
+            PlayReport r = *playing;
             playing.reset();
             r.ticks = ticks;
             co_await postReport(QStringLiteral("/Sessions/Playing/Stopped"), reportBody(r, std::nullopt), cancel);

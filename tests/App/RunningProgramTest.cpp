@@ -4,6 +4,7 @@
 // (QUAVORA_KEYRING=live); elsewhere it skips.
 #include "Core/KeychainSecretStore.h"
 #include "Core/Settings.h"
+#include "Playback/PlaybackManager.h"
 #include "Playback/SavedQueue.h"
 #include "Plex/PlexItem.h"
 #include "Plex/ServerList.h"
@@ -16,6 +17,7 @@
 #include "support/ToneFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -25,6 +27,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using testutil::spinUntil;
 
@@ -256,11 +260,31 @@ TEST(RunningProgram, DesktopControlsDriveThePlayer) {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(ctl({QStringLiteral("position")}).toDouble(), paused, 0.05);
 
-    // SIGTERM ends the program cleanly.
+    // SIGTERM ends the program cleanly. The server hears where the song stopped; one that never answers
+    // holds the end up for a second at most.
+    plexPeer.route("GET", "/:/timeline", [](const FakeRequest &) {
+        FakeResponse r;
+        r.blackHole = true;
+        return r;
+    });
+    QElapsedTimer ending;
+    ending.start();
     program.terminate();
     EXPECT_TRUE(spinUntil([&] { return program.state() == QProcess::NotRunning; }));
+    std::printf("[ figure ] SIGTERM to exit with a server that never answers: %lld ms (bound %d ms)\n",
+                ending.elapsed(), PlaybackManager::quitWaitMs);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+    // The second song's (the first was stopped by next, where it was).
+    int stops = 0;
+    for (const FakeRequest &r : plexPeer.requests()) {
+        if (r.path != "/:/timeline" || r.query.queryItemValue("state") != "stopped" ||
+            r.query.queryItemValue("ratingKey") != songs[1].ratingKey)
+            continue;
+        ++stops;
+        EXPECT_NEAR(r.query.queryItemValue("time").toDouble(), paused * 1000, 100);
+    }
+    EXPECT_EQ(stops, 1);
 }
 
 // A shell's intent reaches the running program's player: the widgets' file is rewritten at once with the

@@ -1,4 +1,6 @@
 #include "Core/Log.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -251,4 +257,112 @@ TEST_F(LogTest, ReadWhileWritingSeesOnlyWholeLines) {
             ASSERT_TRUE(text.endsWith(QLatin1Char('\n'))) << "a torn line after " << reads << " reads";
     }
     writer.join();
+}
+
+// A line the disk takes only in part is dropped whole, and a line cut short earlier (a crash mid-write) is
+// ended before the next: lines never run into each other.
+TEST_F(LogTest, ALineIsWrittenWholeOrNotAtAll) {
+    const struct {
+        const char *name;
+        QByteArray before;
+        bool diskFull;
+    } rows[] = {
+        {"the disk takes part of the line", "12-01 10:00:00.000 I [old] whole\n", true},
+        {"a line cut short earlier", "12-01 10:00:00.000 I [old] cut sh", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        fill(row.before);
+        if (row.diskFull) {
+            testutil::FileSizeLimit full(row.before.size() + 10); // ten bytes of room
+            ASSERT_TRUE(full.ok());
+            log.write(Log::Level::info, "lost", "a line longer than the room left");
+            EXPECT_EQ(contents(), row.before) << "nothing of the refused line stays";
+        }
+        log.write(Log::Level::info, "next", "whole");
+        const QByteArray now = contents();
+        EXPECT_TRUE(now.startsWith(row.before));
+        const auto m = lineForm.match(QString::fromUtf8(lines().last()));
+        ASSERT_TRUE(m.hasMatch()) << now.toStdString();
+        EXPECT_EQ(m.captured(2), "next");
+        EXPECT_EQ(m.captured(3), "whole");
+    }
+}
+
+namespace {
+
+// Runs `call` on a thread. A call that blocks on a pipe is freed by opening the pipe's other end, so a
+// fault fails the test instead of hanging it. False when it had to be freed.
+bool endsByItself(const QString &pipe, int otherEnd, const std::function<void()> &call) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        call();
+        done = true;
+    });
+    const bool alone = testutil::holdUntil([&] { return done.load(); });
+    if (!alone) {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), otherEnd | O_NONBLOCK);
+        testutil::holdUntil([&] { return done.load(); }, 1000);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    t.join();
+    return alone;
+}
+
+bool isPipe(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+} // namespace
+
+// A pipe in the log's place (or a device, or a folder) would stall the first line, before the window: it
+// goes aside with a word and the log goes on in a file of its own. Read back, only a regular file is read.
+TEST_F(LogTest, APipeInTheLogsPlaceIsSetAside) {
+    QDir().mkpath(QFileInfo(log.path()).absolutePath());
+    const QByteArray name = QFile::encodeName(log.path());
+    ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+    EXPECT_TRUE(endsByItself(log.path(), O_RDONLY, [&] { log.write(Log::Level::info, "app", "started"); }));
+    const QFileInfo info(log.path());
+    ASSERT_TRUE(info.isFile() && !isPipe(log.path()));
+    const QStringList asides = info.dir().entryList({"quavora.log.bad-*"}, QDir::System | QDir::Files);
+    ASSERT_EQ(asides.size(), 1);
+    EXPECT_TRUE(isPipe(info.dir().filePath(asides[0])));
+    const auto ls = lines();
+    ASSERT_EQ(ls.size(), 2);
+    const QByteArray note =
+        "E [log] quavora.log was not a regular file (a pipe, a device or a folder); moved aside as ";
+    EXPECT_TRUE(ls[0].endsWith(QByteArray(note + asides[0].toUtf8()))) << ls[0].toStdString();
+    EXPECT_TRUE(ls[1].endsWith("I [app] started"));
+
+    ASSERT_TRUE(QFile::remove(log.path()));
+    ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+    QString text = "unset";
+    EXPECT_TRUE(endsByItself(log.path(), O_WRONLY, [&] { text = log.read(); }));
+    EXPECT_EQ(text, QString());
+    QString exported;
+    EXPECT_TRUE(endsByItself(log.path(), O_WRONLY, [&] { exported = log.exportLog(); }));
+    QFile f(exported);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith("\n\n")) << "the header alone";
+    EXPECT_TRUE(isPipe(log.path())) << "reading sets nothing aside";
+}
+
+// The viewer and the export read at most readBytes, whatever grew in the log's place.
+TEST_F(LogTest, ReadBackStaysWithinItsCap) {
+    QByteArray big;
+    for (int i = 0; big.size() <= 4 * Log::readBytes; ++i)
+        big += "12-01 10:00:00.000 I [fill] line " + QByteArray::number(i) + " " + QByteArray(60, 'x') + "\n";
+    fill(big);
+    const QString text = log.read();
+    EXPECT_LE(text.toUtf8().size(), Log::readBytes);
+    EXPECT_TRUE(big.endsWith(text.toUtf8())) << "the newest lines";
+    EXPECT_TRUE(text.endsWith('\n'));
+    fill(big);
+    QFile f(log.exportLog());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray exported = f.readAll();
+    EXPECT_LE(exported.size(), Log::readBytes + 1024);
+    EXPECT_TRUE(exported.endsWith(big.right(1000)));
 }

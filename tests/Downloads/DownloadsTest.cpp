@@ -1,6 +1,7 @@
 #include "Cache/CacheMeta.h"
 #include "Downloads/CacheKeys.h"
 #include "Downloads/DownloadsFixture.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -112,6 +113,57 @@ TEST_F(DownloadsFixture, UnreadableGroupsFileIsKeptAsideAndAlbumGroupsRebuilt) {
     EXPECT_TRUE(make().groupsLoaded());
     EXPECT_EQ(dl->groups().size(), 2);
     EXPECT_EQ(QDir(appDir()).entryList({"download-groups.json.bad-*"}, QDir::Files).size(), 1);
+}
+
+// A full disk refuses the rewrite of either file: the old file stays whole, the log says so once, and the
+// write is tried again until there is room.
+TEST_F(DownloadsFixture, AWriteTheDiskRefusesIsLoggedAndTriedAgain) {
+    constexpr qint64 room = 600 * 1024; // enough for the log's lines, not for either file
+    QByteArray records = "[";
+    for (int i = 1; records.size() <= room + 100 * 1024; ++i) {
+        Track t = plain(i);
+        t.title = QString(400, u'x');
+        records += (i > 1 ? "," : "") + recordJson(t, "\"done\":true,\"added\":" + QByteArray::number(i));
+    }
+    records += "]";
+    const QByteArray groups =
+        R"([{"kind":"album","key":"big","title":")" + QByteArray(room + 100 * 1024, 't') +
+        R"(","subtitle":"","trackKeys":[],"added":1},)" +
+        R"({"kind":"album","key":"small","title":"S","subtitle":"","trackKeys":["s1~1"],"added":2}])";
+    const struct {
+        const char *file;
+        std::function<void(Downloads &)> change;
+        std::function<bool(const QJsonArray &)> changed;
+    } rows[] = {
+        {"downloads.json", [](Downloads &m) { m.remove({plain(2)}); },
+         [](const QJsonArray &a) { return !a.isEmpty() && !fileKeys(a).contains("s1~2"); }},
+        {"download-groups.json", [](Downloads &m) { m.removeGroup("album:small"); },
+         [](const QJsonArray &a) { return a.size() == 1; }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.file);
+        dl.reset();
+        QDir(appDir()).removeRecursively();
+        writeFile("downloads.json", records);
+        writeFile("download-groups.json", groups);
+        Downloads &m = make();
+        m.waitForWrites();
+        const QByteArray before = readFile(row.file);
+        ASSERT_FALSE(before.isEmpty());
+        const qint64 logAt = testutil::logSize();
+        {
+            testutil::FileSizeLimit full(room);
+            ASSERT_TRUE(full.ok());
+            row.change(m);
+            m.waitForWrites(); // one try
+            EXPECT_EQ(readFile(row.file), before) << "the old file stays whole";
+        }
+        ASSERT_TRUE(testutil::holdUntil([&] { return row.changed(parsed(readFile(row.file))); }))
+            << "written once there is room";
+        const QString log = testutil::logSince(logAt);
+        EXPECT_EQ(log.count(QStringLiteral("cannot write ") + row.file), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString(row.file) + QStringLiteral(" written again after"))) << log.toStdString();
+    }
 }
 
 TEST_F(DownloadsFixture, GroupsFileReadsEachGroupLeniently) {

@@ -170,3 +170,72 @@ TEST_F(JellyfinSessions, ALongPauseKeepsCheckingIn) {
     EXPECT_FALSE(reports[6].second.value(QStringLiteral("IsPaused")).toBool());
     expectOneSessionPerSong();
 }
+
+// The program's end stops the song where it was heard, in its session, and waits until the server has it.
+TEST_F(JellyfinSessions, QuitEndsTheSessionWhereTheSongWasHeard) {
+    auto &p = started(songs());
+    ASSERT_TRUE(playUntil(p, [&] { return p.positionMs() >= 300; }));
+    const qint64 before = p.positionMs();
+    bool done = false;
+    p.quit([&] { done = true; });
+    ASSERT_TRUE(testutil::spinUntil([&] { return done; })) << "answered, without the clock moving";
+    ASSERT_EQ(heard(), lines({start(0), stop(0)}));
+    const qint64 at = qint64(jelly->progress().at(1).second.value(QStringLiteral("PositionTicks")).toDouble()) / 10000;
+    EXPECT_GE(at, before);
+    // What the engine holds once paused, give or take the chunk a position is read within.
+    EXPECT_LE(at, p.positionMs() + 1000 * StemEngine::kChunkFrames / 44100 + 1);
+    expectOneSessionPerSong();
+    EXPECT_TRUE(jelly->strayStops().isEmpty());
+}
+
+// A server that never answers holds the end up for quitWaitMs, no longer.
+TEST_F(JellyfinSessions, QuitWaitsForAServerThatNeverAnswersASecondAtMost) {
+    auto &p = started(songs());
+    jellyPeer.route("POST", "/Sessions/Playing/Stopped", [](const FakeRequest &) {
+        FakeResponse r;
+        r.blackHole = true;
+        return r;
+    });
+    bool done = false;
+    p.quit([&] { done = true; });
+    ASSERT_TRUE(testutil::spinUntil([&] { return jellyPeer.count(QStringLiteral("/Sessions/Playing/Stopped")) > 0; }));
+    testutil::spinFor(50);
+    EXPECT_FALSE(done);
+    delays.advance(PlaybackManager::quitWaitMs - 1);
+    EXPECT_FALSE(done);
+    delays.advance(1);
+    EXPECT_TRUE(done);
+}
+
+// A song stopped, or the program ended, while it still opens started no session: nothing is ended.
+TEST_F(JellyfinSessions, NoStopForASongStillOpening) {
+    const QList<Track> list = songs();
+    jellyPeer.route("GET", "/Audio/*", [](const FakeRequest &) {
+        FakeResponse r;
+        r.blackHole = true;
+        return r;
+    });
+    for (const bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting ? "quit" : "stop");
+        auto &p = makeFast();
+        p.playTracks(list);
+        ASSERT_TRUE(testutil::spinUntil([&] {
+            for (const FakeRequest &r : jellyPeer.requests())
+                if (r.path.startsWith(QStringLiteral("/Audio/")))
+                    return true;
+            return false;
+        })) << "the song is opening";
+        ASSERT_TRUE(p.buffering());
+        bool done = false;
+        if (quitting)
+            p.quit([&] { done = true; });
+        else
+            p.stop();
+        EXPECT_EQ(done, quitting) << "nothing to wait for";
+        testutil::spinFor(100);
+        EXPECT_EQ(heard(), "");
+        EXPECT_TRUE(jelly->strayStops().isEmpty());
+        pm.reset();
+        jellyPeer.clearRequests();
+    }
+}

@@ -92,6 +92,42 @@ TEST_F(Reports, AnotherSongStopsTheFirstWhereItWas) {
     EXPECT_EQ(fakePlex->timelines().at(1).queryItemValue("ratingKey"), "7");
 }
 
+// A song stopped while it still opens was never reported playing: the server hears no stop for it.
+TEST_F(Reports, StoppingASongStillOpeningTellsTheServerNothing) {
+    auto &p = makeFast();
+    p.playTracks({stuck(7)});
+    ASSERT_TRUE(p.buffering());
+    p.stop();
+    // A later report has gone out: an earlier stop would have, too.
+    p.playTracks({stuck(8)});
+    p.pause();
+    ASSERT_TRUE(reports(1));
+    testutil::spinFor(50);
+    EXPECT_EQ(states(), QStringList{"paused@0"});
+    EXPECT_EQ(fakePlex->timelines().at(0).queryItemValue("ratingKey"), "8");
+}
+
+// The program's end stops the song where it was heard, and waits until the server has it.
+TEST_F(Reports, QuitStopsTheSongWhereItWasHeard) {
+    auto &p = makeFast();
+    p.playTracks({song(0, makeAudio(QStringLiteral("q0.flac"), 440, 2.0))});
+    ASSERT_TRUE(reports(1));
+    ASSERT_TRUE(playUntil(p, [&] { return p.positionMs() >= 300; }));
+    const qint64 before = p.positionMs();
+    bool done = false;
+    p.quit([&] { done = true; });
+    EXPECT_FALSE(p.playWhenReady());
+    ASSERT_TRUE(testutil::spinUntil([&] { return done; })) << "answered, without the clock moving";
+    ASSERT_EQ(states().size(), 2);
+    const QUrlQuery stop = fakePlex->timelines().at(1);
+    EXPECT_EQ(stop.queryItemValue("state"), "stopped");
+    const qint64 at = stop.queryItemValue("time").toLongLong();
+    EXPECT_GE(at, before);
+    // What the engine holds once paused, give or take the chunk a position is read within.
+    EXPECT_LE(at, p.positionMs() + 1000 * StemEngine::kChunkFrames / 44100 + 1);
+    EXPECT_EQ(stop.queryItemValue("ratingKey"), "0");
+}
+
 TEST_F(Reports, ScrobbleThresholdTable) {
     struct Case {
         const char *name;

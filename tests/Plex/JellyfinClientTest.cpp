@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <QUrl>
 #include <atomic>
 
 using testutil::await;
@@ -36,7 +37,7 @@ TEST_F(JellyfinClientTest, AuthorizationHeaderWithAndWithoutToken) {
     EXPECT_TRUE(await(c->probe()));
 
     // The computer's own name, which tells two computers apart in the server's device list.
-    const QByteArray device = QSysInfo::machineHostName().toUtf8();
+    const QByteArray device = QUrl::toPercentEncoding(QSysInfo::machineHostName());
     ASSERT_FALSE(device.isEmpty());
     ASSERT_EQ(JellyfinClient::deviceFrom(QSysInfo::machineHostName(), "-"), QSysInfo::machineHostName());
     const auto items = sent("/Items");
@@ -58,8 +59,8 @@ TEST_F(JellyfinClientTest, AuthorizationHeaderWithAndWithoutToken) {
     }
 }
 
-// The computer's name goes into a quoted header value: what would end the value or the parameter goes,
-// and a name with nothing left gives way to the program's own.
+// The computer's name as the server's device list shows it: control characters go, and a name with
+// nothing left gives way to the program's own.
 TEST(JellyfinDevice, TheComputersName) {
     const struct {
         QString host;
@@ -69,13 +70,38 @@ TEST(JellyfinDevice, TheComputersName) {
         {"ann-laptop.local", "ann-laptop.local"},
         {"Ann's Laptop", "Ann's Laptop"},
         {"K\u00fcche", "K\u00fcche"},
-        {"a\"b,c\\d", "abcd"},
+        {"a\"b,c\\d", "a\"b,c\\d"}, // the header encodes them
         {" den\n", "den"},
         {"", "Quavora (x86_64)"},
-        {"\",\"", "Quavora (x86_64)"},
+        {"\t\n", "Quavora (x86_64)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(JellyfinClient::deviceFrom(c.host, "Quavora (x86_64)"), c.device) << c.host.toStdString();
+}
+
+// Whatever the computer is called reaches the server as named: each value goes percent-encoded, so the
+// header stays ASCII (a server refuses any other byte) and a quote, a comma, "+" or "%" in it ends or
+// changes nothing.
+TEST_F(JellyfinClientTest, AnyComputerNameReachesTheServerAsNamed) {
+    EXPECT_EQ(JellyfinClient::authorizationFor(QStringLiteral("a\"b, c+d%e K\u00fcche"), "id-1", "t"),
+              "MediaBrowser Client=\"Quavora\", Device=\"a%22b%2C%20c%2Bd%25e%20K%C3%BCche\", DeviceId=\"id-1\", "
+              "Version=\"1.0\", Token=\"t\"");
+    startWithSongs({20});
+    auto c = client();
+    const QString names[] = {
+        QStringLiteral("Ann's \"Mac\", 2+2 at 100% in the K\u00fcche"),
+        QStringLiteral("\u65e5\u672c\u8a9e\u306e\u6a5f\u68b0"),
+        QStringLiteral("studio"),
+    };
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        HttpRequest r = c->request(c->url("/Users"), "GET");
+        r.setHeader("Authorization",
+                    JellyfinClient::authorizationFor(name, settings.clientId(), fake->options().token));
+        EXPECT_NO_THROW(await(http.data(std::move(r)))) << "the server reads the token";
+        ASSERT_FALSE(fake->devices().isEmpty());
+        EXPECT_EQ(fake->devices().last(), name);
+    }
 }
 
 TEST_F(JellyfinClientTest, StandardQueryAndSingleSlash) {

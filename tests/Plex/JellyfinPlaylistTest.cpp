@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
+#include <functional>
 
 using testutil::await;
 using testutil::errorOf;
@@ -352,6 +353,73 @@ TEST_F(JellyfinPlaylistTest, ARefusedStartIsSentAgain) {
     EXPECT_EQ(reports[0].first, "/Sessions/Playing");
     EXPECT_EQ(reports[0].second.value("PositionTicks").toInteger(), 2000000);
     EXPECT_EQ(reports[1].first, "/Sessions/Playing/Progress");
+}
+
+// A stop ends only a play session the server saw start: none for a song never reported, none after a
+// start the server refused.
+TEST_F(JellyfinPlaylistTest, NoStopForASessionThatNeverStarted) {
+    Track t;
+    t.ratingKey = songs[0];
+    t.partKey = songs[0];
+    await(c->timeline(t, "stopped", 100));
+    peer.route("POST", "/Sessions/Playing", [](const FakeRequest &) { return FakeResponse::code(500); });
+    await(c->timeline(t, "playing", 200));
+    await(c->timeline(t, "stopped", 300));
+    EXPECT_EQ(sent("/Sessions/Playing").size(), 1u);
+    EXPECT_TRUE(sent("/Sessions/Playing/Stopped").empty());
+    EXPECT_TRUE(fake->strayStops().isEmpty());
+}
+
+// A 10.8 server lacks the calls 10.9 added: each falls back to the older way, the music sections to the
+// per-user views, a played mark to the per-user path, a new playlist name to the playlist's whole record.
+TEST_F(JellyfinPlaylistTest, OnA10_8ServerEachNewerCallFallsBack) {
+    FakeJellyfin::Options o = fake->options();
+    o.release = FakeJellyfin::Options::Release::v10_8;
+    fake.reset();
+    fake = std::make_unique<FakeJellyfin>(peer, o);
+    ASSERT_EQ(fake->trackIds("v1"), songs);
+    const QString p = fake->addPlaylist("Road", {songs[1]});
+    const QString user = "/Users/" + o.userId;
+    QList<MusicSection> sections;
+    std::vector<FakeRequest> update;
+    const struct {
+        const char *name;
+        std::function<void()> call;
+        std::function<bool()> done;
+        QStringList requests; // the first ones, in order
+    } rows[] = {
+        {"a new playlist name",
+         [&] { await(c->renamePlaylist(p, "Road trip")); },
+         [&] {
+             update = sent("/Items/" + p);
+             return fake->playlistName(p) == "Road trip";
+         },
+         {"POST /Playlists/" + p, "GET " + user + "/Items/" + p, "POST /Items/" + p}},
+        {"a played mark",
+         [&] { await(c->scrobble(songs[2])); },
+         [&] { return fake->played() == QStringList{songs[2]}; },
+         {"POST /UserPlayedItems/" + songs[2], "POST " + user + "/PlayedItems/" + songs[2]}},
+        {"the music sections",
+         [&] { sections = await(c->musicSections()); },
+         [&] { return sections.size() == 1 && sections[0].key == "v1"; },
+         {"GET /UserViews", "GET " + user + "/Views"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        peer.clearRequests();
+        ASSERT_NO_THROW(row.call());
+        EXPECT_TRUE(row.done());
+        QStringList asked;
+        for (const FakeRequest &r : peer.requests())
+            asked << QString::fromUtf8(r.method) + u' ' + r.path;
+        EXPECT_EQ(asked.mid(0, row.requests.size()), row.requests);
+    }
+    // The record goes back whole, under the new name.
+    ASSERT_EQ(update.size(), 1u);
+    EXPECT_EQ(body(update[0]).value("Id").toString(), p);
+    EXPECT_EQ(body(update[0]).value("Name").toString(), "Road trip");
+    EXPECT_EQ(body(update[0]).value("Type").toString(), "Playlist");
+    EXPECT_EQ(update[0].header("Content-Type"), "application/json");
 }
 
 TEST(JellyfinPlayMethod, FromTheAddress) {

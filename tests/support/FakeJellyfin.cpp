@@ -68,12 +68,44 @@ FakeResponse jsonAnswer(const QJsonValue &v) {
                                           : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-QString tokenOf(const QByteArray &authorization) {
-    static const QRegularExpression re(QStringLiteral("(?:^|, )Token=\"([^\"]*)\""));
+// The parameters of a "MediaBrowser" header as the server reads them: split at the commas outside double
+// quotes, each value unquoted and percent-decoded ("+" is a space).
+QHash<QString, QString> authParams(const QByteArray &authorization) {
+    QHash<QString, QString> out;
     if (!authorization.startsWith("MediaBrowser "))
-        return {};
-    const auto m = re.match(QString::fromUtf8(authorization.mid(13)));
-    return m.hasMatch() ? m.captured(1) : QString();
+        return out;
+    QList<QByteArray> parts{{}};
+    bool quoted = false;
+    for (const char c : authorization.mid(13)) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted)
+            parts.push_back({});
+        else
+            parts.last() += c;
+    }
+    for (const QByteArray &part : parts) {
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0)
+            continue;
+        QByteArray value = part.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        out.insert(QString::fromUtf8(part.left(eq).trimmed()),
+                   QString::fromUtf8(QByteArray::fromPercentEncoding(value.replace('+', ' '))));
+    }
+    return out;
+}
+
+QString tokenOf(const QByteArray &authorization) { return authParams(authorization).value(QStringLiteral("Token")); }
+
+// The server's HTTP layer refuses a header value with a byte beyond ASCII.
+bool asciiHeaders(const FakeRequest &req) {
+    for (const auto &[name, value] : req.headers)
+        for (const char c : value)
+            if (static_cast<unsigned char>(c) > 0x7f)
+                return false;
+    return true;
 }
 
 } // namespace
@@ -180,7 +212,14 @@ bool FakeJellyfin::authorised(const FakeRequest &req) const {
 FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
     const QString &path = req.path;
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    if (!asciiHeaders(req))
+        return FakeResponse::text("Bad Request", 400);
     noteFields(req);
+    if (const QByteArray auth = req.header("Authorization"); !auth.isEmpty()) {
+        std::lock_guard g(mutex_);
+        devices_.push_back(authParams(auth).value(QStringLiteral("Device")));
+    }
+    const bool v10_8 = options_.release == Options::Release::v10_8;
 
     if (path == QLatin1String("/System/Info/Public") && req.method == "GET")
         return jsonAnswer(
@@ -204,9 +243,39 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
     if (adminOnly && !options_.administrator)
         return FakeResponse::code(403);
 
+    // What 10.9 added: 10.8 knows no such route.
+    const bool added10_9 = path == QLatin1String("/UserViews") ||
+                           (!parts.isEmpty() && parts[0] == QLatin1String("UserPlayedItems")) ||
+                           (parts.size() == 2 && parts[0] == QLatin1String("Playlists") && req.method == "POST");
+    if (v10_8 && added10_9)
+        return FakeResponse::code(404);
+
     std::lock_guard g(mutex_);
     if (path == QLatin1String("/UserViews") && req.method == "GET")
         return views();
+    if (v10_8 && parts.size() == 4 && parts[0] == QLatin1String("Users") && parts[2] == QLatin1String("Items") &&
+        req.method == "GET") {
+        if (parts[1] != options_.userId)
+            return FakeResponse::code(404);
+        if (const List *l = findList(parts[3]))
+            return jsonAnswer(listJson(*l));
+        if (const Node *n = byId_.value(parts[3]))
+            return jsonAnswer(json(*n, {QStringLiteral("SortName"), QStringLiteral("Genres")}));
+        return FakeResponse::code(404);
+    }
+    if (parts.size() == 2 && parts[0] == QLatin1String("Items") && req.method == "POST") {
+        // The whole record comes back: one without its own id is refused.
+        const QJsonObject body = QJsonDocument::fromJson(req.body).object();
+        if (body.value("Id").toString() != parts[1] || !body.value("Name").isString())
+            return FakeResponse::code(400);
+        for (auto &l : lists_) {
+            if (l->id == parts[1]) {
+                l->name = body.value("Name").toString();
+                return noContent();
+            }
+        }
+        return FakeResponse::code(404);
+    }
     if (parts.size() == 3 && parts[0] == QLatin1String("Users") && parts[2] == QLatin1String("Views") &&
         req.method == "GET")
         return views();
@@ -266,6 +335,11 @@ FakeResponse FakeJellyfin::handle(const FakeRequest &req) {
         static const QStringList methods = {"Transcode", "DirectStream", "DirectPlay"};
         if (body.contains("PlayMethod") && !methods.contains(body.value("PlayMethod").toString()))
             return FakeResponse::text("Error processing request.", 400);
+        const QString session = body.value("PlaySessionId").toString();
+        if (parts.size() == 2)
+            startedSessions_.insert(session);
+        else if (parts[2] == QLatin1String("Stopped") && !startedSessions_.contains(session))
+            strayStops_.push_back(body.value("ItemId").toString());
         progress_.push_back({path, body});
         return noContent();
     }
@@ -815,4 +889,14 @@ QStringList FakeJellyfin::played() const {
 QList<QPair<QString, QJsonObject>> FakeJellyfin::progress() const {
     std::lock_guard g(mutex_);
     return progress_;
+}
+
+QStringList FakeJellyfin::strayStops() const {
+    std::lock_guard g(mutex_);
+    return strayStops_;
+}
+
+QStringList FakeJellyfin::devices() const {
+    std::lock_guard g(mutex_);
+    return devices_;
 }

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -40,6 +41,11 @@ public:
         // An ordinary user is refused what the server keeps to administrators (image uploads, the
         // library folders) with 403, as the server does.
         bool administrator = true;
+        // The release it answers as. 10.8 lacks what 10.9 added (the views and played marks at their new
+        // paths, the playlist update) and alone reads an item at the per-user path; every release takes
+        // an item's whole record back at "/Items/<id>".
+        enum class Release { v10_8, v12 };
+        Release release = Release::v12;
     };
     // A music library view of artists x albums x tracks songs.
     static Section music(const QString &id, int artists, int albumsPerArtist, int tracksPerAlbum);
@@ -99,6 +105,10 @@ public:
     // Play reports as received: played marks (song ids) and start, progress and stop bodies, with their paths.
     QStringList played() const;
     QList<QPair<QString, QJsonObject>> progress() const;
+    // Stops whose play session the server never saw start.
+    QStringList strayStops() const;
+    // The Device of each request's authorization header, as the server reads it (percent-decoded).
+    QStringList devices() const;
     // Names asked for in "Fields" that the server does not know (it drops them), first use first.
     QStringList unknownFields() const;
 
@@ -134,6 +144,9 @@ private:
     qint64 playClock_ = 0;
     QStringList played_;
     QList<QPair<QString, QJsonObject>> progress_;
+    QSet<QString> startedSessions_;
+    QStringList strayStops_;
+    QStringList devices_;
     QStringList unknownFields_;
     QHash<QString, QString> audio_; // song id -> file
 };
