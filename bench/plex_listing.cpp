@@ -2,12 +2,20 @@
 // Plex client as the library's walks do (pages asked in order, the next ones fetched and decoded meanwhile;
 // request, JSON decode, songs tagged with their server), against the same 50 pages fetched raw by curl over
 // one connection. Prints both wall times, the client's memory growth while listing, and the ratio.
+//
+//   plex_listing --hostile plex|jellyfin [seconds]
+// instead lists every album of a server that answers full pages of real-shaped albums for ever under a
+// total no library has, through the facade as the albums screen does, and prints how it ended, the peak
+// memory growth and the longest GUI-thread stall (given up after `seconds`, 600 by default). Run it in a
+// process of its own: the peak is the process's.
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
+#include "HostileServers.h"
 #include "Plex/PlexClient.h"
 #include "Plex/PlexServer.h"
 #include "Plex/ServerList.h"
+#include "StallProbe.h"
 #include "support/FakePlex.h"
 
 #include <QCoreApplication>
@@ -171,10 +179,50 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+QCoro::Task<> listAlbums(PlexClient *client, bool *done, QString *outcome) {
+    try {
+        const QList<Album> albums = co_await client->albums(QStringLiteral("titleSort"));
+        *outcome = QStringLiteral("%1 albums").arg(albums.size());
+    } catch (const std::exception &e) {
+        *outcome = QString::fromUtf8(e.what());
+    }
+    *done = true;
+}
+
+int hostile(const QString &kind, int seconds) {
+    QTemporaryDir tmp;
+    MemorySecretStore secrets;
+    Settings settings{tmp.filePath("settings"), &secrets};
+    Http http{6, 30, QString()};
+    FakePeer peer;
+    bench::serveListing(peer, bench::Items::albums, bench::endlessTotal);
+    ServerList::setServers(settings, {bench::listedServer(peer, kind)});
+    PlexClient client(&http, &settings);
+    const bench::PeakGrowth peak;
+    StallProbe probe;
+    bool done = false;
+    QString outcome;
+    QCoro::Task<> listing = listAlbums(&client, &done, &outcome);
+    const bool ended = runUntil([&] { return done; }, seconds * 1000);
+    // What was listed is freed too: a stall then counts.
+    runUntil([] { return false; }, 500);
+    const double ms = probe.elapsedMs();
+    std::printf("hostile %s album listing: %s after %.1f s (%s); peak memory growth %.0f MB; longest GUI stall "
+                "%.1f ms (%.1f ms unshared by sleeping threads)\n",
+                qPrintable(kind), ended ? "ended" : "still running", ms / 1000.0,
+                qPrintable(ended ? outcome : QStringLiteral("given up")), peak.mb(), probe.longest(),
+                probe.longestUnshared());
+    bench::printLongestStall(probe);
+    std::fflush(stdout);
+    std::_Exit(ended ? 0 : 1); // a listing still running is not waited for
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    if (argc >= 3 && QByteArray(argv[1]) == "--hostile")
+        return hostile(QString::fromUtf8(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 600);
     benchmark::Initialize(&argc, argv);
     World w;
     world = &w;

@@ -2,13 +2,21 @@
 // (half the songs have stems, the rest walk every tail of their path), from the call on the GUI thread
 // until the counts are back there, against the same number of bare StemServer::find calls measured in
 // the same run. Also reports the longest the GUI thread was busy during a recount. Prints the ratio.
+//
+//   stem_coverage --walk plex|jellyfin [songs] [seconds]
+// instead takes the library's listing from a server of `songs` real-shaped songs, or without `songs` from
+// a server that answers full pages for ever under a total no library has, and prints how the walk ended,
+// the peak memory growth and the longest GUI-thread stall (given up after `seconds`, 600 by default). Run
+// it in a process of its own: the peak is the process's.
 #include "Core/AppActivity.h"
 #include "Core/Http.h"
 #include "Core/MemorySecretStore.h"
 #include "Core/Settings.h"
 #include "GeneratedStemIndex.h"
+#include "HostileServers.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
+#include "StallProbe.h"
 #include "Stems/StemCoverage.h"
 #include "Stems/StemServer.h"
 
@@ -158,10 +166,57 @@ public:
     }
 };
 
+QCoro::Task<> refreshed(StemCoverage *coverage, bool *done) {
+    co_await coverage->refresh();
+    *done = true;
+}
+
+int walk(const QString &kind, qint64 songs, int seconds) {
+    AppActivity::setPhone(false);
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    Settings settings{dir.filePath("prefs"), &secrets};
+    Http http{6, 30, QString()};
+    FakePeer peer;
+    bench::serveListing(peer, bench::Items::songs, songs > 0 ? songs : bench::endlessTotal);
+    ServerList::setServers(settings, {bench::listedServer(peer, kind)});
+    PlexClient plex(&http, &settings);
+    // A fresh listing: nothing is taken at start, the walk below is the only one.
+    const StemCoverage::Listing fresh{ServerList::libraryKey(settings), listedAt, {}};
+    QFile file(dir.filePath("library_tracks.json"));
+    file.open(QIODevice::WriteOnly);
+    file.write(fresh.encode());
+    file.close();
+    StemServer stems(&http, &settings, dir.path());
+    StemCoverage coverage(&plex, &stems, &settings, dir.path(), [] { return listedAt; });
+    runUntil([&] { return coverage.loaded(); }, 10000);
+    const bench::PeakGrowth peak;
+    StallProbe probe;
+    bool done = false;
+    QCoro::Task<> walking = refreshed(&coverage, &done);
+    const bool ended = runUntil([&] { return done; }, seconds * 1000);
+    runUntil([] { return false; }, 500); // what was listed and dropped is freed meanwhile
+    const double ms = probe.elapsedMs();
+    const qsizetype listed = coverage.listing() ? coverage.listing()->tracks.size() : 0;
+    std::printf(
+        "%s listing of %s from %s: %s after %.1f s, %lld songs in the listing; peak memory growth %.0f MB; "
+        "longest GUI stall %.1f ms (%.1f ms unshared by sleeping threads)\n",
+        songs > 0 ? "whole" : "hostile",
+        qPrintable(songs > 0 ? QString::number(songs) + QStringLiteral(" songs") : QStringLiteral("an endless total")),
+        qPrintable(kind), ended ? "ended" : "still running", ms / 1000.0, (long long)listed, peak.mb(), probe.longest(),
+        probe.longestUnshared());
+    bench::printLongestStall(probe);
+    std::fflush(stdout);
+    std::_Exit(ended ? 0 : 1); // a walk still running is not waited for
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    if (argc >= 3 && QByteArray(argv[1]) == "--walk")
+        return walk(QString::fromUtf8(argv[2]), argc >= 4 ? QByteArray(argv[3]).toLongLong() : 0,
+                    argc >= 5 ? std::atoi(argv[4]) : 600);
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

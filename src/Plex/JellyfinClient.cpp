@@ -9,6 +9,7 @@
 #include "Core/Settings.h"
 #include "Core/Url.h"
 #include "Plex/JFolder.h"
+#include "Plex/ListingPager.h"
 #include "Plex/PlexClientInfo.h"
 #include "Plex/ServerAddress.h"
 
@@ -167,18 +168,15 @@ template <typename T>
 QCoro::Task<QList<T>> JellyfinClient::pooled(QString type, Query extra, JList::Read<T> read) {
     const auto self = keep();
     QList<T> out;
+    // One bound over every section's listing.
+    ListingPager pager(maxListed_, server_.name);
     for (const QString &section : server_.sections) {
-        qint64 index = 0;
-        for (;;) {
-            Query q = standard(type, section, index, pageSize, extra);
+        pager.restart();
+        for (bool more = true; more;) {
+            Query q = standard(type, section, pager.next(), pageSize, extra);
             JList::Of<T> page = co_await getAs<T>(QStringLiteral("/Items"), std::move(q), read);
-            const qint64 received = page.items.size();
-            // The server's total only says when to stop early: an empty or short page ends the section
-            // whatever it claims, and the bound ends a server that pages without end.
-            appendBounded(out, std::move(page.items), maxListed_, server_.name);
-            if (received < pageSize || index + received >= page.total)
-                break;
-            index += received;
+            // The server's total only says where the section ends: room is never taken on its word.
+            more = pager.take(out, std::move(page.items), page.total, &T::ratingKey);
         }
     }
     co_return out;

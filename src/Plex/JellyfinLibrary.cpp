@@ -1,5 +1,6 @@
 // JellyfinClient: library queries.
 #include "Plex/JellyfinClient.h"
+#include "Plex/ListingPager.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -151,7 +152,7 @@ QCoro::Task<TracksPage> JellyfinClient::tracksPage(qint64 start, int size, QStri
                 items, standard(audio, section, local, size - out.tracks.size(), sortItems), &JItem::trackFromJson);
             out.tracks.append(std::move(page.items));
         }
-        offset += count;
+        offset = ListingPager::sum(offset, count);
     }
     out.total = offset;
     co_return out;

@@ -51,26 +51,16 @@ class MediaSource {
 public:
     virtual ~MediaSource() = default;
 
-    // The most items one listing takes from a server: far above any real library (the largest hold a
-    // few hundred thousand songs), so only a server that pages without end reaches it. The listing then
-    // fails with listingTooLong() instead of growing until memory runs out.
-    static constexpr qint64 maxListedItems = 5000000;
+    // The most items one listing takes from a server: above any real library (the largest hold a few
+    // hundred thousand songs; a million still lists whole), so only a server that pages without end
+    // reaches it. The listing then fails with listingTooLong(), having taken at most about a gigabyte
+    // (a library listing's records are the largest, near a kilobyte each).
+    static constexpr qint64 maxListedItems = 1100000;
     static PlainError listingTooLong(const QString &serverName, qint64 limit) {
         return PlainError(
             QStringLiteral("%1 listed more than %2 items, more than any library holds; the list was stopped.")
                 .arg(serverName.isEmpty() ? QStringLiteral("The server") : serverName)
                 .arg(limit));
-    }
-    // Adds one page of a listing to `out`, failing with listingTooLong() past `limit` items. The first
-    // page is taken whole: appending would move every item.
-    template <typename T>
-    static void appendBounded(QList<T> &out, QList<T> &&page, qint64 limit, const QString &serverName) {
-        if (qint64(out.size()) + page.size() > limit)
-            throw listingTooLong(serverName, limit);
-        if (out.isEmpty())
-            out = std::move(page);
-        else
-            out.append(std::move(page));
     }
 
     // The record the client was made for, as it was then.

@@ -3,6 +3,7 @@
 #include "Core/Http.h"
 #include "Core/PlainError.h"
 #include "Core/Settings.h"
+#include "Plex/ListingPager.h"
 #include "Plex/LocalArt.h"
 #include "Plex/TaggedKey.h"
 
@@ -31,7 +32,7 @@ QCoro::Task<QList<Album>> filedByGenre(PlexClient::Source source, std::optional<
     if (named)
         co_return out;
     // Many servers list albums without their genres: ask the server which albums it files where.
-    QCoro::Task<QList<Album>> filed = filing.albums(std::move(source), wants);
+    QCoro::Task<QList<Album>> filed = filing.albums(std::move(source), wants, all);
     co_return co_await std::move(filed);
 }
 
@@ -169,7 +170,7 @@ QCoro::Task<TracksPage> PlexClient::tracksPage(qint64 start, int size, QString s
             for (const Track &t : part.tracks)
                 page.tracks.push_back(t.tagged(id));
         }
-        base += total;
+        base = ListingPager::sum(base, total);
     }
     page.total = base;
     co_return page;

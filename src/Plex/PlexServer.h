@@ -20,6 +20,7 @@
 #include <vector>
 
 class Http;
+class ListingPager;
 class Settings;
 
 class PlexServer final : public MediaSource, public std::enable_shared_from_this<PlexServer> {
@@ -128,6 +129,8 @@ public:
 
 private:
     QCoro::Task<QList<PlexItem>> all(QString path, Query query);
+    // Every page of one listing into `out`, as `pager` walks it.
+    QCoro::Task<> readAll(QString path, Query query, ListingPager &pager, QList<PlexItem> &out);
     QCoro::Task<QList<PlexItem>> pooled(Query query);
     QCoro::Task<std::pair<QList<PlexItem>, qint64>> pooledPage(Query query, qint64 start, qint64 size);
     // `size` items from the start of each section's listing, sections concatenated.

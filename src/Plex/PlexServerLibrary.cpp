@@ -3,6 +3,7 @@
 #include "Core/NotSignedIn.h"
 #include "Core/OnPool.h"
 #include "Core/PlainError.h"
+#include "Plex/ListingPager.h"
 #include "Plex/PlexServer.h"
 
 #include <QRandomGenerator>
@@ -27,6 +28,9 @@ QString sectionAll(const QString &section) {
 QString metadataPath(const QString &key) { return QStringLiteral("/library/metadata/") + PlexServer::segment(key); }
 
 qint64 totalOf(const MediaContainer &c) { return c.totalSize.value_or(c.size); }
+
+// What tells one listed item from another: a playlist may hold the same song twice.
+size_t itemKey(const PlexItem &i) { return qHashMulti(0, i.ratingKey, i.playlistItemID.value_or(-1)); }
 
 template <typename T, typename F>
 QList<T> convert(const QList<PlexItem> &items, F f) {
@@ -59,36 +63,40 @@ const PlexHub *hubOf(const MediaContainer &c, QStringView type) {
 
 QCoro::Task<QList<PlexItem>> PlexServer::all(QString path, Query query) {
     QList<PlexItem> out;
-    qint64 start = 0;
-    qint64 total = -1;
-    QCoro::Task<QByteArray> body = fetch(path, query, start, kPage);
+    ListingPager pager(maxListed_, server_.name);
+    co_await readAll(std::move(path), std::move(query), pager, out);
+    co_return out;
+}
+
+QCoro::Task<> PlexServer::readAll(QString path, Query query, ListingPager &pager, QList<PlexItem> &out) {
+    const auto alive = keep();
+    QCoro::Task<QByteArray> body = fetch(path, query, pager.next(), kPage);
+    bool full = false; // the last page was as long as asked
     for (;;) {
         const QByteArray bytes = co_await std::move(body);
-        // Once the total is known, the next page travels while this one decodes; never one past the bound.
-        const bool ahead = total >= 0 && start + kPage < total && start + 2 * kPage <= maxListed_;
+        const qint64 start = pager.next();
+        // Once the total is known and pages come whole, the next page travels while this one decodes;
+        // never one past the bound.
+        const bool ahead = full && pager.mayAskAhead(start + kPage, kPage);
         if (ahead)
             body = fetch(path, query, start + kPage, kPage);
         MediaContainer c = co_await decodedOnPool(bytes);
-        const qint64 received = c.metadata.size();
-        // The server's total only says when to stop early: room is never taken on its word.
-        total = totalOf(c);
-        appendBounded(out, std::move(c.metadata), maxListed_, server_.name);
-        // An empty or short page ends the read whatever the total claims, as does a server that ignores
-        // paging or the end of the total.
-        if (received < kPage || start + received >= total)
+        full = c.metadata.size() == kPage;
+        // The server's total only says where the listing ends: room is never taken on its word.
+        if (!pager.take(out, std::move(c.metadata), totalOf(c), itemKey))
             break;
-        if (!ahead || received != kPage)
-            body = fetch(path, query, start + received, kPage);
-        start += received;
+        if (!ahead || pager.next() != start + kPage)
+            body = fetch(path, query, pager.next(), kPage);
     }
-    co_return out;
 }
 
 QCoro::Task<QList<PlexItem>> PlexServer::pooled(Query query) {
     QList<PlexItem> out;
+    // One bound over every section's listing.
+    ListingPager pager(maxListed_, server_.name);
     for (const QString &section : server_.sections) {
-        QList<PlexItem> part = co_await all(sectionAll(section), query);
-        appendBounded(out, std::move(part), maxListed_, server_.name);
+        pager.restart();
+        co_await readAll(sectionAll(section), query, pager, out);
     }
     co_return out;
 }
@@ -112,7 +120,7 @@ QCoro::Task<std::pair<QList<PlexItem>, qint64>> PlexServer::pooledPage(Query que
             MediaContainer c = co_await get(sectionAll(section), query, local, size - items.size());
             items.append(std::move(c.metadata));
         }
-        offset += total;
+        offset = ListingPager::sum(offset, total);
     }
     co_return std::pair{std::move(items), offset};
 }

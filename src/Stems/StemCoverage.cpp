@@ -1,9 +1,11 @@
 #include "Stems/StemCoverage.h"
 
 #include "Core/AtomicFile.h"
+#include "Core/JsonSlices.h"
 #include "Core/LenientObject.h"
 #include "Core/Settings.h"
 #include "Core/StoreFile.h"
+#include "Plex/ListingPager.h"
 #include "Plex/PlexClient.h"
 #include "Plex/ServerList.h"
 #include "Plex/Track.h"
@@ -16,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -31,7 +34,7 @@ QVariant toVariant(const std::optional<Coverage> &c) {
 } // namespace
 
 StemCoverage::Slim StemCoverage::Slim::of(const Track &track) {
-    return Slim{track.ratingKey, track.albumKey, track.artistKey, track.partFile, track.durationMs};
+    return StemCoverageSlim{track.ratingKey, track.albumKey, track.artistKey, track.partFile, track.durationMs};
 }
 
 std::optional<StemCoverage::Slim> StemCoverage::Slim::fromJson(const QJsonValue &v) {
@@ -42,41 +45,71 @@ std::optional<StemCoverage::Slim> StemCoverage::Slim::fromJson(const QJsonValue 
     const std::optional<qint64> d = o->int64(u"d");
     if (!k || !d)
         return std::nullopt;
-    return Slim{*k, o->str(u"al"), o->str(u"ar"), o->str(u"f"), *d};
+    return StemCoverageSlim{*k, o->str(u"al"), o->str(u"ar"), o->str(u"f"), *d};
 }
 
 std::optional<StemCoverage::Listing> StemCoverage::Listing::decode(const QByteArray &data) {
-    const auto o = LenientObject::open(QJsonDocument::fromJson(data).object());
-    if (!o || !o->value(u"tracks").isArray())
+    // A whole library's songs are read a slice at a time: as one document they take about nine times
+    // their text. Text the cut can't follow is read whole.
+    const std::optional<JsonSlices> slices = JsonSlices::cut(data, QLatin1String("tracks"));
+    const std::optional<QJsonValue> rest = slices ? slices->rest() : std::nullopt;
+    const auto o = LenientObject::open(rest ? *rest : QJsonValue(QJsonDocument::fromJson(data).object()));
+    if (!o || (!rest && !o->value(u"tracks").isArray()))
         return std::nullopt;
     const std::optional<QString> section = o->str(u"section");
     const std::optional<double> at = o->real(u"at");
     if (!section || !at)
         return std::nullopt;
-    return Listing{*section, *at, o->list<Slim>(u"tracks")};
+    if (!rest)
+        return Listing{*section, *at, o->list<Slim>(u"tracks")};
+    Listing out{*section, *at, {}};
+    out.tracks.reserve(slices->count());
+    for (qsizetype i = 0; i < slices->slices(); ++i) {
+        const std::optional<QJsonArray> part = slices->slice(i);
+        if (!part)
+            return std::nullopt;
+        for (const QJsonValue &v : *part)
+            if (std::optional<Slim> slim = Slim::fromJson(v))
+                out.tracks.push_back(std::move(*slim));
+    }
+    return out;
 }
 
 QByteArray StemCoverage::Listing::encode() const {
-    QJsonArray list;
-    for (const Slim &s : tracks) {
-        QJsonObject o{{QStringLiteral("k"), s.k}, {QStringLiteral("d"), s.d}};
-        if (s.al)
-            o.insert(QStringLiteral("al"), *s.al);
-        if (s.ar)
-            o.insert(QStringLiteral("ar"), *s.ar);
-        if (s.f)
-            o.insert(QStringLiteral("f"), *s.f);
-        list.append(o);
+    // Written a slice of songs at a time, for the same reason as it is read so.
+    constexpr qsizetype slice = 4096;
+    const QJsonObject head{
+        {QStringLiteral("section"), section}, {QStringLiteral("at"), at}, {QStringLiteral("tracks"), QJsonArray()}};
+    QByteArray out = QJsonDocument(head).toJson(QJsonDocument::Compact);
+    // The keys come in order, "tracks" last: the text ends in "[]}".
+    out.chop(2);
+    for (qsizetype from = 0; from < tracks.size(); from += slice) {
+        QJsonArray list;
+        for (qsizetype i = from; i < std::min(from + slice, tracks.size()); ++i) {
+            const Slim &s = tracks[i];
+            QJsonObject o{{QStringLiteral("k"), s.k}, {QStringLiteral("d"), s.d}};
+            if (s.al)
+                o.insert(QStringLiteral("al"), *s.al);
+            if (s.ar)
+                o.insert(QStringLiteral("ar"), *s.ar);
+            if (s.f)
+                o.insert(QStringLiteral("f"), *s.f);
+            list.append(o);
+        }
+        const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
+        if (from > 0)
+            out += ',';
+        out += QByteArrayView(text).sliced(1, text.size() - 2);
     }
-    const QJsonObject root{
-        {QStringLiteral("section"), section}, {QStringLiteral("at"), at}, {QStringLiteral("tracks"), list}};
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    out += "]}";
+    return out;
 }
 
 StemCoverage::StemCoverage(PlexClient *plex, StemServer *stems, Settings *settings, const QString &dir, Clock now,
                            QObject *parent)
     : QObject(parent), plex_(plex), stems_(stems), settings_(settings),
-      file_(QDir(dir).filePath(QStringLiteral("library_tracks.json"))), now_(now ? std::move(now) : Clock(systemNow)) {
+      file_(QDir(dir).filePath(QStringLiteral("library_tracks.json"))), now_(now ? std::move(now) : Clock(systemNow)),
+      maxListed_(MediaSource::maxListedItems) {
     settings_->onChange({QStringLiteral("servers")}, [self = QPointer<StemCoverage>(this)] {
         if (self)
             self->sectionChanged();
@@ -156,20 +189,25 @@ QCoro::Task<> StemCoverage::refreshBody() {
         co_return;
     auto listing = std::make_shared<Listing>();
     listing->section = key;
-    qint64 start = 0;
+    // The walk ends on the total, on a page that brings nothing new, or fails at the bound: a server
+    // claiming an endless total must not take memory without end.
+    ListingPager pager(maxListed_, QString());
     try {
-        for (;;) {
-            const TracksPage page = co_await plex_->tracksPage(start, pageSize, QStringLiteral("titleSort"));
-            if (!self)
+        for (bool more = true; more;) {
+            TracksPage page = co_await plex_->tracksPage(pager.next(), pageSize, QStringLiteral("titleSort"));
+            if (!self) {
+                ListingPager::release(std::move(listing->tracks));
                 co_return;
-            for (const Track &t : page.tracks)
-                listing->tracks.push_back(Slim::of(t));
-            start += page.tracks.size();
-            if (page.tracks.isEmpty() || start >= page.total)
-                break;
+            }
+            more = pager.took(page.tracks.size(), page.total, ListingPager::signature(page.tracks, &Track::ratingKey));
+            if (pager.fresh())
+                for (const Track &t : page.tracks)
+                    listing->tracks.push_back(Slim::of(t));
         }
     } catch (const std::exception &) {
-        co_return; // the old listing stays; the next change of the server list tries again
+        // The old listing stays; the next change of the server list tries again.
+        ListingPager::release(std::move(listing->tracks));
+        co_return;
     }
     listing->at = now_();
     // Encoding and writing a whole library's listing is the pool's work; a failure only costs the file.
@@ -177,7 +215,9 @@ QCoro::Task<> StemCoverage::refreshBody() {
     co_await writing;
     if (!self)
         co_return;
-    listing_ = std::move(listing);
+    // The listing replaced may be a whole library's: it is freed on the pool.
+    QThreadPool::globalInstance()->start(
+        [old = std::exchange(listing_, std::move(listing))]() mutable { old.reset(); });
     recompute();
 }
 

@@ -22,6 +22,21 @@ class Settings;
 class StemServer;
 struct Track;
 
+struct StemCoverageSlim {
+    QString k;                 // rating key
+    std::optional<QString> al; // album key
+    std::optional<QString> ar; // artist key
+    std::optional<QString> f;  // part file path on the server
+    qint64 d = 0;              // duration, ms
+    static StemCoverageSlim of(const Track &track);
+    // "k" and "d" are required.
+    static std::optional<StemCoverageSlim> fromJson(const QJsonValue &v);
+};
+
+// Implicitly shared Qt types, optionals of them and a plain value: a listing of a million songs grows by
+// moving bytes, not song by song on the GUI thread.
+Q_DECLARE_TYPEINFO(StemCoverageSlim, Q_RELOCATABLE_TYPE);
+
 class StemCoverage : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -29,16 +44,7 @@ class StemCoverage : public QObject {
 
 public:
     // One library track as the listing keeps it. Any thread.
-    struct Slim {
-        QString k;                 // rating key
-        std::optional<QString> al; // album key
-        std::optional<QString> ar; // artist key
-        std::optional<QString> f;  // part file path on the server
-        qint64 d = 0;              // duration, ms
-        static Slim of(const Track &track);
-        // "k" and "d" are required.
-        static std::optional<Slim> fromJson(const QJsonValue &v);
-    };
+    using Slim = StemCoverageSlim;
 
     // The listing file's content. Any thread.
     struct Listing {
@@ -71,6 +77,8 @@ public:
     static constexpr int pageSize = 1000;
     // Far above any real library's listing: a larger file is moved aside rather than read.
     static constexpr qint64 maxFileBytes = qint64(512) << 20;
+    // Tests lower the bound of the library's walk (MediaSource::maxListedItems) before a refresh.
+    void setMaxListed(qint64 count) { maxListed_ = count; }
 
     const QHash<QString, Coverage> &albums() const { return albums_; }
     const QHash<QString, Coverage> &artists() const { return artists_; }
@@ -135,4 +143,5 @@ private:
     qint64 published_ = 0; // the newest count whose result was published
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
     QList<QFuture<Counts>> running_;
+    qint64 maxListed_ = 0; // set from MediaSource::maxListedItems
 };

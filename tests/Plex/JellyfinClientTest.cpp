@@ -1,4 +1,5 @@
 #include "JellyfinFixture.h"
+#include "support/OddPages.h"
 
 #include "Core/HttpError.h"
 #include "Core/Log.h"
@@ -8,9 +9,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSysInfo>
 #include <QUrl>
 #include <atomic>
+#include <limits>
 
 using testutil::await;
 using testutil::errorOf;
@@ -488,27 +491,45 @@ TEST_F(JellyfinClientTest, PooledListingReadsPagesOfAThousand) {
     EXPECT_EQ(sent("/Items").size(), 2u);
 }
 
-TEST_F(JellyfinClientTest, AListingEndsOnAShortPageOrAtTheBoundWhateverTotalTheServerClaims) {
+TEST_F(JellyfinClientTest, AListingEndsOnItsTotalOnAPageThatBringsNothingNewOrAtTheBound) {
     start({FakeJellyfin::music("v1", 1, 1, 0)});
-    std::atomic<int> pageSize{1000};
-    peer.route("GET", "/Items", [&pageSize](const FakeRequest &r) {
-        const int start = r.query.queryItemValue("StartIndex").toInt();
-        QByteArray items;
-        for (int i = 0; i < pageSize; ++i)
-            items += (items.isEmpty() ? "" : ",") + QByteArray(R"({"Id":"a)") + QByteArray::number(start + i) +
-                     R"(","Type":"MusicAlbum","Name":"A"})";
-        return FakeResponse::json(R"({"Items":[)" + items + R"(],"TotalRecordCount":1000000000000})");
-    });
-    auto c = client();
-    c->setMaxListedItems(4500);
-    EXPECT_EQ(errorOf([&] { await(c->albums("titleSort")); }),
-              "The server listed more than 4500 items, more than any library holds; the list was stopped.");
-    EXPECT_EQ(sent("/Items").size(), 5u) << "no page past the bound is asked for";
+    static const OddPages cases[] = {
+        {"full pages under a total no library has", 1000, OddPages::endless, false, -1, 5},
+        {"pages capped below the size asked", 500, "2500", false, 2500, 5},
+        {"short pages under an endless total", 100, OddPages::endless, false, -1, 46},
+        {"a server that ignores the start", 1000, OddPages::endless, true, 1000, 2},
+        {"an empty page", 0, OddPages::endless, false, 0, 1},
+    };
+    // One route for every case: a late request of one case may still be answered while the next runs.
+    auto current = std::make_shared<std::atomic<size_t>>(0);
+    peer.route("GET", "/Items", [current](const FakeRequest &r) { return cases[current->load()].jellyfin(r); });
+    for (const OddPages &c : cases) {
+        *current = size_t(&c - cases);
+        peer.clearRequests();
+        auto client = this->client();
+        client->setMaxListedItems(4500);
+        if (c.listed < 0) {
+            EXPECT_EQ(errorOf([&] { await(client->albums("titleSort")); }),
+                      "The server listed more than 4500 items, more than any library holds; the list was stopped.")
+                << c.name;
+        } else {
+            QSet<QString> keys;
+            const QList<Album> albums = await(client->albums("titleSort"));
+            for (const Album &a : albums)
+                keys << a.ratingKey;
+            EXPECT_EQ(albums.size(), c.listed) << c.name;
+            EXPECT_EQ(keys.size(), c.listed) << c.name << ": each album once";
+        }
+        EXPECT_EQ(sent("/Items").size(), c.requests) << c.name << ": no page past the end or bound";
+    }
+}
 
-    pageSize = 10;
-    peer.clearRequests();
-    EXPECT_EQ(await(c->albums("titleSort")).size(), 10);
-    EXPECT_EQ(sent("/Items").size(), 1u);
+// Sections that each claim nearly the largest count give the largest total, not a negative one.
+TEST_F(JellyfinClientTest, HostileTotalsOfSeveralSectionsSumWithoutWrapping) {
+    start({FakeJellyfin::music("v1", 1, 1, 1), FakeJellyfin::music("v2", 1, 1, 1)});
+    const OddPages one{"one a page", 1, OddPages::endless, false, 0, 0};
+    peer.route("GET", "/Items", [one](const FakeRequest &r) { return one.jellyfin(r); });
+    EXPECT_EQ(await(client()->tracksPage(0, 10, "titleSort")).total, std::numeric_limits<qint64>::max());
 }
 
 TEST_F(JellyfinClientTest, RandomSelectionsShareTheCountBetweenSections) {

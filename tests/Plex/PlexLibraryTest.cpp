@@ -2,11 +2,14 @@
 #include "Core/HttpError.h"
 #include "Core/PlainError.h"
 #include "Plex/PlexResponse.h"
+#include "Plex/ServerList.h"
 #include "PlexFixture.h"
+#include "support/OddPages.h"
 
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 using testutil::await;
 
@@ -69,31 +72,52 @@ TEST_F(PlexLibrary, ReadsAWholeListingInPagesOfAThousand) {
     EXPECT_EQ(sent("/library/sections/2/all").size(), 1u);
 }
 
-TEST_F(PlexLibrary, AListingEndsOnAShortPageOrAtTheBoundWhateverTotalTheServerClaims) {
+TEST_F(PlexLibrary, AListingEndsOnItsTotalOnAPageThatBringsNothingNewOrAtTheBound) {
     serve({FakePlex::music("1", 1, 1, 1)});
-    // Full pages of albums for ever, under a total no library has.
-    std::atomic<int> pageSize{1000};
-    peer.route("GET", "/library/sections/1/all", [&pageSize](const FakeRequest &r) {
-        const int start = r.header("X-Plex-Container-Start").toInt();
-        QByteArray items;
-        for (int i = 0; i < pageSize; ++i)
-            items += (items.isEmpty() ? "" : ",") + QByteArray(R"({"ratingKey":"a)") + QByteArray::number(start + i) +
-                     R"(","type":"album","title":"A"})";
-        return FakeResponse::json(R"({"MediaContainer":{"size":)" + QByteArray::number(int(pageSize)) +
-                                  R"(,"totalSize":9000000000000000000,"Metadata":[)" + items + "]}}");
-    });
-    const auto client = over({"1"});
-    client->setMaxListedItems(4500);
-    const QString error = testutil::errorOf([&] { await(client->albums("titleSort")); });
-    EXPECT_EQ(error, "The server listed more than 4500 items, more than any library holds; the list was stopped.");
-    EXPECT_EQ(sent("/library/sections/1/all").size(), 5u) << "no page past the bound is asked for";
+    static const OddPages cases[] = {
+        {"full pages under a total no library has", 1000, OddPages::endless, false, -1, 5},
+        {"pages capped below the size asked", 500, "2500", false, 2500, 5},
+        {"short pages under an endless total", 100, OddPages::endless, false, -1, 46},
+        {"a server that ignores the start", 1000, OddPages::endless, true, 1000, 3}, // the third read ahead
+        {"an empty page", 0, OddPages::endless, false, 0, 1},
+    };
+    // One route for every case: a page read ahead by one case may still be answered while the next runs.
+    auto current = std::make_shared<std::atomic<size_t>>(0);
+    peer.route("GET", "/library/sections/1/all",
+               [current](const FakeRequest &r) { return cases[current->load()].plex(r, "album"); });
+    for (const OddPages &c : cases) {
+        *current = size_t(&c - cases);
+        peer.clearRequests();
+        const auto client = over({"1"});
+        client->setMaxListedItems(4500);
+        if (c.listed < 0) {
+            EXPECT_EQ(testutil::errorOf([&] { await(client->albums("titleSort")); }),
+                      "The server listed more than 4500 items, more than any library holds; the list was stopped.")
+                << c.name;
+        } else {
+            const QStringList keys = ratingKeys(await(client->albums("titleSort")));
+            EXPECT_EQ(keys.size(), c.listed) << c.name;
+            EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), c.listed) << c.name << ": each album once";
+        }
+        EXPECT_EQ(sent("/library/sections/1/all").size(), c.requests) << c.name << ": no page past the end or bound";
+    }
+    EXPECT_EQ(MediaSource::maxListedItems, 1100000);
+}
 
-    // A short page ends the listing although the total claims more.
-    pageSize = 10;
-    peer.clearRequests();
-    EXPECT_EQ(await(client->albums("titleSort")).size(), 10);
-    EXPECT_EQ(sent("/library/sections/1/all").size(), 1u);
-    EXPECT_EQ(MediaSource::maxListedItems, 5000000);
+// Totals are summed without wrapping: sections that each claim nearly the largest count give the largest.
+TEST_F(PlexLibrary, HostileTotalsOfSeveralSectionsSumWithoutWrapping) {
+    serve({FakePlex::music("1", 1, 1, 1), FakePlex::music("2", 1, 1, 1)});
+    const OddPages one{"one a page", 1, OddPages::endless, false, 0, 0};
+    for (const char *section : {"/library/sections/1/all", "/library/sections/2/all"})
+        peer.route("GET", section, [one](const FakeRequest &r) { return one.plex(r, "track"); });
+    EXPECT_EQ(await(over({"1", "2"})->tracksPage(0, 10, "titleSort")).total, std::numeric_limits<qint64>::max());
+
+    // Two servers of one section each, through the facade.
+    MediaServer a = record({"1"}), b = record({"2"});
+    b.id = QStringLiteral("s2");
+    ServerList::setServers(settings, {a, b});
+    PlexClient facade(&http, &settings);
+    EXPECT_EQ(await(facade.tracksPage(0, 10, "titleSort")).total, std::numeric_limits<qint64>::max());
 }
 
 TEST_F(PlexLibrary, SongPagesListedInOrderReadThePagesAheadOnce) {

@@ -12,6 +12,7 @@
 #include "support/FakePlex.h"
 #include "support/FakeStemServer.h"
 #include "support/FileText.h"
+#include "support/OddPages.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -433,4 +434,49 @@ TEST_F(StemCoverageTest, GoingAwayWhileCounting) {
     stems.reset(); // what the count reads is gone too
     testutil::spinFor(100);
     EXPECT_EQ(published, 0);
+}
+
+namespace {
+QCoro::Task<> refreshed(StemCoverage *coverage, bool *done) {
+    co_await coverage->refresh();
+    *done = true;
+}
+} // namespace
+
+// The library walk against servers that page as they like: it ends on the total, on a page that brings
+// nothing new, or at the bound (keeping the old listing), and a page shorter than asked is not the end.
+TEST_F(StemCoverageTest, TheLibraryWalkEndsWhateverTotalTheServerClaims) {
+    serve(1, 1, 1);
+    writeListing(key(), now, handMade);
+    storeIndex(handMadeIndex);
+    static const OddPages cases[] = {
+        {"full pages under a total no library has", 1000, OddPages::endless, false, -1, 0},
+        {"short pages under an endless total", 100, OddPages::endless, false, -1, 0},
+        {"pages capped below the size asked", 500, "2500", false, 2500, 0},
+        {"a server that ignores the start", 1000, OddPages::endless, true, 1000, 0},
+    };
+    auto cov = make();
+    cov->setMaxListed(4500);
+    // One route for every case: a page read ahead by one case may still be answered while the next runs.
+    auto current = std::make_shared<std::atomic<size_t>>(0);
+    peer.route("GET", "/library/sections/1/all",
+               [current](const FakeRequest &r) { return cases[current->load()].plex(r, "track"); });
+    for (const OddPages &c : cases) {
+        *current = size_t(&c - cases);
+        peer.clearRequests();
+        bool done = false;
+        QCoro::Task<> refreshing = refreshed(cov.get(), &done);
+        ASSERT_TRUE(spinUntil([&] { return done; })) << c.name << ": the walk never ends";
+        if (c.listed < 0) {
+            EXPECT_EQ(cov->listing()->tracks.size(), handMade.size()) << c.name;
+            // The pages read ahead of the walk are the only ones past the bound.
+            EXPECT_LE(listings(), 4500 / c.pageSize + 1 + 4) << c.name;
+        } else {
+            ASSERT_EQ(cov->listing()->tracks.size(), c.listed) << c.name;
+            QSet<QString> keys;
+            for (const Slim &s : cov->listing()->tracks)
+                keys << s.k;
+            EXPECT_EQ(keys.size(), c.listed) << c.name << ": each song once";
+        }
+    }
 }

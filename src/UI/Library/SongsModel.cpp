@@ -1,4 +1,5 @@
 #include "UI/Library/SongsModel.h"
+#include "Core/AppError.h"
 #include "Core/Assign.h"
 #include "Core/Settings.h"
 #include "UI/Components/lists/SortState.h"
@@ -71,6 +72,7 @@ void SongsModel::keyMaybeChanged() {
     setTracks({});
     total_ = -1;
     offset_ = 0;
+    pager_ = ListingPager(maxListed_, QString());
     error_ = QString();
     loading_ = false;
     emit stateChanged();
@@ -88,7 +90,7 @@ void SongsModel::rowShown(int row) {
 }
 
 void SongsModel::loadMore() {
-    if (loading_ || (total_ >= 0 && offset_ >= total_))
+    if (loading_ || pager_.ended())
         return;
     setLoading(true);
     QCoro::Task<TracksPage> task = LibraryCalls::notSignedIn<TracksPage>();
@@ -123,16 +125,28 @@ void SongsModel::landed(TracksPage page) {
     if (offset_ == 0 && !filter_->on()) // every page will be shown: room for all of them at once
         reserve(int(std::min<qint64>(page.total, maxReserve)));
     const qsizetype listed = page.tracks.size();
-    QList<Track> kept = filter_->tracks(std::move(page.tracks));
+    bool more = false;
+    try {
+        more = pager_.took(listed, page.total, ListingPager::signature(page.tracks, &Track::ratingKey));
+    } catch (const AppError &e) {
+        // Past the bound: the list ends with its error, and asks for nothing more.
+        error_ = e.message();
+        loading_ = false;
+        emit stateChanged();
+        return;
+    }
+    // A page that brought nothing new is not shown again.
+    QList<Track> kept = pager_.fresh() ? filter_->tracks(std::move(page.tracks)) : QList<Track>();
     const qsizetype shown = kept.size();
     appendTracks(std::move(kept));
-    offset_ += listed;
+    offset_ = pager_.next();
     total_ = page.total;
     error_ = QString();
     loading_ = false;
     emit stateChanged();
-    // A page the filter thinned out pulls the next one without waiting for the listener to scroll.
-    if (shown <= thinPage && listed > 0 && offset_ < total_)
+    // A page the filter thinned out pulls the next one without waiting for the listener to scroll; the
+    // pager ends that loop as it ends any listing.
+    if (shown <= thinPage && more)
         loadMore();
 }
 

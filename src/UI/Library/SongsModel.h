@@ -3,6 +3,7 @@
 // near the end are shown, narrowed by the stems filter, started over when the sort, the filter or the
 // libraries change; a row tap plays a window of at most 1000 songs around it. Pages of a superseded
 // list are dropped. GUI thread.
+#include "Plex/ListingPager.h"
 #include "UI/Components/lists/KeyedLoad.h"
 #include "UI/Components/lists/SortState.h"
 #include "UI/Components/lists/StemsFilter.h"
@@ -74,6 +75,11 @@ public:
     Q_INVOKABLE void play();
     Q_INVOKABLE void playRow(int row);
     Q_INVOKABLE void shuffleAll();
+    // Tests lower the bound of the pages walked (MediaSource::maxListedItems) before the first page.
+    void setMaxListed(qint64 count) {
+        maxListed_ = count;
+        pager_ = ListingPager(count, QString());
+    }
 
 signals:
     void recentChanged();
@@ -99,4 +105,7 @@ private:
     QString error_; // null: none
     qint64 total_ = -1;
     qint64 offset_ = 0;
+    qint64 maxListed_ = MediaSource::maxListedItems;
+    // Ends the list on the total, on a page that brings nothing new or at the bound, whatever the total.
+    ListingPager pager_{maxListed_, QString()};
 };

@@ -20,6 +20,7 @@
 #include "support/FakePeer.h"
 #include "support/FakePlayer.h"
 #include "support/FakePlex.h"
+#include "support/OddPages.h"
 #include "support/TestUtil.h"
 #include "support/ui/FakeLibrary.h"
 
@@ -30,9 +31,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <mutex>
 
 namespace {
 struct Store {
@@ -884,6 +887,139 @@ TEST(SongsModel, PagesFromAFakePlexServer) {
     m.sort()->pick(0);
     ASSERT_TRUE(testutil::spinUntil([&] { return m.rowCount() == 200 && !m.loading(); }));
     EXPECT_NE(m.track(0).ratingKey, first);
+}
+
+// With "Stems Only" thinning every page to nothing, the list pulls page after page by itself: that loop
+// ends at the bound, or on a page that brings nothing new, whatever total the server claims.
+TEST(SongsModel, TheStemsFilterPullsNoPagesWithoutEnd) {
+    // `listed`: how far the list walks (its offset); an endless total ends at the bound, with its error.
+    const OddPages cases[] = {
+        {"an endless total", 1000, OddPages::endless, false, 1000, 6},
+        {"a server that ignores the start", 1000, OddPages::endless, true, 200, 2},
+    };
+    for (const OddPages &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Settings settings(dir.filePath("prefs"));
+        Http http(6, 30, dir.filePath("http"));
+        FakePeer peer;
+        FakePlex::Options o;
+        o.sections = {FakePlex::music("1", 1, 1, 1)};
+        FakePlex fake(peer, o);
+        peer.route("GET", "/library/sections/1/all", [c](const FakeRequest &r) { return c.plex(r, "track"); });
+        ServerList::setServers(settings, {fake.server()});
+        PlexClient plex(&http, &settings);
+        LibraryCalls calls;
+        int pages = 0;
+        calls.tracksPage = [&](qint64 start, int size, QString sort) {
+            ++pages;
+            return plex.tracksPage(start, size, sort);
+        };
+        calls.libraryKey = [&] { return ServerList::libraryKey(settings); };
+        FakeLibraryFacts facts;
+        facts.setIndex(false, {QStringLiteral("none of these")});
+        settings.setStemsOnly(true);
+        SongsModel m(LibraryDeps{.calls = calls, .settings = &settings, .facts = &facts});
+        m.setMaxListed(1000);
+        m.start();
+        ASSERT_TRUE(testutil::spinUntil([&] { return m.offset() >= c.listed && !m.loading(); }))
+            << "offset " << m.offset() << ", rows " << m.rowCount() << ", loading " << m.loading() << ", error "
+            << m.error().toStdString();
+        EXPECT_EQ(pages, int(c.requests));
+        EXPECT_EQ(m.offset(), c.listed);
+        EXPECT_EQ(m.error(), c.ignoresStart ? QString()
+                                            : QStringLiteral("The server listed more than 1000 items, more than any "
+                                                             "library holds; the list was stopped."));
+        EXPECT_EQ(m.rowCount(), 0);
+        const int asked = pages;
+        m.rowShown(0);
+        m.retry();
+        EXPECT_FALSE(m.loading());
+        EXPECT_EQ(pages, asked) << "neither a scroll nor a retry asks again";
+    }
+}
+
+namespace {
+// A Plex server's album listings without one album (as if it were not there yet, or no longer), with the
+// counts to match.
+FakeResponse withoutAlbum(FakePlex &fake, const FakeRequest &r, const QString &hidden) {
+    FakeResponse answer = fake.answer(r);
+    if (hidden.isEmpty() || r.query.queryItemValue("type") != "9")
+        return answer;
+    QJsonObject root = QJsonDocument::fromJson(answer.body).object();
+    QJsonObject c = root.value("MediaContainer").toObject();
+    QJsonArray kept;
+    const QJsonArray items = c.value("Metadata").toArray();
+    for (const QJsonValue &v : items)
+        if (v.toObject().value("ratingKey").toString() != hidden)
+            kept.append(v);
+    const int gone = int(items.size() - kept.size());
+    c.insert("Metadata", kept);
+    c.insert("size", c.value("size").toInt() - gone);
+    c.insert("totalSize", c.value("totalSize").toInt() - gone);
+    root.insert("MediaContainer", c);
+    answer.body = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return answer;
+}
+} // namespace
+
+// The genre listings a Plex server files its albums under are kept, and read again once the server's
+// album listing has changed: an album added shows under its genre, and one removed is gone.
+TEST(GenresModel, KeptGenreListingsFollowTheServersAlbums) {
+    QTemporaryDir dir;
+    Settings settings(dir.filePath("prefs"));
+    Http http(6, 30, dir.filePath("http"));
+    FakePeer peer;
+    FakePlex::Options o;
+    o.sections = {FakePlex::music("1", 6, 3, 1)};
+    FakePlex fake(peer, o);
+    const QStringList albums = fake.albumKeys("1");
+    // Two albums of one genre: the first is added on the server later, the second removed.
+    QString added, removed;
+    for (const QString &a : albums)
+        for (const QString &b : albums)
+            if (added.isEmpty() && a != b && fake.albumGenre(a) == fake.albumGenre(b)) {
+                added = a;
+                removed = b;
+            }
+    ASSERT_FALSE(added.isEmpty());
+    const QString genre = fake.albumGenre(added);
+    QString hidden = added;
+    std::mutex hiding;
+    peer.route("GET", "/library/sections/1/all", [&](const FakeRequest &r) {
+        std::lock_guard g(hiding);
+        return withoutAlbum(fake, r, hidden);
+    });
+    MediaServer server = fake.server();
+    server.id = QStringLiteral("p1");
+    ServerList::setServers(settings, {server});
+    PlexClient plex(&http, &settings);
+    LibraryCalls calls;
+    calls.genreAlbums = [&](std::optional<QString> name) { return plex.genreAlbums(std::move(name)); };
+    calls.libraryKey = [&] { return ServerList::libraryKey(settings); };
+    const QString id = server.id;
+    const auto shown = [&] {
+        GenreAlbumsModel page(genre, LibraryDeps{.calls = calls, .settings = &settings});
+        page.start();
+        EXPECT_TRUE(testutil::spinUntil([&] { return page.load()->state() == ListLoad::Ok; }));
+        QSet<QString> keys;
+        for (int r = 0; r < page.count(); ++r)
+            keys << page.album(r).ratingKey;
+        return keys;
+    };
+    const QSet<QString> before = shown();
+    EXPECT_TRUE(before.contains(tagged(removed, id)));
+    EXPECT_FALSE(before.contains(tagged(added, id)));
+    EXPECT_EQ(shown(), before) << "unchanged: the kept listings serve";
+
+    {
+        std::lock_guard g(hiding);
+        hidden = removed; // one album added, another removed
+    }
+    const QSet<QString> after = shown();
+    EXPECT_TRUE(after.contains(tagged(added, id)));
+    EXPECT_FALSE(after.contains(tagged(removed, id)));
+    EXPECT_EQ(after.size(), before.size());
 }
 
 // Real servers list albums without their genres: the genres screen and a genre's page come from the
