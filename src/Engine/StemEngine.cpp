@@ -743,6 +743,10 @@ void StemEngine::noteDropouts() {
         more = true;
     }
     qint64 longestMs = server.longestNanos / 1'000'000;
+    if (const int buffer = output_->bufferMs(); buffer != bufferSeen_) {
+        bufferSeen_ = buffer;
+        more = true;
+    }
     // The ring running dry: the mixer fell behind.
     const OutputTap::Dropouts d = tap_ ? tap_->dropouts() : OutputTap::Dropouts{};
     if (tap_)
