@@ -1098,7 +1098,9 @@ void StemEngine::endOfTrack(TrackSession &s) {
     drainToken_ = s.token;
     if (tap_)
         tap_->setEnding(); // cleared by the flush that follows the drain
-    drainDeadline_ = drainDeadline(uptimeNanos(), written_, trackRate_);
+    // Bounded by what is still to be heard, never by all that the stream played before it.
+    const qint64 left = written_ - presented().first;
+    drainDeadline_ = drainDeadline(uptimeNanos(), qint64(double(left) / std::min(speed_, 1.0)), trackRate_);
 }
 
 void StemEngine::drain(TrackSession &s) {
