@@ -1,5 +1,6 @@
-// A manual Next while a song plays, recorded as the output plays it: the outgoing song plays on unbroken
-// until the incoming one takes over (a short fade or a clean cut), never a step to silence and back.
+// A manual Next while a song plays, recorded as the output plays it: the outgoing song plays on unbroken,
+// in its own mix, until the incoming one takes over (a short fade or a clean cut), never a step to silence
+// or to the incoming song's mix inside it.
 #include "LoadingFixture.h"
 
 #include "Engine/DeviceAudioOutput.h"
@@ -13,7 +14,8 @@
 namespace {
 
 struct ManualNext : LoadingFixture {
-    // Constant samples: the outgoing song's two stems sum to 0.12, the incoming song's to 0.3.
+    // Constant samples: the outgoing song's drums are 0.07 (its vocals, 0.05, are muted in its mix), the
+    // incoming song's two stems sum to 0.3 (its mix is the default).
     QList<Track> songs() {
         Track first = song(1, tones::constantFile(tmp.filePath("o1.flac"), 0.12, 20));
         addStems(first, {{"vocals", tones::constantFile(tmp.filePath("v1.flac"), 0.05, 20)},
@@ -45,44 +47,46 @@ struct ManualNext : LoadingFixture {
     void start(PlaybackManager &p) {
         p.setMaster(1.f);
         eq->setEnabled(false);
-        p.playTracks(songs(), QList<Mix>{Mix{}, Mix{}});
+        const Mix vocalsMuted{{"vocals", StemSetting{StemSetting::defaultLevel, true, false}}};
+        p.playTracks(songs(), QList<Mix>{vocalsMuted, Mix{}});
     }
 
-    // Checks the left channel of `heard`: the first song's steady value, then (perhaps a fade and)
-    // silence, then the second song's, 2.5 times the first's. No silence before the first song's last frame.
-    static void expectUnbroken(const std::vector<float> &heard) {
+    // Checks the left channel of `heard`: the first song at one value until its last frame, then perhaps a
+    // fade and silence, then the second song at `ratio` times that value. Neither silence nor any other
+    // value (another mix) comes before the first song's last frame.
+    static void expectUnbroken(const std::vector<float> &heard, float ratio) {
         const qint64 n = qint64(heard.size() / 2);
         const auto at = [&](qint64 i) { return heard[size_t(2 * i)]; };
-        // The first song: the value the output held longest before anything louder.
+        // The first song: the value held longest before the second song's.
         qint64 firstSecond = -1;
         float a = 0;
-        for (qint64 i = 0, run = 0, best = 0; i < n && firstSecond < 0; ++i) {
-            run = i > 0 && at(i) != 0 && std::abs(at(i) - at(i - 1)) < 1e-4f ? run + 1 : 0;
+        for (qint64 i = 1, run = 0, best = 0; i < n && firstSecond < 0; ++i) {
+            run = at(i) != 0 && std::abs(at(i) - at(i - 1)) < 1e-4f ? run + 1 : 0;
             if (run > best) {
                 best = run;
                 a = at(i);
             }
-            if (a > 0 && at(i) > 2 * a)
+            if (best > 4410 && std::abs(at(i) - ratio * a) < 0.005f)
                 firstSecond = i;
         }
         ASSERT_GT(a, 0.f) << "the first song was never heard";
         ASSERT_GT(firstSecond, 0) << "the second song was never heard";
-        EXPECT_NEAR(at(firstSecond + 4410), 2.5f * a, 0.01f);
-        qint64 firstA = -1, lastA = -1, silence = 0, silenceAt = -1;
-        for (qint64 i = 0; i < firstSecond; ++i) {
-            if (std::abs(at(i) - a) < 0.005f) {
-                if (firstA < 0)
-                    firstA = i;
+        EXPECT_NEAR(at(std::min(n - 1, firstSecond + 4410)), ratio * a, 0.005f);
+        qint64 firstA = -1, lastA = -1;
+        for (qint64 i = 0; i < firstSecond; ++i)
+            if (std::abs(at(i) - a) < 0.002f) {
+                firstA = firstA < 0 ? i : firstA;
                 lastA = i;
             }
-        }
-        for (qint64 i = firstA; i <= lastA; ++i)
-            if (at(i) == 0.f && silenceAt < 0)
-                silenceAt = i;
+        qint64 off = -1;
+        for (qint64 i = firstA; i <= lastA && off < 0; ++i)
+            if (std::abs(at(i) - a) >= 0.002f)
+                off = i;
+        EXPECT_LT(off, 0) << "the first song steps to " << (off >= 0 ? at(off) : 0.f) << " from " << a << ", "
+                          << (lastA - off) * 1000 / 44100 << " ms before its last frame";
+        qint64 silence = 0;
         for (qint64 i = lastA + 1; i < firstSecond; ++i)
             silence += at(i) == 0.f;
-        EXPECT_LT(silenceAt, 0) << "silence " << (lastA - silenceAt) * 1000 / 44100
-                                << " ms before the first song's last frame";
         std::printf("manual Next: %lld ms of silence between the songs\n", qlonglong(silence * 1000 / 44100));
     }
 };
@@ -104,7 +108,7 @@ TEST_F(ManualNext, TheOutgoingSongPlaysUnbrokenUntilTheNextTakesOver) {
     const qint64 taken = out->pulledFrames();
     ASSERT_TRUE(playPaced(p, [&] { return out->pulledFrames() - taken > 44100 / 2; }));
     ASSERT_TRUE(out->stopRecording());
-    expectUnbroken(decoded(wav));
+    expectUnbroken(decoded(wav), 0.3f / 0.07f);
 }
 
 // The same through a sound server, recorded from its output's monitor.
@@ -144,5 +148,5 @@ TEST_F(ManualNext, ThroughASoundServer) {
     const QByteArray bytes = f.readAll();
     std::vector<float> heard(size_t(bytes.size()) / sizeof(float));
     std::memcpy(heard.data(), bytes.constData(), heard.size() * sizeof(float));
-    expectUnbroken(heard);
+    expectUnbroken(heard, 0.3f / 0.07f);
 }
