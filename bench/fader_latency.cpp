@@ -7,7 +7,10 @@
 // Then the same fader drags through a real sound server (a private PulseAudio with a null sink, the
 // program's own output): the time from the change until the stem's meter, read at the position the
 // listener hears by the server's own latency report, shows the new level. Goal: within 250 ms.
-//   fader_latency [changes]
+// With --stall, the process is first held still for 1 s at a time until the server's buffer has grown to
+// its bound, and the buffer's size is followed as the stream plays on cleanly; the fader is timed once the
+// buffer is back at its start.
+//   fader_latency [changes] [--stall]
 #include "App/PlayerAdapter.h"
 #include "BenchMain.h"
 #include "Core/Uptime.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -114,7 +118,7 @@ public:
 
     // Fader drags through a sound server: milliseconds from each change to the first heard meter block of
     // the new level. Returns the number of changes never heard, or -1 without a server.
-    int runServer(int changes, std::vector<double> &ms) {
+    int runServer(int changes, std::vector<double> &ms, bool stall = false) {
         PrivateSoundServer server(QList<QPair<QString, QString>>{{"quavora_null", "Null Output"}});
         if (!server.running())
             return -1;
@@ -166,6 +170,8 @@ public:
         PlayerAdapter port(p, *eq, *stems, *settings);
         Overlays overlays(delays);
         MixerModel mixer(NowPlayingDeps{.settings = settings.get()}, &port, &overlays);
+        if (stall && !stallAndRecover(p))
+            return changes;
         int missed = 0;
         for (int i = 0; i < changes; ++i) {
             const int row = i % int(names.size());
@@ -183,6 +189,32 @@ public:
     }
 
 private:
+    // Holds the process still 1 s at a time until the server's buffer reaches its bound, then plays on
+    // until the buffer is back at its start, printing its size every 10 s. False when the buffer never
+    // came back within 10 minutes.
+    bool stallAndRecover(PlaybackManager &p) {
+        auto *out = dynamic_cast<DeviceAudioOutput *>(&p.engine()->output());
+        if (!out)
+            return false;
+        const int start = out->bufferMs();
+        for (int i = 0; i < 12 && out->bufferMs() < SoundStream::kMaxMs; ++i) {
+            testutil::holdThisProcess(1000);
+            testutil::spinFor(300); // the server's note of the underrun
+        }
+        std::printf("  after the stalls: buffer %d ms (from %d ms), %lld underruns\n", out->bufferMs(), start,
+                    qlonglong(out->serverGaps().count));
+        QElapsedTimer t;
+        t.start();
+        while (out->bufferMs() > start && t.elapsed() < 600'000) {
+            std::printf("  %4lld s: buffer %d ms\n", t.elapsed() / 1000, out->bufferMs());
+            std::fflush(stdout);
+            testutil::spinFor(10'000);
+        }
+        std::printf("  %4lld s: buffer %d ms%s\n", t.elapsed() / 1000, out->bufferMs(),
+                    out->bufferMs() > start ? " (never came back)" : " (back at its start)");
+        return out->bufferMs() <= start;
+    }
+
     // Only the frames that carry audio: an underrun's silence is not a change. Lets the event loop run.
     std::vector<float> pull(qint64 frames) {
         std::vector<float> got(size_t(2 * frames));
@@ -245,6 +277,7 @@ private:
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int changes = argc > 1 ? std::max(1, atoi(argv[1])) : 24;
+    const bool stall = std::any_of(argv + 1, argv + argc, [](const char *a) { return std::strcmp(a, "--stall") == 0; });
     Rig rig;
     rig.begin();
     int rc = rig.run(changes);
@@ -253,7 +286,7 @@ int main(int argc, char **argv) {
         Realtime::setBroker(granted ? std::function<bool()>(bench::grantLikeTheBroker)
                                     : std::function<bool()>([] { return false; }));
         std::vector<double> ms;
-        const int missed = rig.runServer(changes, ms);
+        const int missed = rig.runServer(changes, ms, stall && granted);
         if (missed < 0) {
             std::printf("through a sound server: skipped, no PulseAudio server could be started\n");
             break;

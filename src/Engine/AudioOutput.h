@@ -46,6 +46,9 @@ public:
         qint64 longestNanos = 0;
     };
     virtual ServerGaps serverGaps() const { return {}; }
+    // What the sound server's buffer holds for this output now, in milliseconds; 0 without a server. Any
+    // thread.
+    virtual int bufferMs() const { return 0; }
 
     // Called on the backend's thread after the output was rebuilt (a new default device, a lost device);
     // the owner restarts pulling when it wants sound. Replacing it waits for a running call to end, so

@@ -34,8 +34,8 @@ public:
 
     // The device in use (empty before the first attach); for the log.
     QString deviceName() const;
-    // What the server's buffer is asked to hold now (it grows after underruns).
-    int bufferMs() const { return stream_.bufferMs(); }
+    // What the server's buffer is asked to hold now (it grows after underruns and shrinks back).
+    int bufferMs() const override { return stream_.bufferMs(); }
 
 private:
     bool open(QString *why);

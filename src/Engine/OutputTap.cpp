@@ -56,6 +56,7 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
         primed_ = false;
         gap_ = 0;
     }
+    const Clock before = now_;
     now_.lastNanos = nowNanos > 0 ? nowNanos : uptimeNanos();
     now_.lastStart = now_.consumed;
     // The ring holds audio at the playback speed already: a copy is all this thread does.
@@ -70,6 +71,12 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
     }
     if (done < frames)
         std::memset(dst + 2 * done, 0, size_t(frames - done) * 2 * sizeof(float));
+    if (done == 0 && before.lastNanos != 0) {
+        // Nothing taken: the clock stays with the last audio taken, which the listener hears out as the
+        // server plays what it holds (a track's run-out reaches its last frame).
+        now_.lastNanos = before.lastNanos;
+        now_.lastStart = before.lastStart;
+    }
     publish();
     account(done, frames);
     if (filled)

@@ -743,6 +743,10 @@ void StemEngine::noteDropouts() {
         more = true;
     }
     qint64 longestMs = server.longestNanos / 1'000'000;
+    if (const int buffer = output_->bufferMs(); buffer != bufferSeen_) {
+        bufferSeen_ = buffer;
+        more = true;
+    }
     // The ring running dry: the mixer fell behind.
     const OutputTap::Dropouts d = tap_ ? tap_->dropouts() : OutputTap::Dropouts{};
     if (tap_)
@@ -1094,7 +1098,9 @@ void StemEngine::endOfTrack(TrackSession &s) {
     drainToken_ = s.token;
     if (tap_)
         tap_->setEnding(); // cleared by the flush that follows the drain
-    drainDeadline_ = drainDeadline(uptimeNanos(), written_, trackRate_);
+    // Bounded by what is still to be heard, never by all that the stream played before it.
+    const qint64 left = written_ - presented().first;
+    drainDeadline_ = drainDeadline(uptimeNanos(), qint64(double(left) / std::min(speed_, 1.0)), trackRate_);
 }
 
 void StemEngine::drain(TrackSession &s) {

@@ -184,6 +184,8 @@ public:
     // Whether the mixer thread and the output's thread both run with real-time priority (false until the
     // mixer thread has asked). Any thread.
     bool realtime() const;
+    // What the sound server's buffer holds for the output now (0 without a server). Any thread.
+    int outputBufferMs() const { return output_->bufferMs(); }
     // Times the mixer took back what it had written ahead and mixed it again after a change. Any thread.
     qint64 remixes() const { return remixes_.load(std::memory_order_relaxed); }
     // How far ahead of the output the mixer keeps the ring now, in milliseconds (0 before the first
@@ -191,7 +193,7 @@ public:
     qint64 leadMs() const;
 
 signals:
-    // The dropout count rose (also logged). Creating thread.
+    // The dropout count rose (also logged), or the sound server's buffer changed size. Creating thread.
     void dropoutsChanged();
 
 private:
@@ -309,6 +311,7 @@ private:
     int eqSeen_ = -1;
     qint64 tapDropsSeen_ = 0;   // of tap_'s count
     qint64 serverGapsSeen_ = 0; // of the output's underruns
+    int bufferSeen_ = 0;        // the output's buffer size when last told
     StallAllowance stalls_;
     qint64 targetFrames_ = 0; // the ring's target at the last step
     std::atomic<qint64> leadMs_{0};

@@ -4,6 +4,7 @@
 #include "Core/Uptime.h"
 #include "Platform/Realtime.h"
 #include "Platform/SoundServer.h"
+#include "Platform/StreamBuffer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +40,8 @@ struct SoundStream::Impl {
     std::string server; // empty: the session's own
     Render render;
     int rate = 0;
+    std::function<qint64()> clock; // for the buffer's clean runs
+    StreamBuffer buffer{kStartMs, kMaxMs};
     // Loop thread (or under the loop's lock).
     qint64 gapSince = 0;  // when the server ran out of our audio; 0 while it plays
     qint64 runsOutAt = 0; // when what the server holds of ours ends, as of the last write (uptime)
@@ -81,6 +84,8 @@ struct SoundStream::Impl {
     void dropContext();
     void dropStream();
     void write(size_t bytes);
+    // Asks the server for the buffer's size now; `why` is for the log.
+    void resize(const char *why);
     void setCorkRequest(bool on);
     void checkHold();
 
@@ -152,6 +157,17 @@ void SoundStream::Impl::write(size_t bytes) {
             return;
         bytes -= n;
     }
+    if (buffer.played(clock()))
+        resize("The sound server has played cleanly for a while: its buffer shrinks to %1 ms");
+}
+
+void SoundStream::Impl::resize(const char *why) {
+    const int ms = buffer.ms();
+    owner->bufferMs_.store(ms, std::memory_order_relaxed);
+    const pa_buffer_attr a = attrFor(ms, rate);
+    if (pa_operation *op = pa_stream_set_buffer_attr(stream, &a, nullptr, nullptr))
+        pa_operation_unref(op);
+    Log::i(QStringLiteral("audio"), QString::fromLatin1(why).arg(ms));
 }
 
 void SoundStream::Impl::onUnderflow(pa_stream *s, void *self) {
@@ -168,16 +184,8 @@ void SoundStream::Impl::onUnderflow(pa_stream *s, void *self) {
     }
     d->ranOutFound = 0;
     // As a sound server does for its own device: a buffer that ran dry grows, up to a bound.
-    const int ms = d->owner->bufferMs();
-    const int grown = std::min(kMaxMs, ms * 3 / 2);
-    if (grown > ms) {
-        d->owner->bufferMs_.store(grown, std::memory_order_relaxed);
-        const pa_buffer_attr a = attrFor(grown, d->rate);
-        if (pa_operation *op = pa_stream_set_buffer_attr(s, &a, nullptr, nullptr))
-            pa_operation_unref(op);
-        Log::i(QStringLiteral("audio"),
-               QStringLiteral("The sound server ran out of audio: its buffer grows to %1 ms").arg(grown));
-    }
+    if (d->buffer.underrun(d->clock()))
+        d->resize("The sound server ran out of audio: its buffer grows to %1 ms");
 }
 
 void SoundStream::Impl::onStarted(pa_stream *s, void *self) {
@@ -285,9 +293,10 @@ void SoundStream::Impl::dropContext() {
     ctx = nullptr;
 }
 
-SoundStream::SoundStream(const QByteArray &server) : d(new Impl) {
+SoundStream::SoundStream(const QByteArray &server, std::function<qint64()> clock) : d(new Impl) {
     d->owner = this;
     d->server = server.toStdString();
+    d->clock = clock ? std::move(clock) : std::function<qint64()>(&uptimeNanos);
     d->loop = pa_threaded_mainloop_new();
     if (!d->loop)
         return;
@@ -423,6 +432,7 @@ bool SoundStream::open(int rate, Render render, QString *why) {
     pa_stream_set_started_callback(d->stream, &Impl::onStarted, d.get());
     pa_stream_set_event_callback(d->stream, &Impl::onEvent, d.get());
     const int ms = realtime_ ? kStartMs : kStartUnscheduledMs;
+    d->buffer = StreamBuffer(ms, kMaxMs);
     bufferMs_.store(ms, std::memory_order_relaxed);
     latency_.store(qint64(ms) * 1'000'000, std::memory_order_relaxed);
     const pa_buffer_attr attr = attrFor(ms, rate);
@@ -499,6 +509,7 @@ void SoundStream::pause() {
         if (pa_operation *op = pa_stream_cork(d->stream, 1, nullptr, nullptr))
             pa_operation_unref(op);
     d->gapSince = d->runsOutAt = d->ranOutFound = 0; // a pause is no gap
+    d->buffer.paused(d->clock());
     pa_threaded_mainloop_unlock(d->loop);
 }
 

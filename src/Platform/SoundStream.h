@@ -2,8 +2,8 @@
 // One playback stream on the sound server (PulseAudio, or PipeWire through its PulseAudio protocol),
 // written from a thread the stream owns ("audio-out"), which asks for real-time priority before any audio
 // flows and takes the best niceness allowed when that is refused. The server's buffer starts short, so
-// that a mix change is heard at once, and grows after each underrun the server reports, as sound servers
-// do with their own devices. Control calls: one thread at a time (the engine thread); they hold the
+// that a mix change is heard at once, grows after each underrun the server reports, as sound servers
+// do with their own devices, and shrinks back in steps after a while of clean playing (StreamBuffer). Control calls: one thread at a time (the engine thread); they hold the
 // stream's thread only for a few library calls. `Render` runs on the stream's thread.
 #include <QByteArray>
 #include <QString>
@@ -32,8 +32,9 @@ public:
         qint64 longestNanos = 0; // the longest silence that followed
     };
 
-    // On `server` (empty: the session's own); connects at the first open().
-    explicit SoundStream(const QByteArray &server = {});
+    // On `server` (empty: the session's own); connects at the first open(). `clock` (uptime nanoseconds;
+    // empty: the real one) times the buffer's clean runs, so that tests need not play for minutes.
+    explicit SoundStream(const QByteArray &server = {}, std::function<qint64()> clock = {});
     ~SoundStream();
     SoundStream(const SoundStream &) = delete;
     SoundStream &operator=(const SoundStream &) = delete;
@@ -66,7 +67,8 @@ public:
 
     // What the server holds, up to the listener's ears, after the last write. Any thread.
     qint64 latencyNanos() const { return latency_.load(std::memory_order_relaxed); }
-    // The size of the server's buffer the stream asks for now. Any thread.
+    // The size of the server's buffer the stream asks for now (grown after underruns, shrinking back after
+    // clean playing). Any thread.
     int bufferMs() const { return bufferMs_.load(std::memory_order_relaxed); }
     // Underruns the server reported since construction. Any thread.
     Underruns underruns() const {

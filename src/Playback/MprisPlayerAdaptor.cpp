@@ -13,6 +13,8 @@ QVariantMap MprisPlayerAdaptor::metadata() const {
     const auto &item = service_->state().item;
     return item ? item->metadata() : QVariantMap();
 }
+double MprisPlayerAdaptor::volume() const { return service_->volume(); }
+void MprisPlayerAdaptor::setVolume(double value) { emit service_->volumeRequested(value); }
 qlonglong MprisPlayerAdaptor::position() const { return qlonglong(service_->positionMs()) * 1000; }
 double MprisPlayerAdaptor::minimumRate() const { return std::min(rate(), 1.0); }
 double MprisPlayerAdaptor::maximumRate() const { return std::max(rate(), 1.0); }

@@ -35,8 +35,8 @@ public:
     bool shuffle() const;
     void setShuffle(bool value);
     QVariantMap metadata() const;
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    double volume() const;
+    void setVolume(double value);
     qlonglong position() const;
     double minimumRate() const;
     double maximumRate() const;

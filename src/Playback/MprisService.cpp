@@ -73,6 +73,19 @@ QVariantMap MprisService::properties(const MprisState &s) const {
     };
 }
 
+void MprisService::setVolume(double volume) {
+    if (!std::isfinite(volume) || volume == volume_)
+        return;
+    volume_ = volume;
+    if (!bus_.isConnected())
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(objectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(playerInterface) << QVariantMap{{QStringLiteral("Volume"), volume_}} << QStringList();
+    bus_.send(signal);
+}
+
 void MprisService::publish(const MprisState &next) {
     MprisState s = next;
     if (!std::isfinite(s.rate) || s.rate <= 0)

@@ -34,6 +34,9 @@ public:
 
     // Shows `state`: PropertiesChanged for what differs; Seeked when the position jumped within one item.
     void publish(const MprisState &state);
+    // The player's master volume, 0 to 1 (1 until told): PropertiesChanged when it differs.
+    double volume() const { return volume_; }
+    void setVolume(double volume);
 
 signals:
     void play();
@@ -46,6 +49,8 @@ signals:
     void setPosition(const QString &trackId, qint64 positionUs);
     void loopRequested(const QString &loop);
     void shuffleRequested(bool on);
+    // The desktop set Volume (as it sent it: not clamped).
+    void volumeRequested(double volume);
     void raise();
 
 private:
@@ -57,6 +62,7 @@ private:
     std::function<qint64()> clockMs_;
     MprisPlayerAdaptor *player_ = nullptr;
     MprisState state_;
+    double volume_ = 1.0;
     bool published_ = false;
     qint64 lastPositionMs_ = 0;
     qint64 lastAtMs_ = 0;

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kFullMix = QStringLiteral("b:Full Mix");
@@ -85,6 +87,7 @@ std::optional<QString> NowPlaying::mixLabel() const {
 
 void NowPlaying::publish() {
     ++publishes_;
+    center_->setVolume(src_->master()); // the player's, whatever plays
     if (src_->stationSet())
         return;
     const std::optional<NowPlayingSource::Item> item = src_->current();
@@ -189,6 +192,10 @@ void NowPlaying::wireCommands() {
     connect(center_, &MprisService::loopRequested, this, [src](const QString &loop) {
         using R = NowPlayingSource::Repeat;
         src->setRepeat(loop == u"Track" ? R::One : loop == u"Playlist" ? R::All : R::Off);
+    });
+    connect(center_, &MprisService::volumeRequested, this, [src](double level) {
+        if (std::isfinite(level))
+            src->setMaster(std::clamp(level, 0.0, 1.0));
     });
     connect(center_, &MprisService::raise, this, &NowPlaying::raiseRequested);
 }

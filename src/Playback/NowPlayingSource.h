@@ -39,12 +39,14 @@ public:
     virtual bool shuffle() const = 0;
     virtual Repeat repeatMode() const = 0;
     virtual bool stemsPlaying() const = 0;
+    // The master volume, 0 to 1.
+    virtual double master() const = 0;
     // The preset the live mix is, over the song's stems; none when it is no preset.
     virtual std::optional<Preset> currentPreset() const = 0;
     virtual Vocals vocals() const = 0;
     // The artwork address of a thumb at `px` pixels.
     virtual std::optional<QUrl> artUrl(const std::optional<QString> &thumb, int px) const = 0;
-    // `fn` runs after every change the player announces.
+    // `fn` runs after every change the player announces, and after each change of the master volume.
     virtual void onChange(std::function<void()> fn) = 0;
 
     // The player's commands.
@@ -56,6 +58,8 @@ public:
     virtual void seekTo(qint64 positionMs) = 0;
     virtual void toggleShuffle() = 0;
     virtual void setRepeat(Repeat mode) = 0;
+    // Clamped to 0 ... 1 by the player.
+    virtual void setMaster(double level) = 0;
     // Live and carried mix become the next preset's mix (the empty mix when it builds none), pushed.
     virtual void applyNextPreset() = 0;
     virtual void toggleVocalsMute() = 0;

@@ -530,8 +530,9 @@ void PlaybackManager::onEnded(qint64 token, qint64 endedMs) {
         load(*upcoming, 0, true);
         return;
     }
-    setPlayWhenReady(false);
+    // At 0 before the views hear of the pause: they read the position then.
     pendingPositionMs_ = 0;
+    setPlayWhenReady(false);
     finished_ = true; // items added now play after the one that ended
     changed();
     save();

@@ -873,6 +873,7 @@ OutputHealth PlaybackManager::outputHealth() const {
     h.dropouts += now.count;
     h.longestGapMs = std::max(h.longestGapMs, now.longestMs);
     h.realtime = engine_->realtime();
+    h.bufferMs = engine_->outputBufferMs();
     return h;
 }
 

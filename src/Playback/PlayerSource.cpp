@@ -17,6 +17,8 @@ PlayerSource::PlayerSource(PlaybackManager *pm, PlexClient *plex, WebRadio *radi
 PlayerSource::~PlayerSource() {
     for (const QUuid &id : listeners_)
         pm_->removeListener(id);
+    for (const QMetaObject::Connection &c : masterLinks_)
+        QObject::disconnect(c);
 }
 
 std::optional<NowPlayingSource::Item> PlayerSource::current() const {
@@ -73,7 +75,13 @@ std::optional<QUrl> PlayerSource::artUrl(const std::optional<QString> &thumb, in
     return plex_->artUrl(thumb, px);
 }
 
-void PlayerSource::onChange(std::function<void()> fn) { listeners_ << pm_->addListener(std::move(fn)); }
+void PlayerSource::onChange(std::function<void()> fn) {
+    masterLinks_ << QObject::connect(pm_, &PlaybackManager::masterChanged, pm_, fn);
+    listeners_ << pm_->addListener(std::move(fn));
+}
+
+double PlayerSource::master() const { return pm_->master(); }
+void PlayerSource::setMaster(double level) { pm_->setMaster(float(level)); }
 
 void PlayerSource::play() { pm_->play(); }
 void PlayerSource::pause() { pm_->pause(); }

@@ -3,6 +3,7 @@
 // the web radio. GUI thread.
 #include "Playback/NowPlayingSource.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QUuid>
 
@@ -29,6 +30,7 @@ public:
     bool shuffle() const override;
     Repeat repeatMode() const override;
     bool stemsPlaying() const override;
+    double master() const override;
     std::optional<Preset> currentPreset() const override;
     Vocals vocals() const override;
     std::optional<QUrl> artUrl(const std::optional<QString> &thumb, int px) const override;
@@ -41,6 +43,7 @@ public:
     void seekTo(qint64 positionMs) override;
     void toggleShuffle() override;
     void setRepeat(Repeat mode) override;
+    void setMaster(double level) override;
     void applyNextPreset() override;
     void toggleVocalsMute() override;
     void applyFullMix() override;
@@ -58,4 +61,5 @@ private:
     QPointer<WebRadio> radio_;
     Settings *settings_;
     QList<QUuid> listeners_;
+    QList<QMetaObject::Connection> masterLinks_; // the player tells no listener of the master volume
 };

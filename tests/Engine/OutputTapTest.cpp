@@ -112,6 +112,23 @@ TEST(OutputTap, UnderrunIsSilenceAndDoesNotAdvanceTheClock) {
     EXPECT_EQ(tap.presented(t0 + 1000 * ms, 1 << 30), 5000);
 }
 
+// A track's last audio is heard out while the server keeps asking for more: the pulls that find the ring
+// empty leave the clock where that audio was taken, so the heard position reaches the last frame.
+TEST(OutputTap, TheRunOutReachesTheLastFrame) {
+    OutputTap tap(48000, 8192);
+    fill(tap, 2048);
+    tap.setEnding();
+    tap.setRunning(true);
+    tap.setLatencyNanos(50 * ms); // what the server holds ahead of each pull
+    std::vector<float> out(2 * 480);
+    qint64 at = t0;
+    for (int i = 0; i < 40; ++i, at += 10 * ms) // 10 ms pulls: 2048 frames, then 400 ms of silence
+        tap.render(out.data(), 480, at);
+    EXPECT_EQ(tap.consumed(), 2048);
+    // The last audio, taken by the fifth pull, has played out by the last one.
+    EXPECT_EQ(tap.presented(at, 1 << 30), 2048);
+}
+
 // The output counts the gaps it plays for want of mixed audio: not the silence before a start's first
 // audio, not a stopped output, not the run-out after the engine said the end was written.
 TEST(OutputTap, CountsGapsOnlyWhenAudioWasWanted) {

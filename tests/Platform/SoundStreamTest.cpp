@@ -1,4 +1,5 @@
 #include "Platform/SoundStream.h"
+#include "Core/Uptime.h"
 #include "Platform/AudioSession.h"
 #include "Platform/SoundServer.h"
 #include "support/PrivateSoundServer.h"
@@ -86,6 +87,41 @@ TEST(SoundStream, PlaysCorksAndCountsWhatTheServerMissed) {
     stream.close();
     EXPECT_FALSE(stream.isOpen());
     EXPECT_TRUE(testutil::spinUntil([&] { return ourInput(pulse).isEmpty(); }));
+}
+
+// A stall early in a session grows the server's buffer; clean playing afterwards shrinks it back step by
+// step to where it started, and the server then holds that little again. The stream's clock is moved on
+// by the test, 21 s at a time, rather than waited for.
+TEST(SoundStream, TheBufferShrinksBackAfterCleanPlaying) {
+    PrivateSoundServer pulse(QList<QPair<QString, QString>>{{"quavora_a", "A"}});
+    if (!pulse.running())
+        GTEST_SKIP() << "no PulseAudio server to start";
+    std::atomic<qint64> ahead{0};
+    SoundStream stream(pulse.address(), [&] { return uptimeNanos() + ahead.load(); });
+    Tone tone;
+    ASSERT_TRUE(stream.open(48000, tone.render()));
+    const int start = stream.bufferMs();
+    ASSERT_TRUE(stream.play());
+    ASSERT_TRUE(testutil::spinUntil([&] { return tone.frames > 48000 / 4; }));
+
+    ASSERT_TRUE(testutil::holdThisProcess(1000));
+    ASSERT_TRUE(testutil::spinUntil([&] { return stream.bufferMs() > start; })) << "the stall grew nothing";
+    std::vector<int> sizes{stream.bufferMs()};
+    for (int step = 0; step < 20 && stream.bufferMs() > start; ++step) {
+        const int before = stream.bufferMs();
+        ahead += 21'000'000'000;
+        ASSERT_TRUE(testutil::spinUntil([&] { return stream.bufferMs() != before; }))
+            << "no step after " << before << " ms";
+        sizes.push_back(stream.bufferMs());
+    }
+    EXPECT_EQ(stream.bufferMs(), start);
+    EXPECT_GE(sizes.size(), 2u);
+    // What the server holds of ours falls back to about the start's size.
+    EXPECT_TRUE(testutil::spinUntil([&] { return stream.latencyNanos() <= qint64(start) * 2'000'000; }))
+        << stream.latencyNanos();
+    EXPECT_GE(stream.underruns().count, 1);
+    const qint64 after = tone.frames;
+    EXPECT_TRUE(testutil::spinUntil([&] { return tone.frames > after + 4800; })) << "plays on";
 }
 
 TEST(SoundStream, AServerThatGoesAwayFailsTheStreamAndOpenConnectsAgain) {

@@ -23,6 +23,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +48,7 @@ public:
     std::optional<Preset> preset;
     Vocals vocalFacts;
     bool station = false;
+    double level = 1.0;
     std::function<std::optional<QUrl>(const std::optional<QString> &)> art;
     QStringList calls;
     std::vector<std::function<void()>> listeners;
@@ -66,6 +68,7 @@ public:
     bool shuffle() const override { return shuffled; }
     Repeat repeatMode() const override { return repeat; }
     bool stemsPlaying() const override { return stems; }
+    double master() const override { return level; }
     std::optional<Preset> currentPreset() const override { return preset; }
     Vocals vocals() const override { return vocalFacts; }
     std::optional<QUrl> artUrl(const std::optional<QString> &thumb, int px) const override {
@@ -81,6 +84,11 @@ public:
     void seekTo(qint64 ms) override { calls << QStringLiteral("seek %1").arg(ms); }
     void toggleShuffle() override { calls << "toggleShuffle"; }
     void setRepeat(Repeat mode) override { calls << QStringLiteral("repeat %1").arg(int(mode)); }
+    void setMaster(double v) override {
+        calls << QStringLiteral("master %1").arg(v);
+        level = v;
+        changed();
+    }
     void applyNextPreset() override { calls << "nextPreset"; }
     void toggleVocalsMute() override { calls << "toggleVocalsMute"; }
     void applyFullMix() override { calls << "fullMix"; }
@@ -781,6 +789,47 @@ TEST_F(NowPlayingPlayer, CommandsDriveThePlayer) {
     p.stop(); // the queue is cleared
     EXPECT_TRUE(metadata().isEmpty());
     EXPECT_EQ(prop("PlaybackStatus").toString(), QStringLiteral("Stopped"));
+}
+
+// The desktop's volume is the player's master volume, both ways: a Set moves the master (clamped to 0...1),
+// and every change of the master, wherever it came from, is announced.
+TEST_F(NowPlayingPlayer, VolumeIsTheMasterVolume) {
+    auto &p = bridge(1, SourceKind::Original);
+    p.setMaster(0.85f);
+    EXPECT_NEAR(prop("Volume").toDouble(), 0.85, 1e-6);
+    SignalLog log;
+    probe->connect(service, MprisService::objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                   "PropertiesChanged", &log, SLOT(onMessage(QDBusMessage)));
+    // The Volume of the last PropertiesChanged that carried one, or -1.
+    const auto announced = [&] {
+        for (auto it = log.messages.rbegin(); it != log.messages.rend(); ++it) {
+            const QVariantMap changed = plain(it->arguments().value(1)).toMap();
+            if (changed.contains(QStringLiteral("Volume")))
+                return changed.value(QStringLiteral("Volume")).toDouble();
+        }
+        return -1.0;
+    };
+    const struct {
+        const char *what;
+        double set; // by the desktop; below 0: the player's own slider to `expected`
+        double expected;
+    } rows[] = {
+        {"the desktop sets 0.3", 0.3, 0.3},
+        {"above 1 is 1", 1.7, 1.0},
+        {"the player's slider", -1, 0.5},
+        {"0 silences", 0.0, 0.0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.set >= 0)
+            set(QStringLiteral("Volume"), r.set);
+        else
+            p.setMaster(float(r.expected));
+        EXPECT_NEAR(p.master(), r.expected, 1e-6);
+        EXPECT_NEAR(p.engine()->masterGain(), std::pow(r.expected, 3), 1e-4);
+        EXPECT_NEAR(prop("Volume").toDouble(), r.expected, 1e-6);
+        EXPECT_TRUE(testutil::spinUntil([&] { return std::abs(announced() - r.expected) < 1e-6; })) << announced();
+    }
 }
 
 TEST_F(NowPlayingPlayer, PreviousStepsTheMixOnlyWithStemsAndTheSetting) {

@@ -17,7 +17,12 @@ const QList<float> &Meters::step(const Levels &levels, int count) {
     const bool heard = levels && levels(raw_);
     for (int i = 0; i < count; ++i) {
         const float r = heard && i < int(raw_.size()) ? raw_[size_t(i)] : 0.f;
-        shown_[i] = std::max(r, decay * shown_[i]);
+        const float v = std::max(r, decay * shown_[i]);
+        shown_[i] = v < restLevel ? 0.f : v;
     }
     return shown_;
+}
+
+bool Meters::atRest() const {
+    return std::all_of(shown_.cbegin(), shown_.cend(), [](float v) { return v == 0.f; });
 }

@@ -15,6 +15,8 @@ public:
 
     static constexpr int maxStems = 8;
     static constexpr float releaseSeconds = 0.13f;
+    // Below the meters' 48 dB scale: a meter that falls this low shows 0 and is at rest.
+    static constexpr float restLevel = 0.004f;
 
     // `clock` defaults to the engine's uptime clock.
     explicit Meters(Clock clock = {});
@@ -23,6 +25,8 @@ public:
     // given, or none heard) every meter decays; a different count starts every meter from 0.
     const QList<float> &step(const Levels &levels, int count);
     const QList<float> &shown() const { return shown_; }
+    // Every meter shows 0.
+    bool atRest() const;
 
 private:
     Clock clock_;

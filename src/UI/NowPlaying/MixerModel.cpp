@@ -172,8 +172,11 @@ void MixerModel::follow() {
         stepMeters();
 }
 
+bool MixerModel::sounding() const { return stems_ && player_ && player_->playWhenReady(); }
+
 void MixerModel::updateTimer() {
-    const bool run = stems_ && shown_ && player_ && player_->playWhenReady();
+    // Once nothing sounds (a pause, the queue's end, a station), the meters fall to rest before it stops.
+    const bool run = shown_ && (sounding() || !meters_.atRest());
     if (run == timer_.isActive())
         return;
     if (run)
@@ -186,13 +189,16 @@ void MixerModel::updateTimer() {
 void MixerModel::stepMeters() {
     PlayerPort *p = player_;
     const Meters::Levels levels =
-        stems_ && p ? Meters::Levels([p](std::vector<float> &out) { return p->levelsNow(out); }) : Meters::Levels();
+        sounding() ? Meters::Levels([p](std::vector<float> &out) { return p->levelsNow(out); }) : Meters::Levels();
     meters_.step(levels, int(rows_.size()));
     if (!rows_.isEmpty())
         emit dataChanged(index(0), index(int(rows_.size()) - 1), {MeterRole});
 }
 
-void MixerModel::tick() { stepMeters(); }
+void MixerModel::tick() {
+    stepMeters();
+    updateTimer();
+}
 
 void MixerModel::setLevel(int row, double level) {
     if (player_ && row >= 0 && row < rows_.size())

@@ -1,8 +1,8 @@
 #pragma once
 // The stem mixer of the playing song: one row per stem (name, label, colour, percent, setting, meter),
 // the chip strip (save the song's mix, bring it back, a new preset, the mix presets) and the layout of
-// the rows. A 33 ms timer steps the meters only while stems play, play is wanted and the panel shows;
-// each tick updates the meter role alone. Every control calls one operation of the player. GUI thread.
+// the rows. A 33 ms timer steps the meters while the panel shows and stems play with play wanted, or
+// until they have fallen to rest after that; each tick updates the meter role alone. Every control calls one operation of the player. GUI thread.
 #include "UI/Components/overlays/SheetActionModel.h"
 #include "UI/NowPlaying/Meters.h"
 #include "UI/NowPlaying/MixerChipsModel.h"
@@ -123,6 +123,8 @@ private:
     void follow();
     void refresh();
     void refreshChips();
+    // Stems play and play is wanted: the meters read the engine's levels.
+    bool sounding() const;
     void updateTimer();
     void stepMeters();
     double meterOf(int row) const;

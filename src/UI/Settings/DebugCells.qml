@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Quavora.Components
 import Quavora.Settings
 
-// The troubleshooting rows: verbose logging, the sound output's dropouts and priority, the log viewer,
+// The troubleshooting rows: verbose logging, the sound output's dropouts, priority and buffer, the log viewer,
 // the log prepared for export (then saved as a copy or shown in its folder), and clearing the log.
 Column {
     id: cells
@@ -26,6 +26,11 @@ Column {
         objectName: "realtimeCell"
         title: "Real-Time Audio"
         value: cells.diagnostics.realtime
+    }
+    ValueCell {
+        objectName: "bufferCell"
+        title: "Output Buffer"
+        value: cells.diagnostics.buffer
     }
     ActionCell {
         objectName: "viewLogCell"

@@ -63,6 +63,11 @@ QString DiagnosticsModel::realtime() const {
     return d_.player && d_.player->outputHealth().realtime ? QStringLiteral("Granted") : QStringLiteral("Not granted");
 }
 
+QString DiagnosticsModel::buffer() const {
+    const int ms = d_.player ? d_.player->outputHealth().bufferMs : 0;
+    return ms > 0 ? QString::number(ms) + QStringLiteral(" ms") : QStringLiteral("None");
+}
+
 QString DiagnosticsModel::exportTitle() const {
     return prepared() ? QStringLiteral("Export Log") : QStringLiteral("Prepare Log for Export");
 }

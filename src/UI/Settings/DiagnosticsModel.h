@@ -32,6 +32,9 @@ class DiagnosticsModel : public QObject {
     Q_PROPERTY(QString dropouts READ dropouts NOTIFY outputChanged)
     // "Granted" or "Not granted": whether the mixing and output threads run with real-time priority.
     Q_PROPERTY(QString realtime READ realtime NOTIFY outputChanged)
+    // What the sound server's buffer holds now ("60 ms"; it grows after underruns and shrinks back), or
+    // "None" without a sound server.
+    Q_PROPERTY(QString buffer READ buffer NOTIFY outputChanged)
 public:
     explicit DiagnosticsModel(QObject *parent = nullptr); // QML: the installed App's services, the shared log
     // "verboseLogging" of the store, which `log` follows; a folder opens nothing without `open`; no log
@@ -49,6 +52,7 @@ public:
     QString preparedPath() const { return prepared_; }
     QString dropouts() const;
     QString realtime() const;
+    QString buffer() const;
 
     // Reads the whole log again into `text`.
     Q_INVOKABLE void refresh();

@@ -28,7 +28,7 @@ std::vector<float> tone(double freq, double amplitude, double seconds) {
 }
 } // namespace
 
-TEST(MixerEngine, MetersRankAsTheStemsLevelsAndPausingStopsTheTimer) {
+TEST(MixerEngine, MetersRankAsTheStemsLevelsAndFallToRestWhenPaused) {
     const QStringList names = {"vocals", "drums", "bass", "guitar", "piano", "other"};
     // Loudness order: other, vocals, piano, drums, guitar, bass.
     const double amplitude[] = {0.25, 0.08, 0.01, 0.04, 0.15, 0.4};
@@ -85,10 +85,13 @@ TEST(MixerEngine, MetersRankAsTheStemsLevelsAndPausingStopsTheTimer) {
     const double rms = 0.4 / std::sqrt(2.0);
     EXPECT_NEAR(meters()[5], (20 * std::log10(rms) + 48) / 48, 0.03);
 
-    // Paused: the timer stops, and nothing moves the meters any more. Timers fire in the order they fall
-    // due, so by the time one of some six steps set now has fired, a running timer would have stepped.
+    // Paused: the meters fall to rest, the timer stops, and nothing moves them any more. Timers fire in the
+    // order they fall due, so by the time one of some six steps set now has fired, a running timer would
+    // have stepped.
     player.setPlayWhenReady(false);
-    EXPECT_FALSE(model.ticking());
+    ASSERT_TRUE(testutil::spinUntil([&] { return !model.ticking(); })) << "the meters never came to rest";
+    for (const double m : meters())
+        EXPECT_EQ(m, 0.0);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     bool later = false;
     QTimer::singleShot(6 * MixerModel::tickMs, Qt::PreciseTimer, &model, [&later] { later = true; });

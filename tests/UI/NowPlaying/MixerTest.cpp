@@ -128,6 +128,18 @@ TEST(Meters, Ballistics) {
         const float after = d.step(none, 1)[0];
         EXPECT_NEAR(after, 0.6 * std::exp(-0.3 / 0.13), 1e-4);
     }
+
+    // Fallen below the 48 dB scale, a meter shows 0 and is at rest.
+    Meters rest(clock.fn());
+    rest.step(fixed({1.f, 0.5f}), 2);
+    EXPECT_FALSE(rest.atRest());
+    clock.advance(0.7); // 1.0 falls to 0.0046
+    EXPECT_GT(rest.step({}, 2)[0], 0.f);
+    EXPECT_EQ(rest.shown()[1], 0.f);
+    EXPECT_FALSE(rest.atRest());
+    clock.advance(0.1);
+    EXPECT_EQ(rest.step({}, 2), QList<float>({0.f, 0.f}));
+    EXPECT_TRUE(rest.atRest());
 }
 
 TEST(MixerRows, Layout) {
@@ -273,19 +285,26 @@ TEST(MixerModel, TimerRunsOnlyWhileStemsPlayAndTheTickTouchesMetersOnly) {
         const char *name;
         SourceKind source;
         bool play, shown, ticking;
+        bool fallen; // a second on: what the meters showed has fallen to rest
     };
     const Case cases[] = {
-        {"all three", SourceKind::Stems, true, true, true},
-        {"paused", SourceKind::Stems, false, true, false},
-        {"hidden", SourceKind::Stems, true, false, false},
-        {"original file", SourceKind::Original, true, true, false},
-        {"all three again", SourceKind::Stems, true, true, true},
+        {"all three", SourceKind::Stems, true, true, true, false},
+        {"paused: the meters still fall", SourceKind::Stems, false, true, true, false},
+        {"paused, at rest", SourceKind::Stems, false, true, false, true},
+        {"hidden", SourceKind::Stems, true, false, false, false},
+        {"original file, at rest", SourceKind::Original, true, true, false, true},
+        {"all three again", SourceKind::Stems, true, true, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         r.player.setStems(c.source, c.source == SourceKind::Original ? QStringList{"mix"} : kFour);
         r.player.setPlayWhenReady(c.play);
         r.model.setShown(c.shown);
+        if (c.fallen) {
+            r.clock.advance(1.0);
+            r.model.tick();
+            EXPECT_EQ(r.model.levels(), QList<float>(r.model.rowCount(), 0.f));
+        }
         EXPECT_EQ(r.model.ticking(), c.ticking);
     }
     QSignalSpy changed(&r.model, &QAbstractItemModel::dataChanged);

@@ -369,6 +369,7 @@ TEST(DiagnosticsRows, OutputDropoutsAndPriorityFollowThePlayer) {
     DiagnosticsModel none{SettingsDeps{}, &log};
     EXPECT_EQ(none.dropouts(), QStringLiteral("None"));
     EXPECT_EQ(none.realtime(), QStringLiteral("Not granted"));
+    EXPECT_EQ(none.buffer(), QStringLiteral("None"));
 
     DiagnosticsModel model{SettingsDeps{.player = &player}, &log};
     QSignalSpy changed(&model, &DiagnosticsModel::outputChanged);
@@ -376,12 +377,13 @@ TEST(DiagnosticsRows, OutputDropoutsAndPriorityFollowThePlayer) {
         OutputHealth health;
         const char *dropouts;
         const char *realtime;
+        const char *buffer;
     };
     const Row rows[] = {
-        {{0, 0, false}, "None", "Not granted"},
-        {{0, 0, true}, "None", "Granted"},
-        {{1, 72, false}, "1, longest 72 ms", "Not granted"},
-        {{3, 125, true}, "3, longest 125 ms", "Granted"},
+        {{0, 0, false, 0}, "None", "Not granted", "None"},
+        {{0, 0, true, 60}, "None", "Granted", "60 ms"},
+        {{1, 72, false, 500}, "1, longest 72 ms", "Not granted", "500 ms"},
+        {{3, 125, true, 333}, "3, longest 125 ms", "Granted", "333 ms"}, // shrinking back
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.dropouts);
@@ -390,6 +392,7 @@ TEST(DiagnosticsRows, OutputDropoutsAndPriorityFollowThePlayer) {
         EXPECT_EQ(changed.count(), before + 1);
         EXPECT_EQ(model.dropouts(), QString::fromLatin1(r.dropouts));
         EXPECT_EQ(model.realtime(), QString::fromLatin1(r.realtime));
+        EXPECT_EQ(model.buffer(), QString::fromLatin1(r.buffer));
     }
     model.waitIdle();
     none.waitIdle();
