@@ -19,6 +19,7 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -169,13 +170,16 @@ void StemPlaylists::remove(const QString &id, const QString &item) {
 }
 
 void StemPlaylists::deletePlaylist(const QString &id) {
+    QList<std::optional<QString>> covers;
     for (const StemPlaylist &p : lists_)
         if (p.id == id)
-            removeLocalArt(p.artThumb);
+            covers << p.artThumb;
     QList<StemPlaylist> next = lists_;
     next.removeIf([&](const StemPlaylist &p) { return p.id == id; });
     setLists(std::move(next));
-    save(); // also when nothing had that id
+    save();                                            // also when nothing had that id
+    for (const std::optional<QString> &cover : covers) // once it is gone, so its cover counts as unnamed
+        removeLocalArt(cover);
 }
 
 int StemPlaylists::restore(const QList<StemPlaylist> &playlists) {
@@ -229,6 +233,9 @@ QString StemPlaylists::freshCoverName(const QString &stem) {
 
 void StemPlaylists::removeLocalArt(const std::optional<QString> &thumb) const {
     if (!thumb)
+        return;
+    // Another playlist may name the same file (two restored from one backup): it stays while one does.
+    if (std::any_of(lists_.cbegin(), lists_.cend(), [&](const StemPlaylist &p) { return p.artThumb == thumb; }))
         return;
     if (const std::optional<QUrl> file = LocalArt::url(*thumb, artDir_))
         QFile::remove(file->toLocalFile());
