@@ -34,7 +34,7 @@ QByteArray photo(int side) {
     for (int y = 0; y < side; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < side; ++x) {
-            const int d = int(grain.bounded(24)) - 12;
+            const int d = int(grain.bounded(9)) - 4;
             const QRgb c = line[x];
             line[x] = qRgb(std::clamp(qRed(c) + d, 0, 255), std::clamp(qGreen(c) + d, 0, 255),
                            std::clamp(qBlue(c) + d, 0, 255));
@@ -43,7 +43,7 @@ QByteArray photo(int side) {
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
+    image.save(&buffer, "JPEG", 80);
     return out;
 }
 

@@ -23,6 +23,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +142,17 @@ protected:
         CarWindowTest::TearDown();
         rig.player->stop();
     }
+    // Waits for a frame drawn after now: the rows and buttons are laid out where a hand finds them.
+    void drawn() {
+        QSignalSpy swapped(view.get(), &QQuickWindow::frameSwapped);
+        view->update();
+        ASSERT_TRUE(swapped.wait(testutil::kHangMs));
+    }
+    // A press on the named control where it is drawn now.
+    void press(const QString &name) {
+        drawn();
+        tap(find(name));
+    }
     // A song whose four stems the stem server holds, as generated audio.
     Track fourStems() {
         const QString key = QStringLiteral("Artist/Album/Four");
@@ -149,9 +161,10 @@ protected:
         for (const QString name : {"vocals", "drums", "bass", "other"}) {
             const QString file = tones::sineFile(tmp.filePath(name + ".flac"), freq += 110, 2.0);
             stemFake.addFile(key + "/" + name + ".flac", file);
-            stems.append(QJsonObject{{"name", name}, {"file", name + ".flac"}, {"size", QFileInfo(file).size()}});
+            stems.append(
+                QJsonObject{{"name", name}, {"file", QString(name + ".flac")}, {"size", QFileInfo(file).size()}});
         }
-        const QJsonArray index{QJsonObject{{"key", key}, {"source", key + ".flac"}, {"stems", stems}}};
+        const QJsonArray index{QJsonObject{{"key", key}, {"source", QString(key + ".flac")}, {"stems", stems}}};
         stemFake.setIndex(QJsonDocument(QJsonObject{{"version", 2}, {"tracks", index}}).toJson());
         rig.settings->setStemUrl(stemFake.address());
         rig.run([](StemServer *stems) -> QCoro::Task<bool> {
@@ -343,32 +356,34 @@ TEST_F(CarWindowOverThePlayer, EveryButtonOfASongOfFourStems) {
 
     // Karaoke: the vocals go silent.
     const Mix full = pm.mix();
-    tap(find("carButton0"));
+    press("carButton0");
     EXPECT_TRUE(real->vocalsSilent());
-    ASSERT_TRUE(testutil::spinUntil([&] {
-        return find("carButton0") && CarNowPlayingTemplate::shared().buttons().value(0).image == "mic.slash.fill";
-    }));
+    EXPECT_EQ(CarNowPlayingTemplate::shared().buttons().value(0).image, "mic.slash.fill");
 
     // Next mix: the preset it named is the one applied, and the alert says so.
     const QString next = real->nextMixName();
     const Mix before = pm.mix();
-    tap(find("carButton1"));
+    press("carButton1");
     EXPECT_NE(pm.mix(), before);
     auto *alert = qobject_cast<CarAlertTemplate *>(ic.presented());
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->titles(), QStringList{next});
-    tap(find("carAlertAction"));
-    ASSERT_TRUE(testutil::spinUntil([&] { return ic.presented() == nullptr && find("carButton3") != nullptr; }));
+    press("carAlertAction");
+    EXPECT_EQ(ic.presented(), nullptr);
 
     // Shuffle and repeat turn on, and the drawn buttons show it.
-    tap(find("carButton2"));
+    press("carButton2");
     EXPECT_TRUE(pm.shuffle());
-    ASSERT_TRUE(testutil::spinUntil([&] { return find("carButton3") != nullptr; }));
-    tap(find("carButton3"));
+    press("carButton3");
     EXPECT_NE(pm.repeatMode(), RepeatMode::Off);
-    ASSERT_TRUE(testutil::spinUntil([&] {
-        const QList<CarNowPlayingButton> b = CarNowPlayingTemplate::shared().buttons();
-        return b.size() == 4 && b[2].selected && b[3].selected && find("carButton3") != nullptr;
-    }));
+    const QList<CarNowPlayingButton> b = CarNowPlayingTemplate::shared().buttons();
+    ASSERT_EQ(b.size(), 4);
+    EXPECT_TRUE(b[2].selected);
+    EXPECT_TRUE(b[3].selected);
+    drawn();
+    for (const QString name : {"carButton2", "carButton3"}) {
+        ASSERT_TRUE(find(name));
+        EXPECT_TRUE(find(name)->property("highlighted").toBool()) << name.toStdString();
+    }
     EXPECT_NE(pm.mix(), full);
 }
