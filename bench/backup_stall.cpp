@@ -1,7 +1,7 @@
 // The longest wait of the GUI thread while a backup is imported, for two documents: 2000 playlists with
 // 500 px covers, and large 3000 px covers filling the document's size cap. "before": the document read on
-// a worker and restored on the GUI thread, covers and all; "after": the backup rows' import, whose worker
-// makes the covers, so the GUI thread only puts the stores in. Measured in the same run; an idle probe of
+// a worker and restored on the GUI thread, its covers made there one after the other; "after": the backup
+// rows' import, whose workers make the covers, so the GUI thread only puts the stores in. Measured in the same run; an idle probe of
 // the same length is the floor. Goal: under 100 ms after.
 #include "StallProbe.h"
 #include "System/BackupRig.h"
@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
@@ -82,6 +83,8 @@ QByteArray document(const QByteArray &cover, int count) {
 
 struct Stall {
     double longestMs = 0, totalMs = 0;
+    double cpuMs = 0;      // the most CPU time this thread spent in one gap (time blocked counts none)
+    double unsharedMs = 0; // the longest gap the witness threads did not share: not the scheduler's
 };
 
 // The document read on a worker, then restored on this thread: the import as it was.
@@ -91,10 +94,17 @@ Stall before(const QByteArray &bytes) {
     auto decoded = std::make_shared<std::optional<QuavoraExport>>();
     QFuture<void> reading = QtConcurrent::run([&] { *decoded = QuavoraExport::decode(bytes); });
     runUntil([&] { return reading.isFinished(); }, 600000);
+    // The covers made one after the other on this thread, as that import made them: no pool thread free.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    pool->reserveThread();
     (*decoded)->restore(*rig.lists, *rig.player, *rig.settings);
+    pool->releaseThread();
+    pool->setMaxThreadCount(threads);
     decoded->reset();
     runUntil([] { return false; }, 50); // what follows on this thread
-    Stall s{probe.longest(), probe.elapsedMs()};
+    Stall s{probe.longest(), probe.elapsedMs(), probe.busiest().cpuMs, probe.longestUnshared()};
     rig.lists->flush();
     rig.player->waitForSongMixWrites();
     return s;
@@ -113,7 +123,7 @@ Stall after(const QString &path) {
     backup.importFrom(path);
     runUntil([&] { return done; }, 600000);
     runUntil([] { return false; }, 50);
-    Stall s{probe.longest(), probe.elapsedMs()};
+    Stall s{probe.longest(), probe.elapsedMs(), probe.busiest().cpuMs, probe.longestUnshared()};
     if (!ok)
         std::printf("  the import failed: %s\n", qPrintable(backup.message()));
     rig.lists->flush();
@@ -159,6 +169,9 @@ int main(int argc, char **argv) {
         std::printf("  longest GUI-thread wait: before %.1f ms (import %.0f ms), after %.1f ms (import %.0f ms), "
                     "idle %.1f ms; ratio after/before %.4f (goal: under 100 ms after)\n",
                     old.longestMs, old.totalMs, now.longestMs, now.totalMs, floor, now.longestMs / old.longestMs);
+        std::printf("  this thread's own CPU time in one wait at most: before %.1f ms, after %.1f ms; not shared by "
+                    "the witness threads: before %.1f ms, after %.1f ms\n",
+                    old.cpuMs, now.cpuMs, old.unsharedMs, now.unsharedMs);
         std::fflush(stdout);
     }
     return 0;

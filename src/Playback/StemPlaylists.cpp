@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QPointer>
 #include <QSet>
@@ -186,12 +187,18 @@ int StemPlaylists::restore(const QList<StemPlaylist> &playlists) {
     if (playlists.isEmpty())
         return 0;
     QList<StemPlaylist> next = lists_;
+    // By id, so a backup of thousands of playlists is put in at once rather than searched for each.
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = next.size() - 1; i >= 0; --i)
+        at.insert(next[i].id, i); // the first of a repeated id
     for (const StemPlaylist &p : playlists) {
-        const auto it = std::find_if(next.begin(), next.end(), [&](const StemPlaylist &q) { return q.id == p.id; });
-        if (it != next.end())
-            *it = p;
-        else
+        const auto found = at.constFind(p.id);
+        if (found != at.cend()) {
+            next[*found] = p;
+        } else {
+            at.insert(p.id, next.size());
             next.push_back(p);
+        }
     }
     setLists(std::move(next));
     save();

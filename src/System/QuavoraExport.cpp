@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -116,24 +118,35 @@ QuavoraExport::Ready QuavoraExport::withCovers(const QString &dir, const QList<S
         for (const StemPlaylist &p : stored)
             if (!replaced.contains(p.id) && p.artThumb && LocalArt::isLocal(*p.artThumb))
                 taken.insert(p.artThumb->mid(LocalArt::prefix.size()));
+        // The names first, in the document's order; then the pictures, each on its own.
+        struct Cover {
+            QString key, name;
+            bool written = false;
+        };
+        std::vector<Cover> covers;
+        QSet<QString> chosen;
         for (auto it = playlistArt->cbegin(); it != playlistArt->cend(); ++it) {
             if (!LocalArt::isPlainName(it.key()) || !named.contains(it.key()))
-                continue;
-            const auto bytes = strictBase64(it.value());
-            if (!bytes)
-                continue;
-            // Written as the store writes a picked photo: a picture, at most the cover's size, in JPEG.
-            const std::optional<QByteArray> jpeg = StemPlaylists::coverJpeg(*bytes);
-            if (!jpeg)
                 continue;
             QString name = it.key();
             if (taken.contains(name))
                 do
                     name = StemPlaylists::freshCoverName(QFileInfo(it.key()).completeBaseName());
-                while (QFileInfo::exists(QDir(dir).filePath(name)));
-            if (AtomicFile::write(QDir(dir).filePath(name), *jpeg))
-                written.insert(it.key(), name);
+                while (chosen.contains(name) || playlistArt->contains(name) || taken.contains(name) ||
+                       QFileInfo::exists(QDir(dir).filePath(name)));
+            chosen.insert(name);
+            covers.push_back({it.key(), name});
         }
+        // Decoding and scaling a picture takes long, and each write waits for the disk: side by side.
+        QtConcurrent::blockingMap(covers, [&](Cover &c) {
+            const auto bytes = strictBase64(playlistArt->value(c.key));
+            // Written as the store writes a picked photo: a picture, at most the cover's size, in JPEG.
+            const std::optional<QByteArray> jpeg = bytes ? StemPlaylists::coverJpeg(*bytes) : std::nullopt;
+            c.written = jpeg && AtomicFile::write(QDir(dir).filePath(c.name), *jpeg);
+        });
+        for (const Cover &c : covers)
+            if (c.written)
+                written.insert(c.key, c.name);
     }
     for (StemPlaylist &p : ready.playlists) {
         if (p.artThumb && LocalArt::isLocal(*p.artThumb)) {

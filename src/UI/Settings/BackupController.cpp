@@ -189,9 +189,12 @@ void BackupController::importFrom(const QString &path) {
         // Worker -> GUI thread: the stores change only there.
         QMetaObject::invokeMethod(
             qApp,
-            [self, doc, ready, error] {
-                if (self)
-                    self->imported(doc, ready, error);
+            [self, doc, ready, error]() mutable {
+                if (!self)
+                    return;
+                self->imported(doc, ready, error);
+                // A document of thousands of playlists is let go on the worker: freeing it is no work for the window.
+                self->worker_.start([doc = std::move(doc), ready = std::move(ready)] {});
             },
             Qt::QueuedConnection);
     });
