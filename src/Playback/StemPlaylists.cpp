@@ -13,12 +13,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -169,25 +171,34 @@ void StemPlaylists::remove(const QString &id, const QString &item) {
 }
 
 void StemPlaylists::deletePlaylist(const QString &id) {
+    QList<std::optional<QString>> covers;
     for (const StemPlaylist &p : lists_)
         if (p.id == id)
-            removeLocalArt(p.artThumb);
+            covers << p.artThumb;
     QList<StemPlaylist> next = lists_;
     next.removeIf([&](const StemPlaylist &p) { return p.id == id; });
     setLists(std::move(next));
-    save(); // also when nothing had that id
+    save();                                            // also when nothing had that id
+    for (const std::optional<QString> &cover : covers) // once it is gone, so its cover counts as unnamed
+        removeLocalArt(cover);
 }
 
 int StemPlaylists::restore(const QList<StemPlaylist> &playlists) {
     if (playlists.isEmpty())
         return 0;
     QList<StemPlaylist> next = lists_;
+    // By id, so a backup of thousands of playlists is put in at once rather than searched for each.
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = next.size() - 1; i >= 0; --i)
+        at.insert(next[i].id, i); // the first of a repeated id
     for (const StemPlaylist &p : playlists) {
-        const auto it = std::find_if(next.begin(), next.end(), [&](const StemPlaylist &q) { return q.id == p.id; });
-        if (it != next.end())
-            *it = p;
-        else
+        const auto found = at.constFind(p.id);
+        if (found != at.cend()) {
+            next[*found] = p;
+        } else {
+            at.insert(p.id, next.size());
             next.push_back(p);
+        }
     }
     setLists(std::move(next));
     save();
@@ -229,6 +240,9 @@ QString StemPlaylists::freshCoverName(const QString &stem) {
 
 void StemPlaylists::removeLocalArt(const std::optional<QString> &thumb) const {
     if (!thumb)
+        return;
+    // Another playlist may name the same file (two restored from one backup): it stays while one does.
+    if (std::any_of(lists_.cbegin(), lists_.cend(), [&](const StemPlaylist &p) { return p.artThumb == thumb; }))
         return;
     if (const std::optional<QUrl> file = LocalArt::url(*thumb, artDir_))
         QFile::remove(file->toLocalFile());

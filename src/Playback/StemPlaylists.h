@@ -46,7 +46,7 @@ public:
     void setItems(const QString &id, const QList<StemPlaylistItem> &items);
     void setMix(const QString &id, const QString &item, const Mix &mix);
     void remove(const QString &id, const QString &item);
-    // Also removes its local cover.
+    // Also removes its local cover, unless another playlist names that file too.
     void deletePlaylist(const QString &id);
     // Replaces playlists of a known id in place and appends the others; dates stay as given.
     int restore(const QList<StemPlaylist> &playlists);
@@ -89,7 +89,7 @@ private:
     // The candidate that is `stored`: same rating key, same file, same folded title, artist and album,
     // same folded title and artist, in that order of preference.
     static std::optional<Track> pick(const Track &stored, const QList<Track> &candidates);
-    // Deletes the file of a local thumb; a failure leaves it behind.
+    // Deletes the file of a local thumb that no playlist names any more; a failure leaves it behind.
     void removeLocalArt(const std::optional<QString> &thumb) const;
     QList<StemPlaylistItem> entries(const QList<Track> &tracks, const Mix &mix) const;
 

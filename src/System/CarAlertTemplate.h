@@ -17,8 +17,9 @@ public:
     QStringList titles() const { return titles_; }
     QString actionTitle() const { return actionTitle_; }
     Q_INVOKABLE void tapAction() {
-        if (action_)
-            action_();
+        // A copy runs: the action dismisses this alert.
+        if (const std::function<void()> run = action_)
+            run();
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // One drawn row of a car list: texts, image, accessories and what a tap does. GUI thread.
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class CarListItem : public QObject {
@@ -42,7 +43,12 @@ public:
             emit selected();
             return;
         }
-        handler_([this] { emit selected(); });
+        const Handler handler = handler_; // a copy runs: what it starts may set another handler
+        // The completion may come after a wait, when a rebuilt list has let this row go.
+        handler([self = QPointer<CarListItem>(this)] {
+            if (self)
+                emit self->selected();
+        });
     }
 
 signals:

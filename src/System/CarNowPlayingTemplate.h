@@ -75,13 +75,14 @@ public:
         togglePlay_ = std::move(togglePlay);
         skip_ = std::move(skip);
     }
+    // Copies run, as for the buttons: what they start may set the transport again.
     Q_INVOKABLE void togglePlay() {
-        if (togglePlay_)
-            togglePlay_();
+        if (const std::function<void()> run = togglePlay_)
+            run();
     }
     Q_INVOKABLE void skip(bool forward) {
-        if (skip_)
-            skip_(forward);
+        if (const std::function<void(bool)> run = skip_)
+            run(forward);
     }
 
     bool upNextEnabled() const { return upNextEnabled_; }
@@ -100,8 +101,13 @@ public:
     int observerCount() const { return int(observers_.size()); }
 
     Q_INVOKABLE void tapButton(int i) {
-        if (i >= 0 && i < buttons_.size() && buttons_[i].action)
-            buttons_[i].action();
+        if (i < 0 || i >= buttons_.size())
+            return;
+        // A copy runs: the action may change the player, whose news rebuilds the buttons, and so this
+        // one, while it still runs.
+        const std::function<void()> action = buttons_[i].action;
+        if (action)
+            action();
     }
     Q_INVOKABLE void tapUpNext() {
         const auto observers = observers_;

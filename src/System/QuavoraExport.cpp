@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -92,10 +94,16 @@ void QuavoraExport::readCovers(const QString &artDir) {
 
 QuavoraExport::Restored QuavoraExport::restore(StemPlaylists &lists, PlaybackManager &player,
                                                Settings &settings) const {
-    QList<StemPlaylist> incoming = playlists;
+    return putInto(withCovers(lists.artDirectory(), lists.lists()), lists, player, settings);
+}
+
+QuavoraExport::Ready QuavoraExport::withCovers(const QString &dir, const QList<StemPlaylist> &stored) const {
+    Ready ready;
+    ready.playlists = playlists;
+    // The covers written, by the name the document gives them -> the name they have on disk.
+    QHash<QString, QString> written;
     // Covers before the playlists that name them.
     if (playlistArt && !playlistArt->isEmpty()) {
-        const QString dir = lists.artDirectory();
         QDir().mkpath(dir); // a failure shows as failed writes below
         // Only a cover an incoming playlist names: any other entry could replace one of the listener's.
         QSet<QString> named;
@@ -107,45 +115,60 @@ QuavoraExport::Restored QuavoraExport::restore(StemPlaylists &lists, PlaybackMan
         }
         // A cover of a playlist the import keeps is the listener's: an incoming one by that name gets another.
         QSet<QString> taken;
-        for (const StemPlaylist &p : lists.lists())
+        for (const StemPlaylist &p : stored)
             if (!replaced.contains(p.id) && p.artThumb && LocalArt::isLocal(*p.artThumb))
                 taken.insert(p.artThumb->mid(LocalArt::prefix.size()));
+        // The names first, in the document's order; then the pictures, each on its own.
+        struct Cover {
+            QString key, name;
+            bool written = false;
+        };
+        std::vector<Cover> covers;
+        QSet<QString> chosen;
         for (auto it = playlistArt->cbegin(); it != playlistArt->cend(); ++it) {
             if (!LocalArt::isPlainName(it.key()) || !named.contains(it.key()))
                 continue;
-            const auto bytes = strictBase64(it.value());
-            if (!bytes)
-                continue;
-            // Written as the store writes a picked photo: a picture, at most the cover's size, in JPEG.
-            const std::optional<QByteArray> jpeg = StemPlaylists::coverJpeg(*bytes);
-            if (!jpeg)
-                continue;
             QString name = it.key();
-            if (taken.contains(name)) {
+            if (taken.contains(name))
                 do
                     name = StemPlaylists::freshCoverName(QFileInfo(it.key()).completeBaseName());
-                while (QFileInfo::exists(QDir(dir).filePath(name)));
-                const QString from = LocalArt::prefix + it.key();
-                for (StemPlaylist &p : incoming)
-                    if (p.artThumb == from)
-                        p.artThumb = LocalArt::prefix + name;
-            }
-            AtomicFile::write(QDir(dir).filePath(name), *jpeg); // a failed write passes to the next cover
+                while (chosen.contains(name) || playlistArt->contains(name) || taken.contains(name) ||
+                       QFileInfo::exists(QDir(dir).filePath(name)));
+            chosen.insert(name);
+            covers.push_back({it.key(), name});
         }
+        // Decoding and scaling a picture takes long, and each write waits for the disk: side by side.
+        QtConcurrent::blockingMap(covers, [&](Cover &c) {
+            const auto bytes = strictBase64(playlistArt->value(c.key));
+            // Written as the store writes a picked photo: a picture, at most the cover's size, in JPEG.
+            const std::optional<QByteArray> jpeg = bytes ? StemPlaylists::coverJpeg(*bytes) : std::nullopt;
+            c.written = jpeg && AtomicFile::write(QDir(dir).filePath(c.name), *jpeg);
+        });
+        for (const Cover &c : covers)
+            if (c.written)
+                written.insert(c.key, c.name);
     }
-
-    for (StemPlaylist &p : incoming)
+    for (StemPlaylist &p : ready.playlists) {
+        if (p.artThumb && LocalArt::isLocal(*p.artThumb)) {
+            // A name the document carries no picture for may be a file of the listener's: never point there.
+            const QString name = written.value(p.artThumb->mid(LocalArt::prefix.size()));
+            p.artThumb = name.isEmpty() ? std::nullopt : std::optional<QString>(LocalArt::prefix + name);
+        }
         for (StemPlaylistItem &item : p.items)
             item.mix = saneLevels(item.mix);
-    Restored counts;
-    counts.playlists = lists.restore(incoming);
-
-    QHash<QString, Mix> mixes = songMixes.value_or(QHash<QString, Mix>());
-    for (Mix &mix : mixes)
+    }
+    ready.songMixes = songMixes.value_or(QHash<QString, Mix>());
+    for (Mix &mix : ready.songMixes)
         mix = saneLevels(mix);
-    player.importSongMixes(mixes);
-    counts.mixes = int(mixes.size());
+    return ready;
+}
 
+QuavoraExport::Restored QuavoraExport::putInto(const Ready &ready, StemPlaylists &lists, PlaybackManager &player,
+                                               Settings &settings) const {
+    Restored counts;
+    counts.playlists = lists.restore(ready.playlists);
+    player.importSongMixes(ready.songMixes);
+    counts.mixes = int(ready.songMixes.size());
     apply(settings);
     return counts;
 }

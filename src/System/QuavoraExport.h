@@ -70,8 +70,24 @@ struct QuavoraExport {
     // of another type, a date without its zone), then BackupError: another format, or a newer version.
     static QuavoraExport decode(const QByteArray &bytes);
     // Covers first, then playlists, song mixes and preferences. Levels are kept within 0...1 and the speed
-    // within 0.5...2. Never fails: what cannot be written is passed over.
+    // within 0.5...2. Never fails: what cannot be written is passed over. The same as withCovers() then
+    // putInto(), on the calling thread.
     Restored restore(StemPlaylists &lists, PlaybackManager &player, Settings &settings) const;
+
+    // An import with its covers on disk, ready for the stores.
+    struct Ready {
+        QList<StemPlaylist> playlists; // naming only covers that were written
+        QHash<QString, Mix> songMixes;
+    };
+    // Turns the covers into the store's JPEGs and writes them to `artDir`: decoding and scaling pictures
+    // takes long, so any thread, given the store's playlists as they were (`stored`: a cover of one the
+    // import keeps is the listener's, and an incoming cover of that name is written under another). A
+    // playlist naming a local cover the document does not carry, or one that could not be written, gets
+    // none rather than a file that may be the listener's.
+    Ready withCovers(const QString &artDir, const QList<StemPlaylist> &stored) const;
+    // Puts the playlists, song mixes and preferences into the stores; no file is read or written here.
+    // The stores' thread.
+    Restored putInto(const Ready &ready, StemPlaylists &lists, PlaybackManager &player, Settings &settings) const;
 
     bool operator==(const QuavoraExport &) const = default;
 

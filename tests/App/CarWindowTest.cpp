@@ -2,19 +2,29 @@
 // A drawn row's tap reaches its handler; the main states are written as shots for the eye. A QML warning
 // or TypeError, from the first drawing to the window's end, fails the test.
 #include "App/CarTileProvider.h"
+#include "Playback/NowPlaying.h"
+#include "Playback/PlayerSource.h"
 #include "System/CarAlertTemplate.h"
 #include "System/CarRig.h"
 #include "System/CarScene.h"
 #include "System/FakePlayerForCar.h"
+#include "System/PlaybackPlayerForCar.h"
 #include "UI/Shell/QmlPlugins.h"
+#include "support/FakeStemServer.h"
 #include "support/ManualDelays.h"
 #include "support/QmlWarnings.h"
+#include "support/ToneFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -30,10 +40,13 @@ protected:
     std::unique_ptr<QQuickView> view;
     std::function<void()> homeChanged;
 
+    // The player the scene drives.
+    virtual PlayerForCar *carPlayer() { return &player; }
+
     void SetUp() override {
         scene = std::make_unique<CarScene>(
             CarScene::Deps{.library = rig.library.get(),
-                           .player = &player,
+                           .player = carPlayer(),
                            .reach = [this]() -> QCoro::Task<bool> { co_return rig.home; },
                            .lastHome = [this] { return rig.home; },
                            .onHomeChange = [this](std::function<void()> fn) { homeChanged = std::move(fn); },
@@ -103,6 +116,68 @@ protected:
         ASSERT_TRUE(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+};
+
+// The window over the program's own player, which tells the scene of every change before its command
+// returns; a song of four stems from a fake stem server plays.
+class CarWindowOverThePlayer : public CarWindowTest {
+protected:
+    QTemporaryDir tmp;
+    FakeStemServer stemFake;
+    std::unique_ptr<NowPlaying> now;
+    std::unique_ptr<PlaybackPlayerForCar> real;
+
+    PlayerForCar *carPlayer() override {
+        NowPlaying::Options o;
+        o.name = QStringLiteral("quavoracar");
+        o.artDir = tmp.filePath(QStringLiteral("art-mpris"));
+        now = std::make_unique<NowPlaying>(
+            std::make_unique<PlayerSource>(rig.player.get(), rig.plex.get(), nullptr, rig.settings.get()),
+            rig.settings.get(), o);
+        real = std::make_unique<PlaybackPlayerForCar>(rig.player.get(), now.get(), rig.settings.get());
+        return real.get();
+    }
+    void TearDown() override {
+        CarWindowTest::TearDown();
+        rig.player->stop();
+    }
+    // Waits for a frame drawn after now: the rows and buttons are laid out where a hand finds them.
+    void drawn() {
+        QSignalSpy swapped(view.get(), &QQuickWindow::frameSwapped);
+        view->update();
+        ASSERT_TRUE(swapped.wait(testutil::kHangMs));
+    }
+    // A press on the named control where it is drawn now.
+    void press(const QString &name) {
+        drawn();
+        tap(find(name));
+    }
+    // A song whose four stems the stem server holds, as generated audio.
+    Track fourStems() {
+        const QString key = QStringLiteral("Artist/Album/Four");
+        QJsonArray stems;
+        double freq = 220;
+        for (const QString name : {"vocals", "drums", "bass", "other"}) {
+            const QString file = tones::sineFile(tmp.filePath(name + ".flac"), freq += 110, 2.0);
+            stemFake.addFile(key + "/" + name + ".flac", file);
+            stems.append(
+                QJsonObject{{"name", name}, {"file", QString(name + ".flac")}, {"size", QFileInfo(file).size()}});
+        }
+        const QJsonArray index{QJsonObject{{"key", key}, {"source", QString(key + ".flac")}, {"stems", stems}}};
+        stemFake.setIndex(QJsonDocument(QJsonObject{{"version", 2}, {"tracks", index}}).toJson());
+        rig.settings->setStemUrl(stemFake.address());
+        rig.run([](StemServer *stems) -> QCoro::Task<bool> {
+            co_await stems->refresh(true);
+            co_return true;
+        }(rig.stems.get()));
+        Track t;
+        t.ratingKey = QStringLiteral("901");
+        t.title = QStringLiteral("Four Stems");
+        t.artist = QStringLiteral("The Lanterns");
+        t.durationMs = 2000;
+        t.stemKey = key;
+        return t;
     }
 };
 
@@ -265,4 +340,50 @@ TEST_F(CarWindowTest, NowPlayingDrawsArtworkProgressAndTimes) {
     player.changed();
     EXPECT_TRUE(testutil::spinUntil([&] { return find("carElapsed")->property("text").toString() == "1:20"; }, 60000));
     shot("now-playing-progress");
+}
+
+// Each now-playing button pressed through the window while a song of four stems plays: each command
+// reaches the player, which rebuilds the buttons before it returns, and the window lives on.
+TEST_F(CarWindowOverThePlayer, EveryButtonOfASongOfFourStems) {
+    const Track song = fourStems();
+    connectAndLoad();
+    real->playTracks({song}, 0, false);
+    ASSERT_TRUE(testutil::spinUntil([&] { return real->playsStems() && real->stemNames().size() == 4; }))
+        << "the stems never opened";
+    ic.push(&CarNowPlayingTemplate::shared(), true);
+    ASSERT_TRUE(testutil::spinUntil([&] { return find("carButton3") != nullptr; }));
+    PlaybackManager &pm = *rig.player;
+
+    // Karaoke: the vocals go silent.
+    const Mix full = pm.mix();
+    press("carButton0");
+    EXPECT_TRUE(real->vocalsSilent());
+    EXPECT_EQ(CarNowPlayingTemplate::shared().buttons().value(0).image, "mic.slash.fill");
+
+    // Next mix: the preset it named is the one applied, and the alert says so.
+    const QString next = real->nextMixName();
+    const Mix before = pm.mix();
+    press("carButton1");
+    EXPECT_NE(pm.mix(), before);
+    auto *alert = qobject_cast<CarAlertTemplate *>(ic.presented());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->titles(), QStringList{next});
+    press("carAlertAction");
+    EXPECT_EQ(ic.presented(), nullptr);
+
+    // Shuffle and repeat turn on, and the drawn buttons show it.
+    press("carButton2");
+    EXPECT_TRUE(pm.shuffle());
+    press("carButton3");
+    EXPECT_NE(pm.repeatMode(), RepeatMode::Off);
+    const QList<CarNowPlayingButton> b = CarNowPlayingTemplate::shared().buttons();
+    ASSERT_EQ(b.size(), 4);
+    EXPECT_TRUE(b[2].selected);
+    EXPECT_TRUE(b[3].selected);
+    drawn();
+    for (const QString name : {"carButton2", "carButton3"}) {
+        ASSERT_TRUE(find(name));
+        EXPECT_TRUE(find(name)->property("highlighted").toBool()) << name.toStdString();
+    }
+    EXPECT_NE(pm.mix(), full);
 }

@@ -172,6 +172,9 @@ TEST(Backup, RoundTripKeepsStoresWithWholeSecondDatesAndSortedKeys) {
     for (StemPlaylist &p : expected) {
         p.created = wholeSeconds(p.created);
         p.updated = wholeSeconds(p.updated);
+        // A local cover the document does not carry comes back as none: that name may be another's file.
+        if (p.artThumb == QStringLiteral("local:gone.jpg"))
+            p.artThumb.reset();
     }
     EXPECT_EQ(into.lists->lists(), expected);
     EXPECT_EQ(into.player->songMixes(), mixes);
@@ -489,5 +492,78 @@ TEST(Backup, ImportedCoversPresetNamesAndKaraokeValuesAreCheckedAsTheProgramWrit
             .restore(*rig.lists, *rig.player, *rig.settings);
         EXPECT_EQ(rig.settings->karaokeVocals(), row.storedVocals);
         EXPECT_EQ(rig.settings->karaokeSoftDb(), row.storedSoftDb);
+    }
+}
+
+// A backup naming the listener's own cover file without carrying it: the restored playlist gets no cover,
+// and nothing done to it later touches the listener's file.
+TEST(Backup, ALocalCoverTheDocumentDoesNotCarryIsDroppedNotShared) {
+    BackupRig rig;
+    QDir().mkpath(rig.artDir());
+    const QByteArray mine = jpegBytes(0x00ff00);
+    const QString mineFile = QDir(rig.artDir()).filePath("cover-a.jpg");
+    writeFile(mineFile, mine);
+    const StemPlaylist listeners = rig.lists->create(QStringLiteral("Mine"), {song(1)}, {});
+    rig.lists->setArt(listeners.id, QStringLiteral("local:cover-a.jpg"));
+
+    const QString b64 = QString::fromLatin1(jpegBytes(0x0000ff).toBase64());
+    const struct {
+        const char *name;
+        QJsonObject art; // what the document carries
+    } cases[] = {
+        {"no picture at all", {}},
+        {"another picture only", {{"cover-b.jpg", b64}}},
+        {"not Base64", {{"cover-a.jpg", "*not base64*"}}},
+        {"not a picture", {{"cover-a.jpg", QString::fromLatin1(QByteArray("<html/>").toBase64())}}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject incoming = playlistNaming("cover-a.jpg", ++n);
+        const QString id = incoming.value("id").toString();
+        QuavoraExport::decode(document([&](QJsonObject &o) {
+            o.insert("playlistArt", c.art);
+            o.insert("playlists", QJsonArray{incoming});
+        })).restore(*rig.lists, *rig.player, *rig.settings);
+        ASSERT_TRUE(rig.lists->list(id));
+        EXPECT_EQ(rig.lists->list(id)->artThumb, std::nullopt);
+
+        // Changing its cover, then deleting it, leaves the listener's cover as it was.
+        rig.lists->setArt(id, QStringLiteral("s1//library/metadata/1/thumb/1"));
+        rig.lists->deletePlaylist(id);
+        EXPECT_EQ(readFile(mineFile), mine);
+        EXPECT_EQ(rig.lists->list(listeners.id)->artThumb, QStringLiteral("local:cover-a.jpg"));
+    }
+}
+
+// One file named by two playlists (a backup's two playlists with one cover): it goes with the last of them.
+TEST(Backup, ACoverFileNamedTwiceGoesWithTheLastPlaylistThatNamesIt) {
+    const struct {
+        const char *name;
+        std::function<void(StemPlaylists &, const QString &)> letGo;
+    } ways[] = {
+        {"deleted", [](StemPlaylists &lists, const QString &id) { lists.deletePlaylist(id); }},
+        {"automatic cover", [](StemPlaylists &lists, const QString &id) { lists.setArt(id, std::nullopt); }},
+        {"a song's cover",
+         [](StemPlaylists &lists, const QString &id) {
+             lists.setArt(id, QStringLiteral("s1//library/metadata/2/thumb/1"));
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        BackupRig rig;
+        QuavoraExport::decode(document([&](QJsonObject &o) {
+            o.insert("playlistArt", QJsonObject{{"shared.jpg", QString::fromLatin1(jpegBytes().toBase64())}});
+            o.insert("playlists", QJsonArray{playlistNaming("shared.jpg", 1), playlistNaming("shared.jpg", 2)});
+        })).restore(*rig.lists, *rig.player, *rig.settings);
+        const QString file = QDir(rig.artDir()).filePath("shared.jpg");
+        ASSERT_TRUE(QFile::exists(file));
+        const QString first = playlistNaming("", 1).value("id").toString();
+        const QString second = playlistNaming("", 2).value("id").toString();
+        way.letGo(*rig.lists, first);
+        EXPECT_TRUE(QFile::exists(file)) << "the second playlist still shows it";
+        EXPECT_EQ(rig.lists->list(second)->thumb(rig.artDir()), QStringLiteral("local:shared.jpg"));
+        way.letGo(*rig.lists, second);
+        EXPECT_FALSE(QFile::exists(file));
     }
 }

@@ -231,6 +231,70 @@ TEST_F(CarSceneTest, ButtonsBySourceAndStems) {
     EXPECT_EQ(alert->actionTitle(), "OK");
 }
 
+// Every button over a player that tells the scene of each change before its command returns: the scene
+// rebuilds the buttons, the tapped one among them, while its action runs.
+TEST_F(CarSceneTest, EveryButtonActsWhileThePlayerRebuildsTheScreen) {
+    player.settings = rig.settings.get();
+    player.stemsOn = true;
+    player.stems = {"vocals", "drums", "bass", "other"};
+    player.items = queueOf(2);
+    player.at = 0;
+    scene->connectCar(&ic);
+    auto &np = CarNowPlayingTemplate::shared();
+    auto images = [&] {
+        QStringList out;
+        for (const CarNowPlayingButton &b : np.buttons())
+            out << (b.kind == CarNowPlayingButton::Kind::image ? b.image : QString::number(b.selected));
+        return out;
+    };
+    ASSERT_EQ(images(), (QStringList{"mic.fill", "slider.vertical.3", "0", "0"}));
+    const struct {
+        int button;
+        const char *call;
+        QStringList after;
+    } presses[] = {
+        {0, "vocals", {"mic.slash.fill", "slider.vertical.3", "0", "0"}},
+        {1, "mix", {"mic.slash.fill", "slider.vertical.3", "0", "0"}},
+        {2, "shuffle", {"mic.slash.fill", "slider.vertical.3", "1", "0"}},
+        {3, "repeat", {"mic.slash.fill", "slider.vertical.3", "1", "1"}},
+    };
+    for (const auto &press : presses) {
+        SCOPED_TRACE(press.call);
+        player.calls.clear();
+        np.tapButton(press.button);
+        EXPECT_EQ(player.calls, QStringList{press.call});
+        EXPECT_EQ(images(), press.after);
+    }
+    // The next-mix button still says what it applied once the screen under it was rebuilt.
+    auto *alert = qobject_cast<CarAlertTemplate *>(ic.presented());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->titles(), QStringList{"Karaoke"});
+}
+
+namespace {
+// Counts what an action's captures saw while it ran (outside the action: it must not read a capture of its own).
+bool tapping = false;
+int goneWhileTapping = 0;
+struct Capture {
+    ~Capture() { goneWhileTapping += tapping; }
+};
+} // namespace
+
+// A button whose action replaces the buttons keeps its captures until it has returned.
+TEST(CarNowPlayingTemplate, AnActionThatReplacesTheButtonsKeepsItsCaptures) {
+    auto &np = CarNowPlayingTemplate::shared();
+    auto capture = std::make_shared<Capture>();
+    np.updateButtons({CarNowPlayingButton{CarNowPlayingButton::Kind::image, "x", false, [capture] {
+                                              tapping = true;
+                                              CarNowPlayingTemplate::shared().updateButtons({});
+                                              tapping = false;
+                                          }}});
+    capture.reset();
+    np.tapButton(0);
+    EXPECT_EQ(goneWhileTapping, 0);
+    EXPECT_TRUE(np.buttons().isEmpty());
+}
+
 TEST(PlaybackPlayerForCar, NamesTheNextMixAsTheListenerSpellsIt) {
     CarRig rig({FakePlex::music("1", 1, 1, 1)});
     const QStringList stems{"vocals", "drums", "bass"};

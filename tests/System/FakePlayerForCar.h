@@ -34,11 +34,13 @@ public:
     }
     void playTracks(const QList<Track> &tracks, int start, bool shuffle) override {
         calls << QStringLiteral("play %1 from %2%3").arg(tracks.size()).arg(start).arg(shuffle ? " shuffled" : "");
+        changed();
     }
     bool playItem(qint64 uid) override {
         for (const QueueItem &i : items)
             if (i.uid == uid) {
                 calls << "item " + i.track.title;
+                changed();
                 return true;
             }
         calls << QStringLiteral("item gone");
@@ -50,15 +52,37 @@ public:
         for (const auto &fn : all)
             fn(text);
     }
-    void toggleShuffle() override { calls << "shuffle"; }
-    void cycleRepeat() override { calls << "repeat"; }
-    void toggleVocals() override { calls << "vocals"; }
-    void cycleMix() override { calls << "mix"; }
+    // The commands change the state and tell the listeners before they return, as the program's player does.
+    void toggleShuffle() override {
+        calls << "shuffle";
+        shuffled = !shuffled;
+        changed();
+    }
+    void cycleRepeat() override {
+        calls << "repeat";
+        repeat = !repeat;
+        changed();
+    }
+    void toggleVocals() override {
+        calls << "vocals";
+        silent = !silent;
+        changed();
+    }
+    void cycleMix() override {
+        calls << "mix";
+        changed();
+    }
     bool playing() const override { return isPlaying; }
     qint64 positionMs() const override { return position; }
     qint64 durationMs() const override { return duration; }
-    void togglePlay() override { calls << (isPlaying ? "pause" : "play"); }
-    void skip(bool forward) override { calls << (forward ? "next" : "previous"); }
+    void togglePlay() override {
+        calls << (isPlaying ? "pause" : "play");
+        changed();
+    }
+    void skip(bool forward) override {
+        calls << (forward ? "next" : "previous");
+        changed();
+    }
     void changed() {
         const auto all = listeners;
         for (const auto &fn : all)

@@ -173,24 +173,35 @@ void BackupController::importFrom(const QString &path) {
         return;
     setBusy(true);
     QPointer<BackupController> self(this);
-    worker_.start([self, file = localPath(path)] {
+    // The store as it is now tells the worker which cover names are the listener's.
+    const QList<StemPlaylist> stored = s_.lists ? s_.lists->lists() : QList<StemPlaylist>();
+    const QString artDir = s_.lists ? s_.lists->artDirectory() : QString();
+    worker_.start([self, file = localPath(path), stored, artDir] {
         // Read and checked whole (kind, size, JSON, format, version) before anything is written.
         std::shared_ptr<const QuavoraExport> doc;
         const QString error = attempt([&] {
             doc = std::make_shared<const QuavoraExport>(QuavoraExport::decode(ExportDocument::read(file).data));
         });
+        // Pictures are decoded, scaled and written here: the GUI thread only puts the result in.
+        auto ready = std::make_shared<QuavoraExport::Ready>();
+        if (doc && error.isEmpty() && !artDir.isEmpty())
+            *ready = doc->withCovers(artDir, stored);
         // Worker -> GUI thread: the stores change only there.
         QMetaObject::invokeMethod(
             qApp,
-            [self, doc, error] {
-                if (self)
-                    self->imported(doc, error);
+            [self, doc, ready, error]() mutable {
+                if (!self)
+                    return;
+                self->imported(doc, ready, error);
+                // A document of thousands of playlists is let go on the worker: freeing it is no work for the window.
+                self->worker_.start([doc = std::move(doc), ready = std::move(ready)] {});
             },
             Qt::QueuedConnection);
     });
 }
 
-void BackupController::imported(const std::shared_ptr<const QuavoraExport> &doc, const QString &error) {
+void BackupController::imported(const std::shared_ptr<const QuavoraExport> &doc,
+                                const std::shared_ptr<const QuavoraExport::Ready> &ready, const QString &error) {
     setBusy(false);
     if (!doc || !error.isEmpty()) {
         setMessage(error);
@@ -202,7 +213,7 @@ void BackupController::imported(const std::shared_ptr<const QuavoraExport> &doc,
         emit finished(false);
         return;
     }
-    const QuavoraExport::Restored counts = doc->restore(*s_.lists, *s_.player, *s_.settings);
+    const QuavoraExport::Restored counts = doc->putInto(*ready, *s_.lists, *s_.player, *s_.settings);
     setMessage(restoredText(counts.playlists, counts.mixes));
     emit finished(true);
 }

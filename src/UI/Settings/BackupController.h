@@ -1,7 +1,9 @@
 #pragma once
 // The backup rows of the settings root: the Export row's count, saving the document to a file, restoring
 // from one, and the alert's text. The document is read and checked whole, on a worker, before any store
-// changes, so a refused file changes nothing; encoding and writing an export run there too. GUI thread.
+// changes, so a refused file changes nothing; its covers are made there too, as are the encoding and
+// writing of an export. GUI thread.
+#include "System/QuavoraExport.h"
 #include "UI/Settings/SettingsDeps.h"
 
 #include <QDateTime>
@@ -14,7 +16,6 @@
 #include <memory>
 
 class PlaybackManager;
-struct QuavoraExport;
 class Settings;
 class StemPlaylists;
 
@@ -85,7 +86,8 @@ private:
     void setBusy(bool on);
     // GUI thread, once the worker is done: `error` empty on success.
     void exported(const QString &error);
-    void imported(const std::shared_ptr<const QuavoraExport> &doc, const QString &error);
+    void imported(const std::shared_ptr<const QuavoraExport> &doc,
+                  const std::shared_ptr<const QuavoraExport::Ready> &ready, const QString &error);
 
     Sources s_;
     std::shared_ptr<const QByteArray> prepared_; // the encoded document waiting for the save dialog

@@ -9,6 +9,7 @@
 #include "support/TestUtil.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -164,6 +166,76 @@ TEST(BackupRows, ExportThenImportIntoAnotherInstallationRestoresEverything) {
     EXPECT_TRUE(QFile::exists(QDir(to.artDir()).filePath("cover-0.jpg")));
     restore.dismiss();
     EXPECT_TRUE(restore.message().isEmpty());
+}
+
+// An import's covers are decoded, scaled and written on the worker: while the GUI thread is held they
+// reach the disk, and the stores change only once it runs again. The result is the one a restore on the
+// spot makes: the same playlists, cover files, song mixes and settings.
+TEST(BackupRows, AnImportMakesItsCoversOffTheGuiThread) {
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("backup.json"));
+    {
+        BackupRig from;
+        QDir().mkpath(from.artDir());
+        // Larger than a stored cover: made again at 2000 pixels.
+        QImage picture(2400, 1600, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+        QList<StemPlaylist> lists;
+        for (int p = 0; p < 3; ++p) {
+            StemPlaylist l;
+            l.id = QStringLiteral("P%1").arg(p);
+            l.title = QStringLiteral("List %1").arg(p);
+            l.created = l.updated = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+            l.items.push_back(StemPlaylistItem{QStringLiteral("u%1").arg(p), song(p), mixOf(0.5f)});
+            l.artThumb = QStringLiteral("local:cover-%1.jpg").arg(p);
+            if (p < 2) // the third names a file the document won't carry
+                writeFile(QDir(from.artDir()).filePath(QStringLiteral("cover-%1.jpg").arg(p)), jpeg);
+            lists.push_back(l);
+        }
+        from.lists->restore(lists);
+        from.player->importSongMixes({{QStringLiteral("s1/9"), mixOf(0.2f)}});
+        writeFile(path, QuavoraExport::capture(*from.lists, *from.player, *from.settings).encoded());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    BackupRig spot;
+    const QuavoraExport::Restored expected =
+        QuavoraExport::decode(bytes).restore(*spot.lists, *spot.player, *spot.settings);
+
+    BackupRig into;
+    BackupController backup{BackupController::Sources{into.lists.get(), into.player.get(), into.settings.get(), {}}};
+    QSignalSpy done(&backup, &BackupController::finished);
+    backup.importFrom(path);
+    // The GUI thread waits here without running its events: only the worker can write the covers.
+    const QString last = QDir(into.artDir()).filePath(QStringLiteral("cover-1.jpg"));
+    QDeadlineTimer hang(testutil::kHang);
+    while (!QFile::exists(last) && !hang.hasExpired())
+        QThread::msleep(2);
+    EXPECT_TRUE(QFile::exists(last)) << "the covers were not made while the GUI thread was held";
+    EXPECT_TRUE(into.lists->lists().isEmpty()) << "the stores change on the GUI thread";
+    ASSERT_TRUE(testutil::spinUntil([&] { return done.count() == 1; }));
+    EXPECT_TRUE(done[0][0].toBool());
+    EXPECT_EQ(backup.message(), BackupController::restoredText(expected.playlists, expected.mixes));
+
+    EXPECT_EQ(into.lists->lists(), spot.lists->lists());
+    ASSERT_EQ(into.lists->lists().size(), 3);
+    EXPECT_EQ(into.lists->lists()[2].artThumb, std::nullopt);
+    EXPECT_EQ(into.player->songMixes(), spot.player->songMixes());
+    auto covers = [](const QString &dir) {
+        std::map<QString, QByteArray> out;
+        for (const auto &[file, data] : filesOf(dir))
+            out[QFileInfo(file).fileName()] = data;
+        return out;
+    };
+    EXPECT_EQ(covers(into.artDir()), covers(spot.artDir()));
+    EXPECT_EQ(covers(into.artDir()).size(), 2);
+    EXPECT_EQ(QImage::fromData(covers(into.artDir())[QStringLiteral("cover-0.jpg")]).size(), QSize(2000, 1333));
 }
 
 TEST(BackupRows, RefusedFilesLeaveEveryStoreByteIdentical) {
