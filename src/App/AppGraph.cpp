@@ -1,5 +1,6 @@
 #include "App/AppGraph.h"
 #include "App/WidgetBridge.h"
+#include "Cache/ArtLoader.h"
 #include "Cache/MediaCache.h"
 #include "Core/Connectivity.h"
 #include "Core/Http.h"
@@ -92,6 +93,8 @@ AppGraph::AppGraph() {
     eq = new EqController(appSupport);
     trace << QStringLiteral("eq");
     stemPlaylists = new StemPlaylists(appSupport);
+    // The artwork loader draws the covers the listener chose from this store's folder, and from no other.
+    ArtLoader::shared().setCoversFolder(stemPlaylists->artDirectory());
     trace << QStringLiteral("stemPlaylists");
     playback = new PlaybackManager(settings, plex, stems, cache, decoders, eq, appSupport);
     trace << QStringLiteral("playback");

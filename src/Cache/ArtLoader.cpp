@@ -10,8 +10,13 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using Body = std::optional<QByteArray>;
@@ -53,6 +58,44 @@ std::optional<QImage> readStored(const QString &file) {
         f.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     return image;
 }
+
+// Pool thread: the bytes of a cover of the listener's, when `path` names a regular file directly in
+// `folder` and its real place is there too (a link may not lead out), up to the cover limit.
+std::optional<QByteArray> readCoverBytes(const QString &folder, const QString &path) {
+    if (folder.isEmpty() || path.isEmpty())
+        return std::nullopt;
+    const QString home = QDir(folder).canonicalPath();
+    const QFileInfo named(path);
+    const QString real = named.canonicalFilePath();
+    if (home.isEmpty() || real.isEmpty() || QDir(named.absolutePath()).canonicalPath() != home ||
+        QFileInfo(real).absolutePath() != home)
+        return std::nullopt;
+    // Opened without following a link and without waiting on a pipe: what was checked may have changed.
+    const int fd = ::open(QFile::encodeName(real).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > ArtLoader::coverLimit)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+std::optional<QImage> readCover(const QString &folder, const QString &path) {
+    const std::optional<QByteArray> bytes = readCoverBytes(folder, path);
+    return bytes ? ArtLoader::decode(*bytes) : std::nullopt;
+}
 } // namespace
 
 ArtLoader &ArtLoader::shared() {
@@ -75,6 +118,11 @@ ArtLoader::~ArtLoader() {
     disk_.waitIdle();
     thread_.quit();
     thread_.wait();
+}
+
+void ArtLoader::setCoversFolder(const QString &folder) {
+    std::lock_guard g(lock_);
+    covers_ = folder;
 }
 
 QString ArtLoader::fileFor(const QUrl &url) const {
@@ -143,6 +191,17 @@ QCoro::Task<std::optional<QImage>> ArtLoader::load(QUrl url) {
     // A caller that joined a load just as it finished arrives here with the image already in memory.
     if (std::optional<QImage> hit = cached(url))
         co_return hit;
+    if (url.isLocalFile()) {
+        // The listener's own file: read where it lies, never copied to the disk cache nor asked of the
+        // network.
+        QString covers;
+        {
+            std::lock_guard g(lock_);
+            covers = covers_;
+        }
+        auto reading = QtConcurrent::run(readCover, covers, url.toLocalFile());
+        co_return co_await reading;
+    }
     const QString file = fileFor(url);
     auto reading = QtConcurrent::run(readStored, file);
     std::optional<QImage> image = co_await reading;

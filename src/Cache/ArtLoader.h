@@ -1,7 +1,8 @@
 #pragma once
 // Artwork images by URL: decoded images in memory, the fetched bytes on disk, one fetch per URL however
-// many ask at once. image() from any thread that runs an event loop (the caller resumes there);
-// prefetch() and cached() from any thread.
+// many ask at once; a file address is read straight from the covers folder, when it names a regular file
+// there. image() from any thread that runs an event loop (the caller resumes there); prefetch(), cached()
+// and setCoversFolder() from any thread.
 #include "Core/SingleFlight.h"
 #include "Core/TaskQueue.h"
 
@@ -26,6 +27,7 @@ public:
     static constexpr qint64 memoryLimit = 64LL << 20; // decoded bytes kept in memory
     static constexpr qint64 diskLimit = 512LL << 20;  // fetched bytes kept in `dir`
     static constexpr int timeoutSec = 20;
+    static constexpr qint64 coverLimit = 16LL << 20; // a cover file larger than this is no image
 
     // The program's loader over Caches/"art"; made on first use, never released.
     static ArtLoader &shared();
@@ -43,6 +45,10 @@ public:
     void prefetch(const QUrl &url);
     // The image when memory holds it; never waits.
     std::optional<QImage> cached(const QUrl &url) const;
+
+    // The folder of the listener's own covers: the only place a file address is read from, and only its
+    // regular files directly inside (a link must resolve there too). Empty, as it starts: no file is read.
+    void setCoversFolder(const QString &folder);
 
     QString dir() const { return dir_; }
     // The disk file of `url`: named by the SHA-1 of the address, which may carry a token.
@@ -64,7 +70,8 @@ private:
 
     const QString dir_;
     const qint64 diskLimit_;
-    mutable std::mutex lock_; // memory_ and inflight_
+    mutable std::mutex lock_; // memory_, inflight_ and covers_
+    QString covers_;
     mutable QCache<QByteArray, QImage> memory_;
     QHash<QByteArray, std::shared_ptr<Flight>> inflight_;
 

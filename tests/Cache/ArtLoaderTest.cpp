@@ -10,6 +10,7 @@
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -286,4 +287,63 @@ TEST_F(ArtLoaderTest, PrefetchFillsTheCaches) {
     art.waitForDisk();
     EXPECT_TRUE(QFile::exists(art.fileFor(url)));
     EXPECT_EQ(peer.count("/thumb"), 1);
+}
+
+TEST_F(ArtLoaderTest, ACoverIsReadFromTheCoversFolderAndFromNowhereElse) {
+    QDir root(tmp.path());
+    ASSERT_TRUE(root.mkpath("covers/sub") && root.mkpath("outside") && root.mkpath("covers/folder.jpg"));
+    const QString covers = root.filePath("covers");
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    write(root.filePath("covers/p1-0a1b2c3d.jpg"), png(60, 60));
+    write(root.filePath("outside/secret.jpg"), png(30, 30));
+    write(root.filePath("covers/sub/deeper.jpg"), png(30, 30));
+    write(root.filePath("covers/text.jpg"), "not an image");
+    ASSERT_TRUE(QFile::link(root.filePath("outside/secret.jpg"), root.filePath("covers/out.jpg")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.filePath("covers/pipe.jpg")).constData(), 0600), 0);
+    {
+        // Past the cover limit: a PNG whose tail runs on, sparse on disk.
+        write(root.filePath("covers/huge.jpg"), png(60, 60));
+        QFile huge(root.filePath("covers/huge.jpg"));
+        ASSERT_TRUE(huge.resize(ArtLoader::coverLimit + 1));
+    }
+    const auto file = [&](const char *relative) { return QUrl::fromLocalFile(root.filePath(relative)); };
+
+    const struct {
+        const char *name;
+        QUrl url;
+        bool image;
+    } cases[] = {
+        {"a cover in the folder", file("covers/p1-0a1b2c3d.jpg"), true},
+        {"a file outside it", file("outside/secret.jpg"), false},
+        {"out of it by ..", QUrl::fromLocalFile(covers + "/../outside/secret.jpg"), false},
+        {"a link leading out", file("covers/out.jpg"), false},
+        {"in a folder inside", file("covers/sub/deeper.jpg"), false},
+        {"a pipe", file("covers/pipe.jpg"), false},
+        {"a folder", file("covers/folder.jpg"), false},
+        {"the folder itself", QUrl::fromLocalFile(covers), false},
+        {"no image", file("covers/text.jpg"), false},
+        {"past the limit", file("covers/huge.jpg"), false},
+        {"missing", file("covers/missing.jpg"), false},
+    };
+    ArtLoader art(dir());
+    art.setCoversFolder(covers);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QImage> got = load(art, c.url);
+        EXPECT_EQ(got.has_value(), c.image);
+        if (got) {
+            EXPECT_EQ(got->size(), QSize(60, 60));
+        }
+        EXPECT_EQ(art.cached(c.url).has_value(), c.image);
+    }
+    art.waitForDisk();
+    EXPECT_EQ(stored(dir()), QStringList()); // the listener's files are not copied into the cache
+
+    // Without a covers folder no file is read, not even one inside it.
+    ArtLoader bare(tmp.filePath("bare"));
+    EXPECT_FALSE(load(bare, file("covers/p1-0a1b2c3d.jpg")));
 }

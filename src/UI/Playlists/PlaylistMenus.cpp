@@ -19,10 +19,10 @@ SheetActionModel *PlaylistMenus::playlistPage(PlaylistPageModel *page) {
     if (!page)
         return nullptr;
     QPointer<PlaylistPageModel> p = page;
-    QPointer<Ui> ui = ui_;
-    return made([p, ui](const MediaMenu &m) {
+    return made([p](const MediaMenu &m) {
         if (!p)
             return QList<SheetAction>{};
+        QPointer<Ui> ui = m.ui();
         return m.playlist(
             p->shown(), p->editAction(),
             [p](const Playlist &changed) {

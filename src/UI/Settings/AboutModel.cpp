@@ -70,10 +70,15 @@ QVariant AboutModel::data(const QModelIndex &index, int role) const {
         return m.coffee.has_value();
     case TipUrlRole:
         return m.coffee.value_or(QUrl());
+    // Without a tip page the row keeps its place, greyed, and promises one.
     case TipTitleRole:
-        return m.tipTitle;
+        return m.coffee ? m.tipTitle : QStringLiteral("Leave a Tip");
     case TipIconRole:
-        return m.tipIcon;
+        return m.coffee ? m.tipIcon : QStringLiteral("cup.and.saucer.fill");
+    case TipNoteRole:
+        return m.coffee ? QString() : QStringLiteral("Coming soon");
+    case TipTileRole:
+        return QColor::fromRgb(m.coffee ? 0xFF9500u : 0x8E8E93u);
     }
     return {};
 }
@@ -83,7 +88,7 @@ QHash<int, QByteArray> AboutModel::roleNames() const {
             {RingRole, "ring"},           {SiteTitleRole, "siteTitle"}, {SiteIconRole, "siteIcon"},
             {SiteValueRole, "siteValue"}, {SiteUrlRole, "siteUrl"},     {HasTipRole, "hasTip"},
             {TipUrlRole, "tipUrl"},       {TipTitleRole, "tipTitle"},   {TipIconRole, "tipIcon"},
-            {HasSiteRole, "hasSite"}};
+            {HasSiteRole, "hasSite"},     {TipNoteRole, "tipNote"},     {TipTileRole, "tipTile"}};
 }
 
 QString AboutModel::version() const { return SettingsText::appVersion(); }

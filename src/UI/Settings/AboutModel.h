@@ -1,6 +1,7 @@
 #pragma once
 // The about page: the version and one card per maintainer (the ring's colour from a stem's colour, the
-// site and the tip address fixed at build time). Opening a link goes to the system browser. GUI thread.
+// site and the tip address fixed at build time). A maintainer without a tip page shows a grey tip row
+// that says it is coming and does nothing. Opening a link goes to the system browser. GUI thread.
 #include "UI/Settings/SettingsDeps.h"
 
 #include <QAbstractListModel>
@@ -36,7 +37,9 @@ public:
         TipUrlRole,
         TipTitleRole,
         TipIconRole,
-        HasSiteRole
+        HasSiteRole,
+        TipNoteRole, // "Coming soon" without a tip page, else empty
+        TipTileRole  // the tip symbol's tile: orange for a link, grey without
     };
     explicit AboutModel(QObject *parent = nullptr); // QML: the installed App's services
     // Reads the stem colours and opens links through `deps` (a link opens nothing without `open`).

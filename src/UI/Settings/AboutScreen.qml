@@ -72,6 +72,8 @@ SettingsPage {
             required property url tipUrl
             required property string tipTitle
             required property string tipIcon
+            required property string tipNote
+            required property color tipTile
             objectName: "maintainer-" + name
 
             SettingsRow {
@@ -133,16 +135,21 @@ SettingsPage {
                 visible: person.hasSite
                 title: person.siteTitle; value: person.siteValue
                 icon: person.siteIcon; iconBg: "#007AFF"
-                line: person.hasTip // without a tip address the tip row is left out, not promised
                 TapHandler { onTapped: screen.about.open(person.siteUrl) }
             }
+            // A link to the tip page; without one, a grey row that says it is coming and does nothing.
             ValueCell {
                 objectName: "tipRow"
-                visible: person.hasTip
-                title: person.tipTitle
-                icon: person.tipIcon; iconBg: "#FF9500"
+                title: person.tipTitle; value: person.tipNote
+                icon: person.tipIcon; iconBg: person.tipTile
+                muted: !person.hasTip
                 line: false
-                TapHandler { onTapped: screen.about.open(person.tipUrl) }
+                Accessible.role: person.hasTip ? Accessible.Link : Accessible.StaticText
+                Accessible.name: person.tipNote !== "" ? person.tipTitle + ", " + person.tipNote : person.tipTitle
+                TapHandler {
+                    enabled: person.hasTip
+                    onTapped: screen.about.open(person.tipUrl)
+                }
             }
         }
     }

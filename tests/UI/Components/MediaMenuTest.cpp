@@ -13,6 +13,8 @@
 #include "Plex/ServerList.h"
 #include "Plex/TaggedKey.h"
 #include "Stems/StemServer.h"
+#include "UI/Components/menus/Menus.h"
+#include "UI/Components/services/App.h"
 #include "support/FakeJellyfin.h"
 #include "support/FakeLibraryFacts.h"
 #include "support/FakePlex.h"
@@ -801,4 +803,48 @@ TEST(MediaMenu, StemPlaylistEditsAndEntries) {
     EXPECT_FALSE(r.lists.list(list.id).has_value());
     EXPECT_EQ(r.ui().depth(r.ui().tab()), depth - 1);
     EXPECT_TRUE(r.toasts.isEmpty());
+}
+
+// A page makes its bar's menu as it is pushed, before it is in a window and has the window's navigation
+// state: the menu asks and tells through the state it has when it opens.
+TEST(Menus, AMenuMadeBeforeThePageHasAWindowUsesTheStateItHasWhenItOpens) {
+    Rig r;
+    App::Services s;
+    s.stemPlaylists = &r.lists;
+    s.plex = r.plex.get();
+    s.settings = &r.settings;
+    App app(std::move(s));
+    const StemPlaylist list = r.lists.create(QStringLiteral("L"), {song("a")}, {});
+    r.ui().push(Route::of(Route::Kind::Downloads));
+    const int depth = r.ui().depth(r.ui().tab());
+    const auto run = [](SheetActionModel &menu, const QString &title) {
+        menu.refresh(); // as it opens
+        for (int i = 0; i < menu.count(); ++i)
+            if (menu.index(i).data(SheetActionModel::TitleRole).toString() == title)
+                return menu.trigger(i);
+        ADD_FAILURE() << "no action " << title.toStdString();
+    };
+
+    const Artist a = r.artist();
+    Menus menus; // no navigation state yet
+    const std::unique_ptr<SheetActionModel> menu(menus.stemPlaylist(list.id, true));
+    const std::unique_ptr<SheetActionModel> artist(menus.artist(a.ratingKey, a.title));
+    ASSERT_TRUE(menu && artist);
+    menus.setUi(&r.ui()); // the page is shown
+
+    run(*menu, QStringLiteral("Rename\u2026"));
+    ASSERT_TRUE(r.waitPrompt());
+    EXPECT_EQ(r.overlays().prompt().title, QStringLiteral("Rename Stem Playlist"));
+    r.overlays().dismissPrompt();
+
+    run(*artist, QStringLiteral("Add to Playlist\u2026"));
+    EXPECT_TRUE(spinUntil([&] { return r.overlays().addToPlaylist().active(); }));
+    EXPECT_EQ(r.overlays().addToPlaylist().title, a.title);
+    r.overlays().dismissAddToPlaylist();
+
+    run(*menu, QStringLiteral("Delete Stem Playlist"));
+    ASSERT_TRUE(r.waitConfirm());
+    r.overlays().acceptConfirm();
+    EXPECT_FALSE(r.lists.list(list.id).has_value());
+    EXPECT_EQ(r.ui().depth(r.ui().tab()), depth - 1); // left the page
 }

@@ -67,6 +67,40 @@ Item {
             tryVerify(() => item(root, "albumScreen") === null, Fixture.hangMs) // gone before the next test
         }
 
+        // The artist page's "..." menu is made as the page is pushed, before the page is in a window: its
+        // entries still report through the window's presenter.
+        function test_theArtistPagesMenuPresents() {
+            Fixture.clearWarnings()
+            root.ui.selectTab(3) // Artists
+            root.ui.setPathOf(3, [])
+            let row = null
+            tryVerify(() => { row = item(root, "artistRow0"); return row !== null && row.width > 0 }, Fixture.hangMs)
+            tryCompare(findChild(root, "stack3"), "busy", false, Fixture.hangMs)
+            mouseClick(row)
+            let page = null
+            tryVerify(() => { page = item(root, "artistScreen"); return page !== null }, Fixture.hangMs)
+            tryCompare(findChild(root, "stack3"), "busy", false, Fixture.hangMs)
+            let more = null
+            tryVerify(() => { more = item(page, "artistMore"); return more !== null && more.width > 0 }, Fixture.hangMs)
+            wait(Qt.styleHints.mouseDoubleClickInterval + 1) // apart from the click before: no double click
+            mouseClick(more)
+            let menu = null
+            tryVerify(() => { menu = findChild(more, "actionsMenu"); return menu !== null && menu.opened }, Fixture.hangMs)
+            let entry = null
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).title === "Add to Playlist\u2026")
+                    entry = menu.itemAt(i)
+            verify(entry !== null)
+            mouseClick(entry)
+            // No media server holds this fixture's artists: the songs can't load, and a toast says so.
+            const toast = findChild(root, "toast0")
+            tryCompare(toast, "shown", true, Fixture.hangMs)
+            verify(findChild(toast, "toastText").text.startsWith("Couldn't load songs: "), findChild(toast, "toastText").text)
+            root.ui.setPathOf(3, [])
+            tryVerify(() => item(root, "artistScreen") === null, Fixture.hangMs)
+            compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
+        }
+
         function test_albumThenArtistThenAlbum() {
             Fixture.clearWarnings()
             root.ui.selectTab(2) // Albums

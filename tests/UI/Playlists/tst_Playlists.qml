@@ -30,6 +30,22 @@ Item {
             }
             return null
         }
+        // Opens the page's "..." menu with a click and clicks the entry titled `title`.
+        function choose(page, title) {
+            let more = null
+            tryVerify(() => { more = item(page, "pageMore"); return more !== null && more.width > 0 }, Fixture.hangMs)
+            wait(Qt.styleHints.mouseDoubleClickInterval + 1) // apart from the click before: no double click
+            mouseClick(more)
+            let menu = null
+            tryVerify(() => { menu = findChild(more, "actionsMenu"); return menu !== null && menu.opened }, Fixture.hangMs)
+            let entry = null
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).title === title)
+                    entry = menu.itemAt(i)
+            verify(entry !== null, title)
+            mouseClick(entry)
+            tryCompare(menu, "visible", false, Fixture.hangMs)
+        }
         function initTestCase() {
             Fixture.setLibrary("filled")
             Fixture.setTabLayout("Library,Playlists,Search,Settings")
@@ -65,6 +81,78 @@ Item {
             lists.sort.pick(0)
         }
 
+        // A page's menu is made as the page is pushed, before the page is in a window: its entries still
+        // ask and tell through the window's presenter.
+        function test_aPushedStemPageMenuPresents() {
+            Fixture.clearWarnings()
+            Fixture.addStemPlaylist("Road Trip", 3)
+            root.ui.selectTab(5) // Playlists
+            let screen = null
+            tryVerify(() => { screen = item(root, "playlistsScreen"); return screen !== null }, Fixture.hangMs)
+            tryVerify(() => screen.playlists.count === 6, Fixture.hangMs)
+            tryCompare(findChild(root, "stack5"), "busy", false, Fixture.hangMs)
+            wait(Qt.styleHints.mouseDoubleClickInterval + 1) // apart from the click before: no double click
+            mouseClick(item(screen, "kindStem"))
+            tryCompare(screen.playlists, "kind", PlaylistsModel.Stem, Fixture.hangMs)
+            let row = null
+            tryVerify(() => { row = item(screen, "stemPlaylistRow0"); return row !== null && row.width > 0 }, Fixture.hangMs)
+            mouseClick(row)
+            let page = null
+            tryVerify(() => { page = item(root, "stemPlaylistScreen"); return page !== null }, Fixture.hangMs)
+            tryCompare(findChild(root, "stack5"), "busy", false, Fixture.hangMs)
+            const overlays = root.ui.overlays
+
+            choose(page, "Rename\u2026")
+            tryCompare(overlays.prompt, "active", true, Fixture.hangMs)
+            compare(overlays.prompt.title, "Rename Stem Playlist")
+            compare(overlays.prompt.initial, "Road Trip")
+            overlays.dismissPrompt()
+
+            choose(page, "Change Cover\u2026")
+            tryCompare(overlays.actions, "active", true, Fixture.hangMs)
+            compare(overlays.actions.title, "Choose a Cover")
+            overlays.dismissActions()
+
+            // Deleting from its own page asks, then leaves the page.
+            choose(page, "Delete Stem Playlist")
+            tryCompare(overlays.confirm, "active", true, Fixture.hangMs)
+            compare(overlays.confirm.title, "Delete \u201cRoad Trip\u201d?")
+            overlays.acceptConfirm()
+            tryCompare(findChild(root, "stack5"), "depth", 1, Fixture.hangMs)
+            tryCompare(findChild(root, "stack5"), "busy", false, Fixture.hangMs)
+            tryVerify(() => item(screen, "noStemPlaylists") !== null, Fixture.hangMs)
+            screen.playlists.kind = PlaylistsModel.Plex // as the next tests expect
+            compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
+        }
+
+        function test_aPushedServerPageMenuPresents() {
+            Fixture.clearWarnings()
+            root.ui.selectTab(5) // Playlists
+            let screen = null
+            tryVerify(() => { screen = item(root, "playlistsScreen"); return screen !== null }, Fixture.hangMs)
+            tryVerify(() => screen.playlists.count === 6, Fixture.hangMs)
+            let row = null
+            tryVerify(() => { row = item(screen, "playlistRow1"); return row !== null && row.width > 0 }, Fixture.hangMs)
+            mouseClick(row)
+            let page = null
+            tryVerify(() => { page = item(root, "playlistScreen"); return page !== null }, Fixture.hangMs)
+            tryVerify(() => page.page.ready, Fixture.hangMs)
+            tryCompare(findChild(root, "stack5"), "busy", false, Fixture.hangMs)
+            const overlays = root.ui.overlays
+            choose(page, "Rename\u2026")
+            tryCompare(overlays.prompt, "active", true, Fixture.hangMs)
+            compare(overlays.prompt.title, "Rename Playlist")
+            compare(overlays.prompt.initial, page.page.title)
+            overlays.dismissPrompt()
+            choose(page, "Delete Playlist\u2026")
+            tryCompare(overlays.confirm, "active", true, Fixture.hangMs)
+            overlays.dismissConfirm()
+            root.ui.setPathOf(5, [])
+            tryCompare(findChild(root, "stack5"), "depth", 1, Fixture.hangMs)
+            tryCompare(findChild(root, "stack5"), "busy", false, Fixture.hangMs)
+            compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
+        }
+
         function test_listPageAndEditing() {
             Fixture.clearWarnings()
             root.ui.selectTab(5) // Playlists
@@ -75,6 +163,7 @@ Item {
             mouseClick(item(screen, "kindStem"))
             tryCompare(screen.playlists, "kind", PlaylistsModel.Stem, Fixture.hangMs)
             tryVerify(() => item(screen, "noStemPlaylists") !== null, Fixture.hangMs)
+            tryCompare(findChild(root, "stack5"), "busy", false, Fixture.hangMs)
             mouseClick(item(screen, "kindPlex"))
             tryCompare(screen.playlists, "kind", PlaylistsModel.Plex, Fixture.hangMs)
 

@@ -274,6 +274,41 @@ TEST(AboutPage, OneTeamCardWithoutATipAndLinksOpen) {
     EXPECT_EQ(opened, QList<QUrl>{site});
 }
 
+TEST(AboutPage, TheTipRowLinksATipPageOrSaysItIsComing) {
+    QList<AboutModel::Maintainer> people = AboutModel::maintainersAt(QStringLiteral("https://example.net/team"));
+    AboutModel::Maintainer tipped = people.front();
+    tipped.name = QStringLiteral("Someone Tipped");
+    tipped.coffee = QUrl(QStringLiteral("https://example.net/tip"));
+    tipped.tipTitle = QStringLiteral("Buy Me a Coffee");
+    tipped.tipIcon = QStringLiteral("heart.fill");
+    people << tipped;
+    QList<QUrl> opened;
+    AboutModel m(SettingsDeps{.open = [&opened](const QUrl &u) { opened << u; }}, people);
+    const struct {
+        const char *name;
+        int row;
+        bool linked;
+        QString title, icon, note;
+        QColor tile;
+    } cases[] = {
+        {"no tip page: grey, coming", 0, false, "Leave a Tip", "cup.and.saucer.fill", "Coming soon", QColor(0x8E8E93)},
+        {"a tip page: its link", 1, true, "Buy Me a Coffee", "heart.fill", "", QColor(0xFF9500)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QModelIndex i = m.index(c.row);
+        EXPECT_EQ(i.data(AboutModel::HasTipRole).toBool(), c.linked);
+        EXPECT_EQ(i.data(AboutModel::TipTitleRole).toString(), c.title);
+        EXPECT_EQ(i.data(AboutModel::TipIconRole).toString(), c.icon);
+        EXPECT_EQ(i.data(AboutModel::TipNoteRole).toString(), c.note);
+        EXPECT_EQ(i.data(AboutModel::TipTileRole).value<QColor>(), c.tile);
+        EXPECT_TRUE(i.data(AboutModel::HasSiteRole).toBool());
+    }
+    m.open(m.index(1).data(AboutModel::TipUrlRole).toUrl());
+    m.open(m.index(0).data(AboutModel::TipUrlRole).toUrl()); // the grey row has nowhere to go
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.net/tip"))});
+}
+
 TEST(AboutPage, TheSiteRowShowsOnlyWithASiteConfigured) {
     for (const QString &site : {QString(), QStringLiteral("  "), QStringLiteral("not a site"),
                                 QStringLiteral("ftp://example.net"), QStringLiteral("https://")}) {

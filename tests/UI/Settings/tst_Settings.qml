@@ -105,7 +105,9 @@ Item {
             list.contentY = list.originY // the next tests tap rows near the top
         }
 
-        function test_aboutLeavesOutTheTipRowWithoutATipPage() {
+        // No tip page: the tip row stays, grey, says it is coming, and a tap opens nothing.
+        function test_aboutShowsAGreyTipRowWithoutATipPage() {
+            Fixture.clearWarnings()
             root.ui.selectTab(8)
             root.ui.setPathOf(8, [])
             tryVerify(() => stack() !== null && stack().depth === 1, Fixture.hangMs)
@@ -113,18 +115,31 @@ Item {
             tryCompare(stack(), "depth", 2, Fixture.hangMs)
             tryCompare(stack(), "busy", false, Fixture.hangMs)
             const about = stack().currentItem
-            tryVerify(() => findChild(about, "siteRow") !== null, Fixture.hangMs) // the cards are made (shown or not, as a site is set)
-            compare(item(about, "tipSoon"), null)
+            let tip = null
+            tryVerify(() => { tip = item(about, "tipRow"); return tip !== null && tip.height > 0 }, Fixture.hangMs)
             const says = (from, text) => {
                 if (from.text === text && from.visible)
-                    return true
+                    return from
                 const kids = from.children !== undefined ? from.children : []
-                for (let i = 0; i < kids.length; ++i)
-                    if (says(kids[i], text))
-                        return true
-                return false
+                for (let i = 0; i < kids.length; ++i) {
+                    const found = says(kids[i], text)
+                    if (found)
+                        return found
+                }
+                return null
             }
-            verify(!says(about, "Coming soon"))
+            const title = says(tip, "Leave a Tip")
+            const note = says(tip, "Coming soon")
+            verify(title !== null && note !== null)
+            compare(String(title.color), String(about.pal.label3))
+            compare(String(note.color), String(about.pal.label3))
+            verify(note.mapToItem(tip, 0, 0).x >= title.mapToItem(tip, title.width, 0).x + 8)
+            compare(tip.icon, "cup.and.saucer.fill")
+            compare(String(tip.iconBg), "#8e8e93")
+            const opened = Fixture.openedUrls().length
+            mouseClick(tip) // a link would open as the tap ends
+            compare(Fixture.openedUrls().length, opened)
+            compare(Fixture.warnings, 0, Fixture.warningTexts.join("\n"))
             root.ui.pop()
             tryCompare(stack(), "depth", 1, Fixture.hangMs)
         }

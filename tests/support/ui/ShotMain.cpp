@@ -221,8 +221,15 @@ int main(int argc, char **argv) {
             titles << v.toString();
         fixture.servePlex(titles, plex.value(QStringLiteral("delayMs")).toInt());
     }
-    for (const QJsonValue &v : scene.value(QStringLiteral("stemPlaylists")).toArray())
+    // {"stemPlaylists": [{"title": "Mix 2", "songs": 3, "photo": "#c08040"}]}: a photo is stored as a chosen
+    // cover is, and drawn from its file.
+    for (const QJsonValue &v : scene.value(QStringLiteral("stemPlaylists")).toArray()) {
         fixture.addStemPlaylist(v[QStringLiteral("title")].toString(), v[QStringLiteral("songs")].toInt());
+        if (v.toObject().contains(QStringLiteral("photo")))
+            fixture.setStemPhoto(v[QStringLiteral("title")].toString(), QColor(v[QStringLiteral("photo")].toString()));
+    }
+    if (!testutil::spinUntil([&] { return fixture.photosPending() == 0; }))
+        return fail("a photo was never stored in", scenePath);
     const QJsonObject player = scene.value(QStringLiteral("player")).toObject();
     if (!player.isEmpty()) {
         fixture.setCurrent(player.value(QStringLiteral("key")).toString(),

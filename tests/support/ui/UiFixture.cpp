@@ -5,6 +5,7 @@
 #include "EQ/EqController.h"
 #include "Playback/StemPlaylists.h"
 #include "Playback/Stems.h"
+#include "Plex/LocalArt.h"
 #include "Plex/MediaServer.h"
 #include "Plex/PlexAccountService.h"
 #include "Plex/PlexClient.h"
@@ -24,11 +25,14 @@
 #include "support/FakePlexAccount.h"
 #include "support/FakeStemServer.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJSEngine>
 #include <QJsonValue>
+#include <QPainter>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -54,7 +58,10 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     audio_.injectOutputs(QList<AudioPort>{{AudioPort::builtInSpeaker, QStringLiteral("Speakers"), "speakers"},
                                           {AudioPort::usbAudio, QStringLiteral("USB DAC"), "usb-dac"}});
     s.audio = &audio_;
-    s.artUrl = [](const QString &thumb, int px) -> std::optional<QUrl> {
+    s.artUrl = [this](const QString &thumb, int px) -> std::optional<QUrl> {
+        // A chosen cover is the stem playlists' own file, as the program addresses it.
+        if (LocalArt::isLocal(thumb))
+            return lists_ ? LocalArt::url(thumb, lists_->artDirectory()) : std::nullopt;
         return QUrl(QStringLiteral("http://127.0.0.1:1/art%1?px=%2").arg(thumb).arg(px));
     };
     s.hasSources = [this] { return sources_; };
@@ -69,6 +76,9 @@ UiFixture::UiFixture(const QString &settingsDir, QObject *parent) : QObject(pare
     s.plex = plex_.get();
     s.stems = stems_.get();
     lists_ = std::make_unique<StemPlaylists>(dir_ + QStringLiteral("/lists"));
+    covers_ = std::make_unique<ArtLoader>(dir_ + QStringLiteral("/art"));
+    covers_->setCoversFolder(lists_->artDirectory());
+    images_.files = covers_.get();
     s.stemPlaylists = lists_.get();
     s.cachedBytes = [] { return qint64(1'840'000'000); };
     s.eq = [] { return std::pair<bool, QString>{true, QStringLiteral("Warm Vinyl")}; };
@@ -224,6 +234,40 @@ void UiFixture::addStemPlaylist(const QString &title, int songs) {
         tracks << t;
     }
     lists_->create(title, tracks, {});
+}
+
+void UiFixture::setStemPhoto(const QString &title, const QColor &color) {
+    std::optional<QString> id;
+    for (const StemPlaylist &p : lists_->lists())
+        if (p.title == title)
+            id = p.id;
+    if (!id)
+        return;
+    // A photo, not a flat fill: a sky fading down to the ground and a sun, so crops and scaling show.
+    QImage photo(900, 700, QImage::Format_RGB32);
+    QPainter paint(&photo);
+    QLinearGradient sky(0, 0, 0, photo.height());
+    sky.setColorAt(0, color.lighter(170));
+    sky.setColorAt(0.62, color);
+    sky.setColorAt(0.63, color.darker(260));
+    sky.setColorAt(1, color.darker(400));
+    paint.fillRect(photo.rect(), sky);
+    paint.setPen(Qt::NoPen);
+    paint.setBrush(QColor(255, 236, 170));
+    paint.drawEllipse(QPointF(600, 300), 90, 90);
+    paint.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    ++photosPending_;
+    [](UiFixture *self, StemPlaylists *lists, QString listId, QByteArray bytes) -> QCoro::Task<> {
+        QPointer<UiFixture> alive(self);
+        auto storing = lists->setPhotoArt(listId, bytes);
+        co_await std::move(storing);
+        if (alive)
+            --alive->photosPending_;
+    }(this, lists_.get(), *id, png);
 }
 
 void UiFixture::showAddToPlaylistSongs(int count, const QString &title) {

@@ -159,6 +159,10 @@ public:
     // holding as many songs as its place in the list), answering additions after `delayMs`; stem playlists.
     Q_INVOKABLE void servePlex(const QStringList &playlists, int delayMs = 0);
     Q_INVOKABLE void addStemPlaylist(const QString &title, int songs);
+    // Gives the stem playlist titled `title` a photo of its own, stored as a chosen photo is (a cover
+    // file read back through the artwork loader); `photosPending` counts those not stored yet.
+    Q_INVOKABLE void setStemPhoto(const QString &title, const QColor &color);
+    Q_INVOKABLE int photosPending() const { return photosPending_; }
     // The sheet for `count` songs of the served library (or made-up ones), from `title`.
     Q_INVOKABLE void showAddToPlaylistSongs(int count, const QString &title = {});
     StemPlaylists *stemPlaylists() const { return lists_.get(); }
@@ -217,6 +221,8 @@ private:
     std::unique_ptr<FakeStemServer> stemFake_;
     QStringList opened_;
     std::unique_ptr<StemPlaylists> lists_;
+    std::unique_ptr<ArtLoader> covers_; // reads the stem playlists' own covers
+    int photosPending_ = 0;
     QTemporaryDir eqDir_;
     std::unique_ptr<EqController> eq_;
     Clipboard clipboard_;

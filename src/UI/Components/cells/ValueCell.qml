@@ -10,6 +10,8 @@ SettingsRow {
     property string icon: ""
     property color iconBg: "#8E8E93"
     property bool chevron: false
+    // Greyed: both texts in the tertiary colour, for a row that offers nothing yet.
+    property bool muted: false
     inset: icon !== "" ? 60 : 16
 
     Row {
@@ -28,7 +30,7 @@ SettingsRow {
             text: cell.title
             textFormat: Text.PlainText
             font.pixelSize: Typography.body
-            color: cell.pal.label
+            color: cell.muted ? cell.pal.label3 : cell.pal.label
         }
     }
     Row {
@@ -41,7 +43,7 @@ SettingsRow {
             text: cell.value
             textFormat: Text.PlainText
             font.pixelSize: Typography.body
-            color: cell.pal.label2
+            color: cell.muted ? cell.pal.label3 : cell.pal.label2
             elide: Text.ElideRight
             width: Math.min(implicitWidth, cell.width * 0.5)
         }

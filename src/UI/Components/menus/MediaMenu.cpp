@@ -64,6 +64,8 @@ MediaMenu MediaMenu::forApp(Ui *ui) {
     return MediaMenu(ui ? ui->overlays() : nullptr, ui, s);
 }
 
+Ui *MediaMenu::ui() const { return ui_; }
+
 QString MediaMenu::collectionName(const Album &album) {
     return album.title + QStringLiteral(" \u2014 ") + album.artist;
 }

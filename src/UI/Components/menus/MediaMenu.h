@@ -47,6 +47,8 @@ public:
     MediaMenu(Overlays *overlays, Ui *ui, Services services);
     // Over the installed App's services.
     static MediaMenu forApp(Ui *ui);
+    // The navigation state the actions use; null when the menu was made without one.
+    Ui *ui() const;
 
     // The menus.
     QList<SheetAction> track(const Track &track, const QList<SheetAction> &extra = {}, bool allowGoTo = true) const;

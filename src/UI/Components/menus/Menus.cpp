@@ -18,8 +18,15 @@ void Menus::setUi(Ui *ui) { assign(this, ui_, ui, &Menus::uiChanged); }
 
 SheetActionModel *Menus::made(std::function<QList<SheetAction>(const MediaMenu &)> build) {
     auto *model = new SheetActionModel(); // no parent: the caller's (QML's) to keep
-    QPointer<Ui> ui = ui_;
-    model->setBuilder([ui, build = std::move(build)] { return build(MediaMenu::forApp(ui)); });
+    // The navigation state as the menu opens, not as it was made: a page builds its bar's menu before
+    // it is in a window, when it has none yet. A menu that outlives these menus keeps the last it saw.
+    QPointer<Menus> self = this;
+    auto seen = std::make_shared<QPointer<Ui>>(ui_);
+    model->setBuilder([self, seen, build = std::move(build)] {
+        if (self && self->ui_)
+            *seen = self->ui_;
+        return build(MediaMenu::forApp(*seen));
+    });
     return model;
 }
 

@@ -29,7 +29,12 @@ FileDialog {
         return null
     }
     function offerName() {
-        const field = parentWindow ? nameField(parentWindow.contentItem) : null
+        // The dialog is a popup on the window's overlay, which an ApplicationWindow keeps beside its
+        // content item, not inside it: search from the window's root item.
+        let top = parentWindow ? parentWindow.contentItem : null
+        while (top && top.parent)
+            top = top.parent
+        const field = nameField(top)
         if (!field || field.text !== "")
             return
         field.text = offeredName
