@@ -21,7 +21,9 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     focus: true                    // Escape reaches it
-    onOpened: field.forceActiveFocus() // typing goes into the name at once
+    // Typing goes into the name from the moment the prompt shows, not after it has grown in: Qt gives a
+    // popup its focus only when the opening transition ends, and keys before that went elsewhere.
+    onVisibleChanged: if (visible) field.forceActiveFocus()
     RequestFollow { popup: dialog; wanted: dialog.wanted; onDismissed: dialog.overlays.dismissPrompt() }
     // Enter accepts as the button does, and only when it would.
     function acceptTyped() {

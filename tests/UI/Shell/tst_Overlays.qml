@@ -134,6 +134,31 @@ Item {
             compare(Fixture.prompted().length, before + 1)
         }
 
+        // A prompt asked for by an action sheet's entry takes the keys the moment it shows, while it is
+        // still growing in and the sheet's exit has just ended: a name typed at once lands whole.
+        function test_promptFromASheetTakesKeysAtOnce() {
+            Fixture.showActionAskingName("New Playlist from Queue", "New Playlist")
+            const sheet = () => findChild(root, "actionSheet")
+            tryVerify(() => sheet() !== null && sheet().opened, Fixture.hangMs)
+            mouseClick(item(sheet(), "sheetAction0"))
+            const dialog = () => findChild(root, "promptDialog")
+            tryVerify(() => dialog() !== null && dialog().visible, Fixture.hangMs)
+            keyClick(Qt.Key_E)
+            keyClick(Qt.Key_V)
+            keyClick(Qt.Key_E)
+            const field = findChild(dialog(), "promptField")
+            compare(field.text, "eve")
+            // Nothing takes the keys away once it has settled.
+            tryVerify(() => dialog().opened && !sheet().visible, Fixture.hangMs)
+            keyClick(Qt.Key_N)
+            keyClick(Qt.Key_I)
+            keyClick(Qt.Key_N)
+            keyClick(Qt.Key_G)
+            compare(field.text, "evening")
+            keyClick(Qt.Key_Escape)
+            tryCompare(overlays().prompt, "active", false, Fixture.hangMs)
+        }
+
         function test_actionSheetClosesOnEscapeAndDimsTheWholeWindow() {
             const before = Fixture.runs()
             Fixture.showActions("Song", ["Play"])
