@@ -65,6 +65,7 @@ Item {
             visible: car.controller !== null && car.controller.depth > 0
             anchors { left: parent.left; verticalCenter: parent.verticalCenter; leftMargin: 4 }
             width: 52; height: 52
+            background: Ink { control: back }
             contentItem: Icon { name: "chevron.left"; size: 30; color: car.ink }
             onClicked: car.controller.pop()
         }

@@ -13,6 +13,9 @@ Item {
     property real edge: 28
     readonly property real side: Math.max(1, Math.min(area.width, area.height))
     readonly property alias cover: cover
+    // The spring the cover's scale and shadow move on together.
+    readonly property real springResponse: 0.45
+    readonly property real springDamping: 0.62
     objectName: "artPanel"
 
     Item {
@@ -31,7 +34,7 @@ Item {
         y: area.y + (area.height - height) / 2
         transformOrigin: panel.leading ? Item.Left : Item.Center
         scale: panel.playing ? 1 : 0.82
-        Behavior on scale { SpringAnimation { spring: 4; damping: 0.28; epsilon: 0.002 } }
+        Behavior on scale { Spring { response: panel.springResponse; dampingFraction: panel.springDamping } }
         SoftShadow {
             y: 10
             width: parent.width
@@ -40,8 +43,8 @@ Item {
             rings: 16
             blur: panel.playing ? 24 : 10
             strength: panel.playing ? 0.35 : 0.15
-            Behavior on blur { SpringAnimation { spring: 4; damping: 0.28; epsilon: 0.05 } }
-            Behavior on strength { SpringAnimation { spring: 4; damping: 0.28; epsilon: 0.002 } }
+            Behavior on blur { Spring { response: panel.springResponse; dampingFraction: panel.springDamping; epsilon: 0.05 } }
+            Behavior on strength { Spring { response: panel.springResponse; dampingFraction: panel.springDamping } }
         }
         Artwork {
             id: cover

@@ -101,6 +101,8 @@ Item {
                 color: panel.pal.label2
             }
             Slider {
+                id: slider
+                handle: SliderKnob { control: slider }
                 objectName: "softness"
                 anchors.left: softLabel.right
                 anchors.leftMargin: 12

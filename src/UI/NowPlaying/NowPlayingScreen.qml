@@ -232,8 +232,8 @@ Item {
                                  "LyricsPanel.qml"][want]
                         ParallelAnimation {
                             id: enter
-                            NumberAnimation { target: panelSlot; property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
-                            NumberAnimation { target: panelSlot; property: "scale"; from: 0.96; to: 1; duration: 300; easing.type: Easing.OutCubic }
+                            Spring { objectName: "panelEnter"; target: panelSlot; property: "opacity"; from: 0; to: 1 }
+                            Spring { target: panelSlot; property: "scale"; from: 0.96; to: 1 }
                         }
                         onLoaded: {
                             if (want === NpPanel.Queue) {

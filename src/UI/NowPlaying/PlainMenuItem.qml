@@ -7,6 +7,7 @@ MenuItem {
     id: entry
     property string label
     property color tint: Env.palette.label
+    background: MenuInk { control: entry }
     readonly property real indicatorRoom: checkable && indicator ? indicator.width + spacing : 0
     // The style centres the check when `text` is empty: it stands at the leading edge, before the label.
     Component.onCompleted: if (indicator) indicator.x = Qt.binding(() => mirrored ? width - indicator.width - rightPadding : leftPadding)

@@ -23,8 +23,11 @@ Popup {
     width: parent ? Math.min(parent.width, 560) : 400
     height: parent ? Math.min(parent.height - 24, 640) : 600
     onClosed: if (model) cancelled()
+    // The name takes the keys from the moment the sheet shows, before it has grown in.
+    onVisibleChanged: if (visible) nameField.forceActiveFocus()
 
     background: Rectangle { color: sheet.pal.groupedBg; radius: 12 }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
 
     contentItem: Flickable {
         clip: true

@@ -46,7 +46,9 @@ FadeButton {
             Instantiator {
                 model: NowPlayingRules.speeds()
                 delegate: MenuItem {
+                    id: speedEntry
                     required property real modelData
+                    background: MenuInk { control: speedEntry }
                     objectName: "speed-" + modelData
                     text: NowPlayingRules.speedLabel(modelData)
                     checkable: true

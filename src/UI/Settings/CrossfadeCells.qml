@@ -26,6 +26,7 @@ Column {
             }
         }
         ComboBox {
+            id: crossfade
             objectName: "crossfade"
             anchors.right: parent.right
             anchors.rightMargin: 8
@@ -34,6 +35,16 @@ Column {
             flat: true
             model: cells.settings.crossfadeChoices
             focusPolicy: Qt.NoFocus // a settings row's picker: a focused combo box torn down with its window crashed
+            background: Ink { control: crossfade; implicitWidth: 96; implicitHeight: 40 }
+            delegate: MenuItem {
+                id: choice
+                required property int index
+                required property string modelData
+                width: ListView.view.width
+                text: modelData
+                highlighted: crossfade.highlightedIndex === index
+                background: MenuInk { control: choice }
+            }
             popup.background: MenuCard {}
             popup.margins: 8
             currentIndex: cells.settings.crossfadeSec

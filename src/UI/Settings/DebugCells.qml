@@ -42,10 +42,22 @@ Column {
         objectName: "exportLogCell"
         title: cells.diagnostics.exportTitle
         onClicked: cells.diagnostics.prepared ? exportMenu.popup() : cells.diagnostics.prepare()
-        Menu {
+        PaletteMenu {
             id: exportMenu
-            MenuItem { objectName: "saveLogAs"; text: "Save As…"; onTriggered: savePicker.pick({ saving: true, nameFilters: ["Text (*.txt)"], suffix: "txt" }) }
-            MenuItem { objectName: "showLogFolder"; text: "Show in Folder"; onTriggered: cells.diagnostics.showInFolder() }
+            MenuItem {
+                id: saveAs
+                objectName: "saveLogAs"
+                text: "Save As…"
+                background: MenuInk { control: saveAs }
+                onTriggered: savePicker.pick({ saving: true, nameFilters: ["Text (*.txt)"], suffix: "txt" })
+            }
+            MenuItem {
+                id: showFolder
+                objectName: "showLogFolder"
+                text: "Show in Folder"
+                background: MenuInk { control: showFolder }
+                onTriggered: cells.diagnostics.showInFolder()
+            }
         }
     }
     ActionCell {

@@ -46,6 +46,8 @@ SettingsRow {
             spacing: 8
             Label { text: "Quieter"; font.pixelSize: Typography.caption; color: cell.pal.label2; anchors.verticalCenter: parent.verticalCenter }
             Slider {
+                id: slider
+                handle: SliderKnob { control: slider }
                 objectName: "softVocals"
                 width: parent.width - 120
                 from: -30

@@ -34,6 +34,7 @@ TabBar {
             objectName: "barItem" + index
             height: barView.height
             padding: 0   // the style's padding would cut the label off
+            background: Ink { control: item }
             readonly property color tint: selected ? barView.Material.accent : barView.pal.label2
             contentItem: Column {
                 spacing: 2

@@ -16,4 +16,5 @@ FileDialog {
     readonly property bool wanted: overlays.photoShown
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
+    property FileDialogLook look: FileDialogLook { dialog: picker }
 }

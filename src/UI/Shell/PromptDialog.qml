@@ -14,6 +14,8 @@ Dialog {
     Material.accent: pal.accent
     readonly property var request: overlays.prompt
     readonly property bool wanted: request.active
+    // Keys typed before the prompt showed, while the sheet that asked for it went.
+    property Item typedAhead: null
     objectName: "promptDialog"
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -21,7 +23,15 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     focus: true                    // Escape reaches it
-    onOpened: field.forceActiveFocus() // typing goes into the name at once
+    // Typing goes into the name from the moment the prompt shows, not after it has grown in: Qt gives a
+    // popup its focus only when the opening transition ends, and keys before that went elsewhere.
+    onVisibleChanged: {
+        if (!visible)
+            return
+        if (typedAhead)
+            field.insert(field.length, typedAhead.take())
+        field.forceActiveFocus()
+    }
     RequestFollow { popup: dialog; wanted: dialog.wanted; onDismissed: dialog.overlays.dismissPrompt() }
     // Enter accepts as the button does, and only when it would.
     function acceptTyped() {

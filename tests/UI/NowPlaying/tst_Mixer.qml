@@ -18,6 +18,15 @@ Item {
         id: editorC
         StemEditorScreen { width: 390; height: 520 }
     }
+    Component {
+        id: faderC
+        Rectangle {
+            width: 200
+            height: 60
+            color: "white"
+            FaderSlider { objectName: "lone"; x: 10; y: 12; width: 180; value: 0.5; fill: "#0A84FF" }
+        }
+    }
 
     TestCase {
         name: "Mixer"
@@ -208,6 +217,49 @@ Item {
             compare(rows.itemAtIndex(1).presetId, first)
             compare(list.contentY, 0)
             verify(App.settings.presetOrder.startsWith(second + "\n" + first))
+        }
+
+        // "New Preset" opens a sheet whose name takes the keys the moment it shows, and which dims the
+        // screen behind it as every other sheet does (black at 45 %), not lightens it.
+        function test_newPresetSheetTakesKeysAndDims() {
+            App.settings.presets = ""
+            const e = createTemporaryObject(editorC, top)
+            tryVerify(() => findChild(e, "newPreset") !== null, Fixture.hangMs)
+            waitForRendering(e, Fixture.hangMs)
+            const before = grabImage(e).pixel(4, 4)
+            e.editor.openNew()
+            const sheet = findChild(e, "presetSheet")
+            tryCompare(sheet, "visible", true, Fixture.hangMs)
+            keyClick(Qt.Key_W)
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_R)
+            keyClick(Qt.Key_M)
+            compare(findChild(sheet, "nameField").text, "warm")
+            compare(e.editor.sheet.name, "warm")
+            tryCompare(sheet, "opened", true, Fixture.hangMs)
+            waitForRendering(e, Fixture.hangMs)
+            const after = grabImage(e).pixel(4, 4)
+            for (const c of ["r", "g", "b"])
+                verify(Math.abs(after[c] - before[c] * 0.55) < 0.02, c + ": " + before[c] + " -> " + after[c])
+            keyClick(Qt.Key_Escape)
+            tryCompare(e.editor, "sheet", null, Fixture.hangMs)
+        }
+
+        // The fader thumb floats on a soft shadow: 25 % dark a point below it, fading out over 3 points past
+        // its edge rather than ending in a hard rim.
+        function test_faderThumbShadowIsSoft() {
+            const f = createTemporaryObject(faderC, top)
+            waitForRendering(f, Fixture.hangMs)
+            const fader = findChild(f, "lone")
+            const thumb = findChild(fader, "thumb")
+            const img = grabImage(f)
+            const cx = Math.round(fader.x + thumb.x + thumb.width / 2)
+            const bottom = Math.round(fader.y + thumb.y + thumb.height)
+            const shade = d => img.pixel(cx, bottom + d).r
+            const clear = img.pixel(cx, bottom + 8).r
+            verify(shade(2) < clear - 0.01, "2 points past the edge: " + shade(2) + " against " + clear)
+            verify(shade(1) < shade(2) && shade(2) < shade(3), "fades: " + [shade(1), shade(2), shade(3)])
+            verify(shade(5) > clear - 0.01, "gone 5 points past the edge")
         }
     }
 }

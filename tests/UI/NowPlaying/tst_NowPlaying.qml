@@ -264,5 +264,25 @@ Item {
             compare(Fixture.playerCalls(), ["toggleShuffle"])
             compare(Haptics.selections, before + 1)
         }
+
+        // The cover breathes on its spring (response 0.45 s, damping 0.62), and a panel that takes over
+        // from another comes in on the panels' spring (0.38 s, 0.88) rather than a fixed-time fade.
+        function test_coverAndPanelsMoveOnTheirSprings() {
+            const s = screen()
+            const art = findChild(s, "artPanel")
+            verify(art !== null)
+            compare(art.springResponse, 0.45)
+            compare(art.springDamping, 0.62)
+            s.show(NpPanel.Mixer)
+            tryVerify(() => findChild(s, "panelSlot").item !== null && findChild(s, "panels").opacity === 1, Fixture.hangMs)
+            const enter = findChild(s, "panelEnter")
+            verify(enter !== null)
+            compare(enter.response, 0.38)
+            compare(enter.dampingFraction, 0.88)
+            s.show(NpPanel.Queue)
+            tryVerify(() => findChild(s, "panelSlot").opacity < 1, Fixture.hangMs)
+            tryCompare(findChild(s, "panelSlot"), "opacity", 1, Fixture.hangMs)
+            compare(findChild(s, "panelSlot").scale, 1)
+        }
     }
 }

@@ -134,6 +134,35 @@ Item {
             compare(Fixture.prompted().length, before + 1)
         }
 
+        // A name typed at once after choosing an action sheet's entry that asks for it lands whole: the keys
+        // typed while the sheet gives way to the prompt (450 ms), then as the prompt grows in, then after.
+        function test_promptFromASheetTakesKeysTypedAtOnce() {
+            Fixture.showActionAskingName("New Playlist from Queue", "New Playlist")
+            const sheet = () => findChild(root, "actionSheet")
+            tryVerify(() => sheet() !== null && sheet().opened, Fixture.hangMs)
+            const dialog = () => findChild(root, "promptDialog")
+            mouseClick(item(sheet(), "sheetAction0"))
+            verify(overlays().pending)
+            keyClick(Qt.Key_E)
+            keyClick(Qt.Key_V)
+            tryVerify(() => !sheet().visible, Fixture.hangMs) // the sheet's exit over, the prompt not yet up
+            if (overlays().pending)
+                keyClick(Qt.Key_E)
+            tryVerify(() => dialog() !== null && dialog().visible, Fixture.hangMs)
+            const field = findChild(dialog(), "promptField")
+            if (field.text === "ev")
+                keyClick(Qt.Key_E)
+            compare(field.text, "eve")
+            tryVerify(() => dialog().opened, Fixture.hangMs)
+            keyClick(Qt.Key_N)
+            keyClick(Qt.Key_I)
+            keyClick(Qt.Key_N)
+            keyClick(Qt.Key_G)
+            compare(field.text, "evening")
+            keyClick(Qt.Key_Escape)
+            tryCompare(overlays().prompt, "active", false, Fixture.hangMs)
+        }
+
         function test_actionSheetClosesOnEscapeAndDimsTheWholeWindow() {
             const before = Fixture.runs()
             Fixture.showActions("Song", ["Play"])

@@ -403,6 +403,14 @@ void UiFixture::showPrompt(const QString &title, const QString &initial) {
                   [this](const QString &text) { prompted_ << text; });
 }
 
+void UiFixture::showActionAskingName(const QString &entry, const QString &promptTitle) {
+    SheetAction a;
+    a.title = entry;
+    a.run = [this, promptTitle] { showPrompt(promptTitle, QString()); };
+    if (Overlays *o = overlays())
+        o->actions(QString(), {a});
+}
+
 void UiFixture::pickPhoto() {
     if (Overlays *o = overlays())
         o->pickPhoto([this](const QByteArray &) { ++runs_; });

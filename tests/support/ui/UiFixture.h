@@ -110,6 +110,8 @@ public:
     Q_INVOKABLE QStringList shownActions() const;
     Q_INVOKABLE void showConfirm(const QString &title, const QString &button, bool destructive);
     Q_INVOKABLE void showPrompt(const QString &title, const QString &initial);
+    // An action sheet whose one entry asks for a name, as "New Playlist from Queue" does.
+    Q_INVOKABLE void showActionAskingName(const QString &entry, const QString &promptTitle);
     Q_INVOKABLE QStringList prompted() const { return prompted_; }
     Q_INVOKABLE void pickPhoto();
     Q_INVOKABLE void showAddToPlaylist(const QString &title);

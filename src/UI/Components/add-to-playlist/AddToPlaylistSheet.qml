@@ -103,9 +103,11 @@ Item {
                 Repeater {
                     model: ["Plex", "Stem"]
                     TabButton {
+                        id: kindTab
                         required property string modelData
                         required property int index
                         objectName: "kind" + modelData
+                        background: Ink { control: kindTab }
                         contentItem: Text {
                             text: parent.modelData
                             textFormat: Text.PlainText

@@ -88,14 +88,17 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         color: fader.pal.label3
     }
-    Rectangle {
-        // The thumb's shadow, a point below it.
-        x: fader.pos - 1
-        y: (fader.height - fader.thumb) / 2
-        width: fader.thumb + 2
-        height: fader.thumb + 2
-        radius: width / 2
-        color: Qt.rgba(0, 0, 0, 0.25)
+    // The thumb's shadow: a point below it, 25 % dark, fading over 3 points round its edge.
+    SoftShadow {
+        objectName: "thumbShadow"
+        x: fader.pos
+        y: (fader.height - fader.thumb) / 2 + 1
+        width: fader.thumb
+        height: fader.thumb
+        radius: fader.thumb / 2
+        blur: 3
+        rings: 6
+        strength: 0.25
     }
     Rectangle {
         objectName: "thumb"

@@ -142,6 +142,8 @@ Rectangle {
             spacing: 12
             Icon { name: "minus.magnifyingglass"; color: Qt.rgba(1, 1, 1, 0.6); size: 20 }
             Slider {
+                id: slider
+                handle: SliderKnob { control: slider }
                 objectName: "cropZoom"
                 Layout.fillWidth: true
                 from: 1; to: model.maxZoom
@@ -158,7 +160,9 @@ Rectangle {
             Repeater {
                 model: cropper.model.sizes
                 TabButton {
+                    id: sizeTab
                     required property var modelData
+                    background: Ink { control: sizeTab }
                     text: modelData.label
                     font.capitalization: Font.MixedCase
                     onClicked: cropper.model.outSize = modelData.px

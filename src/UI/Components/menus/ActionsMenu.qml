@@ -27,6 +27,7 @@ Item {
                 required property bool destructive
                 required property string symbol
                 required property bool hasIcon
+                background: MenuInk { control: entry }
                 contentItem: Item {
                     implicitHeight: label.implicitHeight
                     implicitWidth: label.implicitWidth + 16 + 28

@@ -29,6 +29,7 @@ Item {
         property string mark: ""
         property color tint: button.pal.label
         height: 44
+        background: MenuInk { control: entry }
         contentItem: Item {
             implicitHeight: 44
             Text {
@@ -59,6 +60,7 @@ Item {
         property string symbol
         property bool on: false
         height: 48
+        background: MenuInk { control: toggle }
         contentItem: Item {
             implicitHeight: 48
             Icon {
@@ -114,8 +116,10 @@ Item {
         }
 
         MenuItem {
+            id: sortHeader
             enabled: false
             height: 32
+            background: MenuInk { control: sortHeader }
             contentItem: Text {
                 leftPadding: 8
                 text: "Sort By"

@@ -72,7 +72,13 @@ void Overlays::present(std::function<void()> set) {
     dismissActions();
     dismissConfirm();
     dismissPrompt();
-    delays_.after(replaceDelayMs, this, std::move(set));
+    if (waiting_++ == 0)
+        emit pendingChanged();
+    delays_.after(replaceDelayMs, this, [this, set = std::move(set)] {
+        set();
+        if (--waiting_ == 0)
+            emit pendingChanged();
+    });
 }
 
 void Overlays::actions(const QString &title, QList<SheetAction> items) {

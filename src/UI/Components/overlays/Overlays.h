@@ -31,6 +31,8 @@ class Overlays : public QObject {
     Q_PROPERTY(bool photoShown READ photoShown WRITE setPhotoShown NOTIFY photoShownChanged)
     Q_PROPERTY(OverlayCrop crop READ crop NOTIFY cropChanged)
     Q_PROPERTY(int level READ level WRITE setLevel NOTIFY levelChanged)
+    // A sheet or alert waits to follow the one just cleared: keys typed meanwhile are meant for it.
+    Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
 public:
     static constexpr int shortHoldMs = 1400;
     static constexpr int longHoldMs = 2800;
@@ -62,6 +64,7 @@ public:
     bool photoShown() const { return photoShown_; }
     OverlayCrop crop() const { return crop_; }
     int level() const { return level_; }
+    bool pending() const { return waiting_ > 0; }
     void setLevel(int level);
     void setPhotoShown(bool shown);
 
@@ -106,6 +109,7 @@ signals:
     void photoShownChanged();
     void cropChanged();
     void levelChanged();
+    void pendingChanged();
 
 private:
     bool showing() const { return actions_.active() || confirm_.active() || prompt_.active(); }
@@ -124,5 +128,6 @@ private:
     bool photoShown_ = false;
     OverlayCrop crop_;
     int level_ = 0;
+    int waiting_ = 0; // presentations due after the replace delay
     quint64 hudGen_ = 0;
 };

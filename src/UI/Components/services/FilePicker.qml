@@ -15,13 +15,14 @@ FileDialog {
     defaultSuffix: suffix
     onAccepted: picker.picked(selectedFile)
     onVisibleChanged: if (visible && saving && offeredName !== "") Qt.callLater(offerName)
+    property FileDialogLook look: FileDialogLook { dialog: picker }
 
     function nameField(item) {
-        if (!item)
+        if (!item || !item.visible) // the newest dialog that shows: the photo picker's may be beneath
             return null
         if (item.objectName === "fileNameTextField")
             return item
-        for (let i = 0; i < item.children.length; ++i) {
+        for (let i = item.children.length - 1; i >= 0; --i) {
             const found = nameField(item.children[i])
             if (found)
                 return found
