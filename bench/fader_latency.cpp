@@ -6,8 +6,9 @@
 // every 10 ms, with the window active. Goal: within one chunk of the mixer.
 // Then the same fader drags through a real sound server (a private PulseAudio with a null sink, the
 // program's own output): the time from the change until the stem's meter, read at the position the
-// listener hears by the server's own latency report, shows the new level. Goal: within 250 ms.
-//   fader_latency [changes]
+// listener hears by the server's own latency report, shows the new level. Goal: within 250 ms, at each
+// playback speed asked for (away from 1.0 the mixer's lead is stretched audio).
+//   fader_latency [changes] [--speed=0.8,1.0,1.25,1.5]
 #include "App/PlayerAdapter.h"
 #include "BenchMain.h"
 #include "Core/Uptime.h"
@@ -114,7 +115,7 @@ public:
 
     // Fader drags through a sound server: milliseconds from each change to the first heard meter block of
     // the new level. Returns the number of changes never heard, or -1 without a server.
-    int runServer(int changes, std::vector<double> &ms) {
+    int runServer(int changes, double speed, std::vector<double> &ms) {
         PrivateSoundServer server(QList<QPair<QString, QString>>{{"quavora_null", "Null Output"}});
         if (!server.running())
             return -1;
@@ -137,6 +138,7 @@ public:
             &session, &delays);
         pm->timing = fast;
         PlaybackManager &p = *pm;
+        p.setSpeed(speed);
         p.playTracks({t}, QList<Mix>{Mix{}});
         // The stems' meters at the heard position, in the engine's order (empty when none is heard yet).
         const auto meters = [&] {
@@ -244,7 +246,18 @@ private:
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int changes = argc > 1 ? std::max(1, atoi(argv[1])) : 24;
+    int changes = 24;
+    std::vector<double> speeds = {1.0};
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.startsWith("--speed=")) {
+            speeds.clear();
+            for (const QString &v : a.mid(8).split(',', Qt::SkipEmptyParts))
+                speeds.push_back(StemEngine::clampSpeed(v.toDouble()));
+        } else {
+            changes = std::max(1, a.toInt());
+        }
+    }
     Rig rig;
     rig.begin();
     int rc = rig.run(changes);
@@ -252,18 +265,27 @@ int main(int argc, char **argv) {
     for (const bool granted : {true, false}) {
         Realtime::setBroker(granted ? std::function<bool()>(bench::grantLikeTheBroker)
                                     : std::function<bool()>([] { return false; }));
-        std::vector<double> ms;
-        const int missed = rig.runServer(changes, ms);
-        if (missed < 0) {
-            std::printf("through a sound server: skipped, no PulseAudio server could be started\n");
-            break;
+        QString summary = QStringLiteral("speeds");
+        QString mosts;
+        for (const double speed : speeds) {
+            std::vector<double> ms;
+            const int missed = rig.runServer(changes, speed, ms);
+            if (missed < 0) {
+                std::printf("through a sound server: skipped, no PulseAudio server could be started\n");
+                rig.end();
+                return rc;
+            }
+            const double most = ms.empty() ? -1.0 : *std::max_element(ms.cbegin(), ms.cend());
+            std::printf("through a sound server at %gx, real-time %s: fader drag to the heard meter, %d changes: "
+                        "median %.0f ms, most %.0f ms (%d never heard); goal: within 250 ms\n",
+                        speed, granted ? "granted" : "refused", changes, ms.empty() ? -1.0 : percentile(ms, 0.5), most,
+                        missed);
+            std::fflush(stdout);
+            summary += ' ' + (speed == std::floor(speed) ? QString::number(speed, 'f', 1) : QString::number(speed));
+            mosts += QStringLiteral(" %1").arg(most, 0, 'f', 0);
+            rc = rc || missed > 0;
         }
-        std::printf("through a sound server, real-time %s: fader drag to the heard meter, %d changes: median %.0f "
-                    "ms, most %.0f ms (%d never heard)%s\n",
-                    granted ? "granted" : "refused", changes, ms.empty() ? -1.0 : percentile(ms, 0.5),
-                    ms.empty() ? -1.0 : *std::max_element(ms.cbegin(), ms.cend()), missed,
-                    granted ? "; goal: within 250 ms" : "");
-        rc = rc || missed > 0;
+        std::printf("%s: most%s ms (%s)\n", qPrintable(summary), qPrintable(mosts), granted ? "granted" : "refused");
     }
     rig.end();
     return rc;

@@ -732,20 +732,23 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
         const char *name;
         double bSeconds; // the second stem's length: it may run out before or after the change is heard
         bool eq;         // loud enough for the limiter, so that both keep state across chunks
+        bool eqChange;   // the change is the equaliser's rather than the mix's
     };
     const Row rows[] = {
-        {"plain", 2.0, false},
-        {"equaliser and limiter", 2.0, true},
-        {"stem ran out before", 0.25, false},
-        {"stem runs out in the part mixed again", 0.5, false},
+        {"plain", 2.0, false, false},
+        {"equaliser and limiter", 2.0, true, false},
+        {"stem ran out before", 0.25, false, false},
+        {"stem runs out in the part mixed again", 0.5, false, false},
+        {"an equaliser change", 2.0, true, true},
     };
     const int rate = 44100;
     const qint64 pulled = 10000, frames = 40000;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const std::vector<std::vector<float>> stems = {sine(500, 2.0), sine(2000, row.bSeconds)};
-        EqParams eq;
+        EqParams eq, eqAfter;
         eq.filters = EqFilter::graphic({6, 0, 0, 0, 15, 15, 15, 0, 0, 0});
+        eqAfter.filters = EqFilter::graphic({0, 0, 0, 9, 0, 0, -6, 0, 0, 0});
         makeEngine();
         if (row.eq)
             engine->setEqParams(eq);
@@ -756,7 +759,10 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
         const qint64 lead = StemEngine::ringTargetFrames(tap->ring().capacityFrames(), rate, false, true);
         ASSERT_TRUE(spinUntil([&] { return tap->ring().queuedFrames() + StemEngine::kChunkFrames > lead; }));
         const qint64 before = engine->remixes();
-        engine->setMix({{"b", 0.f}});
+        if (row.eqChange)
+            engine->setEqParams(eqAfter);
+        else
+            engine->setMix({{"b", 0.f}});
         ASSERT_TRUE(spinUntil([&] { return engine->remixes() > before; }));
         const auto more = render(frames - pulled);
         out.insert(out.end(), more.begin(), more.end());
@@ -781,7 +787,7 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
         std::vector<float> want(size_t(2 * frames), 0.f);
         for (size_t k = 0; k + 1 < starts.size(); ++k) {
             const qint64 s0 = starts[k], n = std::min(starts[k + 1], frames) - s0;
-            const float from = s0 < c ? 1.f : 0.f, to = s0 < c ? 1.f : 0.f;
+            const float from = s0 < c || row.eqChange ? 1.f : 0.f, to = from;
             for (size_t i = 0; i < stems.size(); ++i) {
                 std::vector<float> piece(size_t(2 * n), 0.f);
                 const qint64 have = std::clamp<qint64>(qint64(stems[i].size() / 2) - s0, 0, n);
@@ -791,9 +797,13 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
             }
         }
         if (row.eq) {
+            // A new equaliser takes over at the chunk mixed again, its filters carrying on from the old.
             Equalizer chain;
             chain.configure(eq, rate);
-            chain.process(want.data(), int(frames));
+            const qint64 switchAt = row.eqChange ? c : frames;
+            chain.process(want.data(), int(switchAt));
+            chain.configure(eqAfter, rate);
+            chain.process(want.data() + 2 * switchAt, int(frames - switchAt));
         }
         Limiter limiter(StemEngine::kCeiling);
         limiter.release = Limiter::releaseFor(rate);

@@ -1,6 +1,7 @@
 #include "Engine/TimeStretcher.h"
 #include "Core/Uptime.h"
 #include "Engine/OutputTap.h"
+#include "support/Stretched.h"
 #include "support/ToneLevels.h"
 
 #include <cmath>
@@ -180,23 +181,7 @@ TEST(TimeStretcher, EveryStemKeepsItsLevel) {
     for (const double speed : {1.25, 1.5}) {
         SCOPED_TRACE(speed);
         TimeStretcher stretcher(rate);
-        struct Feed {
-            const std::vector<float> *src;
-            qint64 at = 0;
-        } feed{&src};
-        const auto source = [](void *ctx, float *dst, qint64 n) -> qint64 {
-            auto *f = static_cast<Feed *>(ctx);
-            n = std::min<qint64>(n, qint64(f->src->size() / 2) - f->at);
-            std::copy_n(f->src->data() + 2 * f->at, 2 * n, dst);
-            f->at += n;
-            return n;
-        };
-        const qint64 frames = 6 * rate;
-        std::vector<float> out(size_t(2 * frames));
-        for (qint64 done = 0; done < frames; done += 1024)
-            ASSERT_EQ(
-                stretcher.render(out.data() + 2 * done, std::min<qint64>(1024, frames - done), speed, source, &feed),
-                std::min<qint64>(1024, frames - done));
+        const auto out = stretched(stretcher, src, speed, 6 * rate);
         const auto s = tonelevels::summarise(out, rate / 2, 16384, rate, hz, 20 * std::log10(amp));
         for (size_t i = 0; i < hz.size(); ++i)
             EXPECT_LE(std::abs(s.worstErrorDb[i]), 1.0) << hz[i] << " Hz";
