@@ -896,6 +896,12 @@ int StemEngine::remixAhead(TrackSession &s) {
         return 0;
     }
     const qint64 now = uptimeNanos();
+    if (tap_->playSpeed() != 1.0 && !realtime_ && stalls_.nanos(now) > 0) {
+        // Stretching the lead again takes a starved mixer longer than the kept part plays: after a stall it
+        // keeps its lead, and the change is heard once that has played.
+        remixPending_ = false;
+        return 0;
+    }
     if (now < nextRemixAt_)
         return int((nextRemixAt_ - now + 999'999) / 1'000'000);
     remixPending_ = false;
