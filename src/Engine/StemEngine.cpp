@@ -31,6 +31,8 @@ namespace {
 // Away from normal speed mixing the lead again also stretches it again, the most of the mixer's cost: a fader
 // drag has it done at most this often, a third of a core at 1.25x rather than two thirds.
 constexpr int kRemixEveryStretchedMs = 50;
+// A stall this long says the machine is too busy for that without real-time priority.
+constexpr qint64 kStarvedNanos = 100'000'000;
 } // namespace
 
 // ---- Snapshot
@@ -896,9 +898,9 @@ int StemEngine::remixAhead(TrackSession &s) {
         return 0;
     }
     const qint64 now = uptimeNanos();
-    if (tap_->playSpeed() != 1.0 && !realtime_ && stalls_.nanos(now) > 0) {
-        // Stretching the lead again takes a starved mixer longer than the kept part plays: after a stall it
-        // keeps its lead, and the change is heard once that has played.
+    if (tap_->playSpeed() != 1.0 && !realtime_ && stalls_.nanos(now) > kStarvedNanos) {
+        // Stretching the lead again takes a starved mixer longer than the kept part plays: after a long stall
+        // it keeps its lead, and the change is heard once that has played.
         remixPending_ = false;
         return 0;
     }
