@@ -6,11 +6,12 @@
 // every 10 ms, with the window active. Goal: within one chunk of the mixer.
 // Then the same fader drags through a real sound server (a private PulseAudio with a null sink, the
 // program's own output): the time from the change until the stem's meter, read at the position the
-// listener hears by the server's own latency report, shows the new level. Goal: within 250 ms.
+// listener hears by the server's own latency report, shows the new level. Goal: within 250 ms, at each
+// playback speed asked for (away from 1.0 the mixer's lead is stretched audio).
 // With --stall, the process is first held still for 1 s at a time until the server's buffer has grown to
 // its bound, and the buffer's size is followed as the stream plays on cleanly; the fader is timed once the
 // buffer is back at its start.
-//   fader_latency [changes] [--stall]
+//   fader_latency [changes] [--speed=0.8,1.0,1.25,1.5] [--stall]
 #include "App/PlayerAdapter.h"
 #include "BenchMain.h"
 #include "Core/Uptime.h"
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -118,7 +118,7 @@ public:
 
     // Fader drags through a sound server: milliseconds from each change to the first heard meter block of
     // the new level. Returns the number of changes never heard, or -1 without a server.
-    int runServer(int changes, std::vector<double> &ms, bool stall = false) {
+    int runServer(int changes, double speed, std::vector<double> &ms, bool stall = false) {
         PrivateSoundServer server(QList<QPair<QString, QString>>{{"quavora_null", "Null Output"}});
         if (!server.running())
             return -1;
@@ -141,6 +141,7 @@ public:
             &session, &delays);
         pm->timing = fast;
         PlaybackManager &p = *pm;
+        p.setSpeed(speed);
         p.playTracks({t}, QList<Mix>{Mix{}});
         // The stems' meters at the heard position, in the engine's order (empty when none is heard yet).
         const auto meters = [&] {
@@ -167,11 +168,11 @@ public:
         if (!spin(30000, [&] { return p.engine()->playing() && p.source() == SourceKind::Stems && !meters().empty(); }))
             return changes;
         spin(1000, [] { return false; }); // the stream settles
+        if (stall && !stallAndRecover(p))
+            return changes;
         PlayerAdapter port(p, *eq, *stems, *settings);
         Overlays overlays(delays);
         MixerModel mixer(NowPlayingDeps{.settings = settings.get()}, &port, &overlays);
-        if (stall && !stallAndRecover(p))
-            return changes;
         int missed = 0;
         for (int i = 0; i < changes; ++i) {
             const int row = i % int(names.size());
@@ -188,7 +189,6 @@ public:
         return missed;
     }
 
-private:
     // Holds the process still 1 s at a time until the server's buffer reaches its bound, then plays on
     // until the buffer is back at its start, printing its size every 10 s. False when the buffer never
     // came back within 10 minutes.
@@ -215,6 +215,7 @@ private:
         return out->bufferMs() <= start;
     }
 
+private:
     // Only the frames that carry audio: an underrun's silence is not a change. Lets the event loop run.
     std::vector<float> pull(qint64 frames) {
         std::vector<float> got(size_t(2 * frames));
@@ -276,8 +277,21 @@ private:
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int changes = argc > 1 ? std::max(1, atoi(argv[1])) : 24;
-    const bool stall = std::any_of(argv + 1, argv + argc, [](const char *a) { return std::strcmp(a, "--stall") == 0; });
+    int changes = 24;
+    std::vector<double> speeds = {1.0};
+    bool stall = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.startsWith("--speed=")) {
+            speeds.clear();
+            for (const QString &v : a.mid(8).split(',', Qt::SkipEmptyParts))
+                speeds.push_back(StemEngine::clampSpeed(v.toDouble()));
+        } else if (a == QLatin1String("--stall")) {
+            stall = true;
+        } else {
+            changes = std::max(1, a.toInt());
+        }
+    }
     Rig rig;
     rig.begin();
     int rc = rig.run(changes);
@@ -285,18 +299,27 @@ int main(int argc, char **argv) {
     for (const bool granted : {true, false}) {
         Realtime::setBroker(granted ? std::function<bool()>(bench::grantLikeTheBroker)
                                     : std::function<bool()>([] { return false; }));
-        std::vector<double> ms;
-        const int missed = rig.runServer(changes, ms, stall && granted);
-        if (missed < 0) {
-            std::printf("through a sound server: skipped, no PulseAudio server could be started\n");
-            break;
+        QString summary = QStringLiteral("speeds");
+        QString mosts;
+        for (const double speed : speeds) {
+            std::vector<double> ms;
+            const int missed = rig.runServer(changes, speed, ms, stall && granted);
+            if (missed < 0) {
+                std::printf("through a sound server: skipped, no PulseAudio server could be started\n");
+                rig.end();
+                return rc;
+            }
+            const double most = ms.empty() ? -1.0 : *std::max_element(ms.cbegin(), ms.cend());
+            std::printf("through a sound server at %gx, real-time %s: fader drag to the heard meter, %d changes: "
+                        "median %.0f ms, most %.0f ms (%d never heard); goal: within 250 ms\n",
+                        speed, granted ? "granted" : "refused", changes, ms.empty() ? -1.0 : percentile(ms, 0.5), most,
+                        missed);
+            std::fflush(stdout);
+            summary += ' ' + (speed == std::floor(speed) ? QString::number(speed, 'f', 1) : QString::number(speed));
+            mosts += QStringLiteral(" %1").arg(most, 0, 'f', 0);
+            rc = rc || missed > 0;
         }
-        std::printf("through a sound server, real-time %s: fader drag to the heard meter, %d changes: median %.0f "
-                    "ms, most %.0f ms (%d never heard)%s\n",
-                    granted ? "granted" : "refused", changes, ms.empty() ? -1.0 : percentile(ms, 0.5),
-                    ms.empty() ? -1.0 : *std::max_element(ms.cbegin(), ms.cend()), missed,
-                    granted ? "; goal: within 250 ms" : "");
-        rc = rc || missed > 0;
+        std::printf("%s: most%s ms (%s)\n", qPrintable(summary), qPrintable(mosts), granted ? "granted" : "refused");
     }
     rig.end();
     return rc;

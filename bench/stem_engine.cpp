@@ -128,31 +128,54 @@ void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
 }
 BENCHMARK(BM_OfflineRenderVsFfmpeg)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Args: the speed in hundredths, and whether the listener drags a fader meanwhile (a new level every
+// 16 ms, a screen's frame: each has the mixer take back what it wrote ahead and mix, and stretch, it again).
 void BM_MixerThreadRealTime(benchmark::State &state) {
     Fixture &fx = fixture();
     const int seconds = 5;
+    const double speed = double(state.range(0)) / 100.0;
+    const bool drag = state.range(1) != 0;
     double share = 0;
+    qint64 remixes = 0;
     for (auto _ : state) {
         auto engine =
             std::make_unique<StemEngine>(std::weak_ptr<StemEngineListener>(), std::make_unique<NullAudioOutput>());
         engine->setEqParams(Fixture::eq());
         engine->setMix(Fixture::mix());
+        engine->setSpeed(speed);
         engine->load(fx.session(1), true);
         // Measure once output runs, so start-up buffering is not counted.
         while (!engine->playing())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const qint64 cpu0 = engine->mixerCpuNanos();
+        const qint64 remixes0 = engine->remixes();
         const auto pos0 = engine->positionMs();
         QElapsedTimer wall;
         wall.start();
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const double audio = double(engine->positionMs() - pos0) / 1000.0;
+        for (int step = 0; wall.elapsed() < seconds * 1000; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            if (drag) {
+                QHash<QString, float> mix = Fixture::mix();
+                mix[QStringLiteral("s2")] *= 0.5f + 0.5f * float(step % 30) / 30.f;
+                engine->setMix(mix);
+            }
+        }
+        const double audio = double(engine->positionMs() - pos0) / 1000.0 / speed;
         share = double(engine->mixerCpuNanos() - cpu0) / 1e9 / std::max(audio, 1e-3);
+        remixes = engine->remixes() - remixes0;
         state.SetIterationTime(wall.nsecsElapsed() / 1e9);
     }
     state.counters["mixer_cpu_pct_of_core"] = 100.0 * share;
+    state.counters["mixed_again"] = double(remixes);
 }
-BENCHMARK(BM_MixerThreadRealTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MixerThreadRealTime)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({125, 0})
+    ->Args({125, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The mixing kernel alone: six stems into one 1024-frame chunk with levels.
 void BM_MixKernelSixStems(benchmark::State &state) {

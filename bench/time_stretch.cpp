@@ -1,8 +1,14 @@
 // The time stretcher's cost on the mixed stereo bus: CPU of one core spent per second of output at speeds
 // 0.75, 1.25 and 2.0, for both of its cores (faster, finer). The input is a 44.1 kHz stereo mix of a few
 // tones and pink-ish noise, rendered through the output tap in the device's 1024-frame pulls.
+// Then how each tuning keeps levels (BM_StretchLevels): six steady stems of one tone each (the demo's,
+// -25.3 dBFS) at 0.75, 1.25 and 1.5x, each tone's worst departure in any third of a second (dB), the
+// strongest component between the tones (dB re a tone), the worst departure of the music-like mix's two
+// steady tones, and the stretcher's CPU.
 #include "Engine/OutputTap.h"
 #include "Engine/TimeStretcher.h"
+#include "support/Stretched.h"
+#include "support/ToneLevels.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -40,41 +46,87 @@ const std::vector<float> &mixSignal() {
     return v;
 }
 
+struct NamedTuning {
+    const char *name;
+    TimeStretcher::Tuning tuning;
+};
+
+const std::vector<NamedTuning> &tunings() {
+    using T = TimeStretcher;
+    static const std::vector<NamedTuning> v = {
+        {"faster", {}},
+        {"faster mixed", {.transients = T::Transients::mixed}},
+        {"faster smooth", {.transients = T::Transients::smooth}},
+        {"faster independent", {.phaseIndependent = true}},
+        {"faster mixed independent", {.transients = T::Transients::mixed, .phaseIndependent = true}},
+        {"faster formant", {.formant = true}},
+        {"faster long", {.window = T::Window::longer}},
+        {"faster short", {.window = T::Window::shorter}},
+        {"finer", {.engine = T::Engine::finer}},
+        {"finer formant", {.engine = T::Engine::finer, .formant = true}},
+        {"finer short (the player's)", T::playerTuning()},
+        {"finer short formant", {.engine = T::Engine::finer, .formant = true, .window = T::Window::shorter}},
+    };
+    return v;
+}
+
+// `seconds` of output of `src` at `speed`, and the thread's CPU share of one core per second of it.
+// `seconds` of output of `src` at `speed`, and the thread's CPU share of one core per second of it.
+std::vector<float> stretched(const TimeStretcher::Tuning &tuning, const std::vector<float> &src, double speed,
+                             int seconds, double *cpuShare) {
+    TimeStretcher stretcher(kRate, tuning);
+    const double t0 = threadCpuSeconds();
+    std::vector<float> out = stretched(stretcher, src, speed, qint64(kRate) * seconds);
+    *cpuShare = (threadCpuSeconds() - t0) / seconds;
+    return out;
+}
+
 void BM_StretchCpu(benchmark::State &state) {
     const auto engine = state.range(0) == 0 ? TimeStretcher::Engine::faster : TimeStretcher::Engine::finer;
     const double speed = double(state.range(1)) / 100.0;
-    const auto &src = mixSignal();
-    const qint64 outFrames = qint64(kRate) * kSeconds / 2; // 10 s of output
-    const qint64 srcFrames = qint64(src.size() / 2);
-    std::vector<float> out(2 * 1024);
-    double cpu = 0;
+    double share = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        struct Feed {
-            const std::vector<float> *src;
-            qint64 at = 0, frames = 0;
-        } feed{&src, 0, srcFrames};
-        TimeStretcher stretcher(kRate, engine);
-        auto source = [](void *ctx, float *dst, qint64 n) -> qint64 {
-            auto *f = static_cast<Feed *>(ctx);
-            n = std::min(n, f->frames - f->at);
-            std::copy_n(f->src->data() + 2 * f->at, 2 * n, dst);
-            f->at += n;
-            return n;
-        };
-        state.ResumeTiming();
-        const double t0 = threadCpuSeconds();
-        for (qint64 done = 0; done < outFrames; done += 1024)
-            stretcher.render(out.data(), 1024, speed, source, &feed);
-        cpu += threadCpuSeconds() - t0;
+        const auto out = stretched({.engine = engine}, mixSignal(), speed, kSeconds / 2, &share);
         benchmark::DoNotOptimize(out.data());
     }
-    const double audioSeconds = double(outFrames) / kRate * double(state.iterations());
-    state.counters["cpu_pct_of_core"] = 100.0 * cpu / audioSeconds;
+    state.counters["cpu_pct_of_core"] = 100.0 * share;
     state.SetLabel(std::string(engine == TimeStretcher::Engine::faster ? "faster" : "finer") + " x" +
                    std::to_string(speed).substr(0, 4));
 }
 BENCHMARK(BM_StretchCpu)->ArgsProduct({{0, 1}, {75, 125, 200}})->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_StretchLevels(benchmark::State &state) {
+    const NamedTuning &t = tunings()[size_t(state.range(0))];
+    const double speed = double(state.range(1)) / 100.0;
+    const int seconds = 10;
+    const float amp = 0.0543f; // -25.3 dBFS
+    const std::vector<double> hz = tonelevels::sixTones();
+    static const std::vector<float> six = tonelevels::tones(hz, amp, kRate, 2 * seconds * kRate);
+    tonelevels::Summary tones, music110, music659;
+    double cpu = 0, ignored = 0;
+    for (auto _ : state) {
+        const auto out = stretched(t.tuning, six, speed, seconds, &cpu);
+        tones = tonelevels::summarise(out, kRate, 16384, kRate, hz, 20 * std::log10(amp));
+        const auto mix = stretched(t.tuning, mixSignal(), speed, seconds, &ignored);
+        music110 = tonelevels::summarise(mix, kRate, 16384, kRate, {110.0}, 20 * std::log10(0.2));
+        music659 = tonelevels::summarise(mix, kRate, 16384, kRate, {659.3}, 20 * std::log10(0.1));
+    }
+    std::string label = std::string(t.name) + " x" + std::to_string(speed).substr(0, 4) + ": tones";
+    char buf[32];
+    for (double e : tones.worstErrorDb) {
+        std::snprintf(buf, sizeof buf, " %+.1f", e);
+        label += buf;
+    }
+    state.SetLabel(label);
+    state.counters["level_err_db"] = tones.worstError();
+    state.counters["stray_db"] = tones.worstStrayDb;
+    state.counters["music_err_db"] = std::max(music110.worstError(), music659.worstError());
+    state.counters["cpu_pct_of_core"] = 100.0 * cpu;
+}
+BENCHMARK(BM_StretchLevels)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {75, 125, 150}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The bypass at 1.0 through the tap: a plain copy.
 void BM_TapBypass(benchmark::State &state) {

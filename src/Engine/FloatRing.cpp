@@ -57,19 +57,23 @@ void FloatRing::reset(bool clearWriterWaiting) {
 qint64 FloatRing::unwrite(qint64 keepFrames, float *saved, qint64 savedFrames) {
     UnfairGuard g(lock_);
     const qint64 drop = std::max<qint64>(0, (writePos_ - readPos_) / 2 - std::max<qint64>(0, keepFrames));
-    writePos_ -= 2 * drop;
-    const qint64 n = saved ? 2 * std::clamp<qint64>(savedFrames, 0, drop) : 0;
-    if (n > 0)
-        Circle::get(saved, buf_.get(), size_, writePos_, n);
+    dropNewest(drop, saved, savedFrames);
     return drop;
 }
 
-bool FloatRing::unwriteNewest(qint64 frames, qint64 leaveFrames) {
+bool FloatRing::unwriteNewest(qint64 frames, qint64 leaveFrames, float *saved, qint64 savedFrames) {
     UnfairGuard g(lock_);
     if (frames < 0 || (writePos_ - readPos_) / 2 - frames < std::max<qint64>(0, leaveFrames))
         return false;
-    writePos_ -= 2 * frames;
+    dropNewest(frames, saved, savedFrames);
     return true;
+}
+
+void FloatRing::dropNewest(qint64 frames, float *saved, qint64 savedFrames) {
+    writePos_ -= 2 * frames;
+    const qint64 n = saved ? 2 * std::clamp<qint64>(savedFrames, 0, frames) : 0;
+    if (n > 0)
+        Circle::get(saved, buf_.get(), size_, writePos_, n);
 }
 
 // The writer never queues more than cap_ floats ahead of the reader, so the reread_ floats behind the

@@ -51,8 +51,9 @@ public:
     // has already taken. Returns the frames taken back; the first `savedFrames` of them (as far as there
     // are) are copied to `saved`.
     qint64 unwrite(qint64 keepFrames, float *saved = nullptr, qint64 savedFrames = 0);
-    // Writer: takes back the newest `frames` queued frames if at least `leaveFrames` stay queued.
-    bool unwriteNewest(qint64 frames, qint64 leaveFrames);
+    // Writer: takes back the newest `frames` queued frames if at least `leaveFrames` stay queued; the first
+    // `savedFrames` of them (as far as there are) are copied to `saved`.
+    bool unwriteNewest(qint64 frames, qint64 leaveFrames, float *saved = nullptr, qint64 savedFrames = 0);
     qint64 freeFrames() const;
 
     void setEndOfStream();
@@ -69,6 +70,9 @@ public:
     qint64 capacityFrames() const { return cap_ / 2; }
 
 private:
+    // Under the lock: drops the newest `frames` queued frames, copying the first `savedFrames` of them.
+    void dropNewest(qint64 frames, float *saved, qint64 savedFrames);
+
     // Not zeroed: only written samples are read, and the pages are touched by the writer's thread,
     // not by whoever opens the track.
     std::unique_ptr<float[]> buf_;

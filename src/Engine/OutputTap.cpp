@@ -175,6 +175,17 @@ qint64 OutputTap::pump(qint64 sourceFrames) {
         const qint64 room = std::min(ring_.freeFrames(), tapPieceFrames);
         if (room < 1)
             break;
+        if (discard_ > 0 && writeSpeed_ != 1.0) {
+            // A rewind's pre-roll: it only fills the stretcher's windows up to the rewound frame.
+            stretching_ = true;
+            const qint64 want = std::min(discard_, tapPieceFrames);
+            const qint64 d = stretcher_->render(piece_.data(), want, writeSpeed_, &OutputTap::pullSource, this,
+                                                endingSet_ && backlogFrames() == 0);
+            discard_ -= d;
+            if (d < want)
+                break;
+            continue;
+        }
         const qint64 outAt = outWritten_;
         const qint64 srcAt = released();
         qint64 got;
@@ -261,6 +272,21 @@ qint64 OutputTap::sourceAt(qint64 out, double *speed) const {
     return std::min(a.until, a.src + qint64(std::floor(double(out - a.out) * a.speed)));
 }
 
+bool OutputTap::ringFrameOf(qint64 src, qint64 *out, double *at) const {
+    UnfairGuard g(anchorLock_);
+    int i = anchorCount_ - 1;
+    while (i > 0 && anchors_[size_t(i)].src > src)
+        --i;
+    if (i < 0)
+        return false;
+    const Anchor &a = anchors_[size_t(i)];
+    if (src < a.src || src > a.until || a.speed <= 0)
+        return false;
+    *out = a.out + qint64(std::ceil(double(src - a.src) / a.speed));
+    *at = double(a.src) + double(*out - a.out) * a.speed;
+    return true;
+}
+
 qint64 OutputTap::presented(qint64 nowNanos, qint64 limit, double *speed) const {
     const unsigned flush = flush_.load(std::memory_order_relaxed); // written by this thread only
     if (floorFlush_ != flush) {
@@ -294,6 +320,7 @@ void OutputTap::flush() {
     srcWritten_ = srcFed_ = outWritten_ = 0;
     feedBudget_ = 0;
     spliceLen_ = spliceDone_ = 0;
+    discard_ = 0;
     {
         UnfairGuard g(anchorLock_);
         anchorCount_ = 0;
@@ -334,7 +361,9 @@ void OutputTap::setSpeedFactor(double speed) {
     spliceLen_ = std::min(dropped, splice);
     spliceDone_ = 0;
     outWritten_ -= dropped;
-    const qint64 from = dropped > 0 ? sourceAt(outWritten_) : released();
+    // A rewind's pre-roll still under way: the stretcher's count is not yet at the ring's end.
+    const qint64 from = dropped > 0 || discard_ > 0 ? sourceAt(outWritten_) : released();
+    discard_ = 0;
     dropAnchorsFrom(outWritten_);
     srcFed_ = std::clamp(from, std::max<qint64>(0, srcWritten_ - sourceFrames_), srcFed_);
     if (stretching_) {
@@ -351,23 +380,50 @@ qint64 OutputTap::sourceAhead(qint64 keepFrames) const {
 }
 
 bool OutputTap::rewindTo(qint64 from, qint64 keepFrames) {
-    if (writeSpeed_ != 1.0 || stretching_ || spliceDone_ < spliceLen_ || from < 0 || from > srcWritten_)
+    if (spliceDone_ < spliceLen_ || discard_ > 0 || from < 0 || from > srcWritten_)
         return false;
     if (from >= srcFed_) {
         srcWritten_ = from; // only backlog goes
         return true;
     }
-    // At normal speed a ring frame carries one source frame: the newest `drop` of them go, if the anchor
-    // there says so.
-    const qint64 drop = srcFed_ - from;
-    double speed = 0;
-    if (drop > outWritten_ || sourceAt(outWritten_ - drop, &speed) != from || speed != 1.0 ||
-        !ring_.unwriteNewest(drop, keepFrames))
+    if (writeSpeed_ == 1.0) {
+        // At normal speed a ring frame carries one source frame: the newest `drop` of them go, if the anchor
+        // there says so.
+        const qint64 drop = srcFed_ - from;
+        double speed = 0;
+        if (drop > outWritten_ || sourceAt(outWritten_ - drop, &speed) != from || speed != 1.0 ||
+            !ring_.unwriteNewest(drop, keepFrames))
+            return false;
+        outWritten_ -= drop;
+        dropAnchorsFrom(outWritten_);
+        srcWritten_ = srcFed_ = from;
+        addAnchor(outWritten_, from, 1.0, from);
+        return true;
+    }
+    qint64 cut = 0;
+    double at = 0;
+    if (!ringFrameOf(from, &cut, &at) || cut > outWritten_)
         return false;
-    outWritten_ -= drop;
-    dropAnchorsFrom(outWritten_);
-    srcWritten_ = srcFed_ = from;
-    addAnchor(outWritten_, from, 1.0, from);
+    const qint64 start =
+        std::max<qint64>({0, srcWritten_ - sourceFrames_, from - qint64(rate_) * kRestartPrerollMs / 1000});
+    if (at < double(start))
+        return false;
+    const qint64 drop = outWritten_ - cut;
+    const qint64 splice = running() ? kSpliceFrames : 0;
+    if (!ring_.unwriteNewest(drop, keepFrames, spliceOld_.data(), splice))
+        return false;
+    spliceLen_ = std::min(drop, splice);
+    spliceDone_ = 0;
+    outWritten_ = cut;
+    dropAnchorsFrom(cut);
+    stretcher_->reset();
+    stretching_ = false;
+    srcFed_ = start;
+    srcWritten_ = from;
+    // The stretcher lines its first output frame up with its first source frame.
+    discard_ = qint64(std::llround((at - double(start)) / writeSpeed_));
+    const qint64 src = qint64(std::floor(at));
+    addAnchor(cut, src, writeSpeed_, src);
     return true;
 }
 

@@ -60,10 +60,15 @@ public:
     // The source frame the ring reaches `keepFrames` past what the output has taken (where what is
     // written ends, when it holds less). Writer.
     qint64 sourceAhead(qint64 keepFrames) const;
-    // Writer, at normal speed: takes back what was written from source frame `from` on, so that it can be
-    // written anew, leaving the output at least `keepFrames` to play meanwhile. False, and nothing changes,
-    // when it would leave less, or the audio there was stretched or is being joined to a speed change.
+    // Writer: takes back what was written from source frame `from` on, so that it can be written anew,
+    // leaving the output at least `keepFrames` to play meanwhile. Stretched audio can't be cut at a source
+    // frame: the stretcher starts again kRestartPrerollMs of source before it, drops what that gives, and
+    // what it gives from `from` on fades in over what the ring held there (kSpliceFrames). False, and
+    // nothing changes, when it would leave less, the stretcher still holds `from`, or the audio there is
+    // being joined to a speed change or an earlier rewind.
     bool rewindTo(qint64 from, qint64 keepFrames);
+    // Source the stretcher runs through again before a rewound frame, so that its windows are full there.
+    static constexpr int kRestartPrerollMs = 100;
 
     // Empties the ring and the stretcher and restarts the clock at once. The owner stops the output first,
     // so that no pull is under way.
@@ -133,6 +138,9 @@ private:
     void dropAnchorsFrom(qint64 out);
     // The source frame at ring frame `out` (since the last flush). Any thread.
     qint64 sourceAt(qint64 out, double *speed = nullptr) const;
+    // The first ring frame that carries source frame `src` or later, and the source position there, by the
+    // anchors; false when no ring frame carries it (yet).
+    bool ringFrameOf(qint64 src, qint64 *out, double *at) const;
 
     FloatRing ring_;
     const int rate_;
@@ -176,8 +184,9 @@ private:
     bool stretching_ = false; // the stretcher has taken audio since its last reset
     bool endingSet_ = false;
     std::vector<float> piece_;     // one stretched piece on its way to the ring
-    std::vector<float> spliceOld_; // what the ring held after the kept lead at a speed change
+    std::vector<float> spliceOld_; // what the ring held after the kept lead at a speed change or a rewind
     qint64 spliceLen_ = 0, spliceDone_ = 0;
+    qint64 discard_ = 0; // stretched frames of a rewind's pre-roll still to drop
 
     // Writer writes, any thread reads: which source frame each ring frame carries.
     mutable UnfairLock anchorLock_;

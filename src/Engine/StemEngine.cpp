@@ -27,6 +27,14 @@
 
 using FrameMath::kNanos;
 
+namespace {
+// Away from normal speed mixing the lead again also stretches it again, the most of the mixer's cost: a fader
+// drag has it done at most this often, a third of a core at 1.25x rather than two thirds.
+constexpr int kRemixEveryStretchedMs = 50;
+// A stall this long says the machine is too busy for that without real-time priority.
+constexpr qint64 kStarvedNanos = 100'000'000;
+} // namespace
+
 // ---- Snapshot
 
 qint64 StemEngine::Snapshot::positionMs(qint64 nowNanos) const {
@@ -227,10 +235,13 @@ std::optional<EqParams> StemEngine::eqParams() const {
 }
 
 void StemEngine::setEqParams(std::optional<EqParams> params) {
-    UnfairGuard g(shared_);
-    eqParams_.swap(params);
-    ++eqVersion_;
+    {
+        UnfairGuard g(shared_);
+        eqParams_.swap(params);
+        ++eqVersion_;
+    }
     // The old value is destroyed after the lock is let go (params now holds it).
+    wake(); // to mix again what it wrote ahead
 }
 
 float StemEngine::masterGain() const {
@@ -704,6 +715,7 @@ void StemEngine::clearOutput() {
     drainUntil_ = -1;
     marks_.clear();
     remixPending_ = false;
+    remixRetries_ = 0;
 }
 
 void StemEngine::resetOutput(TrackSession &s) {
@@ -880,7 +892,7 @@ void StemEngine::markChunk(const TrackSession &s) {
 int StemEngine::remixAhead(TrackSession &s) {
     {
         UnfairGuard g(shared_);
-        if (s.mixVersion != mixVersion_ || masterGain_ != masterCur_)
+        if (s.mixVersion != mixVersion_ || masterGain_ != masterCur_ || eqSeen_ != eqVersion_)
             remixPending_ = true;
     }
     if (!remixPending_)
@@ -890,6 +902,12 @@ int StemEngine::remixAhead(TrackSession &s) {
         return 0;
     }
     const qint64 now = uptimeNanos();
+    if (tap_->playSpeed() != 1.0 && !realtime_ && stalls_.nanos(now) > kStarvedNanos) {
+        // Stretching the lead again takes a starved mixer longer than the kept part plays: after a long stall
+        // it keeps its lead, and the change is heard once that has played.
+        remixPending_ = false;
+        return 0;
+    }
     if (now < nextRemixAt_)
         return int((nextRemixAt_ - now + 999'999) / 1'000'000);
     remixPending_ = false;
@@ -920,11 +938,20 @@ int StemEngine::remixAhead(TrackSession &s) {
         masterCur_ = m.master;
         eq_.loadState(marks_.eqState(i));
         marks_.dropFrom(m.written);
-        nextRemixAt_ = now + qint64(kRemixEveryMs) * 1'000'000;
+        nextRemixAt_ = now + qint64(tap_->playSpeed() == 1.0 ? kRemixEveryMs : kRemixEveryStretchedMs) * 1'000'000;
         remixes_.fetch_add(1, std::memory_order_relaxed);
+        remixRetries_ = 0;
         return 0;
     }
-    return 0;
+    // The ring ran short of the frame (the stretcher still holds it) or the output took it meanwhile: soon
+    // again rather than after the sleep until the next refill, a few times.
+    if (++remixRetries_ > kRemixRetries) {
+        remixRetries_ = 0;
+        return 0;
+    }
+    remixPending_ = true;
+    nextRemixAt_ = now + qint64(kRemixRetryMs) * 1'000'000;
+    return kRemixRetryMs;
 }
 
 int StemEngine::available(TrackSession &s) {

@@ -61,11 +61,12 @@ public:
     // past 300 ms). It keeps a deeper target and tops it up once a quarter of it has played, so that
     // three quarters stay above such a wait without a longer lead for the mixer's changes to be heard.
     static constexpr int kRingTargetUnscheduledMs = 400;
-    // A change of the mix or the master gain is heard within this much of what the output holds: the
+    // A change of the mix, the master gain or the equaliser is heard within this much of what the output holds: the
     // rest of what the mixer wrote ahead is taken back and mixed again with it, at most once per
     // kRemixEveryMs (a fader drag sends changes every frame of the screen).
     static constexpr int kRemixKeepMs = 50;
     static constexpr int kRemixEveryMs = 25;
+    static constexpr int kRemixRetryMs = 5, kRemixRetries = 8;
     static constexpr qint64 kStallNanos = 60'000'000;
     static constexpr qint64 kStartLookNanos = 100'000'000; // a start's quick looks for its stems, then as a stall
     static constexpr float kCeiling = 0.985f;
@@ -306,6 +307,7 @@ private:
     MixMarks marks_;
     bool remixPending_ = false;
     qint64 nextRemixAt_ = 0; // uptime
+    int remixRetries_ = 0;   // refused in a row
     std::vector<float> meterSums_;
     std::optional<EqParams> eqCopy_; // the mixer's copy of the parameters, refreshed on a new version
     int eqSeen_ = -1;

@@ -8,11 +8,23 @@
 
 using RubberBand::RubberBandStretcher;
 
-TimeStretcher::TimeStretcher(int rate, Engine engine) : engine_(engine) {
-    const RubberBandStretcher::Options options =
-        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever |
-        RubberBandStretcher::OptionChannelsTogether |
-        (engine == Engine::finer ? RubberBandStretcher::OptionEngineFiner : RubberBandStretcher::OptionEngineFaster);
+// The finer core with its short window keeps every steady tone within a decibel at every speed, and music's
+// tones within half of one, for about what the faster core costs; the faster core's level swings by 1 to 3
+// dB, and its finer standard window costs four times as much (bench/time_stretch.cpp).
+TimeStretcher::Tuning TimeStretcher::playerTuning() { return {.engine = Engine::finer, .window = Window::shorter}; }
+
+TimeStretcher::TimeStretcher(int rate, Tuning tuning) : tuning_(tuning) {
+    using RB = RubberBandStretcher;
+    RB::Options options = RB::OptionProcessRealTime | RB::OptionThreadingNever | RB::OptionChannelsTogether |
+                          (tuning.engine == Engine::finer ? RB::OptionEngineFiner : RB::OptionEngineFaster);
+    if (tuning.formant)
+        options |= RB::OptionFormantPreserved;
+    if (tuning.window != Window::standard)
+        options |= tuning.window == Window::shorter ? RB::OptionWindowShort : RB::OptionWindowLong;
+    if (tuning.transients != Transients::crisp)
+        options |= tuning.transients == Transients::mixed ? RB::OptionTransientsMixed : RB::OptionTransientsSmooth;
+    if (tuning.phaseIndependent)
+        options |= RB::OptionPhaseIndependent;
     // The time ratio is output length over input length: 1 / speed. Its largest value (the slowest speed)
     // sizes the internal buffers once, so later ratio changes never grow them.
     rb_ = std::make_unique<RubberBandStretcher>(size_t(std::max(rate, 1)), 2, options, 1.0 / kMinSpeed, 1.0);

@@ -13,17 +13,26 @@ class RubberBandStretcher;
 
 class TimeStretcher {
 public:
-    // The stretcher's core: the older, cheaper one or the newer, finer-sounding one.
+    // The stretcher's core: the older one or the newer, finer-sounding one.
     enum class Engine { faster, finer };
-    // The core the player uses: the faster one costs about half the CPU of the finer one at every speed
-    // (bench/time_stretch.cpp), and on a loaded machine the mixer's lead is what its cost eats into.
-    static constexpr Engine kDefaultEngine = Engine::faster;
+    enum class Window { standard, shorter, longer };
+    enum class Transients { crisp, mixed, smooth };
+    // How the core is set up: bench/time_stretch.cpp measures each on steady tones and on music.
+    struct Tuning {
+        Engine engine = Engine::faster;
+        bool formant = false; // keep the spectral envelope
+        Window window = Window::standard;
+        Transients transients = Transients::crisp;
+        bool phaseIndependent = false; // each bin's phase on its own rather than laminar
+    };
+    // What the player runs.
+    static Tuning playerTuning();
     // Source frames handed to the stretcher per call.
     static constexpr int kBlockFrames = 1024;
     // The speeds it plays; others are clamped to them.
     static constexpr double kMinSpeed = 0.5, kMaxSpeed = 2.0;
 
-    explicit TimeStretcher(int rate, Engine engine = kDefaultEngine);
+    explicit TimeStretcher(int rate, Tuning tuning = playerTuning());
     ~TimeStretcher();
     TimeStretcher(const TimeStretcher &) = delete;
     TimeStretcher &operator=(const TimeStretcher &) = delete;
@@ -44,13 +53,13 @@ public:
     // Forgets everything inside (a flush, a seek, a return to normal speed).
     void reset();
 
-    Engine engine() const { return engine_; }
+    Engine engine() const { return tuning_.engine; }
 
 private:
     void prime();
 
     std::unique_ptr<RubberBand::RubberBandStretcher> rb_;
-    const Engine engine_;
+    const Tuning tuning_;
     double speed_ = 1.0;
     bool primed_ = false;
     qint64 skip_ = 0; // start-up output still to drop, so output lines up with input

@@ -60,7 +60,7 @@ TEST(OutputTap, PresentedFrameClock) {
         SCOPED_TRACE(r.what);
         OutputTap tap(48000, 8192);
         tap.setSpeedFactor(r.speed); // the writer stretches: the speed comes first
-        fill(tap, 4096);
+        fill(tap, 8192);             // the stretcher's windows hold some at double speed
         tap.setRunning(true);
         tap.setLatencyNanos(r.latency);
         std::vector<float> out(2048);
@@ -366,9 +366,10 @@ TEST(OutputTap, SpeedChangeTakesEffectAfterTheKeptLeadAndThePositionRunsOn) {
     }
 }
 
-// The writer takes back what it wrote from a source frame on, at normal speed, only where the output keeps
-// enough to play meanwhile; the frames written anew follow the kept ones and the clock runs on.
-TEST(OutputTap, RewindTakesBackFromASourceFrameAtNormalSpeedOnly) {
+// The writer takes back what it wrote from a source frame on, only where the output keeps enough to play
+// meanwhile and, when stretched, once the stretcher has let the frame out; at normal speed the frames
+// written anew follow the kept ones exactly and the clock runs on.
+TEST(OutputTap, RewindTakesBackFromASourceFrame) {
     struct Row {
         const char *what;
         double speed;
@@ -378,7 +379,7 @@ TEST(OutputTap, RewindTakesBackFromASourceFrameAtNormalSpeedOnly) {
     const Row rows[] = {
         {"past what is kept", 1.0, 3000, 1000, true}, {"the newest frames only", 1.0, 3999, 1000, true},
         {"nothing after it", 1.0, 4000, 1000, true},  {"would leave less than kept", 1.0, 1500, 1000, false},
-        {"already played", 1.0, 500, 0, false},       {"stretched", 1.5, 3000, 0, false},
+        {"already played", 1.0, 500, 0, false},       {"still inside the stretcher", 1.5, 3999, 0, false},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -405,4 +406,55 @@ TEST(OutputTap, RewindTakesBackFromASourceFrameAtNormalSpeedOnly) {
                 << "frame " << k;
         EXPECT_EQ(tap.consumed(), r.from + 500);
     }
+}
+
+// Stretched audio is taken back from a source frame too: the stretcher starts again before it, its new
+// audio fades in over what the ring held there without a step, and the clock carries on from the source
+// frame at the join, not from where the stretcher started again.
+TEST(OutputTap, RewindOfStretchedAudioRestartsTheStretcherBeforeTheFrame) {
+    const int rate = 44100;
+    const double speed = 1.25;
+    const auto sine = [&](float amp, qint64 from, qint64 frames) {
+        std::vector<float> v(size_t(2 * frames));
+        for (qint64 k = 0; k < frames; ++k)
+            v[size_t(2 * k)] = v[size_t(2 * k + 1)] = amp * float(std::sin(2 * M_PI * 440 * double(from + k) / rate));
+        return v;
+    };
+    OutputTap tap(rate, rate);
+    tap.setSpeedFactor(speed);
+    tap.setRunning(true);
+    const auto loud = sine(0.5f, 0, 2 * rate);
+    ASSERT_EQ(tap.write(loud.data(), 2 * rate), 2 * rate); // what the ring has no room for waits
+    std::vector<float> out(size_t(2 * 3 * rate));
+    qint64 pulled = 0;
+    const auto pull = [&](qint64 n) {
+        tap.render(out.data() + 2 * pulled, n, t0 + pulled * 1'000'000'000 / rate);
+        pulled += n;
+    };
+    pull(8192);
+    const qint64 keep = rate / 10;
+    const qint64 from = tap.sourceAhead(keep) + 1000;
+    ASSERT_TRUE(tap.rewindTo(from, keep));
+    const qint64 cut = pulled + tap.ring().queuedFrames();
+    EXPECT_GE(cut - pulled, keep);
+    EXPECT_NEAR(double(cut - pulled), double(keep) + 1000 / speed, 2.0);
+    const auto quiet = sine(0.25f, from, rate);
+    ASSERT_EQ(tap.write(quiet.data(), rate), rate);
+    while (pulled < cut + 4096)
+        pull(1024);
+    // The clock at the join plus what played since, give or take the frame the anchors round to.
+    EXPECT_NEAR(double(tap.consumed()), double(from) + double(pulled - cut) * speed, 2.0);
+    pull(2 * 4096);
+    float before = 0, after = 0, step = 0;
+    for (qint64 k = 1; k < pulled; ++k) {
+        const float v = out[size_t(2 * k)];
+        if (k < cut)
+            before = std::max(before, std::abs(v));
+        else if (k > cut + OutputTap::kSpliceFrames)
+            after = std::max(after, std::abs(v));
+        step = std::max(step, std::abs(v - out[size_t(2 * (k - 1))]));
+    }
+    EXPECT_NEAR(before, 0.5f, 0.05f);
+    EXPECT_NEAR(after, 0.25f, 0.05f);
+    EXPECT_LT(step, 1.2 * 0.5 * 2 * M_PI * 440 / rate) << "the join steps";
 }

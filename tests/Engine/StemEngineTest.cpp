@@ -8,6 +8,7 @@
 #include "Engine/StallAllowance.h"
 #include "EngineFixture.h"
 #include "Platform/Realtime.h"
+#include "support/ToneLevels.h"
 
 #include <QSignalSpy>
 
@@ -731,20 +732,23 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
         const char *name;
         double bSeconds; // the second stem's length: it may run out before or after the change is heard
         bool eq;         // loud enough for the limiter, so that both keep state across chunks
+        bool eqChange;   // the change is the equaliser's rather than the mix's
     };
     const Row rows[] = {
-        {"plain", 2.0, false},
-        {"equaliser and limiter", 2.0, true},
-        {"stem ran out before", 0.25, false},
-        {"stem runs out in the part mixed again", 0.5, false},
+        {"plain", 2.0, false, false},
+        {"equaliser and limiter", 2.0, true, false},
+        {"stem ran out before", 0.25, false, false},
+        {"stem runs out in the part mixed again", 0.5, false, false},
+        {"an equaliser change", 2.0, true, true},
     };
     const int rate = 44100;
     const qint64 pulled = 10000, frames = 40000;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const std::vector<std::vector<float>> stems = {sine(500, 2.0), sine(2000, row.bSeconds)};
-        EqParams eq;
+        EqParams eq, eqAfter;
         eq.filters = EqFilter::graphic({6, 0, 0, 0, 15, 15, 15, 0, 0, 0});
+        eqAfter.filters = EqFilter::graphic({0, 0, 0, 9, 0, 0, -6, 0, 0, 0});
         makeEngine();
         if (row.eq)
             engine->setEqParams(eq);
@@ -755,7 +759,10 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
         const qint64 lead = StemEngine::ringTargetFrames(tap->ring().capacityFrames(), rate, false, true);
         ASSERT_TRUE(spinUntil([&] { return tap->ring().queuedFrames() + StemEngine::kChunkFrames > lead; }));
         const qint64 before = engine->remixes();
-        engine->setMix({{"b", 0.f}});
+        if (row.eqChange)
+            engine->setEqParams(eqAfter);
+        else
+            engine->setMix({{"b", 0.f}});
         ASSERT_TRUE(spinUntil([&] { return engine->remixes() > before; }));
         const auto more = render(frames - pulled);
         out.insert(out.end(), more.begin(), more.end());
@@ -780,7 +787,7 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
         std::vector<float> want(size_t(2 * frames), 0.f);
         for (size_t k = 0; k + 1 < starts.size(); ++k) {
             const qint64 s0 = starts[k], n = std::min(starts[k + 1], frames) - s0;
-            const float from = s0 < c ? 1.f : 0.f, to = s0 < c ? 1.f : 0.f;
+            const float from = s0 < c || row.eqChange ? 1.f : 0.f, to = from;
             for (size_t i = 0; i < stems.size(); ++i) {
                 std::vector<float> piece(size_t(2 * n), 0.f);
                 const qint64 have = std::clamp<qint64>(qint64(stems[i].size() / 2) - s0, 0, n);
@@ -790,9 +797,13 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
             }
         }
         if (row.eq) {
+            // A new equaliser takes over at the chunk mixed again, its filters carrying on from the old.
             Equalizer chain;
             chain.configure(eq, rate);
-            chain.process(want.data(), int(frames));
+            const qint64 switchAt = row.eqChange ? c : frames;
+            chain.process(want.data(), int(switchAt));
+            chain.configure(eqAfter, rate);
+            chain.process(want.data() + 2 * switchAt, int(frames - switchAt));
         }
         Limiter limiter(StemEngine::kCeiling);
         limiter.release = Limiter::releaseFor(rate);
@@ -801,4 +812,78 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
         EXPECT_GE(len, 1);
         engine.reset();
     }
+}
+
+// Away from normal speed a mix change is heard within the kept part of the ring too: the stretcher starts
+// again a little before the frame mixed again, and its new audio fades in over what the ring held there.
+// The join clicks in neither way a click shows: no sample steps further than the tones themselves can
+// (the sum of each tone's amplitude times its angular step), and no 6 ms window carries more energy than
+// the unchanged mix's loudest (a decibel of slack).
+TEST_F(EngineFixture, AMixChangeAtAnotherSpeedIsJoinedWithoutAClick) {
+    struct Restore {
+        ~Restore() { AppActivity::resetForTests(); }
+    } restore;
+    AppActivity::setPhone(false); // in the background the lead is deepest
+    const int rate = 44100;
+    const double speed = 1.25;
+    const float amp = 0.06f;
+    const std::vector<double> hz = tonelevels::sixTones();
+    const std::vector<double> aHz(hz.begin(), hz.begin() + 3), bHz(hz.begin() + 3, hz.end());
+    const std::vector<std::vector<float>> stems = {tonelevels::tones(aHz, amp, rate, 4 * rate),
+                                                   tonelevels::tones(bHz, amp, rate, 4 * rate)};
+    const qint64 pulled = 20000, frames = 60000, window = 256;
+    // Played through once unchanged, once with b brought down after `pulled` frames.
+    const auto play = [&](bool change, std::vector<float> &out) {
+        makeEngine();
+        engine->setSpeed(speed);
+        engine->load(memory(1, {"a", "b"}, stems), true);
+        out = render(pulled);
+        const auto tap = output->tap();
+        ASSERT_TRUE(tap);
+        const qint64 lead = StemEngine::ringTargetFrames(tap->ring().capacityFrames(), rate, false, true);
+        ASSERT_TRUE(spinUntil([&] { return tap->ring().queuedFrames() + StemEngine::kChunkFrames > lead; }));
+        ASSERT_GT(lead, rate / 4);
+        if (change) {
+            const qint64 before = engine->remixes();
+            engine->setMix({{"b", 0.25f}});
+            ASSERT_TRUE(spinUntil([&] { return engine->remixes() > before; }));
+        }
+        const auto more = render(frames - pulled);
+        out.insert(out.end(), more.begin(), more.end());
+        ASSERT_EQ(qint64(out.size()), 2 * frames);
+        engine.reset();
+    };
+    std::vector<float> steady, changed;
+    ASSERT_NO_FATAL_FAILURE(play(false, steady));
+    ASSERT_NO_FATAL_FAILURE(play(true, changed));
+
+    // Heard within a quarter of a second of what had been pulled, where the old lead still played before.
+    const qint64 at = pulled + rate / 4;
+    const tonelevels::Window w = tonelevels::measure(changed, at, 8192, rate, hz);
+    for (size_t i = 0; i < hz.size(); ++i)
+        EXPECT_NEAR(w.levelsDb[i], 20 * std::log10(i < 3 ? amp : 0.25 * amp), 1.0) << hz[i] << " Hz";
+
+    double bound = 0;
+    for (double f : hz)
+        bound += amp * 2 * M_PI * f / rate;
+    const auto loudest = [&](const std::vector<float> &v, qint64 &where) {
+        double most = 0;
+        for (qint64 k = rate / 4; k + window <= frames; k += window / 2) {
+            double sum = 0;
+            for (qint64 j = k; j < k + window; ++j)
+                sum += double(v[size_t(2 * j)]) * v[size_t(2 * j)];
+            if (sum > most) {
+                most = sum;
+                where = k;
+            }
+        }
+        return std::sqrt(most / double(window));
+    };
+    qint64 where = 0, ignored = 0;
+    const double ceiling = loudest(steady, ignored) * std::pow(10.0, 1.0 / 20);
+    EXPECT_LE(loudest(changed, where), ceiling) << "a burst at frame " << where;
+    for (qint64 k = rate / 4; k < frames; ++k)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_LE(std::abs(changed[size_t(2 * k + c)] - changed[size_t(2 * (k - 1) + c)]), 1.1 * bound)
+                << "a step at frame " << k;
 }

@@ -1,6 +1,8 @@
 #include "Engine/TimeStretcher.h"
 #include "Core/Uptime.h"
 #include "Engine/OutputTap.h"
+#include "support/Stretched.h"
+#include "support/ToneLevels.h"
 
 #include <cmath>
 #include <cstring>
@@ -167,4 +169,21 @@ TEST(TimeStretcher, AMomentaryUnderrunInsertsNoSilenceAndTheEndStillComesOut) {
         longest = std::max(longest, run);
     }
     EXPECT_LT(longest, 16) << "silence was inserted where the ring ran dry";
+}
+
+// Six steady stems, one tone each, keep their levels through the player's stretcher: no window of a
+// third of a second moves any of them by more than a decibel.
+TEST(TimeStretcher, EveryStemKeepsItsLevel) {
+    const int rate = 44100;
+    const float amp = 0.0543f; // -25.3 dBFS each, as the demo's stems
+    const std::vector<double> hz = tonelevels::sixTones();
+    const auto src = tonelevels::tones(hz, amp, rate, 12 * rate);
+    for (const double speed : {1.25, 1.5}) {
+        SCOPED_TRACE(speed);
+        TimeStretcher stretcher(rate);
+        const auto out = stretched(stretcher, src, speed, 6 * rate);
+        const auto s = tonelevels::summarise(out, rate / 2, 16384, rate, hz, 20 * std::log10(amp));
+        for (size_t i = 0; i < hz.size(); ++i)
+            EXPECT_LE(std::abs(s.worstErrorDb[i]), 1.0) << hz[i] << " Hz";
+    }
 }
