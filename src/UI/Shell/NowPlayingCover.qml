@@ -31,6 +31,7 @@ Popup {
     RequestFollow { popup: cover; wanted: cover.ui.nowPlayingOpen; onDismissed: cover.ui.nowPlayingOpen = false }
 
     contentItem: Item {
+        PressSink {}
         // Reports the fold of the cover's own area: entering the split layout closes it.
         readonly property int kind: TwoPane.kind(width, height, 0, width)
         onKindChanged: report()
