@@ -284,7 +284,7 @@ Item {
                 radius: 2.5
                 color: screen.pal.label3
             }
-            TapHandler { onTapped: screen.dismiss() }
+            ControlTap { onTapped: screen.dismiss() }
             // While the artwork shows, the screen's own drag serves the grabber too.
             DragHandler {
                 objectName: "grabberDrag"

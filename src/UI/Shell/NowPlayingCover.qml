@@ -64,7 +64,7 @@ Popup {
             anchors.right: parent.right
             width: 52; height: 52
             Icon { anchors.centerIn: parent; name: "xmark"; color: cover.pal.label2 }
-            TapHandler { onTapped: cover.close() }
+            ControlTap { onTapped: cover.close() }
         }
         OverlayHost {
             anchors.fill: parent
