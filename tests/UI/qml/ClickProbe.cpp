@@ -207,6 +207,14 @@ std::optional<QPoint> pressPoint(QQuickItem *item, const QRectF &box, const Show
     return std::nullopt;
 }
 
+// Whether `item` lies in a row leaving its list (its index gone): such a row takes no press of its own.
+bool leaving(const QQuickItem *item) {
+    for (const QQuickItem *i = item; i; i = i->parentItem())
+        if (i->property("index") == QVariant(-1))
+            return true;
+    return false;
+}
+
 // A target's kind, the same for every row of a list: its type and name with its parent's and
 // grandparent's, numbers left out.
 QString kindOf(QQuickItem *item) {
@@ -232,8 +240,7 @@ QVariantList ClickProbe::targets(QQuickItem *item) {
         if (!i->isVisible() || !i->isEnabled())
             continue;
         items += i->childItems();
-        // A row leaving its list (its index gone) takes no press of its own.
-        if (!isTarget(i) || i->width() <= 0 || i->height() <= 0 || i->property("index") == QVariant(-1))
+        if (!isTarget(i) || i->width() <= 0 || i->height() <= 0 || leaving(i))
             continue;
         const QRectF box = shownBox(i);
         if (box.width() < 4 || box.height() < 1)
