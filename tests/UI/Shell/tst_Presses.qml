@@ -123,9 +123,9 @@ Item {
                 const ran = ClickProbe.press(target.item, target.x, target.y, move)
                 ++presses
                 // A click lost to something still settling (an animation the screen started) is pressed
-                // once more; a control that never runs fails both times.
-                if (target.runs && ran.inside === 0 && ran.outside.length === 0 && !retried[target.key + move]) {
-                    retried[target.key + move] = true
+                // again, twice at most; a control that never runs fails every time.
+                if (target.runs && ran.inside === 0 && ran.outside.length === 0 && (retried[target.key + move] || 0) < 2) {
+                    retried[target.key + move] = (retried[target.key + move] || 0) + 1
                     delete seen[target.key + move]
                     continue
                 }

@@ -134,7 +134,7 @@ QList<QQuickItem *> paintOrder(const QQuickItem *item) {
     return kids;
 }
 
-// What a press at `scene` lands on under `item`: the topmost target or popup that holds the point,
+// What a press at `scene` lands on under `item`: the topmost target, list or popup that holds the point,
 // children over their parent, later over earlier; a clipped part holds nothing.
 QQuickItem *topAt(QQuickItem *item, QPointF scene) {
     if (!item->isVisible() || !item->isEnabled())
@@ -146,7 +146,9 @@ QQuickItem *topAt(QQuickItem *item, QPointF scene) {
     for (auto it = kids.crbegin(); it != kids.crend(); ++it)
         if (QQuickItem *hit = topAt(*it, scene))
             return hit;
-    return inside && (isTarget(item) || isPopupItem(item)) ? item : nullptr;
+    // A list that scrolls takes a press none of its rows took.
+    const bool scrolls = item->inherits("QQuickFlickable") && item->property("interactive").toBool();
+    return inside && (isTarget(item) || isPopupItem(item) || scrolls) ? item : nullptr;
 }
 
 // The window's popups that show, in stacking order (each its own item), and the place of the topmost
