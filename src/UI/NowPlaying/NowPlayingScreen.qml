@@ -86,7 +86,7 @@ Item {
         objectName: "screenDrag"
         target: null
         enabled: screen.panel === NpPanel.Art
-        dragThreshold: 0
+        dragThreshold: drag.minimumDistance
         readonly property point start: screen.mapFromItem(null, centroid.scenePressPosition)
         // Started on the grabber, it is the grabber's drag.
         property bool header: false
@@ -205,7 +205,7 @@ Item {
                         // The header drags the screen while a panel is open.
                         DragHandler {
                             target: null
-                            dragThreshold: 0
+                            dragThreshold: drag.minimumDistance
                             readonly property point start: screen.mapFromItem(null, centroid.scenePressPosition)
                             onTranslationChanged: if (active) drag.change(start, translation.x, translation.y, true)
                             onActiveChanged: if (!active) screen.dragEnded(drag.end(start, translation.x, translation.y,
@@ -284,13 +284,13 @@ Item {
                 radius: 2.5
                 color: screen.pal.label3
             }
-            TapHandler { onTapped: screen.dismiss() }
+            ControlTap { onTapped: screen.dismiss() }
             // While the artwork shows, the screen's own drag serves the grabber too.
             DragHandler {
                 objectName: "grabberDrag"
                 enabled: screen.panel !== NpPanel.Art
                 target: null
-                dragThreshold: 0
+                dragThreshold: drag.minimumDistance
                 readonly property point start: screen.mapFromItem(null, centroid.scenePressPosition)
                 onTranslationChanged: if (active) drag.change(start, translation.x, translation.y, true)
                 onActiveChanged: if (!active) screen.dragEnded(drag.end(start, translation.x, translation.y,

@@ -144,6 +144,8 @@ Item {
                     size: 22
                     color: panel.pal.label3
                 }
+                // A click on the handle moves nothing and plays nothing.
+                ControlTap {}
                 DragHandler {
                     target: null
                     yAxis.enabled: true

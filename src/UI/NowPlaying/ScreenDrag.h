@@ -23,6 +23,9 @@ class ScreenDrag : public QObject {
     Q_PROPERTY(QRectF artFrame MEMBER artFrame_)
     Q_PROPERTY(bool swipeUpQueue MEMBER swipeUpQueue_)
     Q_PROPERTY(FrameBoost *boost MEMBER boost_)
+    // How far a finger goes before the drag takes it: a press that moves less is a tap on what lies
+    // under it.
+    Q_PROPERTY(double minimumDistance READ minimum CONSTANT)
 public:
     enum Outcome { Rest, Dismiss, OpenQueue };
     Q_ENUM(Outcome)
@@ -32,6 +35,7 @@ public:
     using QObject::QObject;
 
     double y() const { return y_; }
+    static double minimum() { return minimumDistance; }
     bool dragging() const { return dragging_; }
 
     // Whether a drag from `start` (screen coordinates) pulls the screen down from its top.

@@ -14,7 +14,8 @@ SettingsPage {
     Component.onDestruction: editor.close()
     Connections {
         target: screen.editor
-        function onHud(text, icon) { screen.Env.overlays.toast(text, icon) }
+        // A check that ends after the page has left the window has nowhere to show its note.
+        function onHud(text, icon) { if (screen.Env.overlays) screen.Env.overlays.toast(text, icon) }
     }
 
     SettingsSection {

@@ -37,6 +37,7 @@ Drawer {
     }
     background: Rectangle { color: sheet.pal.cell; radius: 14 }
 
+    PressSink {}
     Column {
         id: column
         width: parent.width

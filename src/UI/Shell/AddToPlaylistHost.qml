@@ -25,6 +25,7 @@ Drawer {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
     background: Rectangle { color: sheet.pal.groupedBg; radius: 14 }
 
+    PressSink {}
     // A new sheet for every request: its state (kind aside) starts afresh.
     Loader {
         id: content

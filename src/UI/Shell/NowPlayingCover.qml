@@ -31,6 +31,7 @@ Popup {
     RequestFollow { popup: cover; wanted: cover.ui.nowPlayingOpen; onDismissed: cover.ui.nowPlayingOpen = false }
 
     contentItem: Item {
+        PressSink {}
         // Reports the fold of the cover's own area: entering the split layout closes it.
         readonly property int kind: TwoPane.kind(width, height, 0, width)
         onKindChanged: report()
@@ -63,7 +64,7 @@ Popup {
             anchors.right: parent.right
             width: 52; height: 52
             Icon { anchors.centerIn: parent; name: "xmark"; color: cover.pal.label2 }
-            TapHandler { onTapped: cover.close() }
+            ControlTap { onTapped: cover.close() }
         }
         OverlayHost {
             anchors.fill: parent

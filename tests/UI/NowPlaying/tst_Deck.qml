@@ -111,6 +111,18 @@ Item {
             verify(tab.width >= tab.children[0].implicitWidth)
         }
 
+        // A click on a row's handle, still or moved a little, plays nothing; the row around it stays put.
+        function test_queueHandleClickPlaysNothing() {
+            const q = createTemporaryObject(queueC, top)
+            tryVerify(() => item(q, "queueHandle1") !== null && item(q, "queueHandle1").width > 0, Fixture.hangMs)
+            const handle = item(q, "queueHandle1")
+            mouseClick(handle)
+            mousePress(handle, handle.width / 2, handle.height / 2)
+            mouseMove(handle, handle.width / 2, handle.height / 2 + 2)
+            mouseRelease(handle, handle.width / 2, handle.height / 2 + 2)
+            compare(Fixture.playerCalls(), [])
+        }
+
         function test_queueRowsAndCommands() {
             const q = createTemporaryObject(queueC, top)
             tryVerify(() => item(q, "queueRow0") !== null, Fixture.hangMs)

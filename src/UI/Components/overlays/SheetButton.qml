@@ -30,5 +30,6 @@ Item {
         font.weight: button.bold ? Font.DemiBold : Font.Normal
         color: button.color
     }
-    TapHandler { onTapped: button.tapped() }
+    // Its own press: nothing beneath the overlay acts on it.
+    ControlTap { onTapped: button.tapped() }
 }
