@@ -150,9 +150,12 @@ TEST(CropModel, ApplyDeliversOnceAndAResultAfterCancelIsDropped) {
     m.setImage(quadrants(400, 300));
     m.setSide(200);
     QSignalSpy finished(&m, &CropModel::finished), cancelled(&m, &CropModel::cancelled);
+    // Saving goes on, then off with the result; a render that ends before apply() returns does both in it.
+    QList<bool> saving;
+    QObject::connect(&m, &CropModel::savingChanged, [&] { saving.append(m.saving()); });
     m.apply();
-    EXPECT_TRUE(m.saving());
     ASSERT_TRUE(testutil::spinUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(saving, (QList<bool>{true, false}));
     EXPECT_FALSE(m.saving());
     EXPECT_FALSE(finished.at(0).at(0).toByteArray().isEmpty());
 

@@ -166,7 +166,9 @@ Item {
             verify(panel.mixer.ticking)
             tryVerify(() => findChild(stem(0), "fader").meter > 0.8, Fixture.hangMs)
             Fixture.setPlaying(false)
-            verify(!panel.mixer.ticking)
+            // Paused, the meters fall to rest before the timer stops.
+            tryVerify(() => !panel.mixer.ticking, Fixture.hangMs)
+            compare(findChild(stem(0), "fader").meter, 0)
         }
 
         // An own preset's minus shows Delete, which stays: the row's tap must not hide it in the same

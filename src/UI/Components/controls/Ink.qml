@@ -52,7 +52,9 @@ Item {
     readonly property bool pressed: control.pressed
     onPressedChanged: {
         if (pressed) {
-            const p = ink.mapFromItem(control, control.pressX, control.pressY)
+            // A combo box has no press point: its wave grows from the middle.
+            const p = control.pressX === undefined ? Qt.point(ink.width / 2, ink.height / 2)
+                                                   : ink.mapFromItem(control, control.pressX, control.pressY)
             wave.cx = p.x
             wave.cy = p.y
             fade.stop()
