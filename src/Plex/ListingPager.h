@@ -36,9 +36,16 @@ public:
     // each item. Past the bound, `out` is freed on the pool before the error is thrown.
     template <typename T, typename Key>
     bool take(QList<T> &out, QList<T> &&page, qint64 total, Key key) {
+        const size_t s = signature(page, key);
+        return takeSigned(out, std::move(page), total, s);
+    }
+    // As take(), for a page whose signature was taken where it was decoded (its items may since have been
+    // made into other records).
+    template <typename T>
+    bool takeSigned(QList<T> &out, QList<T> &&page, qint64 total, size_t signature) {
         bool more = false;
         try {
-            more = took(page.size(), total, signature(page, key));
+            more = took(page.size(), total, signature);
         } catch (...) {
             release(std::move(out));
             throw;

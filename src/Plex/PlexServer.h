@@ -129,9 +129,13 @@ public:
 
 private:
     QCoro::Task<QList<PlexItem>> all(QString path, Query query);
-    // Every page of one listing into `out`, as `pager` walks it.
-    QCoro::Task<> readAll(QString path, Query query, ListingPager &pager, QList<PlexItem> &out);
-    QCoro::Task<QList<PlexItem>> pooled(Query query);
+    // Every page of one listing into `out`, as `pager` walks it, each item made into a record by `make`
+    // on the pool as its page decodes.
+    template <typename T, typename Make>
+    QCoro::Task<> readAll(QString path, Query query, ListingPager &pager, QList<T> &out, Make make);
+    // Every section's listing, as records made by `make` (PlexItem::toAlbum, ...).
+    template <typename T>
+    QCoro::Task<QList<T>> pooled(Query query, T (PlexItem::*make)() const);
     QCoro::Task<std::pair<QList<PlexItem>, qint64>> pooledPage(Query query, qint64 start, qint64 size);
     // `size` items from the start of each section's listing, sections concatenated.
     QCoro::Task<QList<PlexItem>> perSection(Query query, qint64 size);

@@ -64,12 +64,19 @@ const PlexHub *hubOf(const MediaContainer &c, QStringView type) {
 QCoro::Task<QList<PlexItem>> PlexServer::all(QString path, Query query) {
     QList<PlexItem> out;
     ListingPager pager(maxListed_, server_.name);
-    co_await readAll(std::move(path), std::move(query), pager, out);
+    co_await readAll(std::move(path), std::move(query), pager, out, [](PlexItem &&i) { return std::move(i); });
     co_return out;
 }
 
-QCoro::Task<> PlexServer::readAll(QString path, Query query, ListingPager &pager, QList<PlexItem> &out) {
+template <typename T, typename Make>
+QCoro::Task<> PlexServer::readAll(QString path, Query query, ListingPager &pager, QList<T> &out, Make make) {
     const auto alive = keep();
+    // A page as the pool leaves it: its records and what the pager asks of it.
+    struct Page {
+        QList<T> records;
+        qint64 received = 0, total = 0;
+        size_t signature = 0;
+    };
     QCoro::Task<QByteArray> body = fetch(path, query, pager.next(), kPage);
     bool full = false; // the last page was as long as asked
     for (;;) {
@@ -80,23 +87,38 @@ QCoro::Task<> PlexServer::readAll(QString path, Query query, ListingPager &pager
         const bool ahead = full && pager.mayAskAhead(start + kPage, kPage);
         if (ahead)
             body = fetch(path, query, start + kPage, kPage);
-        MediaContainer c = co_await decodedOnPool(bytes);
-        full = c.metadata.size() == kPage;
+        // The items become records where they decode: a raw item is several times the record it makes,
+        // and a whole library of them would be held until the last page.
+        QCoro::Task<std::optional<Page>> decoding = onPool([bytes, make]() -> std::optional<Page> {
+            std::optional<MediaContainer> c = readContainer(bytes);
+            if (!c)
+                return std::nullopt;
+            Page p{{}, c->metadata.size(), totalOf(*c), ListingPager::signature(c->metadata, itemKey)};
+            p.records.reserve(c->metadata.size());
+            for (PlexItem &i : c->metadata)
+                p.records.push_back(make(std::move(i)));
+            return p;
+        });
+        std::optional<Page> page = co_await std::move(decoding);
+        if (!page)
+            throw unreadable();
+        full = page->received == kPage;
         // The server's total only says where the listing ends: room is never taken on its word.
-        if (!pager.take(out, std::move(c.metadata), totalOf(c), itemKey))
+        if (!pager.takeSigned(out, std::move(page->records), page->total, page->signature))
             break;
         if (!ahead || pager.next() != start + kPage)
             body = fetch(path, query, pager.next(), kPage);
     }
 }
 
-QCoro::Task<QList<PlexItem>> PlexServer::pooled(Query query) {
-    QList<PlexItem> out;
+template <typename T>
+QCoro::Task<QList<T>> PlexServer::pooled(Query query, T (PlexItem::*make)() const) {
+    QList<T> out;
     // One bound over every section's listing.
     ListingPager pager(maxListed_, server_.name);
     for (const QString &section : server_.sections) {
         pager.restart();
-        co_await readAll(sectionAll(section), query, pager, out);
+        co_await readAll(sectionAll(section), query, pager, out, [make](PlexItem &&i) { return (i.*make)(); });
     }
     co_return out;
 }
@@ -137,22 +159,13 @@ QCoro::Task<QList<PlexItem>> PlexServer::perSection(Query query, qint64 size) {
 QCoro::Task<QList<Artist>> PlexServer::artists(QString sort) {
     const auto alive = keep();
     const Query q{{kType, 8}, {kSort, sort}};
-    co_return convert<Artist>(co_await pooled(q), &PlexItem::toArtist);
+    co_return co_await pooled(q, &PlexItem::toArtist);
 }
 
 QCoro::Task<QList<Album>> PlexServer::albums(QString sort) {
     const auto alive = keep();
     const Query q{{kType, 9}, {kSort, sort}};
-    // A whole library's records are built (and the items freed) on the pool: tens of thousands of
-    // albums would hold the GUI thread for tens of milliseconds.
-    QList<PlexItem> items = co_await pooled(q);
-    // Named before it is awaited: GCC 12 mishandles a task made within a co_await.
-    QCoro::Task<QList<Album>> building = onPool([items = std::move(items)]() mutable {
-        QList<Album> out = albumsOf(items);
-        items = {};
-        return out;
-    });
-    co_return co_await std::move(building);
+    co_return co_await pooled(q, &PlexItem::toAlbum);
 }
 
 QCoro::Task<QList<Album>> PlexServer::recentlyAdded(int count) {
@@ -262,7 +275,7 @@ QCoro::Task<QList<Track>> PlexServer::albumTracks(QString key) {
 QCoro::Task<QList<Album>> PlexServer::artistAlbums(QString key) {
     const auto alive = keep();
     const Query q{{kType, 9}, {"artist.id", key}};
-    co_return albumsOf(co_await pooled(q));
+    co_return co_await pooled(q, &PlexItem::toAlbum);
 }
 
 QCoro::Task<QList<ServerGenre>> PlexServer::genres() {
@@ -283,7 +296,7 @@ QCoro::Task<QList<ServerGenre>> PlexServer::genres() {
 QCoro::Task<QList<Album>> PlexServer::genreAlbums(QString key) {
     const auto alive = keep();
     const Query q{{kType, 9}, {QStringLiteral("genre"), key}, {kSort, QStringLiteral("titleSort")}};
-    co_return albumsOf(co_await pooled(q));
+    co_return co_await pooled(q, &PlexItem::toAlbum);
 }
 
 QCoro::Task<QList<Track>> PlexServer::artistTracks(QString key) {

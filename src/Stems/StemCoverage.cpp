@@ -3,6 +3,7 @@
 #include "Core/AtomicFile.h"
 #include "Core/JsonSlices.h"
 #include "Core/LenientObject.h"
+#include "Core/OnPool.h"
 #include "Core/Settings.h"
 #include "Core/StoreFile.h"
 #include "Plex/ListingPager.h"
@@ -200,9 +201,22 @@ QCoro::Task<> StemCoverage::refreshBody() {
                 co_return;
             }
             more = pager.took(page.tracks.size(), page.total, ListingPager::signature(page.tracks, &Track::ratingKey));
-            if (pager.fresh())
-                for (const Track &t : page.tracks)
+            if (!pager.fresh())
+                continue;
+            // The songs are slimmed, the listing grown and the page freed on the pool: growing a million
+            // songs' list touches fresh memory page by page, and the GUI thread would wait on every fault.
+            // Nothing else holds the listing until the walk ends.
+            QCoro::Task<bool> adding = onPool([listing, tracks = std::move(page.tracks)]() mutable {
+                for (const Track &t : tracks)
                     listing->tracks.push_back(Slim::of(t));
+                tracks = {};
+                return true;
+            });
+            co_await std::move(adding);
+            if (!self) {
+                ListingPager::release(std::move(listing->tracks));
+                co_return;
+            }
         }
     } catch (const std::exception &) {
         // The old listing stays; the next change of the server list tries again.
