@@ -33,6 +33,8 @@ Drawer {
             height: parent.parent ? parent.parent.height : 0
             color: Qt.rgba(0, 0, 0, 0.45)
             Component.onCompleted: sheet.shade = this
+            // Beside a sheet narrower than the window the drawer sees no press outside it: the shade clears it.
+            TapHandler { onTapped: sheet.close() }
         }
     }
     background: Rectangle { color: sheet.pal.cell; radius: 14 }

@@ -252,6 +252,30 @@ Item {
             }
         }
 
+        // In the wide window the action sheet is narrower than the window: a press on the dim beside it
+        // clears it too, and runs nothing beneath.
+        function test_dimBesideAWideSheetClearsIt() {
+            begin(1200, 800)
+            Fixture.servePlex(["Road Trip", "Focus"])
+            scene = { tab: 0, path: [root.ui.route(Route.Songs, [])], cover: false }
+            settle()
+            const o = root.ui.overlays
+            for (const move of [0, 3]) {
+                Fixture.showActions("Song", ["Play Next", "Add to Queue"])
+                tryVerify(() => findChild(root, "actionSheet") !== null && findChild(root, "actionSheet").opened,
+                          Fixture.hangMs, "the sheet opens")
+                const sheet = findChild(root, "actionSheet")
+                const plays = Fixture.plays()
+                const ran = ClickProbe.press(nowhere, sheet.x / 2, root.height - 40, move)
+                const others = ran.outside.filter(n => !n.startsWith("sheetDim")) // the dim's own clearing
+                compare(others.length, 0, "ran " + others.join(", "))
+                compare(Fixture.plays(), plays)
+                tryVerify(() => !o.actions.active, Fixture.hangMs, "a press beside the sheet clears it")
+                settle()
+            }
+            end("dim beside a wide sheet")
+        }
+
         function test_overlays() {
             overlays(430, 900)
             end("overlays")
