@@ -11,9 +11,11 @@
 // With --stall, the process is first held still for 1 s at a time until the server's buffer has grown to
 // its bound, and the buffer's size is followed as the stream plays on cleanly; the fader is timed once the
 // buffer is back at its start.
-//   fader_latency [changes] [--speed=0.8,1.0,1.25,1.5] [--stall]
+// With --hidden, the changes through the server come with the window hidden (the mixer's lead is deepest).
+//   fader_latency [changes] [--speed=0.8,1.0,1.25,1.5] [--stall] [--hidden]
 #include "App/PlayerAdapter.h"
 #include "BenchMain.h"
+#include "Core/AppActivity.h"
 #include "Core/Uptime.h"
 #include "Engine/DeviceAudioOutput.h"
 #include "Engine/OutputTap.h"
@@ -165,7 +167,11 @@ public:
             }
             return false;
         };
-        if (!spin(30000, [&] { return p.engine()->playing() && p.source() == SourceKind::Stems && !meters().empty(); }))
+        // Until the server plays: the engine may be playing into an output that has not started yet.
+        if (!spin(30000, [&] {
+                return p.engine()->playing() && p.source() == SourceKind::Stems && !meters().empty() &&
+                       p.engine()->snapshot().positionMs(uptimeNanos()) > 200;
+            }))
             return changes;
         spin(1000, [] { return false; }); // the stream settles
         if (stall && !stallAndRecover(p))
@@ -280,6 +286,7 @@ int main(int argc, char **argv) {
     int changes = 24;
     std::vector<double> speeds = {1.0};
     bool stall = false;
+    bool hidden = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a.startsWith("--speed=")) {
@@ -288,6 +295,8 @@ int main(int argc, char **argv) {
                 speeds.push_back(StemEngine::clampSpeed(v.toDouble()));
         } else if (a == QLatin1String("--stall")) {
             stall = true;
+        } else if (a == QLatin1String("--hidden")) {
+            hidden = true;
         } else {
             changes = std::max(1, a.toInt());
         }
@@ -295,6 +304,9 @@ int main(int argc, char **argv) {
     Rig rig;
     rig.begin();
     int rc = rig.run(changes);
+    if (hidden)
+        AppActivity::setPhone(false);
+    const char *window = hidden ? ", window hidden" : "";
     // Real-time priority granted (the stand-in broker does what rtkit does), then refused.
     for (const bool granted : {true, false}) {
         Realtime::setBroker(granted ? std::function<bool()>(bench::grantLikeTheBroker)
@@ -310,16 +322,17 @@ int main(int argc, char **argv) {
                 return rc;
             }
             const double most = ms.empty() ? -1.0 : *std::max_element(ms.cbegin(), ms.cend());
-            std::printf("through a sound server at %gx, real-time %s: fader drag to the heard meter, %d changes: "
+            std::printf("through a sound server at %gx, real-time %s%s: fader drag to the heard meter, %d changes: "
                         "median %.0f ms, most %.0f ms (%d never heard); goal: within 250 ms\n",
-                        speed, granted ? "granted" : "refused", changes, ms.empty() ? -1.0 : percentile(ms, 0.5), most,
-                        missed);
+                        speed, granted ? "granted" : "refused", window, changes,
+                        ms.empty() ? -1.0 : percentile(ms, 0.5), most, missed);
             std::fflush(stdout);
             summary += ' ' + (speed == std::floor(speed) ? QString::number(speed, 'f', 1) : QString::number(speed));
             mosts += QStringLiteral(" %1").arg(most, 0, 'f', 0);
             rc = rc || missed > 0;
         }
-        std::printf("%s: most%s ms (%s)\n", qPrintable(summary), qPrintable(mosts), granted ? "granted" : "refused");
+        std::printf("%s: most%s ms (%s%s)\n", qPrintable(summary), qPrintable(mosts), granted ? "granted" : "refused",
+                    window);
     }
     rig.end();
     return rc;

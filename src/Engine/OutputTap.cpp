@@ -56,6 +56,9 @@ bool OutputTap::render(float *dst, qint64 frames, qint64 nowNanos, qint64 *fille
         primed_ = false;
         gap_ = 0;
     }
+    pulls_[size_t(pullAt_)] = frames;
+    pullAt_ = (pullAt_ + 1) % kPullsKept;
+    largestPull_.store(*std::max_element(pulls_.cbegin(), pulls_.cend()), std::memory_order_relaxed);
     const Clock before = now_;
     now_.lastNanos = nowNanos > 0 ? nowNanos : uptimeNanos();
     now_.lastStart = now_.consumed;

@@ -96,6 +96,10 @@ public:
     // Source frames taken by render() since the last flush.
     qint64 consumed() const;
 
+    // The largest of the output's recent pulls, in frames: a sound server asks for its audio in blocks, and
+    // all of a block is taken at once. Any thread.
+    qint64 largestPull() const { return largestPull_.load(std::memory_order_relaxed); }
+
     // Times the output had to play silence for want of mixed audio, and the longest such gap. A gap is
     // counted once the output has played audio since it was started or flushed, and not after the engine
     // said the end is written; a stopped output is silent by request, not for want. Any thread.
@@ -158,6 +162,11 @@ private:
     bool wasRunning_ = false;
     bool primed_ = false; // audio played since the last start or flush: silence now is a gap
     qint64 gap_ = 0;      // frames of the gap under way
+
+    static constexpr int kPullsKept = 16;
+    std::array<qint64, kPullsKept> pulls_{}; // output thread: the latest pulls' sizes, circular
+    int pullAt_ = 0;
+    std::atomic<qint64> largestPull_{0};
 
     std::atomic<qint64> dropCount_{0};
     std::atomic<qint64> dropLongest_{0};

@@ -84,6 +84,11 @@ qint64 StemEngine::ringTargetFrames(qint64 capacityFrames, int rate, bool uiActi
     return std::min(capacityFrames, std::max(qint64(rate) * ms / 1000, 3 * stall + kChunkFrames));
 }
 
+qint64 StemEngine::remixKeepFrames(int rate, qint64 largestPull) {
+    const qint64 r = std::max(rate, 0);
+    return std::max(r * kRemixKeepMs / 1000, std::max<qint64>(0, largestPull) + r * 5 / 1000);
+}
+
 qint64 StemEngine::primeFrames(qint64 target) { return std::min(target, kStartFrames) - kChunkFrames; }
 
 int StemEngine::drainSleepMs(qint64 queued, qint64 target, int rate, double speed, bool realtime) {
@@ -603,6 +608,7 @@ void StemEngine::mixStep(TrackSession &s) {
     if (tap_->backlogFrames() > 0) {
         // Mixed audio the ring gave back at a speed change goes in again first, a chunk at a time.
         tap_->pump(kChunkFrames);
+        leadAtWrite_ = tap_->ring().queuedFrames();
         publish();
         return;
     }
@@ -619,6 +625,7 @@ void StemEngine::mixStep(TrackSession &s) {
         processChain(n, s.sampleRate());
         tap_->write(out_.data(), n); // stretched here, on this thread, never in the output's pull
         written_ += n;
+        leadAtWrite_ = tap_->ring().queuedFrames();
         publish();
         return;
     }
@@ -773,7 +780,8 @@ void StemEngine::noteDropouts() {
         more = true;
         if (output_->clocked()) {
             // The stall outlasted the lead the ring had when the mixer last refilled it (half its target).
-            const qint64 frames = d.lastFrames + targetFrames_ / 2;
+            // The ring's lead when the mixer last wrote: half the target, or what a change left it.
+            const qint64 frames = d.lastFrames + std::min(targetFrames_ / 2, leadAtWrite_);
             stalls_.note(FrameMath::mulDiv(frames, kNanos, std::max(1, tap_->rate())), uptimeNanos());
         }
     }
@@ -891,9 +899,14 @@ void StemEngine::markChunk(const TrackSession &s) {
 
 int StemEngine::remixAhead(TrackSession &s) {
     {
+        // Compared with what the last look saw rather than with what the mixer has taken in: a change that
+        // arrives while a chunk is being mixed is taken by that chunk, yet what was written ahead needs it too.
         UnfairGuard g(shared_);
-        if (s.mixVersion != mixVersion_ || masterGain_ != masterCur_ || eqSeen_ != eqVersion_)
+        const MixSeen now{mixVersion_, masterGain_, eqVersion_};
+        if (now.mix != remixSeen_.mix || !(now.master == remixSeen_.master) || now.eq != remixSeen_.eq) {
+            remixSeen_ = now;
             remixPending_ = true;
+        }
     }
     if (!remixPending_)
         return 0;
@@ -912,7 +925,7 @@ int StemEngine::remixAhead(TrackSession &s) {
         return int((nextRemixAt_ - now + 999'999) / 1'000'000);
     remixPending_ = false;
     // Stopped, nothing plays while it mixes again: all of it goes.
-    const qint64 keep = tap_->running() ? qint64(tap_->rate()) * kRemixKeepMs / 1000 : 0;
+    const qint64 keep = tap_->running() ? remixKeepFrames(tap_->rate(), tap_->largestPull()) : 0;
     // As far back as every stem can give its audio again (a stem that ran out gave silence since).
     qint64 back = written_ - segments_.front().writtenStart;
     for (size_t i = 0; i < s.sources.size(); ++i)
@@ -938,6 +951,7 @@ int StemEngine::remixAhead(TrackSession &s) {
         masterCur_ = m.master;
         eq_.loadState(marks_.eqState(i));
         marks_.dropFrom(m.written);
+        leadAtWrite_ = tap_->ring().queuedFrames();
         nextRemixAt_ = now + qint64(tap_->playSpeed() == 1.0 ? kRemixEveryMs : kRemixEveryStretchedMs) * 1'000'000;
         remixes_.fetch_add(1, std::memory_order_relaxed);
         remixRetries_ = 0;

@@ -65,6 +65,9 @@ public:
     // rest of what the mixer wrote ahead is taken back and mixed again with it, at most once per
     // kRemixEveryMs (a fader drag sends changes every frame of the screen).
     static constexpr int kRemixKeepMs = 50;
+    // What a change leaves the output: kRemixKeepMs, or more than the output takes in one pull (a server
+    // that asks for 70 ms at a time would otherwise find the ring empty while the change is mixed again).
+    static qint64 remixKeepFrames(int rate, qint64 largestPull);
     static constexpr int kRemixEveryMs = 25;
     static constexpr int kRemixRetryMs = 5, kRemixRetries = 8;
     static constexpr qint64 kStallNanos = 60'000'000;
@@ -306,6 +309,12 @@ private:
     MeterHistory meters_;
     MixMarks marks_;
     bool remixPending_ = false;
+    // The mix, master and equaliser the last look for a change saw.
+    struct MixSeen {
+        int mix = -2;
+        float master = std::numeric_limits<float>::quiet_NaN();
+        int eq = -2;
+    } remixSeen_;
     qint64 nextRemixAt_ = 0; // uptime
     int remixRetries_ = 0;   // refused in a row
     std::vector<float> meterSums_;
@@ -315,7 +324,8 @@ private:
     qint64 serverGapsSeen_ = 0; // of the output's underruns
     int bufferSeen_ = 0;        // the output's buffer size when last told
     StallAllowance stalls_;
-    qint64 targetFrames_ = 0; // the ring's target at the last step
+    qint64 leadAtWrite_ = std::numeric_limits<qint64>::max(); // ring frames after the last write or rewind
+    qint64 targetFrames_ = 0;                                 // the ring's target at the last step
     std::atomic<qint64> leadMs_{0};
     std::atomic<qint64> remixes_{0};
     std::atomic<bool> realtime_{false};

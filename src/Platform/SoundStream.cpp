@@ -26,7 +26,9 @@ pa_buffer_attr attrFor(int ms, int rate) {
     a.maxlength = uint32_t(-1);
     a.tlength = uint32_t(qint64(rate) * ms / 1000) * uint32_t(kFrameBytes);
     a.prebuf = uint32_t(-1);
-    a.minreq = uint32_t(-1);
+    // Asked for in small blocks: all of a block is taken from the mixer's ring at once, and what a mix change
+    // leaves the ring must cover one (the server's own choice for 150 ms was 70 ms).
+    a.minreq = uint32_t(qint64(rate) * std::clamp(ms / 6, 5, 25) / 1000) * uint32_t(kFrameBytes);
     a.fragsize = uint32_t(-1);
     return a;
 }

@@ -778,7 +778,7 @@ TEST_F(EngineFixture, AMixChangeIsMixedIntoTheAudioWrittenAhead) {
                     n = std::min(n, qint64(s.size() / 2) - starts.back());
             starts.push_back(starts.back() + n);
         }
-        const qint64 keep = qint64(rate) * StemEngine::kRemixKeepMs / 1000;
+        const qint64 keep = StemEngine::remixKeepFrames(rate, tap->largestPull());
         const auto at = std::lower_bound(starts.begin(), starts.end(), pulled + keep);
         ASSERT_NE(at + 1, starts.end());
         const qint64 c = *at, len = *(at + 1) - c;
@@ -886,4 +886,48 @@ TEST_F(EngineFixture, AMixChangeAtAnotherSpeedIsJoinedWithoutAClick) {
         for (int c = 0; c < 2; ++c)
             ASSERT_LE(std::abs(changed[size_t(2 * k + c)] - changed[size_t(2 * (k - 1) + c)]), 1.1 * bound)
                 << "a step at frame " << k;
+}
+
+// A sound server takes its audio in blocks, all of a block at once: what a change leaves in the ring must
+// cover the largest block the output has been taking, or the pull that comes while the change is mixed
+// (and stretched) again runs dry.
+TEST_F(EngineFixture, AChangeLeavesTheOutputAWholePull) {
+    struct Restore {
+        ~Restore() { AppActivity::resetForTests(); }
+    } restore;
+    AppActivity::setPhone(false);
+    const int rate = 44100;
+    const qint64 block = 3100; // 70 ms: a server's block for a 150 ms buffer
+    const std::vector<std::vector<float>> stems = {sine(500, 8.0), sine(2000, 8.0)};
+    for (const double speed : {1.0, 1.25, 0.8}) {
+        SCOPED_TRACE(speed);
+        makeEngine();
+        engine->setSpeed(speed);
+        engine->load(memory(1, {"a", "b"}, stems), true);
+        std::vector<float> buf(size_t(2 * block));
+        const auto pullBlock = [&] {
+            const qint64 n = output->pull(buf.data(), block);
+            engine->wake();
+            return n;
+        };
+        ASSERT_FALSE(render(StemEngine::kChunkFrames).empty());
+        const auto tap = output->tap();
+        ASSERT_TRUE(tap);
+        const qint64 lead = StemEngine::ringTargetFrames(tap->ring().capacityFrames(), rate, false, true);
+        for (int change = 0; change < 6; ++change) {
+            // Full to a chunk of source, which is more than a chunk of the ring below 1.0.
+            ASSERT_TRUE(spinUntil([&] { return tap->ring().queuedFrames() + 2 * StemEngine::kChunkFrames > lead; }));
+            ASSERT_EQ(pullBlock(), block);
+            const qint64 before = engine->remixes();
+            engine->setMix({{"b", change % 2 ? 1.f : 0.3f}});
+            // The next block comes right after the change is taken.
+            QDeadlineTimer deadline(testutil::kHangMs);
+            while (engine->remixes() == before && !deadline.hasExpired())
+                std::this_thread::yield();
+            ASSERT_GT(engine->remixes(), before);
+            EXPECT_EQ(pullBlock(), block) << "change " << change;
+        }
+        EXPECT_EQ(tap->dropouts().count, 0);
+        engine.reset();
+    }
 }
