@@ -44,6 +44,7 @@ struct ManualNext : LoadingFixture {
         }
         return true;
     }
+    void nextAt(double speed);
     void start(PlaybackManager &p) {
         p.setMaster(1.f);
         eq->setEnabled(false);
@@ -93,8 +94,14 @@ struct ManualNext : LoadingFixture {
 
 } // namespace
 
-TEST_F(ManualNext, TheOutgoingSongPlaysUnbrokenUntilTheNextTakesOver) {
+TEST_F(ManualNext, TheOutgoingSongPlaysUnbrokenUntilTheNextTakesOver) { nextAt(1.0); }
+
+// The stretcher holds audio of its own, which the click must not cut short either.
+TEST_F(ManualNext, AtAnotherSpeed) { nextAt(1.25); }
+
+void ManualNext::nextAt(double speed) {
     auto &p = makeFast();
+    p.setSpeed(speed);
     start(p);
     auto *out = static_cast<ManualAudioOutput *>(&p.engine()->output());
     ASSERT_TRUE(playPaced(p, [&] { return p.engine()->playing() && p.source() == SourceKind::Stems; }));
