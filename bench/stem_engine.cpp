@@ -4,6 +4,7 @@
 // null output); both CPU times and their ratio. Real time: the mixer thread's CPU per second of audio with
 // six stems playing into the null output (decoding excluded). And the mixing kernel alone.
 #include "BenchMain.h"
+#include "Core/AppActivity.h"
 #include "Cache/MediaCache.h"
 #include "Dsp/EqFilter.h"
 #include "Engine/DecoderPool.h"
@@ -129,12 +130,15 @@ void BM_OfflineRenderVsFfmpeg(benchmark::State &state) {
 BENCHMARK(BM_OfflineRenderVsFfmpeg)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Args: the speed in hundredths, and whether the listener drags a fader meanwhile (a new level every
-// 16 ms, a screen's frame: each has the mixer take back what it wrote ahead and mix, and stretch, it again).
+// 16 ms, a screen's frame: each has the mixer take back what it wrote ahead and mix, and stretch, it again):
+// 0 no, 1 yes with the window hidden (the deepest lead, as the mixer keeps for a remote's volume), 2 yes with
+// the window shown, as a drag on the screen is.
 void BM_MixerThreadRealTime(benchmark::State &state) {
     Fixture &fx = fixture();
     const int seconds = 5;
     const double speed = double(state.range(0)) / 100.0;
     const bool drag = state.range(1) != 0;
+    AppActivity::setPhone(state.range(1) == 2);
     double share = 0;
     qint64 remixes = 0;
     for (auto _ : state) {
@@ -165,6 +169,7 @@ void BM_MixerThreadRealTime(benchmark::State &state) {
         remixes = engine->remixes() - remixes0;
         state.SetIterationTime(wall.nsecsElapsed() / 1e9);
     }
+    AppActivity::setPhone(false);
     state.counters["mixer_cpu_pct_of_core"] = 100.0 * share;
     state.counters["mixed_again"] = double(remixes);
 }
@@ -173,6 +178,7 @@ BENCHMARK(BM_MixerThreadRealTime)
     ->Args({100, 1})
     ->Args({125, 0})
     ->Args({125, 1})
+    ->Args({125, 2})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
