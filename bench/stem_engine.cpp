@@ -4,8 +4,8 @@
 // null output); both CPU times and their ratio. Real time: the mixer thread's CPU per second of audio with
 // six stems playing into the null output (decoding excluded). And the mixing kernel alone.
 #include "BenchMain.h"
-#include "Core/AppActivity.h"
 #include "Cache/MediaCache.h"
+#include "Core/AppActivity.h"
 #include "Dsp/EqFilter.h"
 #include "Engine/DecoderPool.h"
 #include "Engine/Ffmpeg.h"

@@ -3,6 +3,7 @@
 // the QFuture<T> itself leaves a copy of the result in the future until its watcher is deleted later on
 // the awaiting thread: a big list the awaiter changed meanwhile would then be freed there, item by
 // item, and a list moved out of it would be copied. Any thread with an event loop.
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -18,4 +19,10 @@ auto onPool(F work) -> QCoro::Task<std::invoke_result_t<F &>> {
     QFuture<void> running = QtConcurrent::run([work = std::move(work), slot]() mutable { slot->emplace(work()); });
     co_await running;
     co_return std::move(**slot);
+}
+
+// Lets `doomed` go on the global thread pool: freeing a whole library's listing is a stall of its own.
+template <typename T>
+void freeOnPool(T &&doomed) {
+    QThreadPool::globalInstance()->start([doomed = std::forward<T>(doomed)]() mutable { doomed = T(); });
 }

@@ -7,8 +7,8 @@
 // Any thread; one walk per object.
 #include "Plex/MediaSource.h"
 
+#include "Core/OnPool.h"
 #include <QList>
-#include <QThreadPool>
 #include <functional>
 
 class ListingPager {
@@ -81,7 +81,7 @@ public:
     static void release(QList<T> &&list) {
         if (list.isEmpty())
             return;
-        QThreadPool::globalInstance()->start([doomed = std::move(list)]() mutable { doomed = QList<T>(); });
+        freeOnPool(std::move(list));
     }
 
 private:

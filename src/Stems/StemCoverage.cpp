@@ -19,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -230,8 +229,7 @@ QCoro::Task<> StemCoverage::refreshBody() {
     if (!self)
         co_return;
     // The listing replaced may be a whole library's: it is freed on the pool.
-    QThreadPool::globalInstance()->start(
-        [old = std::exchange(listing_, std::move(listing))]() mutable { old.reset(); });
+    freeOnPool(std::exchange(listing_, std::move(listing)));
     recompute();
 }
 
