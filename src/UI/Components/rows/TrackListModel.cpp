@@ -1,5 +1,6 @@
 #include "UI/Components/rows/TrackListModel.h"
 #include "Core/Assign.h"
+#include "Core/OnPool.h"
 #include "UI/Components/rows/TrackRowState.h"
 #include "UI/Components/services/LibraryFacts.h"
 #include "UI/Components/services/PlayerPort.h"
@@ -7,6 +8,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -107,13 +109,8 @@ void TrackListModel::releaseLater(QList<Track> tracks, KeyIndex index, QFuture<K
     // megabytes, the pages mapped ahead among them, in one stall of its own.
     if (tracks.size() < onPool && tracks.capacity() < onPool)
         return;
-    QThreadPool::globalInstance()->start(
-        [tracks = std::move(tracks), index = std::move(index), indexing = std::move(indexing)]() mutable {
-            // An index still being made is let go by its task, on the pool as well.
-            tracks = {};
-            index = {};
-            indexing = {};
-        });
+    // An index still being made is let go by its task, on the pool as well.
+    freeOnPool(std::tuple(std::move(tracks), std::move(index), std::move(indexing)));
 }
 
 TrackListModel::KeyIndex TrackListModel::indexOf(const QList<Track> &tracks) {
